@@ -1,0 +1,32 @@
+# Debian packages the engine and its stand-ins build against; scripts/setup.sh
+# installs every one of them.
+find_package(PkgConfig REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(Threads REQUIRED)
+find_package(Boost REQUIRED)
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+pkg_check_modules(LUA52 REQUIRED IMPORTED_TARGET lua5.2)
+find_library(LUABIND_LIBRARY NAMES luabind)
+find_path(LUABIND_INCLUDE_DIR luabind/luabind.hpp)
+if(LUABIND_LIBRARY AND LUABIND_INCLUDE_DIR)
+  add_library(luabind::luabind UNKNOWN IMPORTED)
+  set_target_properties(luabind::luabind PROPERTIES
+    IMPORTED_LOCATION ${LUABIND_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES "${LUABIND_INCLUDE_DIR}"
+    INTERFACE_LINK_LIBRARIES "PkgConfig::LUA52;Boost::boost")
+endif()
+
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(OSMESA REQUIRED IMPORTED_TARGET osmesa)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+pkg_check_modules(FREETYPE IMPORTED_TARGET freetype2)
+pkg_check_modules(FONTCONFIG IMPORTED_TARGET fontconfig)
+pkg_check_modules(SNDFILE IMPORTED_TARGET sndfile)
+pkg_check_modules(OPENMPT IMPORTED_TARGET libopenmpt)
+find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb)
+find_library(SQUISH_LIBRARY NAMES squish)
+find_package(benchmark QUIET)

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs, as root and idempotently, every Debian package the build, the
+# tests, the benchmarks and the fuzzers need. Safe to run again.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config git python3
+  zlib1g-dev libboost-dev liblua5.2-dev lua5.2 libluabind-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libosmesa6-dev libgl-dev libglu1-mesa-dev mesa-common-dev
+  libpng-dev libjpeg-dev libstb-dev libsquish-dev
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libsndfile1-dev libvorbis-dev libopenmpt-dev
+  xvfb xauth zip unzip
+  clang-14 libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "setup: missing packages (run as root): ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+echo "setup: all packages present"

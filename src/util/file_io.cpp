@@ -1,0 +1,227 @@
+#include "util/file_io.h"
+
+#include <cassert>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <zlib.h>
+
+#include "num/crc32.h"
+#include "util/log.h"
+#include "win32/windows.h"
+
+namespace util {
+
+bool AbstractFile::Open(const std::string& name, uint32_t flags)
+{
+    m_Name = name;
+    m_Flags = flags;
+    return true;
+}
+
+FileIO::~FileIO() { Close(); }
+
+bool FileIO::Open(const std::string& name, uint32_t flags)
+{
+    Close();
+    m_Name = name;
+    m_Flags = flags;
+    m_Good = true;
+    std::string mode = (flags & FILE_WRITE) ? "w" : "r";
+    if (flags & FILE_BINARY) mode += "b";
+    m_pStream = crt::fopen(name.c_str(), mode.c_str());
+    m_Open = m_pStream != nullptr;
+    return m_Open;
+}
+
+void FileIO::Close()
+{
+    if (m_pStream) {
+        if (std::fclose(m_pStream) != 0) m_Good = false;
+        m_pStream = nullptr;
+    }
+    m_Open = false;
+}
+
+bool FileIO::CloseChecked()
+{
+    if (m_pStream && std::fflush(m_pStream) != 0) m_Good = false;
+    Close();
+    return m_Good;
+}
+
+uint32_t FileIO::GetSize()
+{
+    if (!m_pStream) return 0;
+    std::fseek(m_pStream, 0, SEEK_END);
+    const long size = std::ftell(m_pStream);
+    std::fseek(m_pStream, 0, SEEK_SET);
+    if (size < 0) return 0;
+    // Files of 4 GiB and more do not fit the 32-bit size; report the cap.
+    return size > 0xFFFFFFFFL ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
+}
+
+bool FileIO::Write(const void* data, uint32_t length)
+{
+    if (!m_pStream) return false;
+    if (length == 0) return true;
+    if (std::fwrite(data, length, 1, m_pStream) != 1) m_Good = false;
+    return true;
+}
+
+bool FileIO::WriteString(const char* text)
+{
+    if (!m_pStream || !text) return false;
+    if (m_Flags & FILE_TEXT) {
+        if (std::fputs(text, m_pStream) < 0) m_Good = false;
+        return true;
+    }
+    return Write(text, static_cast<uint32_t>(std::strlen(text) + 1));
+}
+
+bool FileIO::Read(void* buffer, uint32_t length)
+{
+    if (!m_pStream || length == 0) return false;
+    return std::fread(buffer, length, 1, m_pStream) == 1;
+}
+
+void FileIO::Seek(uint32_t position)
+{
+    if (m_pStream) std::fseek(m_pStream, static_cast<long>(position), SEEK_SET);
+}
+
+bool MemoryFile::Open(const std::string&, uint32_t)
+{
+    m_Name = "memory";
+    m_Flags = FILE_MEMORY;
+    if (!Resize(0x10000)) return false;
+    m_Open = true;
+    return true;
+}
+
+void MemoryFile::Close()
+{
+    m_pData.reset();
+    m_Max = 0;
+    m_Open = false;
+}
+
+bool MemoryFile::Resize(uint32_t capacity)
+{
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[capacity ? capacity : 1]);
+    if (!block) return false;
+    if (m_pData) {
+        std::memset(block.get(), 0, capacity);
+        std::memcpy(block.get(), m_pData.get(), capacity < m_Max ? capacity : m_Max);
+    }
+    m_pData = std::move(block);
+    m_Max = capacity;
+    if (m_Max > 0 && m_Current >= m_Max) m_Current = m_Max - 1;
+    return true;
+}
+
+bool MemoryFile::Write(const void* data, uint32_t length)
+{
+    if (!m_Open || !m_pData) return false;
+    // Sizes are computed in 64 bits so a huge length cannot wrap past the checks.
+    const uint64_t end = static_cast<uint64_t>(m_Current) + length;
+    if (end >= m_Max) {
+        const uint64_t grown = (static_cast<uint64_t>(length) + m_Max) * 3 / 2;
+        if (grown > 0xFFFFFFFFull || grown <= end) return false;
+        if (!Resize(static_cast<uint32_t>(grown))) return false;
+    }
+    assert(m_Current + length < m_Max && "m_Current + Size < m_Max");
+    if (length) std::memcpy(m_pData.get() + m_Current, data, length);
+    m_Current += length;
+    return true;
+}
+
+bool MemoryFile::WriteString(const char* text)
+{
+    if (!text) return false;
+    return Write(text, static_cast<uint32_t>(std::strlen(text)));
+}
+
+bool MemoryFile::Read(void* buffer, uint32_t length)
+{
+    if (!m_pData) return false;
+    if (static_cast<uint64_t>(m_Current) + length > m_Max) return false;
+    if (length) std::memcpy(buffer, m_pData.get() + m_Current, length);
+    m_Current += length;
+    return true;
+}
+
+void MemoryFile::Seek(uint32_t position)
+{
+    m_Current = position;
+    if (m_Max > 0 && m_Current > m_Max - 1) m_Current = m_Max - 1;
+    if (m_Max == 0) m_Current = 0;
+}
+
+bool MemoryFile::WriteZeros(uint32_t length)
+{
+    std::vector<uint8_t> zeros(length, 0);
+    Write(zeros.data(), length);
+    return true;
+}
+
+bool MemoryFile::LoadFrom(AbstractFile* pFile)
+{
+    assert(pFile && "pFile");
+    if (!pFile) return false;
+    m_pData.reset();
+    m_Max = pFile->GetSize();
+    m_pData.reset(new (std::nothrow) uint8_t[m_Max ? m_Max : 1]);
+    if (!m_pData || !pFile->Read(m_pData.get(), m_Max)) {
+        LOG_MSG(MSG_ERROR) << "Unable to cache data!";
+        m_pData.reset();
+        m_Max = 0;
+        return false;
+    }
+    m_Open = true;
+    return true;
+}
+
+bool MemoryFile::Compress(uint32_t& outSize, uint8_t*& outData, uint32_t& outHash)
+{
+    uLongf size = static_cast<uLongf>(m_Current * 1.01 + 12);
+    uint8_t* block = new (std::nothrow) uint8_t[size];
+    if (!block) return false;
+    if (compress2(block, &size, m_pData.get(), m_Current, 9) != Z_OK) {
+        delete[] block;
+        return false;
+    }
+    outSize = static_cast<uint32_t>(size);
+    outData = block;
+    outHash = num::HashBytes(block, outSize);
+    return true;
+}
+
+bool FileExists(const std::string& path)
+{
+    FileIO file;
+    const bool found = file.Open(path, FILE_READ | FILE_BINARY);
+    file.Close();
+    return found;
+}
+
+uint32_t GetFileHash(const std::string& path, uint32_t flags)
+{
+    FileIO file;
+    if (!file.Open(path, flags | 133)) return 0xFFFFFFFFu;
+    const uint32_t size = file.GetSize();
+    std::vector<uint8_t> data(size);
+    if (!file.Read(data.data(), size)) return 0xFFFFFFFFu;
+    return num::HashBytes(data.data(), size);
+}
+
+bool CreateDirectory(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
+
+bool DeleteFile(const std::string& path)
+{
+    DeleteFileA(path.c_str());
+    return true;
+}
+
+}  // namespace util

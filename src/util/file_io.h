@@ -1,0 +1,96 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace util {
+
+enum FileFlags : uint32_t {
+    FILE_READ = 1,
+    FILE_WRITE = 2,
+    FILE_BINARY = 4,
+    FILE_TEXT = 8,
+    FILE_MEMORY = 16
+};
+
+// One interface for reading and writing whole files in pieces.
+class AbstractFile {
+public:
+    AbstractFile() = default;
+    virtual ~AbstractFile() = default;
+    virtual bool Open(const std::string& name, uint32_t flags);
+    virtual void Close() = 0;
+    virtual uint32_t GetSize() = 0;
+    virtual bool Write(const void* data, uint32_t length) = 0;
+    virtual bool WriteString(const char* text) = 0;
+    virtual bool Read(void* buffer, uint32_t length) = 0;
+    virtual void Seek(uint32_t position) = 0;
+
+    bool IsOpen() const { return m_Open; }
+    const std::string& GetName() const { return m_Name; }
+    uint32_t GetFlags() const { return m_Flags; }
+
+protected:
+    std::string m_Name;
+    uint32_t m_Flags = 0;
+    bool m_Open = false;
+};
+
+// A file on disk through the C runtime.
+class FileIO : public AbstractFile {
+public:
+    FileIO() = default;
+    ~FileIO() override;
+    bool Open(const std::string& name, uint32_t flags) override;
+    void Close() override;
+    uint32_t GetSize() override;
+    bool Write(const void* data, uint32_t length) override;
+    bool WriteString(const char* text) override;
+    bool Read(void* buffer, uint32_t length) override;
+    void Seek(uint32_t position) override;
+    // True when every write so far reached the stream and closing it flushed
+    // without error; savers check it before they replace a good file.
+    bool Good() const { return m_Good; }
+    bool CloseChecked();
+
+private:
+    FILE* m_pStream = nullptr;
+    bool m_Good = true;
+};
+
+// A file in a growable block of memory.
+class MemoryFile : public AbstractFile {
+public:
+    MemoryFile() = default;
+    ~MemoryFile() override = default;
+    bool Open(const std::string& name, uint32_t flags) override;
+    void Close() override;
+    uint32_t GetSize() override { return m_Current; }
+    bool Write(const void* data, uint32_t length) override;
+    bool WriteString(const char* text) override;
+    bool Read(void* buffer, uint32_t length) override;
+    void Seek(uint32_t position) override;
+    virtual bool WriteZeros(uint32_t length);
+
+    uint8_t* GetData() { return m_pData.get(); }
+    const uint8_t* GetData() const { return m_pData.get(); }
+    uint32_t GetCapacity() const { return m_Max; }
+    bool Resize(uint32_t capacity);
+    bool LoadFrom(AbstractFile* pFile);
+    // Compresses the first GetSize() bytes at zlib level 9; the caller owns
+    // the block (delete[]).
+    bool Compress(uint32_t& outSize, uint8_t*& outData, uint32_t& outHash);
+
+private:
+    uint32_t m_Current = 0;
+    uint32_t m_Max = 0;
+    std::unique_ptr<uint8_t[]> m_pData;
+};
+
+bool FileExists(const std::string& path);
+uint32_t GetFileHash(const std::string& path, uint32_t flags);
+bool CreateDirectory(const std::string& path);
+bool DeleteFile(const std::string& path);
+
+}  // namespace util

@@ -1,0 +1,104 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace util {
+
+class FileIO;
+
+enum LogLevel {
+    MSG_FATAL = 0,
+    MSG_ERROR = 1,
+    MSG_WARNING = 2,
+    MSG_INIT = 3,
+    MSG_LOAD = 4,
+    MSG_COMMENT = 5,
+    MSG_SCRIPT = 6,
+    MSG_LEVEL_COUNT = 7,
+    MSG_NONE = 8  // current level while no message is open
+};
+
+// Output mask bits of a level.
+enum LogOutput : uint32_t {
+    LOG_TO_FILE = 2,
+    LOG_TO_CALLBACK = 4,
+    LOG_TO_DEBUGGER = 8,
+    LOG_RESERVED = 16
+};
+
+// The engine's one logger. A message is opened with SetLocation, built from
+// pieces and closed with EndLine; all text passes through one 4096-byte buffer.
+class Log {
+public:
+    typedef void (*TextCallback)(const char* text);
+    static const uint32_t BUFFER_SIZE = 4096;
+
+    static Log& Instance();
+    ~Log();
+
+    void Open(const std::string& name, bool flag = false);
+    void Close();
+    Log& SetLocation(int level, const char* file, int line);
+    Log& operator<<(const char* text);
+    Log& operator<<(const std::string& text);
+    Log& operator<<(int32_t v);
+    Log& operator<<(uint32_t v);
+    Log& operator<<(int16_t v);
+    Log& operator<<(uint16_t v);
+    Log& operator<<(double v);
+    Log& operator<<(int64_t v);
+    Log& operator<<(uint64_t v);
+    // long long is 64 bits too; written as the 64-bit pieces.
+    Log& operator<<(long long v) { return *this << static_cast<int64_t>(v); }
+    Log& operator<<(unsigned long long v) { return *this << static_cast<uint64_t>(v); }
+    Log& operator<<(float v) { return *this << static_cast<double>(v); }
+    Log& operator<<(bool v) { return *this << static_cast<int32_t>(v); }
+    Log& operator<<(char c);
+    void Write(const char* text);
+    void EndLine();
+    void Flush();
+
+    Log& SetShowLocation(bool on) { m_ShowLocation = on; return *this; }
+    Log& SetAutoFlush(bool on) { m_AutoFlush = on; return *this; }
+    Log& SetEchoStdout(bool on) { m_EchoStdout = on; return *this; }
+    Log& SetCallback(TextCallback cb) { m_Callback = cb; return *this; }
+    TextCallback GetCallback() const { return m_Callback; }
+    Log& SetLevelMask(int level, uint32_t mask);
+    uint32_t GetLevelMask(int level) const;
+    int GetCurrentLevel() const { return m_CurrentLevel; }
+    const std::string& GetFileName() const { return m_FileName; }
+    bool IsOpen() const;
+
+private:
+    Log();
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+
+    std::unique_ptr<FileIO> m_pFile;
+    uint32_t m_Masks[MSG_LEVEL_COUNT];
+    bool m_ShowLocation = true;
+    bool m_AutoFlush = true;
+    int m_CurrentLevel = MSG_NONE;
+    std::unique_ptr<char[]> m_pBuffer;
+    uint32_t m_Capacity = BUFFER_SIZE;
+    uint32_t m_Used = 0;
+    std::string m_FileName;
+    TextCallback m_Callback = nullptr;
+    bool m_EchoStdout = false;
+};
+
+// One message: opened on construction, closed when the statement ends.
+class LogMessage {
+public:
+    LogMessage(int level, const char* file, int line) { Log::Instance().SetLocation(level, file, line); }
+    ~LogMessage() { Log::Instance().EndLine(); }
+    template <class T>
+    LogMessage& operator<<(const T& piece) { Log::Instance() << piece; return *this; }
+    LogMessage& operator<<(const char* piece) { Log::Instance() << piece; return *this; }
+};
+
+}  // namespace util
+
+// LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << name;
+#define LOG_MSG(level) ::util::LogMessage((level), __FILE__, __LINE__)
