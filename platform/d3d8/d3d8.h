@@ -231,6 +231,7 @@ public:
 private:
     friend class IDirect3DDevice8;
     IDirect3DVertexBuffer8(IDirect3DDevice8* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+    ~IDirect3DVertexBuffer8() override;
     std::vector<uint8_t> m_Data;
     DWORD m_FVF;
     bool m_Locked = false;
@@ -248,6 +249,7 @@ public:
 private:
     friend class IDirect3DDevice8;
     IDirect3DIndexBuffer8(IDirect3DDevice8* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+    ~IDirect3DIndexBuffer8() override;
     std::vector<uint8_t> m_Data;
     D3DFORMAT m_Format;
     bool m_Locked = false;
@@ -338,7 +340,7 @@ private:
     D3DPRESENT_PARAMETERS m_Params{};
     std::unique_ptr<d3d8::Renderer> m_pRenderer;
     IDirect3DSurface8* m_pBackBuffer = nullptr;
-    IDirect3DSurface8* m_pRenderTarget = nullptr;  // one reference held while set
+    IDirect3DSurface8* m_pRenderTarget = nullptr;  // the back buffer unless set
     bool m_InScene = false;
     bool m_Lost = false;
 

@@ -35,22 +35,11 @@ IDirect3DDevice8::IDirect3DDevice8(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE typ
 }
 
 IDirect3DDevice8::~IDirect3DDevice8() {
-    for (DWORD i = 0; i < D3D_TEXTURESTAGE_COUNT; ++i) SetTexture(i, nullptr);
-    SetStreamSource(0, nullptr, 0);
-    SetIndices(nullptr, 0);
-    if (m_pRenderTarget) {
-        IDirect3DSurface8* rt = m_pRenderTarget;
-        m_pRenderTarget = nullptr;
-        rt->Release();
-    }
-    if (m_pBackBuffer) {
-        IDirect3DSurface8* bb = m_pBackBuffer;
-        m_pBackBuffer = nullptr;
-        // The back buffer holds a reference on us; undo it without
-        // re-entering this destructor.
-        ++m_RefCount;
-        bb->Release();
-    }
+    // Every resource holds a reference on us, so none is left; only the
+    // back buffer, which is part of the device.
+    m_pRenderTarget = nullptr;
+    delete m_pBackBuffer;
+    m_pBackBuffer = nullptr;
     m_pRenderer.reset();
     Devices().erase(this);
     m_pD3D->Release();
@@ -124,8 +113,6 @@ HRESULT IDirect3DDevice8::CreateBackBuffer() {
     if (m_Params.BackBufferCount == 0) m_Params.BackBufferCount = 1;
     m_pBackBuffer = new IDirect3DSurface8(this, IDirect3DSurface8::KIND_BACK_BUFFER, w, h, m_Params.BackBufferFormat,
                                           D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
-    // The back buffer is part of the device, not a reference on it.
-    Release();
     m_pBackBuffer->RenderTargetHandle();
     return D3D_OK;
 }
@@ -167,22 +154,16 @@ HRESULT IDirect3DDevice8::Reset(D3DPRESENT_PARAMETERS* params) {
         params->BackBufferFormat != D3DFMT_A8R8G8B8 && params->BackBufferFormat != D3DFMT_R5G6B5)
         return D3DERR_INVALIDCALL;
     if (m_InScene) m_InScene = false;
-    if (m_pRenderTarget) {
-        IDirect3DSurface8* rt = m_pRenderTarget;
-        m_pRenderTarget = nullptr;
-        rt->Release();
-    }
-    if (m_pBackBuffer) {
-        IDirect3DSurface8* bb = m_pBackBuffer;
-        m_pBackBuffer = nullptr;
-        ++m_RefCount;
-        bb->Release();
-    }
+    m_pRenderTarget = nullptr;
+    delete m_pBackBuffer;
+    m_pBackBuffer = nullptr;
+    for (IDirect3DBaseTexture8*& t : m_Textures) t = nullptr;
+    m_pStream = nullptr;
+    m_pIndices = nullptr;
     m_Params = *params;
     CreateBackBuffer();
     *params = m_Params;
     m_pRenderTarget = m_pBackBuffer;
-    m_pRenderTarget->AddRef();
     m_Viewport = {0, 0, m_Params.BackBufferWidth, m_Params.BackBufferHeight, 0.0f, 1.0f};
     ResetStates();
     m_pRenderer->BindTarget(m_pRenderTarget);
@@ -359,8 +340,6 @@ HRESULT IDirect3DDevice8::SetRenderTarget(IDirect3DSurface8* renderTarget, IDire
     if (renderTarget->GetKind() == IDirect3DSurface8::KIND_TEXTURE_LEVEL &&
         !renderTarget->Container()->IsRenderTarget())
         return D3DERR_INVALIDCALL;
-    renderTarget->AddRef();
-    if (m_pRenderTarget) m_pRenderTarget->Release();
     m_pRenderTarget = renderTarget;
     m_Viewport = {0, 0, renderTarget->Width(), renderTarget->Height(), 0.0f, 1.0f};
     m_pRenderer->BindTarget(renderTarget);
@@ -473,11 +452,10 @@ HRESULT IDirect3DDevice8::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 HRESULT IDirect3DDevice8::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
     d3d8::Stats().setTexture++;
     if (stage >= D3D_TEXTURESTAGE_COUNT) return D3DERR_INVALIDCALL;
+    // Bindings hold no reference: a resource holds one on the device, and
+    // a destroyed texture unbinds itself.
     if (m_Textures[stage] == texture) return D3D_OK;
-    if (texture) texture->AddRef();
-    IDirect3DBaseTexture8* old = m_Textures[stage];
     m_Textures[stage] = texture;
-    if (old) old->Release();
     m_pRenderer->StageChanged(stage);
     return D3D_OK;
 }
@@ -526,16 +504,12 @@ HRESULT IDirect3DDevice8::SetPixelShader(DWORD handle) { return handle == 0 ? D3
 
 HRESULT IDirect3DDevice8::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) {
     if (stream != 0) return buffer ? D3DERR_INVALIDCALL : D3D_OK;
-    if (buffer) buffer->AddRef();
-    if (m_pStream) m_pStream->Release();
     m_pStream = buffer;
     m_StreamStride = stride;
     return D3D_OK;
 }
 
 HRESULT IDirect3DDevice8::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) {
-    if (buffer) buffer->AddRef();
-    if (m_pIndices) m_pIndices->Release();
     m_pIndices = buffer;
     m_BaseVertexIndex = baseVertexIndex;
     return D3D_OK;
@@ -636,12 +610,17 @@ void IDirect3DDevice8::CountDefaultPool(int delta) { m_LiveDefaultPool += delta;
 void IDirect3DDevice8::ForgetTexture(IDirect3DBaseTexture8* texture) {
     for (IDirect3DBaseTexture8*& t : m_Textures)
         if (t == texture) t = nullptr;
+    if (m_pRenderTarget && m_pRenderTarget->Container() == texture) m_pRenderTarget = m_pBackBuffer;
     if (m_pRenderer) m_pRenderer->InvalidateAll();
 }
 
-void IDirect3DDevice8::ForgetBuffer(const void*) {}
+void IDirect3DDevice8::ForgetBuffer(const void* buffer) {
+    if (m_pStream == buffer) m_pStream = nullptr;
+    if (m_pIndices == buffer) m_pIndices = nullptr;
+}
 
 void IDirect3DDevice8::ForgetSurface(IDirect3DSurface8* surface) {
+    if (m_pRenderTarget == surface) m_pRenderTarget = m_pBackBuffer;
     if (m_pRenderer) m_pRenderer->InvalidateAll();
 }
 
@@ -658,6 +637,7 @@ int LiveDefaultPoolObjects(IDirect3DDevice8* device) {
 bool ReadBackBuffer(IDirect3DDevice8* device, std::vector<uint32_t>& pixels, UINT* width, UINT* height) {
     if (!device || !Devices().count(device) || !device->BackBuffer()) return false;
     IDirect3DSurface8* bb = device->BackBuffer();
+    if (device->InScene()) d3d8::gl.Finish();
     if (width) *width = bb->Width();
     if (height) *height = bb->Height();
     return bb->ReadARGB(pixels);

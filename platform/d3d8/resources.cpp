@@ -47,7 +47,7 @@ IDirect3DSurface8::IDirect3DSurface8(IDirect3DDevice8* device, Kind kind, UINT w
     : m_pDevice(device), m_Kind(kind), m_Width(width), m_Height(height), m_Format(format), m_Pool(pool),
       m_Usage(usage) {
     if (kind == KIND_MEMORY) m_Memory.assign(d3d8::LevelBytes(format, width, height), 0);
-    if (kind != KIND_TEXTURE_LEVEL) {
+    if (kind != KIND_TEXTURE_LEVEL && kind != KIND_BACK_BUFFER) {
         m_pDevice->AddRef();
         if (kind == KIND_RENDER_TARGET) {
             m_Counted = true;
@@ -63,7 +63,7 @@ IDirect3DSurface8::~IDirect3DSurface8() {
     if (m_Renderbuffer) d3d8::gl.DeleteRenderbuffers(1, &m_Renderbuffer);
     if (m_DepthStencil) d3d8::gl.DeleteRenderbuffers(1, &m_DepthStencil);
     if (m_Counted) m_pDevice->CountDefaultPool(-1);
-    m_pDevice->Release();
+    if (m_Kind != KIND_BACK_BUFFER) m_pDevice->Release();
 }
 
 ULONG IDirect3DSurface8::OnAddRef() {
@@ -476,6 +476,8 @@ IDirect3DVertexBuffer8::IDirect3DVertexBuffer8(IDirect3DDevice8* device, UINT le
                                                D3DPOOL pool)
     : IDirect3DResource8(device, D3DRTYPE_VERTEXBUFFER, pool, usage), m_Data(length, 0), m_FVF(fvf) {}
 
+IDirect3DVertexBuffer8::~IDirect3DVertexBuffer8() { m_pDevice->ForgetBuffer(this); }
+
 HRESULT IDirect3DVertexBuffer8::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
     d3d8::Stats().locks++;
     if (!data || m_Locked) return D3DERR_INVALIDCALL;
@@ -501,6 +503,8 @@ HRESULT IDirect3DVertexBuffer8::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
 IDirect3DIndexBuffer8::IDirect3DIndexBuffer8(IDirect3DDevice8* device, UINT length, DWORD usage, D3DFORMAT format,
                                              D3DPOOL pool)
     : IDirect3DResource8(device, D3DRTYPE_INDEXBUFFER, pool, usage), m_Data(length, 0), m_Format(format) {}
+
+IDirect3DIndexBuffer8::~IDirect3DIndexBuffer8() { m_pDevice->ForgetBuffer(this); }
 
 HRESULT IDirect3DIndexBuffer8::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
     d3d8::Stats().locks++;
