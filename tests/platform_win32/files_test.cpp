@@ -80,6 +80,19 @@ TEST_F(Win32Files, FindDataCarriesAttributesAndSize)
     EXPECT_EQ(GetFileAttributesA((m_Dir + "\\FOLDER").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
               static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
     EXPECT_EQ(GetFileAttributesA((m_Dir + "/nothing").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // Dot files are hidden; "." and ".." are not.
+    Touch(".secret");
+    find = FindFirstFileA((m_Dir + "/*").c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    int seen = 0;
+    do {
+        const bool hidden = (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+        EXPECT_EQ(hidden, std::string(data.cFileName) == ".secret") << data.cFileName;
+        ++seen;
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    EXPECT_EQ(seen, 5);
 }
 
 TEST_F(Win32Files, MissingFolderAndBadHandlesFail)
