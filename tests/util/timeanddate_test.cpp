@@ -130,7 +130,9 @@ TEST(PathHelpers, IncrementFileNumber)
     for (const NumberCase& c : cases) {
         std::string out;
         EXPECT_EQ(util::IncrementFileNumber(c.path, out, c.up), c.ok) << c.path;
-        if (c.ok) EXPECT_EQ(out, c.out);
+        if (c.ok) {
+            EXPECT_EQ(out, c.out);
+        }
     }
 }
 
