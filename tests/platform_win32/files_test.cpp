@@ -153,6 +153,29 @@ TEST_F(Win32Files, FoldersAndMoves)
     EXPECT_TRUE(RemoveDirectoryA(sub.c_str()));
 }
 
+TEST_F(Win32Files, PatternsWithoutAFolderScanTheCurrentOne)
+{
+    Touch("one.TXT");
+    Touch("two.txt");
+    char before[4096];
+    ASSERT_GT(GetCurrentDirectoryA(sizeof(before), before), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryA(m_Dir.c_str()));
+    WIN32_FIND_DATAA data;
+    std::vector<std::string> names;
+    HANDLE find = FindFirstFileA("*.txt", &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+        names.push_back(data.cFileName);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    char inside[4096];
+    const DWORD length = GetCurrentDirectoryA(sizeof(inside), inside);
+    EXPECT_EQ(std::string(inside).substr(length - m_Dir.size()), m_Dir);
+    EXPECT_EQ(GetCurrentDirectoryA(3, inside), length + 1);  // too small: the size needed
+    ASSERT_TRUE(SetCurrentDirectoryA(before));
+    EXPECT_EQ(names, (Names{"one.TXT", "two.txt"}));
+}
+
 LONGLONG g_FakeTicks = 0;
 LONGLONG FakeCounter() { return g_FakeTicks; }
 DWORD g_Slept = 0;
