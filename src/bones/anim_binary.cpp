@@ -3,7 +3,6 @@
 // the same whatever the build's word size; every count read from a file is
 // checked against the bytes present before it sizes anything.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +11,8 @@
 #include "ui/ui_manager.h"
 #include "util/file_io.h"
 #include "util/log.h"
+#include "vfs/vfs.h"
+#include "win32/windows.h"
 
 namespace bones {
 
@@ -103,15 +104,6 @@ private:
     uint32_t m_Pos;
 };
 
-std::string FileTitle(const std::string& path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    const size_t start = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = path.find_last_of('.');
-    const size_t end = (dot == std::string::npos || dot < start) ? path.size() : dot;
-    return path.substr(start, end - start);
-}
-
 // Writes the bytes to a temporary file beside the target and renames it over
 // the target only when everything reached the disk, so a failed write never
 // leaves a half-written file in place of a good one. False when the file could
@@ -124,7 +116,7 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, 
     if (!file.Open(temp, util::FILE_WRITE | util::FILE_BINARY)) return false;
     const bool written = bytes.empty() || file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     const bool closed = file.CloseChecked();
-    if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!written || !closed || !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         util::DeleteFile(temp);
         writeFailed = true;
         return true;
@@ -207,7 +199,7 @@ bool BipedAnimManager::LoadBinary(const std::string& path, const uint8_t* pData,
 bool BipedAnimManager::LoadBinaryFrom(const std::string& path, const uint8_t* pData, uint32_t size,
                                       uint32_t& position, bool fromPak)
 {
-    const std::string name = FitNameField(FileTitle(path));
+    const std::string name = FitNameField(vfs::GetFileTitle(path));
     if (const BipedAnimation* pExisting = GetAnimation(name)) {
         LOG_MSG(util::MSG_ERROR) << "+Animation " << path << " already exists as " << pExisting->m_Name;
         return false;

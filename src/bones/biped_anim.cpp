@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "math/angle.h"
 #include "num/crc32.h"
 
 namespace bones {
@@ -77,12 +78,6 @@ void SplitFrame(float frame, int32_t& index, float& fraction)
     index = static_cast<int32_t>(frame);
     fraction = frame - static_cast<float>(index);
 }
-
-math::Vec2 AngleDirection(float degrees)
-{
-    const float r = degrees * math::DEG_TO_RAD;
-    return math::Vec2(-std::sin(r), -std::cos(r));
-}
 }  // namespace
 
 void BipedBone::GetFrameLerp(float frame, bool loop, math::Vec2& pos, float& rotation, float screenW,
@@ -104,7 +99,7 @@ void BipedBone::GetFrameDir(int32_t index, bool loop, math::Vec2& pos, math::Vec
 {
     float rotation;
     GetFrame(index, loop, pos, rotation, screenW, screenH);
-    dir = AngleDirection(rotation);
+    dir = math::AngleToVector(rotation);
 }
 
 void BipedBone::GetFrameLerpDir(float frame, bool loop, math::Vec2& pos, math::Vec2& dir, float screenW,

@@ -10,6 +10,9 @@
 namespace util {
 class AbstractFile;
 }
+namespace vfs {
+class FileBuffer;
+}
 
 namespace bones {
 
@@ -64,6 +67,7 @@ public:
 
     // Reads one binary animation from the buffer's read position; the path
     // names it. False (with a log line) when nothing was added.
+    bool LoadBinary(const std::string& path, vfs::FileBuffer& buffer);
     bool LoadBinary(const std::string& path, const uint8_t* pData, uint32_t size);
     // Writes one binary animation and returns its bone count, or -1 when the
     // animation cannot be stored or the file refused a write.
