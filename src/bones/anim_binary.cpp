@@ -104,24 +104,23 @@ private:
     uint32_t m_Pos;
 };
 
-// Writes the bytes to a temporary file beside the target and renames it over
+enum WriteResult { WRITE_OK, WRITE_OPEN_FAILED, WRITE_FAILED };
+
+// Writes the bytes to a temporary file beside the target and moves it over
 // the target only when everything reached the disk, so a failed write never
-// leaves a half-written file in place of a good one. False when the file could
-// not be created; writeFailed tells a later failure.
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, bool& writeFailed)
+// leaves a half-written file in place of a good one.
+WriteResult WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    writeFailed = false;
     const std::string temp = path + ".tmp";
     util::FileIO file;
-    if (!file.Open(temp, util::FILE_WRITE | util::FILE_BINARY)) return false;
+    if (!file.Open(temp, util::FILE_WRITE | util::FILE_BINARY)) return WRITE_OPEN_FAILED;
     const bool written = bytes.empty() || file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     const bool closed = file.CloseChecked();
     if (!written || !closed || !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         util::DeleteFile(temp);
-        writeFailed = true;
-        return true;
+        return WRITE_FAILED;
     }
-    return true;
+    return WRITE_OK;
 }
 
 }  // namespace
@@ -291,10 +290,10 @@ void BipedAnimManager::SavePak(const std::string& path)
     pak.U32(count);
     std::vector<uint8_t> bytes = pak.Bytes();
     bytes.insert(bytes.end(), body.Bytes().begin(), body.Bytes().end());
-    bool writeFailed = false;
-    if (!WriteWholeFile(path, bytes, writeFailed)) {
+    const WriteResult result = WriteWholeFile(path, bytes);
+    if (result == WRITE_OPEN_FAILED) {
         LOG_MSG(util::MSG_ERROR) << "unable to save Pak file " << path;
-    } else if (writeFailed) {
+    } else if (result == WRITE_FAILED) {
         LOG_MSG(util::MSG_ERROR) << "unable to save Pak file " << path << ": writing it failed";
     }
 }
@@ -392,12 +391,12 @@ int32_t BipedAnimManager::ExportBinaryAll()
             continue;
         }
         const std::vector<uint8_t> bytes(memory.GetData(), memory.GetData() + memory.GetSize());
-        bool writeFailed = false;
-        if (!WriteWholeFile(output, bytes, writeFailed)) {
+        const WriteResult result = WriteWholeFile(output, bytes);
+        if (result == WRITE_OPEN_FAILED) {
             LOG_MSG(util::MSG_ERROR) << "Unable to open file " << output << " for exporting animation "
                                      << pAnimation->m_Name;
             ++failed;
-        } else if (writeFailed) {
+        } else if (result == WRITE_FAILED) {
             LOG_MSG(util::MSG_ERROR) << "Unable to write file " << output << " for exporting animation "
                                      << pAnimation->m_Name;
             ++failed;
