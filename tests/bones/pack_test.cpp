@@ -9,6 +9,7 @@
 
 #include "bones/biped_anim_manager.h"
 #include "num/crc32.h"
+#include "test_folder.h"
 #include "util/file_io.h"
 #include "util/log.h"
 #include "win32/windows.h"
@@ -20,13 +21,19 @@ void Capture(const char* text) { g_Log += text; }
 
 class PackTest : public ::testing::Test {
 protected:
+    std::unique_ptr<TestFolder> m_pFolder;
     void SetUp() override
     {
+        m_pFolder.reset(new TestFolder());
         g_Log.clear();
         util::Log::Instance().SetCallback(Capture);
         CreateDirectoryA("anim", nullptr);
     }
-    void TearDown() override { util::Log::Instance().SetCallback(nullptr); }
+    void TearDown() override
+    {
+        util::Log::Instance().SetCallback(nullptr);
+        m_pFolder.reset();
+    }
 };
 
 std::unique_ptr<bones::BipedAnimation> MakeAnimation(const std::string& file, int frames, int16_t seed)
