@@ -244,7 +244,8 @@ bool BipedAnimManager::LoadBinaryFrom(const std::string& path, const uint8_t* pD
 
     std::unique_ptr<BipedAnimation> pAnimation(new BipedAnimation());
     pAnimation->m_Name = name;
-    pAnimation->m_File = fromPak ? std::string() : FitNameField(path);
+    // The whole path is kept (not cut to a name field): exports go beside it.
+    pAnimation->m_File = fromPak ? std::string() : path;
     pAnimation->m_Length = static_cast<float>(lengthMs) / 1000.0f;
     pAnimation->m_Min = math::Vec2(static_cast<float>(minX) / 1000.0f, static_cast<float>(minY) / 1000.0f);
     pAnimation->m_Max = math::Vec2(static_cast<float>(maxX) / 1000.0f, static_cast<float>(maxY) / 1000.0f);

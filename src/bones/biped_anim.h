@@ -84,7 +84,7 @@ public:
     BipedAnimation();
 
     std::string m_Name;  // file title of the source; the key in the manager
-    std::string m_File;  // source path as given; empty for animations from the pack
+    std::string m_File;  // source path as given, whole; empty for animations from the pack
     std::vector<BipedBone> m_Bones;
     float m_Length = 0.0f;  // seconds
     int32_t m_FrameCount = 0;
