@@ -8,6 +8,7 @@
 
 #include "bones/biped_anim_manager.h"
 #include "num/crc32.h"
+#include "ui/ui_manager.h"
 #include "util/file_io.h"
 #include "util/log.h"
 
@@ -252,6 +253,26 @@ TEST_F(BinaryTest, KeylessAnimationKeepsItsEmptyBox)
     PutU32(expected, static_cast<uint32_t>(-10000000));
     PutU32(expected, static_cast<uint32_t>(-10000000));
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 12, bytes.begin() + 28), expected);
+}
+
+namespace {
+int g_LoadingCalls = 0;
+void CountLoading(void*) { ++g_LoadingCalls; }
+}  // namespace
+
+// Binary animations load fast; the loading screen advances on every tenth.
+TEST_F(BinaryTest, LoadingCallbackRunsOnEveryTenthBinary)
+{
+    g_LoadingCalls = 0;
+    ui::GetUIMan().SetLoadingCallback(CountLoading, nullptr);
+    bones::BipedAnimManager manager;
+    const std::vector<uint8_t> bytes = GoldenFile();
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_TRUE(manager.LoadBinary("a" + std::to_string(i) + ".bpp", bytes.data(),
+                                       static_cast<uint32_t>(bytes.size())));
+    }
+    ui::GetUIMan().SetLoadingCallback(nullptr, nullptr);
+    EXPECT_EQ(g_LoadingCalls, 2);
 }
 
 TEST_F(BinaryTest, LongNamesKeepTheirLastCharacters)
