@@ -1,5 +1,13 @@
 #include "application/window_handler.h"
 
-WindowHandler::WindowHandler() : m_Paused(false), m_Quitting(false), m_Active(false) {}
+WindowHandler::WindowHandler() {}
 
 WindowHandler::~WindowHandler() {}
+
+bool WindowHandler::GetDesktopMode(uint32_t& width, uint32_t& height, uint32_t& bits)
+{
+    width = m_DesktopWidth;
+    height = m_DesktopHeight;
+    bits = m_DesktopBits;
+    return true;
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include <string>
+
+#include "application/window_handler.h"
+#include "math/vector.h"
+#include "num/named_set.h"
+#include "win32/windows.h"
+
+// The window handler on the Win32 window manager. Its window procedure is
+// where every keyboard and mouse event of the engine enters.
+class WindowHandlerWin32 : public WindowHandler {
+public:
+    // One cursor loaded from a cursor file; a failed load keeps a null handle.
+    struct CursorData {
+        HCURSOR cursor = nullptr;
+        std::string fileName;
+        ~CursorData();
+    };
+
+    explicit WindowHandlerWin32(HINSTANCE instance);
+    ~WindowHandlerWin32() override;
+
+    bool CreateAppWindow(const std::string& className, const std::string& title, uint32_t, uint32_t, uint32_t width,
+                         uint32_t height) override;
+    bool InitGraphics() override;
+    bool Quit() override;
+    bool PumpMessages(float delta) override;
+    bool ResetDevice() override;
+    bool OnFocusGained() override;
+    bool OnFocusLost() override;
+    bool Idle() override;
+    void GetFrameSize(uint32_t& width, uint32_t& height) override;
+    bool Minimize() override;
+    bool Show() override;
+    void SetFullscreen(uint32_t width, uint32_t height) override;
+    void SetWindowed(uint32_t width, uint32_t height) override;
+    std::string GetUserLanguage() override;
+    std::string GetSaveFolder() override;
+    bool SetCursor(const std::string& fileName) override;
+    bool ReadDesktopMode(uint32_t& width, uint32_t& height, uint32_t& bits) override;
+    bool ChangeResolution(uint32_t width, uint32_t height, uint32_t bits) override;
+    bool RestoreResolution() override;
+    bool DetectWidescreen() override;
+    virtual HICON GetIconBig();
+    virtual HICON GetIconSmall();
+    virtual bool OnDropFile(const std::string& path);
+
+    LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void OnQuitConfirmed();
+    math::Vec2 ClientToNormalized(int32_t x, int32_t y);
+    void NormalizedToScreen(const math::Vec2& position, int32_t& x, int32_t& y);
+    void UpdateClientRect();
+    void TrackMouseLeave();
+
+    HWND GetHWnd() const { return m_hWnd; }
+    const RECT& GetClientRectangle() const { return m_ClientRect; }
+    bool IsTracking() const { return m_Tracking; }
+    // The handler the registered window procedure reaches; null after Quit.
+    static WindowHandlerWin32* GetActiveHandler() { return s_pWindowHandler; }
+
+private:
+    static LRESULT CALLBACK StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void ShowWindowsError();
+    void OnMouseMove(LPARAM lParam);
+
+    static WindowHandlerWin32* s_pWindowHandler;
+
+    HWND m_hWnd = nullptr;
+    HINSTANCE m_hInstance;
+    WNDCLASSEXA m_WindowClass{};
+    HWND m_hParent = nullptr;
+    HMENU m_hMenu = nullptr;
+    DWORD m_Style = 0;
+    DWORD m_ExStyle = 0;
+    RECT m_ClientRect{};
+    num::NamedSet<CursorData*> m_Cursors;
+    bool m_Tracking = false;
+};
