@@ -525,10 +525,8 @@ int Translator::SkipSimple(int i) const
     }
     while (i < m_N) {
         switch (K(i)) {
-        case O_DOT:
-            i += 2;
-            break;
-        case O_COLON:
+        case O_DOT: case O_COLON:
+            if (i + 1 >= m_N) return m_N;
             i += 2;
             break;
         case O_LBRACKET: case O_LPAREN: case O_LBRACE:
