@@ -581,13 +581,7 @@ bool Translator::Hoist(int i, Frame& frame, TranslateError& err)
     if (K(i + 1) == K_FUNCTION) {
         if (K(i + 2) != T_NAME) return true;  // Lua reports the syntax error
         names.push_back(i + 2);
-        end = i + 3;
-        // The function's own body may use its name: it is the same variable.
-        if (UsedAsVariable(Text(i + 2), bodyStart, i, i, i)) {
-            Fail(err, i, "local '" + Text(i + 2) + "' declared after 'continue' in a repeat-until "
-                         "loop is used before its declaration; rename one of them");
-            return false;
-        }
+        end = i;  // the function's own body may use its name: it is the same variable
     } else {
         int j = i + 1;
         while (K(j) == T_NAME) {
@@ -603,14 +597,6 @@ bool Translator::Hoist(int i, Frame& frame, TranslateError& err)
             if (end < 0) return true;
         } else {
             end = j;
-            Post(names.back()) += " = nil";
-        }
-        for (int n : names) {
-            if (UsedAsVariable(Text(n), bodyStart, end, i, names.back() + 1)) {
-                Fail(err, i, "local '" + Text(n) + "' declared after 'continue' in a repeat-until "
-                             "loop is used before its declaration; rename one of them");
-                return false;
-            }
         }
     }
     for (int n : names) {
@@ -622,8 +608,14 @@ bool Translator::Hoist(int i, Frame& frame, TranslateError& err)
                 return false;
             }
         }
-        frame.hoisted.push_back(name);
+        if (UsedAsVariable(name, bodyStart, end, i, names.back() + 1)) {
+            Fail(err, i, "local '" + name + "' declared after 'continue' in a repeat-until "
+                         "loop is used before its declaration; rename one of them");
+            return false;
+        }
     }
+    for (int n : names) frame.hoisted.push_back(Text(n));
+    if (K(i + 1) != K_FUNCTION && K(names.back() + 1) != O_ASSIGN) Post(names.back()) += " = nil";
     Replace(i) = "";
     return true;
 }
