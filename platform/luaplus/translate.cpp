@@ -543,12 +543,16 @@ int Translator::SkipSimple(int i) const
     return i;
 }
 
+// A chain of powers is walked in a loop: a long one in a hostile file must
+// not exhaust the stack before Lua's own nesting limit can refuse it.
 int Translator::SkipOperand(int i) const
 {
-    while (K(i) == O_MINUS || K(i) == K_NOT || K(i) == O_HASH) ++i;
-    i = SkipSimple(i);
-    if (i >= 0 && K(i) == O_POW) return SkipOperand(i + 1);
-    return i;
+    while (true) {
+        while (K(i) == O_MINUS || K(i) == K_NOT || K(i) == O_HASH) ++i;
+        i = SkipSimple(i);
+        if (i < 0 || K(i) != O_POW) return i;
+        ++i;
+    }
 }
 
 int Translator::SkipExp(int i) const

@@ -186,6 +186,23 @@ TEST(TranslateChunk, KeepsEveryTokenOnItsLine)
     EXPECT_EQ(std::string::npos, out.find('&'));
 }
 
+TEST(TranslateChunk, SurvivesDeepInput)
+{
+    // Long chains and deep nesting are refused by Lua, not by a crash here.
+    std::string powers = "r = 1 & 2";
+    for (int i = 0; i < 200000; ++i) powers += "^2";
+    std::string nested = "r = 1 | ";
+    nested += std::string(100000, '(') + "1" + std::string(100000, ')');
+    std::string blocks = "for i = 1, 2 do ";
+    for (int i = 0; i < 50000; ++i) blocks += "while true do ";
+    blocks += "continue";
+    for (const std::string& text : {powers, nested, blocks}) {
+        LuaPlus::LuaState* state = LuaPlus::LuaState::Create();
+        EXPECT_NE(0, state->DoBuffer(text.data(), text.size(), "=deep"));
+        LuaPlus::LuaState::Destroy(state);
+    }
+}
+
 TEST(ChunkId, ShortensLikeLua)
 {
     EXPECT_EQ("name", LuaPlus::ChunkId("=name"));
