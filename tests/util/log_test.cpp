@@ -42,3 +42,200 @@ TEST_F(LogTest, NumberPieces)
     util::Log::Instance().EndLine();
     EXPECT_EQ(g_Captured, "-1 4294967295 1.500000 \n");
 }
+
+#include <fstream>
+#include <iterator>
+#include <cctype>
+
+namespace {
+// Takes "util/log.cpp(<line>)> " off the front of a text; false when it is not there.
+bool StripLogPrefix(std::string& text)
+{
+    const std::string head = "util/log.cpp(";
+    if (text.compare(0, head.size(), head) != 0) return false;
+    size_t i = head.size();
+    const size_t digits = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == digits || text.compare(i, 3, ")> ") != 0) return false;
+    text.erase(0, i + 3);
+    return true;
+}
+
+// "Apr  6 2010, Time : 12:34:56": letters, digits and the fixed characters.
+bool LooksLikeBuildStamp(const std::string& text)
+{
+    const std::string shape = "Aaa _9 9999, Time : 99:99:99";
+    if (text.size() != shape.size()) return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (shape[i]) {
+        case 'A': if (!std::isupper(c)) return false; break;
+        case 'a': if (!std::islower(c)) return false; break;
+        case '9': if (!std::isdigit(c)) return false; break;
+        case '_': if (c != ' ' && !std::isdigit(c)) return false; break;
+        default: if (c != static_cast<unsigned char>(shape[i])) return false;
+        }
+    }
+    return true;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Opening the log is once per process, so the whole life of a log file is
+// one test.
+TEST_F(LogTest, BannerSecondOpenAndEchoAreByteExact)
+{
+    util::Log& log = util::Log::Instance();
+    const std::string name = "banner_test.log";
+    std::remove(name.c_str());
+    ::testing::internal::CaptureStdout();
+    log.Open(name);
+    EXPECT_TRUE(log.IsOpen());
+    const std::string banner = ReadFile(name);
+    std::string rest = banner;
+    ASSERT_TRUE(StripLogPrefix(rest)) << banner;
+    const std::string first = std::string(27, '-') + " SESSION STARTING " + std::string(25, '-') + "\n  [MSG_INIT]\n";
+    ASSERT_EQ(rest.compare(0, first.size(), first), 0) << banner;
+    rest.erase(0, first.size());
+    ASSERT_TRUE(StripLogPrefix(rest)) << banner;
+    const std::string date = " Date : ";
+    const std::string tag = "  [MSG_INIT]\n";
+    ASSERT_GT(rest.size(), date.size() + tag.size());
+    EXPECT_EQ(rest.substr(0, date.size()), date);
+    EXPECT_EQ(rest.substr(rest.size() - tag.size()), tag);
+    EXPECT_TRUE(LooksLikeBuildStamp(rest.substr(date.size(), rest.size() - date.size() - tag.size()))) << rest;
+
+    log.Open("other.log");
+    EXPECT_EQ(log.GetFileName(), name);
+    std::ifstream other("other.log");
+    EXPECT_FALSE(other.good());
+
+    log.SetEchoStdout(true);
+    LOG_MSG(util::MSG_SCRIPT) << "echo 100%";
+    log.SetEchoStdout(false);
+    LOG_MSG(util::MSG_SCRIPT) << "quiet";
+    const std::string echoed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(echoed, "echo 100%  [MSG_SCRIPT]\n");
+
+    std::string tail = ReadFile(name).substr(banner.size());
+    ASSERT_TRUE(StripLogPrefix(tail)) << tail;
+    EXPECT_EQ(tail,
+              "Log already open.. why are you trying to open again?  [MSG_WARNING]\n"
+              "echo 100%  [MSG_SCRIPT]\n"
+              "quiet  [MSG_SCRIPT]\n");
+}
+
+TEST_F(LogTest, MasksChooseTheOutputs)
+{
+    util::Log& log = util::Log::Instance();
+    log.SetLevelMask(util::MSG_LOAD, util::LOG_TO_FILE);
+    LOG_MSG(util::MSG_LOAD) << "file only";
+    EXPECT_EQ(g_Captured, "");
+    log.SetLevelMask(util::MSG_LOAD, util::LOG_RESERVED);
+    LOG_MSG(util::MSG_LOAD) << "nowhere";
+    EXPECT_EQ(g_Captured, "");
+    // Out of range levels and masks above 255 are ignored, never indexed.
+    log.SetLevelMask(util::MSG_LOAD, 256);
+    log.SetLevelMask(7, 0);
+    log.SetLevelMask(-1, 0);
+    log.SetLevelMask(1000000, 0);
+    EXPECT_EQ(log.GetLevelMask(util::MSG_LOAD), static_cast<uint32_t>(util::LOG_RESERVED));
+    EXPECT_EQ(log.GetLevelMask(7), 0u);
+    EXPECT_EQ(log.GetLevelMask(-5), 0u);
+    log.SetLevelMask(util::MSG_LOAD, 14);
+    LOG_MSG(util::MSG_LOAD) << "everywhere";
+    EXPECT_EQ(g_Captured.substr(g_Captured.find('>') + 2), "everywhere  [MSG_LOAD]\n");
+    for (int level = 0; level < 7; ++level) EXPECT_EQ(log.GetLevelMask(level), 14u) << level;
+}
+
+struct TagCase {
+    int level;
+    const char* expected;
+};
+
+TEST_F(LogTest, EveryLevelHasItsTagAndOthersAreUnknown)
+{
+    const TagCase cases[] = {{0, "f.cpp(3)> x  [MSG_FATAL]\n"},   {1, "f.cpp(3)> x  [MSG_ERROR]\n"},
+                             {2, "f.cpp(3)> x  [MSG_WARNING]\n"}, {3, "f.cpp(3)> x  [MSG_INIT]\n"},
+                             {4, "f.cpp(3)> x  [MSG_LOAD]\n"},    {5, "f.cpp(3)> x  [MSG_COMMENT]\n"},
+                             {6, "x  [MSG_SCRIPT]\n"},            {7, "f.cpp(3)> x  [MSG_UNKNOWN]\n"},
+                             {-1, "f.cpp(3)> x  [MSG_UNKNOWN]\n"}, {1000, "f.cpp(3)> x  [MSG_UNKNOWN]\n"}};
+    for (const TagCase& c : cases) {
+        g_Captured.clear();
+        util::Log::Instance().SetLocation(c.level, "f.cpp", 3) << "x";
+        util::Log::Instance().EndLine();
+        EXPECT_EQ(g_Captured, c.expected) << c.level;
+    }
+    g_Captured.clear();
+    util::Log::Instance().EndLine();
+    EXPECT_EQ(g_Captured, "  [MSG_UNKNOWN]\n");
+}
+
+TEST_F(LogTest, WithoutLocationEveryLineEndsWithASpace)
+{
+    util::Log::Instance().SetShowLocation(false);
+    for (int level : {0, 3, 6, 9}) {
+        g_Captured.clear();
+        util::Log::Instance().SetLocation(level, "f.cpp", 3) << "a" << 1;
+        util::Log::Instance().EndLine();
+        EXPECT_EQ(g_Captured, "a1 \n");
+    }
+}
+
+TEST_F(LogTest, NumberAndTextPieces)
+{
+    util::Log::Instance().SetShowLocation(false);
+    util::Log::Instance().SetLocation(util::MSG_INIT, "x", 1)
+        << int32_t(-7) << "|" << int16_t(-3) << "|" << uint16_t(65535) << "|" << int64_t(-9000000000LL) << "|"
+        << uint64_t(18446744073709551615ull) << "|" << -0.25 << "|" << std::string("s%d") << "|" << 'c';
+    util::Log::Instance().EndLine();
+    EXPECT_EQ(g_Captured, "-7|-3|65535|-9000000000|18446744073709551615|-0.250000|s%d|c \n");
+}
+
+TEST_F(LogTest, TheBufferHolds4095CharactersAndFlushesWhenFull)
+{
+    util::Log& log = util::Log::Instance();
+    log.SetShowLocation(false);
+    const std::string fits(4095, 'a');
+    const std::string tooLong(4096, 'b');
+    log.SetLocation(util::MSG_INIT, "x", 1) << fits;
+    EXPECT_TRUE(g_Captured.empty());
+    log.EndLine();  // the closing text does not fit behind it: the piece goes out first
+    EXPECT_TRUE(g_Captured == fits + " \n") << g_Captured.size();
+
+    g_Captured.clear();
+    log.SetLocation(util::MSG_INIT, "x", 1) << "before " << tooLong << "after";
+    log.EndLine();
+    EXPECT_EQ(g_Captured, "before after \n");
+
+    // With flushing after every line off, lines collect until the buffer is
+    // full; the line that fills it goes out in two parts.
+    g_Captured.clear();
+    std::vector<std::string> chunks;
+    static std::vector<std::string>* s_Chunks;
+    s_Chunks = &chunks;
+    log.SetCallback([](const char* text) { s_Chunks->push_back(text); });
+    log.SetAutoFlush(false);
+    const std::string line(1000, 'l');
+    for (int i = 0; i < 4; ++i) {
+        log.SetLocation(util::MSG_INIT, "x", 1) << line;
+        log.EndLine();
+    }
+    // 4 lines of 1002 bytes = 4008 held; the fifth line's first piece does not fit.
+    EXPECT_TRUE(chunks.empty());
+    log.SetLocation(util::MSG_INIT, "x", 1) << line;
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0].size(), 4008u);
+    log.EndLine();
+    log.Flush();
+    ASSERT_EQ(chunks.size(), 2u);
+    EXPECT_EQ(chunks[1], line + " \n");
+    log.SetAutoFlush(true);
+    log.Flush();
+    EXPECT_EQ(chunks.size(), 2u);  // an empty buffer sends nothing
+}
+}  // namespace
