@@ -164,6 +164,7 @@ public:
     UINT LevelPitch(UINT level) const;
     UINT LevelSize(UINT level) const;
     void MarkDirty(UINT face, UINT level);
+    bool NeedsUpload() const { return m_AnyDirty; }
     // Uploads changed levels to the GL texture before it is sampled.
     void Upload();
     // Reads a render-target level back into the CPU copy.
@@ -185,6 +186,7 @@ protected:
     UINT m_Faces;
     std::vector<std::vector<uint8_t>> m_Bits;  // face * levels + level
     std::vector<bool> m_Dirty;
+    bool m_AnyDirty = true;
     std::vector<bool> m_LockedLevels;
     std::vector<IDirect3DSurface8*> m_Surfaces;
     std::vector<unsigned> m_Framebuffers;

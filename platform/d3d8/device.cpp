@@ -634,6 +634,10 @@ int LiveDefaultPoolObjects(IDirect3DDevice8* device) {
     return device && Devices().count(device) ? device->LiveDefaultPool() : 0;
 }
 
+void Finish(IDirect3DDevice8* device) {
+    if (device && Devices().count(device)) gl.Finish();
+}
+
 bool ReadBackBuffer(IDirect3DDevice8* device, std::vector<uint32_t>& pixels, UINT* width, UINT* height) {
     if (!device || !Devices().count(device) || !device->BackBuffer()) return false;
     IDirect3DSurface8* bb = device->BackBuffer();

@@ -384,6 +384,11 @@ bool Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* v
     const DWORD fvf = m_pDevice->m_VertexShader;
     const bool pretransformed = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
     if (m_RenderStatesDirty) ApplyRenderStates();
+    // A texture written since it was bound goes up before this draw.
+    for (DWORD s = 0; s < 4 && !m_StagesDirty; ++s) {
+        IDirect3DBaseTexture8* t = m_pDevice->m_Textures[s];
+        if (t && t->NeedsUpload()) m_StagesDirty = true;
+    }
     if (m_StagesDirty) ApplyStages();
     if (m_ViewportDirty) ApplyViewport();
     if (m_TransformsDirty || m_LastPretransformed != (pretransformed ? 1 : 0)) ApplyTransforms(pretransformed);

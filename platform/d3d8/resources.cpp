@@ -289,6 +289,7 @@ bool IDirect3DBaseTexture8::Init() {
                           f.glType ? f.glType : GL_UNSIGNED_BYTE, nullptr);
         }
         m_Dirty.assign(count, false);
+        m_AnyDirty = false;
     }
     return true;
 }
@@ -322,15 +323,16 @@ UINT IDirect3DBaseTexture8::LevelPitch(UINT level) const { return d3d8::RowPitch
 UINT IDirect3DBaseTexture8::LevelSize(UINT level) const { return d3d8::LevelBytes(m_Format, Width(level), Height(level)); }
 
 void IDirect3DBaseTexture8::MarkDirty(UINT face, UINT level) {
-    if (face < m_Faces && level < m_Levels) m_Dirty[face * m_Levels + level] = true;
+    if (face < m_Faces && level < m_Levels) {
+        m_Dirty[face * m_Levels + level] = true;
+        m_AnyDirty = true;
+    }
 }
 
 void IDirect3DBaseTexture8::Upload() {
     using d3d8::gl;
-    if (IsRenderTarget()) return;
-    bool any = false;
-    for (bool d : m_Dirty) any = any || d;
-    if (!any) return;
+    if (IsRenderTarget() || !m_AnyDirty) return;
+    m_AnyDirty = false;
     d3d8::FormatInfo f;
     d3d8::GetFormatInfo(m_Format, &f);
     const GLenum bindTarget = IsCube() ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
@@ -405,7 +407,10 @@ HRESULT IDirect3DBaseTexture8::LockLevel(UINT face, UINT level, D3DLOCKED_RECT* 
     locked->pBits = m_Bits[i].data() + row * pitch + col;
     locked->Pitch = static_cast<INT>(pitch);
     m_LockedLevels[i] = true;
-    if (!(flags & D3DLOCK_READONLY)) m_Dirty[i] = true;
+    if (!(flags & D3DLOCK_READONLY)) {
+        m_Dirty[i] = true;
+        m_AnyDirty = true;
+    }
     return D3D_OK;
 }
 

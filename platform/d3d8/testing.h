@@ -106,6 +106,9 @@ bool StrictReset();
 // The current back buffer as 32-bit ARGB words, rows from the top.
 bool ReadBackBuffer(IDirect3DDevice8* device, std::vector<uint32_t>& pixels, UINT* width, UINT* height);
 
+// Waits until the device has drawn everything it was given (for timing).
+void Finish(IDirect3DDevice8* device);
+
 // True when devices render headless (OSMesa) rather than into a window.
 bool IsHeadless();
 

@@ -280,11 +280,9 @@ void HandleMouseMotion(HWND hwnd, int x, int y)
     RECT c;
     GetClientRect(target, &c);
     const bool inside = x >= 0 && y >= 0 && x < c.right && y < c.bottom;
-    if (inside) {
-        w->mouseInside = true;
-    } else if (w->mouseInside) {
-        LeaveIfTracked(target, w);
-    }
+    // Moves outside the client area only come while the mouse is captured;
+    // the leave notification waits for the cursor to really leave.
+    w->mouseInside = inside;
     PostRaw(target, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(x, y));
 }
 

@@ -277,3 +277,24 @@ TEST_F(RenderTest, CameraSpaceCoordinatesGoThroughTheTextureTransform) {
     dev->SetTexture(0, nullptr);
     t->Release();
 }
+
+TEST_F(RenderTest, ATextureWrittenWhileBoundDrawsItsNewPixels) {
+    // Movies and dynamic images write their texture every frame without
+    // binding it again.
+    IDirect3DTexture8* t = nullptr;
+    ASSERT_EQ(dev->CreateTexture(4, 4, 1, D3DUSAGE_DYNAMIC, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &t), D3D_OK);
+    dev->SetTexture(0, t);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    for (uint32_t color : {0xFF112233u, 0xFF445566u}) {
+        D3DLOCKED_RECT lr;
+        ASSERT_EQ(t->LockRect(0, &lr, nullptr, D3DLOCK_DISCARD), D3D_OK);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] = color;
+        t->UnlockRect(0);
+        PixelQuad(0, 0, 4, 4, 0xFFFFFFFF);
+        EXPECT_EQ(Pixel(1, 1), color);
+    }
+    dev->SetTexture(0, nullptr);
+    t->Release();
+}
