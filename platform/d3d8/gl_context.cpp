@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "d3d8/window_bridge.h"
+#include "win32/sdl_window.h"
 #include "util/log.h"
 
 namespace d3d8 {
@@ -132,8 +133,10 @@ void SwapWindow() {
 bool HasS3TC() { return Ctx().s3tc; }
 
 SDL_Window* ResolveWindow(HWND window) {
-    if (!window || !Lookup()) return nullptr;
-    return Lookup()(window);
+    if (!window) return nullptr;
+    // Without a registered lookup the window layer's own SDL window is used,
+    // so the game draws into its real window whenever a display exists.
+    return Lookup() ? Lookup()(window) : win32::GetSDLWindow(window);
 }
 
 bool IsHeadless() { return Ctx().window == nullptr; }

@@ -326,3 +326,35 @@ TEST_F(WindowTest, ResolutionChangesAndTheirRestore)
     EXPECT_FALSE(m_pHandler->IsResolutionChanged());
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
 }
+
+namespace {
+
+class DropHandler : public WindowHandlerWin32 {
+public:
+    DropHandler() : WindowHandlerWin32(nullptr) {}
+    bool OnDropFile(const std::string& path) override
+    {
+        dropped.push_back(path);
+        return true;
+    }
+    std::vector<std::string> dropped;
+};
+
+}  // namespace
+
+TEST_F(WindowTest, DroppedFilesReachTheHandlerInOrder)
+{
+    DropHandler handler;
+    ASSERT_TRUE(handler.CreateAppWindow("TarvikDropTest", "Drop test", 0, 0, 320, 240));
+    HWND hwnd = handler.GetHWnd();
+    // The device's window styles accept dropped files.
+    SetWindowLongA(hwnd, GWL_EXSTYLE, 0x40110);
+    const std::string longName = "/tmp/" + std::string(600, 'x') + ".lua";
+    win32::testing::FeedDropFiles(hwnd, {"/tmp/a level.lua", "/tmp/b.lua", longName});
+    handler.PumpMessages(0.0f);
+    ASSERT_EQ(handler.dropped.size(), 3u);
+    EXPECT_EQ(handler.dropped[0], "/tmp/a level.lua");
+    EXPECT_EQ(handler.dropped[1], "/tmp/b.lua");
+    // A path longer than the buffer arrives cut, never overrunning it.
+    EXPECT_EQ(handler.dropped[2].size(), 511u);
+}
