@@ -958,6 +958,7 @@ DWORD FormatMessageA(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPSTR buffer,
         {123, "The filename, directory name, or volume label syntax is incorrect."},
         {183, "Cannot create a file when that file already exists."},
         {1400, "Invalid window handle."},
+        {1407, "Cannot find window class."},
         {1410, "Class already exists."},
         {1411, "Class does not exist."},
     };
