@@ -463,6 +463,19 @@ bool GetCursorImage(HCURSOR cursor, int* width, int* height, int* hotX, int* hot
 
 bool IsCursorShown() { return GetObjects().current != nullptr && GetObjects().showCount >= 0; }
 
+namespace detail {
+void ApplyIcon(SDL_Window* window, HICON icon)
+{
+    ImageObject* image = FindImage(icon);
+    if (!window || !image || image->argb.empty()) return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(image->argb.data(), image->width, image->height, 32,
+                                                        image->width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return;
+    SDL_SetWindowIcon(window, s);
+    SDL_FreeSurface(s);
+}
+}  // namespace detail
+
 }  // namespace win32
 
 using win32::FindImage;

@@ -420,6 +420,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
         // drivers without OpenGL get a plain one.
         w->sdl = SDL_CreateWindow(w->title.c_str(), c.left, c.top, cw, ch, flags | SDL_WINDOW_OPENGL);
         if (!w->sdl) w->sdl = SDL_CreateWindow(w->title.c_str(), c.left, c.top, cw, ch, flags);
+        win32::detail::ApplyIcon(w->sdl, w->iconBig);
     }
 
     const uintptr_t id = s.nextHandle;
@@ -850,6 +851,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == ICON_BIG) {
             old = w->iconBig;
             w->iconBig = icon;
+            win32::detail::ApplyIcon(w->sdl, icon);
         } else {
             old = w->iconSmall;
             w->iconSmall = icon;
