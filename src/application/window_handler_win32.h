@@ -10,11 +10,12 @@
 // where every keyboard and mouse event of the engine enters.
 class WindowHandlerWin32 : public WindowHandler {
 public:
-    // One cursor loaded from a cursor file; a failed load keeps a null handle.
+    // A cursor loaded from a cursor file; null when the file failed to load.
     struct CursorData {
-        HCURSOR cursor = nullptr;
-        std::string fileName;
+        CursorData(const std::string& fileName) : m_Cursor(nullptr), m_FileName(fileName) {}
         ~CursorData();
+        HCURSOR m_Cursor;
+        std::string m_FileName;
     };
 
     explicit WindowHandlerWin32(HINSTANCE instance);
@@ -52,18 +53,21 @@ public:
     void UpdateClientRect();
     void TrackMouseLeave();
 
-    HWND GetHWnd() const { return m_hWnd; }
+    HWND GetHandle() const { return m_hWnd; }
     const RECT& GetClientRectangle() const { return m_ClientRect; }
-    bool IsTracking() const { return m_Tracking; }
-    // The handler the registered window procedure reaches; null after Quit.
-    static WindowHandlerWin32* GetActiveHandler() { return s_pWindowHandler; }
+    bool IsTracking() const { return m_TrackingMouse; }
+    int GetCursorCount() const { return m_Cursors.GetElementCount(); }
+
+    // The handler the registered window procedure talks to; null after Quit.
+    static WindowHandlerWin32* s_pWindowHandler;
+
+protected:
+    virtual HCURSOR LoadCursorFile(const std::string& fileName);
 
 private:
     static LRESULT CALLBACK StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void ShowWindowsError();
     void OnMouseMove(LPARAM lParam);
-
-    static WindowHandlerWin32* s_pWindowHandler;
 
     HWND m_hWnd = nullptr;
     HINSTANCE m_hInstance;
@@ -74,5 +78,5 @@ private:
     DWORD m_ExStyle = 0;
     RECT m_ClientRect{};
     num::NamedSet<CursorData*> m_Cursors;
-    bool m_Tracking = false;
+    bool m_TrackingMouse = false;
 };

@@ -34,6 +34,7 @@ public:
         m_Bytes.push_back(static_cast<uint8_t>(u >> 8));
     }
     void U8(uint8_t v) { m_Bytes.push_back(v); }
+    void Raw(const uint8_t* pData, uint32_t size) { m_Bytes.insert(m_Bytes.end(), pData, pData + size); }
     // A zero-terminated, zero-padded text field of the given width.
     void Text(const std::string& text, uint32_t width)
     {
@@ -282,7 +283,7 @@ void BipedAnimManager::SavePak(const std::string& path)
         }
         body.Text(pAnimation->m_Name, NAME_FIELD);
         body.U32(memory.GetSize());
-        for (uint32_t i = 0; i < memory.GetSize(); ++i) body.U8(memory.GetData()[i]);
+        body.Raw(memory.GetData(), memory.GetSize());
         ++count;
     }
     ByteWriter pak;

@@ -31,8 +31,8 @@ const uint32_t PAK_ENTRY_HEAD_SIZE = 68;
 extern const char* const ANIM_PAK_NAME;  // "anim/mega.pak"
 
 // Every biped animation of the game by name (letters case ignored). The manager
-// owns the animations; biped instances point into them, so they must not
-// outlive a Reload.
+// owns the animations; biped instances point into them, so nothing may call
+// Reload while instances play.
 class BipedAnimManager {
 public:
     typedef std::map<uint32_t, std::unique_ptr<BipedAnimation>> AnimationSet;

@@ -86,7 +86,7 @@ protected:
     }
     LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
     {
-        return m_pHandler->WindowProc(m_pHandler->GetHWnd(), message, wParam, lParam);
+        return m_pHandler->WindowProc(m_pHandler->GetHandle(), message, wParam, lParam);
     }
     void Activate() { Send(WM_ACTIVATE, WA_ACTIVE); }
     static LPARAM Point(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
@@ -112,8 +112,8 @@ TEST_F(WindowTest, CreationSizesEverythingToTheGameAndKeepsOneInstance)
     EXPECT_EQ(m_pHandler->GetWidth(), 800u);
     EXPECT_EQ(m_pHandler->GetBackBufferWidth(), 800u);
     EXPECT_EQ(g_ScreenW, 800u);
-    EXPECT_TRUE(IsWindow(m_pHandler->GetHWnd()));
-    EXPECT_FALSE(IsWindowVisible(m_pHandler->GetHWnd()));
+    EXPECT_TRUE(IsWindow(m_pHandler->GetHandle()));
+    EXPECT_FALSE(IsWindowVisible(m_pHandler->GetHandle()));
     EXPECT_FALSE(m_pHandler->IsActive());
     EXPECT_TRUE(m_pHandler->IsMouseInside());
 
@@ -127,7 +127,7 @@ TEST_F(WindowTest, WindowLargerThanTheDesktopStartsAtItsCorner)
     m_pHandler = new WindowHandlerWin32(nullptr);
     ASSERT_TRUE(m_pHandler->CreateAppWindow("TarvikWindowTest", "Big", 0, 0, 800, 600));
     RECT r{};
-    GetWindowRect(m_pHandler->GetHWnd(), &r);
+    GetWindowRect(m_pHandler->GetHandle(), &r);
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.top, 0);
 }
@@ -145,7 +145,7 @@ TEST_F(WindowTest, SizeMessagesReachTheDeviceOnlyForRealResizesOfOurWindow)
                  {SIZE_MAXHIDE, Point(640, 480), true, 0},   {1, Point(640, 480), false, 0},
                  {1, -1, true, 0},                           {1, Point(640, 480), true, 640}};
     for (const Case& c : cases) {
-        HWND target = c.ownWindow ? m_pHandler->GetHWnd() : reinterpret_cast<HWND>(0x1234);
+        HWND target = c.ownWindow ? m_pHandler->GetHandle() : reinterpret_cast<HWND>(0x1234);
         m_pHandler->WindowProc(target, WM_SIZE, c.type, c.size);
         EXPECT_EQ(Graphics::Instance()->GetWidth(), c.width) << c.type;
     }
@@ -229,11 +229,11 @@ TEST_F(WindowTest, MouseOutsideTheGameAreaLeavesAndIsClamped)
 TEST_F(WindowTest, CloseWithoutTheYesNoPopupQuitsAndTheWindowSurvivesTheShutdown)
 {
     Open();
-    HWND hwnd = m_pHandler->GetHWnd();
+    HWND hwnd = m_pHandler->GetHandle();
     EXPECT_EQ(SendMessageA(hwnd, WM_CLOSE, 0, 0), 0);
     EXPECT_TRUE(m_pHandler->IsQuitting());
     EXPECT_TRUE(m_pHandler->IsPaused());
-    EXPECT_EQ(WindowHandlerWin32::GetActiveHandler(), nullptr);
+    EXPECT_EQ(WindowHandlerWin32::s_pWindowHandler, nullptr);
     // A second close arrives while the application shuts down.
     SendMessageA(hwnd, WM_CLOSE, 0, 0);
     EXPECT_TRUE(IsWindow(hwnd));
@@ -244,7 +244,7 @@ TEST_F(WindowTest, AfterQuitOnlyThePumpStillReachesTheHandler)
     Open();
     Activate();
     m_pHandler->Quit();
-    HWND hwnd = m_pHandler->GetHWnd();
+    HWND hwnd = m_pHandler->GetHandle();
     g_Events.clear();
     SendMessageA(hwnd, WM_KEYDOWN, 'B', 0);
     EXPECT_TRUE(g_Events.empty());
@@ -346,7 +346,7 @@ TEST_F(WindowTest, DroppedFilesReachTheHandlerInOrder)
 {
     DropHandler handler;
     ASSERT_TRUE(handler.CreateAppWindow("TarvikDropTest", "Drop test", 0, 0, 320, 240));
-    HWND hwnd = handler.GetHWnd();
+    HWND hwnd = handler.GetHandle();
     // The device's window styles accept dropped files.
     SetWindowLongA(hwnd, GWL_EXSTYLE, 0x40110);
     const std::string longName = "/tmp/" + std::string(600, 'x') + ".lua";

@@ -209,6 +209,7 @@ TEST_F(InputTest, AListenerRemovedAndDeletedDuringTheTickIsNotCalled)
 class TestHandler : public WindowHandlerWin32 {
 public:
     TestHandler() : WindowHandlerWin32(nullptr) {}
+    bool OnFocusLost() override { return true; }
     bool Quit() override
     {
         m_Quitting = m_Paused = true;
