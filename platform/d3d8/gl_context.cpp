@@ -119,6 +119,7 @@ bool EnsureContext(SDL_Window* window) {
     c.s3tc = ext && std::strstr(ext, "GL_EXT_texture_compression_s3tc") != nullptr;
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.Disable(GL_DITHER);
     c.made = true;
     return true;
 }
