@@ -581,8 +581,10 @@ HRESULT IDirect3DDevice8::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIn
     if ((static_cast<uint64_t>(startIndex) + n) * isz > m_pIndices->Size()) return D3DERR_INVALIDCALL;
     const UINT available = m_pStream->Size() / m_StreamStride;
     if (static_cast<uint64_t>(m_BaseVertexIndex) + minIndex + numVertices > available) return D3DERR_INVALIDCALL;
+    // Only the vertices the caller says the indices reach are read; an index
+    // outside them refuses the draw.
     return Draw(type, primitiveCount, m_pStream->Data() + static_cast<size_t>(m_BaseVertexIndex) * m_StreamStride,
-                available - m_BaseVertexIndex, m_StreamStride, m_pIndices->Data() + startIndex * isz, i32, n, 0);
+                minIndex + numVertices, m_StreamStride, m_pIndices->Data() + startIndex * isz, i32, n, 0);
 }
 
 HRESULT IDirect3DDevice8::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* data, UINT stride) {
