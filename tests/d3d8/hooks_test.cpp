@@ -6,6 +6,7 @@
 
 #include "d3d8/d3dx8.h"
 #include "device_fixture.h"
+#include "win32/display.h"
 
 using namespace d3d8test;
 
@@ -242,4 +243,16 @@ TEST_F(HooksTest, IndexedDrawsFromBuffersStayInsideTheirVertices) {
     dev->SetIndices(nullptr, 0);
     ib->Release();
     vb->Release();
+}
+
+TEST_F(HooksTest, DisplayModesComeFromTheSharedDisplay) {
+    const win32::DisplayMode current = win32::GetCurrentMode();
+    D3DDISPLAYMODE m;
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &m), D3D_OK);
+    EXPECT_EQ(m.Width, current.width);
+    EXPECT_EQ(m.Height, current.height);
+    EXPECT_EQ(m.Format, current.bits == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8);
+    size_t listed = 0;
+    for (const win32::DisplayMode& mode : win32::GetDisplayModes()) listed += (mode.bits == 16 || mode.bits == 32);
+    EXPECT_EQ(d3d->GetAdapterModeCount(0), listed);
 }
