@@ -30,3 +30,5 @@ pkg_check_modules(OPENMPT IMPORTED_TARGET libopenmpt)
 find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb)
 find_library(SQUISH_LIBRARY NAMES squish)
 find_package(benchmark QUIET)
+# The SWF player tessellates shape outlines with the GLU tessellator.
+pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
