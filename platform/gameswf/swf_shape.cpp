@@ -118,7 +118,9 @@ bool ReadStyles(swf_stream& in, int version, const std::map<int, smart_ptr<bitma
 
 int64_t Key(const point& p)
 {
-    return (static_cast<int64_t>(std::lround(p.m_x)) << 32) ^ (static_cast<int64_t>(std::lround(p.m_y)) & 0xFFFFFFFF);
+    const uint64_t x = static_cast<uint32_t>(static_cast<int32_t>(std::lround(p.m_x)));
+    const uint64_t y = static_cast<uint32_t>(static_cast<int32_t>(std::lround(p.m_y)));
+    return static_cast<int64_t>((x << 32) | y);
 }
 
 bool Same(const point& a, const point& b) { return Key(a) == Key(b); }

@@ -217,12 +217,15 @@ private:
             const uint64_t room = size > headerSize ? (size - headerSize) / 4 : 0;
             count = static_cast<DWORD>(std::min<uint64_t>(count, room));
             std::vector<uint8_t> raw(count * 4);
+            m_S.colours.clear();
             if (count && m_S.ReadAt(data + headerSize, raw.data(), raw.size())) {
                 m_S.colours.resize(count);
                 for (DWORD i = 0; i < count; ++i) {
                     m_S.colours[i] = RGBQUAD{raw[i * 4], raw[i * 4 + 1], raw[i * 4 + 2], 0};
                 }
             }
+            // A table of 0 entries would read as 256 to whoever gets the frames.
+            if (m_S.colours.empty()) m_S.colours.assign(256, RGBQUAD{0, 0, 0, 0});
             f.biClrUsed = static_cast<DWORD>(m_S.colours.size());
         }
         m_Choice.haveFormat = true;

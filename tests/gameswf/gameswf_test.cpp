@@ -664,3 +664,60 @@ TEST_F(Player, BrokenTagsAreLeftOutWithoutHarm)
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged copies of well-formed movies: whatever the player makes of them,
+// loading, playing and drawing must stay inside their bytes.
+TEST_F(Player, DamagedMoviesNeverReachOutsideTheirBytes)
+{
+    swftest::Movie movie(50, 50, 10, 3);
+    movie.background(RED);
+    movie.lossless(5, 3, 2, std::vector<Color>(6, GREEN), false);
+    movie.lossless(6, 2, 2, std::vector<Color>(4, Color{10, 10, 10, 128}), true);
+    movie.jpeg2(7, swftest::EncodeJpeg(4, 4, BLUE));
+    movie.rect_shape(1, 0, 0, 300, 300, RED, -1, false, 20, BLUE);
+    movie.rect_shape(2, 0, 0, 300, 300, RED, 5, false);
+    movie.circle_shape(3, 200, 200, 150, GREEN);
+    movie.define_sound(9, 3, 1, true, false, 4, {1, 2, 3, 4, 5, 6, 7, 8});
+    movie.place(1, 1, 0, 0, 3);
+    movie.place(2, 2, 10, 10);
+    movie.place(3, 3, 20, 20);
+    movie.show_frame();
+    movie.start_sound(9, false, 2);
+    movie.fscommand2("a", "b");
+    movie.move(2, 40, 40);
+    movie.remove(3);
+    movie.show_frame();
+    movie.fscommand("c", "d");
+    movie.show_frame();
+    const std::vector<uint8_t> good = movie.build(false);
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int loaded = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bytes = good;
+        const int flips = 1 + next() % 4;
+        for (int i = 0; i < flips; ++i) bytes[8 + next() % (bytes.size() - 8)] = static_cast<uint8_t>(next());
+        if (round % 5 == 0) bytes.resize(8 + next() % (bytes.size() - 8));
+        ASSERT_TRUE(swftest::WriteFile("damaged.swf", bytes));
+        smart_ptr<root> r = m_player->load_file("damaged.swf");
+        if (!r) continue;
+        ++loaded;
+        for (int step = 0; step < 4; ++step) {
+            r->advance(0.1f);
+            r->display();
+        }
+        r->goto_frame(0);
+        r->display();
+        m_render.Clear();
+    }
+    EXPECT_GT(loaded, 100);
+    EXPECT_EQ(TestBitmap::s_alive, 0);
+    EXPECT_EQ(m_sound.Count("create"), m_sound.Count("delete"));
+}
+
+}  // namespace

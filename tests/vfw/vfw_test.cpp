@@ -324,3 +324,40 @@ TEST(DrawDib, StretchesAndClipsIntoTheSelectedBitmap)
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged copies of good files: opening and playing them must stay inside
+// their bytes, whatever frames come out.
+TEST(AviOpen, DamagedFilesNeverReachOutsideTheirBytes)
+{
+    std::vector<std::vector<uint8_t>> sources;
+    for (bool mjpeg : {false, true}) {
+        AviSpec spec;
+        spec.mjpeg = mjpeg;
+        spec.bits = 8;
+        spec.withAudio = true;
+        sources.push_back(avitest::MakeAvi(spec));
+    }
+    uint32_t seed = 777;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int opened = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> bytes = sources[round % 2];
+        const int flips = 1 + next() % 4;
+        for (int i = 0; i < flips; ++i) bytes[next() % bytes.size()] = static_cast<uint8_t>(next());
+        if (round % 7 == 0) bytes.resize(next() % bytes.size());
+        ASSERT_TRUE(avitest::WriteFile("damaged.avi", bytes));
+        Player p("damaged.avi");
+        if (p.m_Open != AVIERR_OK) continue;
+        ++opened;
+        if (!p.m_Reader || !p.m_Pixels) continue;
+        for (int frame = 0; frame < AVIStreamLength(p.m_Stream); ++frame) p.Show(frame);
+    }
+    EXPECT_GT(opened, 100);
+}
+
+}  // namespace
