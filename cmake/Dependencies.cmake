@@ -30,5 +30,10 @@ pkg_check_modules(OPENMPT IMPORTED_TARGET libopenmpt)
 find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb)
 find_library(SQUISH_LIBRARY NAMES squish)
 find_package(benchmark QUIET)
+# Debian's luabind is built with std::unique_ptr in its interface; its users
+# must see the same declarations or scope::scope does not link.
+if(TARGET luabind::luabind)
+  set_property(TARGET luabind::luabind APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS LUABIND_USE_CXX11)
+endif()
 # The SWF player tessellates shape outlines with the GLU tessellator.
 pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
