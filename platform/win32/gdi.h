@@ -3,16 +3,20 @@
 // DIB sections, whose pixels live in ordinary memory. Text output is not here.
 #include "win32/types.h"
 
-typedef struct HDC__* HDC;
-typedef struct HBITMAP__* HBITMAP;
+#if __has_include("win32/window.h")
+#include "win32/window.h"  // RECT and HGDIOBJ
+#else
 typedef void* HGDIOBJ;
-
 typedef struct tagRECT {
     LONG left;
     LONG top;
     LONG right;
     LONG bottom;
 } RECT, *LPRECT;
+#endif
+
+typedef struct HDC__* HDC;
+typedef struct HBITMAP__* HBITMAP;
 
 typedef struct tagRGBQUAD {
     BYTE rgbBlue;
