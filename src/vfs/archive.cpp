@@ -1,0 +1,499 @@
+#include "vfs/archive.h"
+
+#include <cctype>
+#include <cstring>
+#include <new>
+
+#include <zlib.h>
+
+#include "util/file_io.h"
+#include "util/log.h"
+#include "vfs/vfs.h"
+#include "win32/windows.h"
+
+namespace vfs {
+
+namespace {
+const uint64_t MAX_FILE_OFFSET = 0xFFFFFFFFull;
+// Deflate cannot shrink data by more than about 1032 to 1, so a stream of n
+// bytes never inflates to more than this; claims beyond it are damage.
+uint64_t MaxInflated(uint64_t stored) { return stored * 1032 + 64; }
+
+void PutU32(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+uint32_t GetU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool SameNameCaseless(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The text before the last separator, empty when there is none or it is the
+// first character.
+std::string EntryDirectory(const std::string& name)
+{
+    const size_t last = name.find_last_of("/\\");
+    if (last == std::string::npos || last == 0) return std::string();
+    return name.substr(0, last);
+}
+
+std::string EntryExtension(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return std::string();
+    return name.substr(dot + 1);
+}
+
+std::vector<std::string> SplitPath(const std::string& name)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : name) {
+        if (c == '/' || c == '\\') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    return parts;
+}
+
+// A name may only lead below the folder it is extracted into.
+bool SafeRelativeName(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+    const std::vector<std::string> parts = SplitPath(name);
+    if (parts.back().empty()) return false;
+    for (const std::string& part : parts)
+        if (part == "..") return false;
+    return true;
+}
+
+void CreateFolders(const std::string& path)
+{
+    std::string prefix;
+    const std::vector<std::string> parts = SplitPath(path);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        prefix += parts[i];
+        if (!parts[i].empty() && parts[i] != ".") util::CreateDirectory(prefix);
+        prefix += '/';
+    }
+}
+
+struct Deflated {
+    std::unique_ptr<uint8_t[]> data;
+    uLongf size = 0;
+};
+
+bool Deflate(const uint8_t* data, uint32_t size, Deflated& out)
+{
+    out.size = compressBound(size);
+    out.data.reset(new (std::nothrow) uint8_t[out.size]);
+    if (!out.data) return false;
+    return compress2(out.data.get(), &out.size, data ? data : reinterpret_cast<const uint8_t*>(""), size, 9) == Z_OK;
+}
+}  // namespace
+
+Archive::Archive() : m_Entries(true, true) {}
+
+Archive::~Archive()
+{
+    m_Entries.ClearSet();
+    CloseFiles();
+}
+
+void Archive::CloseFiles() { m_Files.clear(); }
+
+bool Archive::FileExists(const std::string& name) const { return m_Entries.ElementExists(name); }
+
+bool Archive::AddFile(const std::string& fileName)
+{
+    if (const FileEntry* existing = m_Entries.GetElement(fileName)) {
+        if (SameNameCaseless(existing->Name, fileName))
+            LOG_MSG(util::MSG_WARNING) << "Unable to add file " << fileName << " : the archive already holds "
+                                       << existing->Name;
+        else
+            LOG_MSG(util::MSG_WARNING) << "Unable to add file " << fileName << " : name hash collision with "
+                                       << existing->Name;
+        return false;
+    }
+    if (fileName.size() >= FILE_LENGTH) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to add file " << fileName << " : names must be shorter than "
+                                 << FILE_LENGTH << " characters";
+        return false;
+    }
+    util::FileIO file;
+    if (!file.Open(fileName, util::FILE_READ | util::FILE_BINARY)) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load file " << fileName;
+        return false;
+    }
+    std::unique_ptr<FileEntry> entry(new FileEntry);
+    entry->Name = fileName;
+    entry->Size = file.GetSize();
+    entry->pData.reset(new (std::nothrow) uint8_t[static_cast<size_t>(entry->Size) + 1]);
+    if (!entry->pData || (entry->Size > 0 && !file.Read(entry->pData.get(), entry->Size))) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load file " << fileName << " : read failed";
+        return false;
+    }
+    entry->pData[entry->Size] = 0;
+    m_Entries.AddElement(fileName, entry.release());
+    return true;
+}
+
+bool Archive::ReadEntry(FileEntry& entry, std::unique_ptr<uint8_t[]>& data)
+{
+    util::FileIO* file =
+        entry.Source >= 0 && entry.Source < static_cast<int>(m_Files.size()) ? m_Files[entry.Source].get() : nullptr;
+    if (!file || !file->IsOpen()) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to read " << entry.Name << " : its archive is not open";
+        return false;
+    }
+    data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(entry.Size) + 1]);
+    if (!data) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to read " << entry.Name << " : out of memory";
+        return false;
+    }
+    data[entry.Size] = 0;
+    file->Seek(entry.Offset);
+    if (entry.Flags == ENTRY_COMPRESSED) {
+        std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[entry.StoredSize ? entry.StoredSize : 1]);
+        if (!stored || !file->Read(stored.get(), entry.StoredSize)) {
+            LOG_MSG(util::MSG_ERROR) << "Unable to read " << entry.Name << " from " << file->GetName()
+                                     << " : short read";
+            data.reset();
+            return false;
+        }
+        uLongf size = entry.Size;
+        if (uncompress(data.get(), &size, stored.get(), entry.StoredSize) != Z_OK || size != entry.Size) {
+            LOG_MSG(util::MSG_ERROR) << "Unable to read " << entry.Name << " from " << file->GetName()
+                                     << " : damaged data";
+            data.reset();
+            return false;
+        }
+    } else if (entry.Size > 0 && !file->Read(data.get(), entry.Size)) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to read " << entry.Name << " from " << file->GetName() << " : short read";
+        data.reset();
+        return false;
+    }
+    return true;
+}
+
+bool Archive::GetFile(const std::string& name, FileBuffer& buffer) { return GetFileByKey(m_Entries.GetKey(name), buffer); }
+
+bool Archive::GetFileByKey(uint32_t key, FileBuffer& buffer)
+{
+    FileEntry* entry = m_Entries.GetElementByKey(key);
+    if (!entry) return false;
+    buffer.Reset();
+    if (entry->pData) {
+        if (!buffer.Allocate(entry->Size)) {
+            LOG_MSG(util::MSG_ERROR) << "Unable to read " << entry->Name << " : out of memory";
+            return false;
+        }
+        std::memcpy(buffer.m_pData, entry->pData.get(), entry->Size);
+        return true;
+    }
+    std::unique_ptr<uint8_t[]> data;
+    if (!ReadEntry(*entry, data)) return false;
+    // Entries up to 16 KB stay in memory after their first read; larger ones
+    // are read again every time so a mounted archive does not pin big files.
+    if (entry->Size <= ENTRY_CACHE_LIMIT) {
+        if (!buffer.Allocate(entry->Size)) return false;
+        std::memcpy(buffer.m_pData, data.get(), entry->Size);
+        entry->pData = std::move(data);
+    } else {
+        buffer.m_pData = data.release();
+        buffer.m_Size = entry->Size;
+        buffer.m_OwnsData = true;
+    }
+    return true;
+}
+
+bool Archive::LoadArchive(const std::string& fileName)
+{
+    std::unique_ptr<util::FileIO> file(new util::FileIO);
+    if (!file->Open(fileName, util::FILE_READ | util::FILE_BINARY | 32)) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName;
+        return false;
+    }
+    const uint64_t fileSize = file->GetSize();
+    uint8_t raw[ARCHIVE_HEADER_SIZE];
+    if (fileSize < ARCHIVE_HEADER_SIZE || !file->Read(raw, ARCHIVE_HEADER_SIZE)) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName << " : truncated header";
+        return false;
+    }
+    ArchiveHeader header;
+    header.Magic = GetU32(raw);
+    header.Version = GetU32(raw + 4);
+    header.FileCount = GetU32(raw + 8);
+    header.TOCOffset = GetU32(raw + 12);
+    header.TOCStoredSize = GetU32(raw + 16);
+    header.TOCSize = GetU32(raw + 20);
+    header.HeaderSize = GetU32(raw + 24);
+    header.DataBytes = GetU32(raw + 28);
+    header.UnpackedBytes = GetU32(raw + 32);
+
+    if (header.Version != ARCHIVE_VERSION) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName << " : illegal version number";
+        return false;
+    }
+    if (header.Magic != ARCHIVE_MAGIC) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName << " : illegal magic number";
+        return false;
+    }
+    if (static_cast<uint64_t>(header.TOCSize) != static_cast<uint64_t>(FILE_ENTRY_SIZE) * header.FileCount) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName << " : Invalid TOC size";
+        return false;
+    }
+    const uint64_t tocEnd = static_cast<uint64_t>(header.TOCOffset) + header.TOCStoredSize;
+    if (header.TOCOffset < ARCHIVE_HEADER_SIZE || tocEnd > fileSize ||
+        (header.FileCount > 0 && header.TOCSize > MaxInflated(header.TOCStoredSize))) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName
+                                 << " : the table of contents claims more than the file holds";
+        return false;
+    }
+
+    std::vector<uint8_t> toc(header.TOCSize);
+    if (header.FileCount > 0) {
+        std::vector<uint8_t> stored(header.TOCStoredSize);
+        file->Seek(header.TOCOffset);
+        uLongf size = header.TOCSize;
+        if (stored.empty() || !file->Read(stored.data(), header.TOCStoredSize) ||
+            uncompress(toc.data(), &size, stored.data(), header.TOCStoredSize) != Z_OK || size != header.TOCSize) {
+            LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName << " : damaged table of contents";
+            return false;
+        }
+    }
+
+    // Every record is checked before any is taken, so a damaged archive adds
+    // nothing to the entries already held.
+    std::vector<std::unique_ptr<FileEntry>> records;
+    for (uint32_t i = 0; i < header.FileCount; ++i) {
+        const uint8_t* record = toc.data() + static_cast<size_t>(i) * FILE_ENTRY_SIZE;
+        const void* end = std::memchr(record, 0, FILE_LENGTH);
+        if (!end) {
+            LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName << " : entry " << i
+                                     << " has an unterminated name";
+            return false;
+        }
+        std::unique_ptr<FileEntry> entry(new FileEntry);
+        entry->Name.assign(reinterpret_cast<const char*>(record),
+                           static_cast<const uint8_t*>(end) - record);
+        entry->Offset = GetU32(record + 256);
+        entry->StoredSize = GetU32(record + 260);
+        entry->Size = GetU32(record + 268);
+        entry->Flags = GetU32(record + 272);
+        const bool compressed = entry->Flags == ENTRY_COMPRESSED;
+        const uint64_t span = compressed ? entry->StoredSize : entry->Size;
+        if (entry->Offset < ARCHIVE_HEADER_SIZE || entry->Offset + span > fileSize ||
+            (compressed && entry->Size > MaxInflated(entry->StoredSize))) {
+            LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName << " : entry " << entry->Name
+                                     << " claims more than the file holds";
+            return false;
+        }
+        records.push_back(std::move(entry));
+    }
+
+    const int source = static_cast<int>(m_Files.size());
+    bool used = false;
+    for (auto& entry : records) {
+        if (m_Entries.ElementExists(entry->Name)) continue;  // the first record of a name wins
+        entry->Source = source;
+        const std::string name = entry->Name;
+        m_Entries.AddElement(name, entry.release());
+        used = true;
+    }
+    if (used) m_Files.push_back(std::move(file));
+    return true;
+}
+
+bool Archive::SaveArchive(const std::string& fileName)
+{
+    const int count = m_Entries.GetElementCount();
+    if (count == 0) {
+        LOG_MSG(util::MSG_ERROR) << "Can't save an empty archive to file " << fileName;
+        return false;
+    }
+    // Everything goes to a temporary file beside the target, which replaces
+    // the target only once every write succeeded: a failed save never
+    // destroys a good archive, and the entries still in the old file can be
+    // read while the new one is written.
+    const std::string tempName = fileName + ".tmp";
+    util::FileIO out;
+    if (!out.Open(tempName, util::FILE_WRITE | util::FILE_BINARY)) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to save archive " << fileName;
+        return false;
+    }
+    auto fail = [&](const std::string& reason) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to save archive " << fileName << " : " << reason;
+        out.Close();
+        DeleteFileA(tempName.c_str());
+        return false;
+    };
+
+    uint8_t headerBytes[ARCHIVE_HEADER_SIZE] = {};
+    out.Write(headerBytes, ARCHIVE_HEADER_SIZE);
+
+    struct Placed {
+        uint32_t offset, stored, flags;
+    };
+    std::vector<Placed> placed(count);
+    uint64_t offset = ARCHIVE_HEADER_SIZE;
+    uint64_t unpacked = 0;
+    for (int i = 0; i < count; ++i) {
+        FileEntry* entry = m_Entries.GetElementByIndex(i);
+        std::unique_ptr<uint8_t[]> loaded;
+        const uint8_t* bytes = entry->pData.get();
+        if (!bytes) {
+            if (!ReadEntry(*entry, loaded)) return fail("entry " + entry->Name + " cannot be read");
+            bytes = loaded.get();
+        }
+        Deflated deflated;
+        if (!Deflate(bytes, entry->Size, deflated)) return fail("zlib failed on " + entry->Name);
+        // Compressed only when that saves more than 5 %.
+        const bool compress = static_cast<uint64_t>(deflated.size) * 20 < static_cast<uint64_t>(entry->Size) * 19;
+        const uint32_t stored = compress ? static_cast<uint32_t>(deflated.size) : entry->Size;
+        if (offset + stored > MAX_FILE_OFFSET || unpacked + entry->Size > MAX_FILE_OFFSET)
+            return fail("the archive would exceed 4 GiB");
+        if (stored > 0) out.Write(compress ? deflated.data.get() : bytes, stored);
+        if (!out.Good()) return fail("write failed");
+        placed[i] = Placed{static_cast<uint32_t>(offset), stored, compress ? ENTRY_COMPRESSED : ENTRY_STORED};
+        offset += stored;
+        unpacked += entry->Size;
+    }
+
+    const uint64_t tocSize = static_cast<uint64_t>(FILE_ENTRY_SIZE) * count;
+    if (tocSize > MAX_FILE_OFFSET) return fail("the archive would exceed 4 GiB");
+    std::vector<uint8_t> toc(static_cast<size_t>(tocSize), 0);
+    for (int i = 0; i < count; ++i) {
+        const FileEntry* entry = m_Entries.GetElementByIndex(i);
+        uint8_t* record = toc.data() + static_cast<size_t>(i) * FILE_ENTRY_SIZE;
+        std::memcpy(record, entry->Name.data(), entry->Name.size());
+        PutU32(record + 256, placed[i].offset);
+        PutU32(record + 260, placed[i].stored);
+        PutU32(record + 264, 0);
+        PutU32(record + 268, entry->Size);
+        PutU32(record + 272, placed[i].flags);
+    }
+    Deflated deflatedToc;
+    if (!Deflate(toc.data(), static_cast<uint32_t>(tocSize), deflatedToc)) return fail("zlib failed on the table");
+    if (offset + deflatedToc.size > MAX_FILE_OFFSET) return fail("the archive would exceed 4 GiB");
+    out.Write(deflatedToc.data.get(), static_cast<uint32_t>(deflatedToc.size));
+
+    PutU32(headerBytes, ARCHIVE_MAGIC);
+    PutU32(headerBytes + 4, ARCHIVE_VERSION);
+    PutU32(headerBytes + 8, static_cast<uint32_t>(count));
+    PutU32(headerBytes + 12, static_cast<uint32_t>(offset));
+    PutU32(headerBytes + 16, static_cast<uint32_t>(deflatedToc.size));
+    PutU32(headerBytes + 20, static_cast<uint32_t>(tocSize));
+    PutU32(headerBytes + 24, ARCHIVE_HEADER_SIZE);
+    PutU32(headerBytes + 28, static_cast<uint32_t>(offset - ARCHIVE_HEADER_SIZE));
+    PutU32(headerBytes + 32, static_cast<uint32_t>(unpacked));
+    out.Seek(0);
+    out.Write(headerBytes, ARCHIVE_HEADER_SIZE);
+    if (!out.CloseChecked()) return fail("write failed");
+
+    if (!MoveFileExA(tempName.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(tempName.c_str());
+        LOG_MSG(util::MSG_ERROR) << "Unable to save archive " << fileName << " : cannot replace the file";
+        return false;
+    }
+
+    // The entries now live in the new file; the old archive files are done.
+    CloseFiles();
+    std::unique_ptr<util::FileIO> saved(new util::FileIO);
+    const bool reopened = saved->Open(fileName, util::FILE_READ | util::FILE_BINARY | 32);
+    if (reopened) m_Files.push_back(std::move(saved));
+    for (int i = 0; i < count; ++i) {
+        FileEntry* entry = m_Entries.GetElementByIndex(i);
+        entry->Offset = placed[i].offset;
+        entry->StoredSize = placed[i].stored;
+        entry->Flags = placed[i].flags;
+        entry->Source = reopened ? 0 : -1;
+    }
+    if (!reopened) LOG_MSG(util::MSG_WARNING) << "Saved archive " << fileName << " cannot be opened again for reading";
+    return true;
+}
+
+int Archive::ListFiles(std::vector<std::string>& list, const std::string& directory, const std::string& extension) const
+{
+    int found = 0;
+    for (int i = 0; i < m_Entries.GetElementCount(); ++i) {
+        const FileEntry* entry = m_Entries.GetElementByIndex(i);
+        const std::string entryDirectory = EntryDirectory(entry->Name);
+        if (entryDirectory.empty() || !SameNameCaseless(entryDirectory, directory)) continue;
+        if (!extension.empty()) {
+            const std::string entryExtension = EntryExtension(entry->Name);
+            if (entryExtension.empty() || !SameNameCaseless(entryExtension, extension)) continue;
+        }
+        list.push_back(entry->Name);
+        ++found;
+    }
+    return found;
+}
+
+bool Archive::ExtractAll(const std::string& folder)
+{
+    Preload();
+    CreateFolders(folder);
+    bool result = true;
+    for (int i = 0; i < m_Entries.GetElementCount(); ++i) {
+        const FileEntry* entry = m_Entries.GetElementByIndex(i);
+        // A stored name never leads outside the folder: no "..", no absolute
+        // path, no drive.
+        if (!SafeRelativeName(entry->Name)) {
+            LOG_MSG(util::MSG_ERROR) << "Refusing to extract " << entry->Name << " : the name leaves the folder";
+            result = false;
+            continue;
+        }
+        FileBuffer buffer;
+        if (!GetFile(entry->Name, buffer)) {
+            result = false;
+            continue;
+        }
+        std::string relative = entry->Name;
+        for (char& c : relative)
+            if (c == '\\') c = '/';
+        const std::string path = folder + "/" + relative;
+        CreateFolders(GetDirectory(path));
+        util::FileIO out;
+        if (!out.Open(path, util::FILE_WRITE | util::FILE_BINARY)) {
+            LOG_MSG(util::MSG_ERROR) << "Unable to extract " << entry->Name << " to " << path;
+            result = false;
+            continue;
+        }
+        if (buffer.m_Size > 0) out.Write(buffer.m_pData, buffer.m_Size);
+        if (!out.CloseChecked()) {
+            LOG_MSG(util::MSG_ERROR) << "Unable to extract " << entry->Name << " to " << path << " : write failed";
+            result = false;
+        }
+    }
+    return result;
+}
+
+Archive* CreateArchive()
+{
+    // Scripts do not own the archives they create; they live until exit.
+    static std::vector<std::unique_ptr<Archive>> created;
+    created.emplace_back(new Archive);
+    return created.back().get();
+}
+
+}  // namespace vfs

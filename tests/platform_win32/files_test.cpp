@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "win32/windows.h"
+
+namespace {
+
+class Win32Files : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Dir = std::string("scratch_") + info->name();
+        std::system(("rm -rf " + m_Dir + " && mkdir -p " + m_Dir).c_str());
+    }
+    void Touch(const std::string& name, const std::string& text = "x")
+    {
+        FILE* f = std::fopen((m_Dir + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr) << name;
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+    std::vector<std::string> Scan(const std::string& pattern)
+    {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA((m_Dir + "\\" + pattern).c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE) return names;
+        do {
+            names.push_back(data.cFileName);
+        } while (FindNextFileA(find, &data));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+        EXPECT_TRUE(FindClose(find));
+        return names;
+    }
+    std::string m_Dir;
+};
+
+typedef std::vector<std::string> Names;
+
+TEST_F(Win32Files, WildcardsFollowWindowsRulesAndListSorted)
+{
+    Touch("b.TXT");
+    Touch("a.txt");
+    Touch("README");
+    Touch("c.lua");
+    Touch("a.txt.bak");
+    ASSERT_EQ(::system(("mkdir " + m_Dir + "/Sub").c_str()), 0);
+
+    EXPECT_EQ(Scan("*.*"), (Names{".", "..", "a.txt", "a.txt.bak", "b.TXT", "c.lua", "README", "Sub"}));
+    EXPECT_EQ(Scan("*"), Scan("*.*"));
+    EXPECT_EQ(Scan("*.txt"), (Names{"a.txt", "b.TXT"}));
+    EXPECT_EQ(Scan("?.Lua"), (Names{"c.lua"}));
+    EXPECT_EQ(Scan("readme.*"), (Names{"README"}));
+    EXPECT_EQ(Scan("*."), (Names{".", "..", "README", "Sub"}));
+    EXPECT_TRUE(Scan("*.png").empty());
+}
+
+TEST_F(Win32Files, FindDataCarriesAttributesAndSize)
+{
+    Touch("data.bin", "12345");
+    ASSERT_EQ(::system(("mkdir " + m_Dir + "/Folder").c_str()), 0);
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((m_Dir + "/DATA.BIN").c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(data.cFileName, "data.bin");
+    EXPECT_EQ(data.nFileSizeLow, 5u);
+    EXPECT_FALSE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_FALSE(FindNextFileA(find, &data));
+    FindClose(find);
+
+    find = FindFirstFileA((m_Dir + "/fold*").c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    FindClose(find);
+    EXPECT_EQ(GetFileAttributesA((m_Dir + "\\FOLDER").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(GetFileAttributesA((m_Dir + "/nothing").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(Win32Files, MissingFolderAndBadHandlesFail)
+{
+    WIN32_FIND_DATAA data;
+    EXPECT_EQ(FindFirstFileA((m_Dir + "/nope/*.*").c_str(), &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(FindFirstFileA((m_Dir + "/*.none").c_str(), &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    int notAHandle = 0;
+    EXPECT_FALSE(FindNextFileA(&notAHandle, &data));
+    EXPECT_FALSE(FindClose(&notAHandle));
+}
+
+TEST_F(Win32Files, PathsResolveWithoutRegardToCaseOrSeparator)
+{
+    ASSERT_EQ(::system(("mkdir -p " + m_Dir + "/Data/Ui").c_str()), 0);
+    Touch("Data/Ui/Panel.ui", "panel");
+    FILE* f = crt::fopen((m_Dir + "\\data\\UI\\panel.UI").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char text[8] = {};
+    EXPECT_EQ(std::fread(text, 1, 5, f), 5u);
+    std::fclose(f);
+    EXPECT_STREQ(text, "panel");
+
+    // A new file in an existing folder of other case lands in that folder.
+    f = crt::fopen((m_Dir + "/DATA/new.txt").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_NE(GetFileAttributesA((m_Dir + "/Data/new.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // A folder is never opened as a file.
+    EXPECT_EQ(crt::fopen((m_Dir + "/data").c_str(), "rb"), nullptr);
+    EXPECT_EQ(win32::HostPath((m_Dir + "\\DATA\\ui\\missing\\x.txt").c_str()), m_Dir + "/Data/Ui/missing/x.txt");
+}
+
+TEST_F(Win32Files, FoldersAndMoves)
+{
+    const std::string sub = m_Dir + "\\made";
+    EXPECT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
+    EXPECT_FALSE(CreateDirectoryA(sub.c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_FALSE(CreateDirectoryA((m_Dir + "/a/b/c").c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+
+    Touch("one.txt", "1");
+    Touch("two.txt", "2");
+    EXPECT_FALSE(MoveFileExA((m_Dir + "/one.txt").c_str(), (m_Dir + "/two.txt").c_str(), 0));
+    EXPECT_TRUE(MoveFileExA((m_Dir + "/one.txt").c_str(), (m_Dir + "/TWO.txt").c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetFileAttributesA((m_Dir + "/one.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    FILE* f = crt::fopen((m_Dir + "/two.txt").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fgetc(f), '1');
+    std::fclose(f);
+    EXPECT_TRUE(DeleteFileA((m_Dir + "/Two.TXT").c_str()));
+    EXPECT_FALSE(DeleteFileA((m_Dir + "/two.txt").c_str()));
+    EXPECT_FALSE(DeleteFileA(sub.c_str()));
+    EXPECT_TRUE(RemoveDirectoryA(sub.c_str()));
+}
+
+LONGLONG g_FakeTicks = 0;
+LONGLONG FakeCounter() { return g_FakeTicks; }
+DWORD g_Slept = 0;
+void FakeSleep(DWORD ms) { g_Slept += ms; }
+
+TEST(Win32Time, CounterRunsAtTenMegahertzAndHooksReplaceClockAndSleep)
+{
+    LARGE_INTEGER frequency;
+    ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
+    EXPECT_EQ(frequency.QuadPart, 10000000);
+
+    LARGE_INTEGER a, b;
+    QueryPerformanceCounter(&a);
+    QueryPerformanceCounter(&b);
+    EXPECT_GE(b.QuadPart, a.QuadPart);
+
+    win32::SetCounterHook(FakeCounter);
+    win32::SetSleepHook(FakeSleep);
+    g_FakeTicks = 0x100000000LL + 25000;
+    QueryPerformanceCounter(&a);
+    EXPECT_EQ(a.u.LowPart, 25000u);
+    EXPECT_EQ(a.u.HighPart, 1);
+    EXPECT_EQ(GetTickCount(), static_cast<DWORD>(g_FakeTicks / 10000));
+    Sleep(100);
+    Sleep(1);
+    EXPECT_EQ(g_Slept, 101u);
+    EXPECT_EQ(win32::SetCounterHook(nullptr), &FakeCounter);
+    EXPECT_EQ(win32::SetSleepHook(nullptr), &FakeSleep);
+}
+
+TEST(Win32Crt, CaselessCompareAndCaseChange)
+{
+    EXPECT_EQ(_stricmp("Hello", "hELLO"), 0);
+    EXPECT_LT(_stricmp("a", "B"), 0);
+    EXPECT_EQ(_strnicmp("abcX", "ABCy", 3), 0);
+    char text[] = "MiXed 1";
+    EXPECT_STREQ(_strupr(text), "MIXED 1");
+    EXPECT_STREQ(_strlwr(text), "mixed 1");
+}
+
+}  // namespace

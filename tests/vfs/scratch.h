@@ -1,0 +1,68 @@
+#pragma once
+// A fresh folder per test (ctest runs the tests of one binary in parallel in
+// one working folder), and capture of the log's text output.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "util/log.h"
+
+namespace scratch {
+
+inline std::string& Captured()
+{
+    static std::string text;
+    return text;
+}
+inline void Capture(const char* text) { Captured() += text; }
+
+class Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Dir = std::string("scratch_") + info->test_suite_name() + "_" + info->name();
+        for (char& c : m_Dir)
+            if (c == '/') c = '_';
+        std::system(("rm -rf '" + m_Dir + "' && mkdir -p '" + m_Dir + "'").c_str());
+        Captured().clear();
+        util::Log::Instance().SetCallback(Capture);
+    }
+    void TearDown() override { util::Log::Instance().SetCallback(nullptr); }
+
+    std::string Path(const std::string& name) const { return m_Dir + "/" + name; }
+
+    void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::vector<uint8_t> ReadBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    bool LogHas(const std::string& text) const { return Captured().find(text) != std::string::npos; }
+
+    std::string m_Dir;
+};
+
+inline std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(count);
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<uint8_t>(x);
+    }
+    return bytes;
+}
+
+}  // namespace scratch
