@@ -125,6 +125,10 @@ void Fill(const FindEntry& entry, LPWIN32_FIND_DATAA data)
 {
     std::memset(data, 0, sizeof(*data));
     data->dwFileAttributes = Attributes(entry.st);
+    // A POSIX name that starts with a dot is what Windows calls hidden.
+    if (entry.name.size() > 1 && entry.name[0] == '.' && entry.name != "..") {
+        data->dwFileAttributes |= FILE_ATTRIBUTE_HIDDEN;
+    }
     ToFileTime(entry.st.st_ctim, data->ftCreationTime);
     ToFileTime(entry.st.st_atim, data->ftLastAccessTime);
     ToFileTime(entry.st.st_mtim, data->ftLastWriteTime);
