@@ -30,3 +30,15 @@ pkg_check_modules(OPENMPT IMPORTED_TARGET libopenmpt)
 find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb)
 find_library(SQUISH_LIBRARY NAMES squish)
 find_package(benchmark QUIET)
+
+# Debian's luabind library is built in its C++11 mode (unique_ptr in its
+# interfaces); code including its headers must select the same mode.
+if(TARGET luabind::luabind)
+  set_property(TARGET luabind::luabind APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS LUABIND_USE_CXX11)
+endif()
+# luabind places its 16-byte-aligned object record in Lua 5.2 userdata, which
+# Lua aligns to 8 bytes only; x86-64 does not mind, UBSan's alignment check
+# does. Code that instantiates luabind's templates is built without that check.
+if(TARGET luabind::luabind AND TARVIK_SANITIZE)
+  set_property(TARGET luabind::luabind APPEND PROPERTY INTERFACE_COMPILE_OPTIONS -fno-sanitize=alignment)
+endif()
