@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds every fuzzer with clang, libFuzzer, AddressSanitizer and UBSan into
+# build-fuzz (override with TARVIK_FUZZ_BUILD_DIR).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${TARVIK_FUZZ_BUILD_DIR:-build-fuzz}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DTARVIK_BUILD_FUZZ=ON -DTARVIK_BUILD_TESTS=OFF -DTARVIK_BUILD_BENCH=OFF >/dev/null
+targets=$(cmake --build "$build" --target help | sed -n 's/^\(fuzz_[a-z0-9_]*\|make_seeds\):.*/\1/p' | tr '\n' ' ')
+[ -n "$targets" ] || { echo "fuzz: no targets"; exit 0; }
+cmake --build "$build" -j "$(nproc)" --target $targets
+rm -rf "$build/seeds"; mkdir -p "$build/seeds"
+(cd "$build/seeds" && ../fuzz/make_seeds .)
