@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "lang/lang_util.h"
+#include "math/spline.h"
+#include "math/vector.h"
 #include "util/file_io.h"
 #include "util/log.h"
 
@@ -274,6 +276,40 @@ void WriteLua::WriteFloats(const std::string& name, const float* values, int cou
     }
     list += "}";
     WriteText(KeyLine(name, list));
+}
+
+void WriteLua::WriteVec2(const std::string& name, const math::Vec2& value)
+{
+    const float values[2] = {value.x, value.y};
+    WriteFloats(name, values, 2);
+}
+
+void WriteLua::WriteVec3(const std::string& name, const math::Vec3& value)
+{
+    const float values[3] = {value.x, value.y, value.z};
+    WriteFloats(name, values, 3);
+}
+
+void WriteLua::WriteVec4(const std::string& name, const math::Vec4& value)
+{
+    const float values[4] = {value.x, value.y, value.z, value.w};
+    WriteFloats(name, values, 4);
+}
+
+void WriteLua::WriteSpline(const std::string& name, const math::Spline2D& spline)
+{
+    std::string key = FormatKey(name);
+    if (m_Depth == 0 && key[0] == '[') {
+        key = "_G" + key;
+    }
+    WriteText(GetIndent() + key + " = { \n");
+    for (int i = 0; i < spline.GetNodeC(); ++i) {
+        math::Vec2 point;
+        if (spline.GetPointPos(i, point)) {
+            WriteText(GetIndent() + "   { " + FormatFloat(point.x) + ", " + FormatFloat(point.y) + " }, \n");
+        }
+    }
+    WriteText(GetIndent() + "},\n");
 }
 
 std::string WriteLua::GetMemoryText() const

@@ -7,6 +7,12 @@
 namespace util {
 class AbstractFile;
 }
+namespace math {
+class Vec2;
+class Vec3;
+class Vec4;
+class Spline2D;
+}  // namespace math
 
 namespace script {
 
@@ -57,6 +63,11 @@ public:
     void WriteWString(const std::string& name, const std::u16string& text);
     void WriteInt(const std::string& name, int32_t value);
     void WriteFloat(const std::string& name, float value);
+    void WriteVec2(const std::string& name, const math::Vec2& value);
+    void WriteVec3(const std::string& name, const math::Vec3& value);
+    void WriteVec4(const std::string& name, const math::Vec4& value);
+    // name = { then one "{ x, y }, " line per control point, then },
+    void WriteSpline(const std::string& name, const math::Spline2D& spline);
     // An item of a list without keys: the escaped string and a comma.
     void WriteListString(const std::string& text);
     // A list of floats as one value: name = { a, b, ... },

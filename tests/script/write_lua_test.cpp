@@ -10,6 +10,8 @@
 
 #include <lua.hpp>
 
+#include "math/spline.h"
+#include "math/vector.h"
 #include "script/write_lua.h"
 #include "util/file_io.h"
 
@@ -62,6 +64,33 @@ TEST(WriteLuaFormat, LineShapes)
               "   Path = \"data/ui/\\\"x\\\".ui\",\n"
               "   \"item\",\n"
               "raw}, \n");
+}
+
+TEST(WriteLuaFormat, VectorsAndSplines)
+{
+    math::Spline2D spline;
+    spline.AddPoint(math::Vec2(0.0f, 1.0f));
+    spline.AddPoint(math::Vec2(2.5f, -3.0f));
+    script::WriteLua writer;
+    writer.OpenMemory();
+    writer.BeginTable("Shape");
+    writer.WriteVec2("Pos", math::Vec2(0.0f, 1.0f));
+    writer.WriteVec3("Dir", math::Vec3(1.0f, 2.0f, 3.0f));
+    writer.WriteVec4("Color", math::Vec4(1.0f, 0.5f, 0.25f, 0.0f));
+    writer.WriteSpline("Path", spline);
+    writer.EndTable(false);
+    EXPECT_EQ(writer.GetMemoryText(),
+              "Shape = \n"
+              "{ \n"
+              "   Pos = { 0.000000, 1.000000 },\n"
+              "   Dir = { 1.000000, 2.000000, 3.000000 },\n"
+              "   Color = { 1.000000, 0.500000, 0.250000, 0.000000 },\n"
+              "   Path = { \n"
+              "      { 0.000000, 1.000000 }, \n"
+              "      { 2.500000, -3.000000 }, \n"
+              "   },\n"
+              "}\n"
+              "\n");
 }
 
 TEST(WriteLuaFormat, FailedOpenWritesNothingAndReportsAlreadyOpen)
