@@ -51,6 +51,11 @@ bool FileIO::CloseChecked()
     return m_Good;
 }
 
+void FileIO::FlushStream()
+{
+    if (m_pStream && std::fflush(m_pStream) != 0) m_Good = false;
+}
+
 uint32_t FileIO::GetSize()
 {
     if (!m_pStream) return 0;
@@ -161,8 +166,13 @@ void MemoryFile::Seek(uint32_t position)
 
 bool MemoryFile::WriteZeros(uint32_t length)
 {
-    std::vector<uint8_t> zeros(length, 0);
-    Write(zeros.data(), length);
+    // In pieces, so a huge length never asks for a second block of its size.
+    static const uint8_t zeros[4096] = {};
+    while (length > 0) {
+        const uint32_t piece = length < sizeof(zeros) ? length : static_cast<uint32_t>(sizeof(zeros));
+        if (!Write(zeros, piece)) break;
+        length -= piece;
+    }
     return true;
 }
 

@@ -53,6 +53,8 @@ public:
     // without error; savers check it before they replace a good file.
     bool Good() const { return m_Good; }
     bool CloseChecked();
+    // Hands buffered text to the system, so a log survives a crash.
+    void FlushStream();
 
 private:
     FILE* m_pStream = nullptr;

@@ -11,7 +11,6 @@ const float MAX_DELTA = 0.1f;
 
 void PerformanceCounter(int64_t& counter, int64_t& frequency)
 {
-#if __has_include("win32/time.h")
     LARGE_INTEGER c, f;
     c.QuadPart = 0;
     f.QuadPart = 0;
@@ -19,11 +18,6 @@ void PerformanceCounter(int64_t& counter, int64_t& frequency)
     QueryPerformanceFrequency(&f);
     counter = c.QuadPart;
     frequency = f.QuadPart;
-#else
-    // Without the platform's counter there is no time base: time stands still.
-    counter = 0;
-    frequency = 0;
-#endif
 }
 
 FrameTimer::CounterSource g_CounterSource = PerformanceCounter;

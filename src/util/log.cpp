@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "util/engine_globals.h"
 #include "util/file_io.h"
 #include "win32/windows.h"
 
@@ -26,6 +27,7 @@ Log& Log::Instance()
 
 Log::Log() : m_pBuffer(new char[BUFFER_SIZE])
 {
+    LinkEngineGlobals();
     for (uint32_t& mask : m_Masks) mask = DEFAULT_MASK;
     std::memset(m_pBuffer.get(), 0, BUFFER_SIZE);
 }
@@ -152,7 +154,10 @@ void Log::Flush()
     const uint32_t mask = ValidLevel(m_CurrentLevel) ? m_Masks[m_CurrentLevel] : DEFAULT_MASK;
     if (m_Used > 0) {
         const char* text = m_pBuffer.get();
-        if ((mask & LOG_TO_FILE) && m_pFile) m_pFile->WriteString(text);
+        if ((mask & LOG_TO_FILE) && m_pFile) {
+            m_pFile->WriteString(text);
+            m_pFile->FlushStream();
+        }
         if ((mask & LOG_TO_CALLBACK) && m_Callback) m_Callback(text);
         if (mask & LOG_TO_DEBUGGER) {
             OutputDebugStringA(text);

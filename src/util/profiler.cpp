@@ -1,19 +1,8 @@
 #include "util/profiler.h"
 
-#include <cctype>
-
 #include "util/frame_timer.h"
 
 namespace util {
-
-namespace {
-std::string GroupKey(const std::string& name)
-{
-    std::string key(name);
-    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return key;
-}
-}  // namespace
 
 Profiler& Profiler::Instance()
 {
@@ -21,7 +10,7 @@ Profiler& Profiler::Instance()
     return profiler;
 }
 
-Profiler::Profiler() : m_FrameStart(0.0f), m_FrameLength(0.0f), m_Enabled(false)
+Profiler::Profiler() : m_Groups(true, true), m_FrameStart(0.0f), m_FrameLength(0.0f), m_Enabled(false)
 {
     Reset();
     AddGroup("Rendering");
@@ -34,30 +23,30 @@ Profiler::~Profiler() = default;
 
 void Profiler::Reset()
 {
-    for (auto& entry : m_Groups) {
-        entry.second->startTime = 0.0f;
-        entry.second->accumulatedTime = 0.0f;
-    }
+    m_Groups.ForEach([](ProfilingGroup* group) {
+        group->startTime = 0.0f;
+        group->accumulatedTime = 0.0f;
+    });
     m_FrameStart = 0.0f;
 }
 
 void Profiler::BeginFrame()
 {
     if (!m_Enabled) return;
-    for (auto& entry : m_Groups) {
-        entry.second->startTime = 0.0f;
-        entry.second->accumulatedTime = 0.0f;
-    }
+    m_Groups.ForEach([](ProfilingGroup* group) {
+        group->startTime = 0.0f;
+        group->accumulatedTime = 0.0f;
+    });
     m_FrameStart = FrameTimer::GetTime();
 }
 
 void Profiler::EndFrame()
 {
     if (!m_Enabled) return;
-    for (auto& entry : m_Groups) {
-        entry.second->lastTime = entry.second->accumulatedTime;
-        entry.second->accumulatedTime = 0.0f;
-    }
+    m_Groups.ForEach([](ProfilingGroup* group) {
+        group->lastTime = group->accumulatedTime;
+        group->accumulatedTime = 0.0f;
+    });
     m_FrameLength = FrameTimer::GetTime() - m_FrameStart;
 }
 
@@ -87,15 +76,17 @@ void Profiler::AddGroupTime(const std::string& name, float seconds)
 
 ProfilingGroup* Profiler::AddGroup(const std::string& name)
 {
-    std::unique_ptr<ProfilingGroup>& slot = m_Groups[GroupKey(name)];
-    if (!slot) slot.reset(new ProfilingGroup(name));
-    return slot.get();
+    ProfilingGroup* group = m_Groups.GetElement(name);
+    if (!group) {
+        group = new ProfilingGroup(name);
+        m_Groups.AddElement(name, group);
+    }
+    return group;
 }
 
 ProfilingGroup* Profiler::FindGroup(const std::string& name) const
 {
-    const auto it = m_Groups.find(GroupKey(name));
-    return it == m_Groups.end() ? nullptr : it->second.get();
+    return m_Groups.GetElement(name);
 }
 
 float Profiler::GetGroupTime(const std::string& name) const

@@ -1,7 +1,7 @@
 #pragma once
-#include <map>
-#include <memory>
 #include <string>
+
+#include "num/named_set.h"
 
 namespace util {
 
@@ -38,7 +38,7 @@ public:
     // Share of the last frame, in percent; 0 before a frame has completed.
     float GetGroupPercent(const std::string& name) const;
 
-    int GetGroupC() const { return static_cast<int>(m_Groups.size()); }
+    int GetGroupC() const { return m_Groups.GetElementCount(); }
     float GetFrameLength() const { return m_FrameLength; }
     bool IsEnabled() const { return m_Enabled; }
     // Nothing in the engine switches it on; diagnostics may.
@@ -48,8 +48,8 @@ private:
     Profiler(const Profiler&) = delete;
     Profiler& operator=(const Profiler&) = delete;
 
-    // Keyed by the upper-cased name: group names are caseless.
-    std::map<std::string, std::unique_ptr<ProfilingGroup>> m_Groups;
+    // Owning and caseless.
+    num::NamedSet<ProfilingGroup*> m_Groups;
     float m_FrameStart;
     float m_FrameLength;
     bool m_Enabled;

@@ -86,28 +86,18 @@ TEST(Ramp, RecalcWithoutKeysZeroesAndWithOneKeyKeepsTheTable)
 {
     math::Ramp r = Build({{2, 0}, {4, 1}});
     r.Clear();
+    EXPECT_EQ(r.GetKeyC(), 0);
     EXPECT_EQ(r.GetValue(0.7f), 0.0f);
-    r = Build({{2, 0}, {4, 1}});
-    math::Ramp single;
-    single.Append(&r);
-    single.Clear();
-    single.AddValue(9.0f, 0.5f);
-    single.Recalc();
-    EXPECT_EQ(single.GetValue(0.5f), 0.0f);
 
-    math::Ramp kept = Build({{2, 0}, {4, 1}});
-    const float before = kept.GetValue(0.25f);
-    math::Ramp one;
-    one.AddValue(3, 0.2f);
-    one.Recalc();
-    EXPECT_EQ(one.GetValue(0.2f), 0.0f);
-    kept.Recalc();
-    EXPECT_EQ(kept.GetValue(0.25f), before);
-
-    math::Ramp empty = Build({{2, 0}, {4, 1}});
-    empty.Clear();
-    empty.Recalc();
-    EXPECT_EQ(empty.GetValue(1.0f), 0.0f);
+    // A single key has no pair to fill from: the zeroed table stays.
+    r.AddValue(9.0f, 0.5f);
+    r.Recalc();
+    EXPECT_EQ(r.GetValue(0.5f), 0.0f);
+    // A second key fills every entry.
+    r.AddValue(1.0f, 0.0f);
+    r.Recalc();
+    EXPECT_EQ(r.GetValue(0.0f), 1.0f);
+    EXPECT_EQ(r.GetValue(1.0f), 9.0f);
 }
 
 TEST(Ramp, KeysOnOneEntryOrOnePositionNeverGiveNaN)

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "util/frame_timer.h"
+#include "win32/time.h"
 
 namespace {
 
@@ -138,4 +139,20 @@ TEST_F(FrameTimerTest, FramesPerSecondIsSetOnceASecondOfSmoothedTimeGathered)
 TEST_F(FrameTimerTest, InstanceIsOneTimer)
 {
     EXPECT_EQ(&util::FrameTimer::Instance(), &util::FrameTimer::Instance());
+}
+
+namespace {
+// 5 * 2^32 + 2.5 s at 10 MHz: only the low half counts.
+LONGLONG WrappedTicks() { return (LONGLONG(5) << 32) + 25000000; }
+}  // namespace
+
+TEST(FrameTimerCounter, ReadsThePlatformPerformanceCounterByDefault)
+{
+    util::FrameTimer::SetCounterSource(nullptr);
+    const win32::CounterHook old = win32::SetCounterHook(WrappedTicks);
+    LARGE_INTEGER frequency;
+    ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
+    const float expected = static_cast<float>(25000000.0L / static_cast<long double>(uint32_t(frequency.QuadPart)));
+    EXPECT_FLOAT_EQ(util::FrameTimer::GetTime(), expected);
+    win32::SetCounterHook(old);
 }

@@ -42,3 +42,165 @@ TEST_F(LogTest, NumberPieces)
     util::Log::Instance().EndLine();
     EXPECT_EQ(g_Captured, "-1 4294967295 1.500000 \n");
 }
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+namespace {
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Opening the log is once per process, so the whole life of a log file is
+// one test.
+TEST_F(LogTest, BannerSecondOpenAndEchoAreByteExact)
+{
+    util::Log& log = util::Log::Instance();
+    const std::string name = "banner_test.log";
+    std::remove(name.c_str());
+    ::testing::internal::CaptureStdout();
+    log.Open(name);
+    EXPECT_TRUE(log.IsOpen());
+    const std::string banner = ReadFile(name);
+    const std::regex expected(
+        "util/log\\.cpp\\([0-9]+\\)> -{27} SESSION STARTING -{25}\n"
+        "  \\[MSG_INIT\\]\n"
+        "util/log\\.cpp\\([0-9]+\\)>  Date : [A-Z][a-z]{2} [ 123][0-9] [0-9]{4}, Time : [0-9]{2}:[0-9]{2}:[0-9]{2}"
+        "  \\[MSG_INIT\\]\n");
+    EXPECT_TRUE(std::regex_match(banner, expected)) << banner;
+    EXPECT_EQ(banner.find("SESSION"), banner.find("> ") + 30);
+
+    log.Open("other.log");
+    EXPECT_EQ(log.GetFileName(), name);
+    std::ifstream other("other.log");
+    EXPECT_FALSE(other.good());
+
+    log.SetEchoStdout(true);
+    LOG_MSG(util::MSG_SCRIPT) << "echo 100%";
+    log.SetEchoStdout(false);
+    LOG_MSG(util::MSG_SCRIPT) << "quiet";
+    const std::string echoed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(echoed, "echo 100%  [MSG_SCRIPT]\n");
+
+    const std::string all = ReadFile(name);
+    const std::string tail = all.substr(banner.size());
+    const std::regex rest(
+        "util/log\\.cpp\\([0-9]+\\)> Log already open\\.\\. why are you trying to open again\\?  \\[MSG_WARNING\\]\n"
+        "echo 100%  \\[MSG_SCRIPT\\]\n"
+        "quiet  \\[MSG_SCRIPT\\]\n");
+    EXPECT_TRUE(std::regex_match(tail, rest)) << tail;
+}
+
+TEST_F(LogTest, MasksChooseTheOutputs)
+{
+    util::Log& log = util::Log::Instance();
+    log.SetLevelMask(util::MSG_LOAD, util::LOG_TO_FILE);
+    LOG_MSG(util::MSG_LOAD) << "file only";
+    EXPECT_EQ(g_Captured, "");
+    log.SetLevelMask(util::MSG_LOAD, util::LOG_RESERVED);
+    LOG_MSG(util::MSG_LOAD) << "nowhere";
+    EXPECT_EQ(g_Captured, "");
+    // Out of range levels and masks above 255 are ignored, never indexed.
+    log.SetLevelMask(util::MSG_LOAD, 256);
+    log.SetLevelMask(7, 0);
+    log.SetLevelMask(-1, 0);
+    log.SetLevelMask(1000000, 0);
+    EXPECT_EQ(log.GetLevelMask(util::MSG_LOAD), static_cast<uint32_t>(util::LOG_RESERVED));
+    EXPECT_EQ(log.GetLevelMask(7), 0u);
+    EXPECT_EQ(log.GetLevelMask(-5), 0u);
+    log.SetLevelMask(util::MSG_LOAD, 14);
+    LOG_MSG(util::MSG_LOAD) << "everywhere";
+    EXPECT_EQ(g_Captured.substr(g_Captured.find('>') + 2), "everywhere  [MSG_LOAD]\n");
+    for (int level = 0; level < 7; ++level) EXPECT_EQ(log.GetLevelMask(level), 14u) << level;
+}
+
+struct TagCase {
+    int level;
+    const char* expected;
+};
+
+TEST_F(LogTest, EveryLevelHasItsTagAndOthersAreUnknown)
+{
+    const TagCase cases[] = {{0, "f.cpp(3)> x  [MSG_FATAL]\n"},   {1, "f.cpp(3)> x  [MSG_ERROR]\n"},
+                             {2, "f.cpp(3)> x  [MSG_WARNING]\n"}, {3, "f.cpp(3)> x  [MSG_INIT]\n"},
+                             {4, "f.cpp(3)> x  [MSG_LOAD]\n"},    {5, "f.cpp(3)> x  [MSG_COMMENT]\n"},
+                             {6, "x  [MSG_SCRIPT]\n"},            {7, "f.cpp(3)> x  [MSG_UNKNOWN]\n"},
+                             {-1, "f.cpp(3)> x  [MSG_UNKNOWN]\n"}, {1000, "f.cpp(3)> x  [MSG_UNKNOWN]\n"}};
+    for (const TagCase& c : cases) {
+        g_Captured.clear();
+        util::Log::Instance().SetLocation(c.level, "f.cpp", 3) << "x";
+        util::Log::Instance().EndLine();
+        EXPECT_EQ(g_Captured, c.expected) << c.level;
+    }
+    g_Captured.clear();
+    util::Log::Instance().EndLine();
+    EXPECT_EQ(g_Captured, "  [MSG_UNKNOWN]\n");
+}
+
+TEST_F(LogTest, WithoutLocationEveryLineEndsWithASpace)
+{
+    util::Log::Instance().SetShowLocation(false);
+    for (int level : {0, 3, 6, 9}) {
+        g_Captured.clear();
+        util::Log::Instance().SetLocation(level, "f.cpp", 3) << "a" << 1;
+        util::Log::Instance().EndLine();
+        EXPECT_EQ(g_Captured, "a1 \n");
+    }
+}
+
+TEST_F(LogTest, NumberAndTextPieces)
+{
+    util::Log::Instance().SetShowLocation(false);
+    util::Log::Instance().SetLocation(util::MSG_INIT, "x", 1)
+        << int32_t(-7) << "|" << int16_t(-3) << "|" << uint16_t(65535) << "|" << int64_t(-9000000000LL) << "|"
+        << uint64_t(18446744073709551615ull) << "|" << -0.25 << "|" << std::string("s%d") << "|" << 'c';
+    util::Log::Instance().EndLine();
+    EXPECT_EQ(g_Captured, "-7|-3|65535|-9000000000|18446744073709551615|-0.250000|s%d|c \n");
+}
+
+TEST_F(LogTest, TheBufferHolds4095CharactersAndFlushesWhenFull)
+{
+    util::Log& log = util::Log::Instance();
+    log.SetShowLocation(false);
+    const std::string fits(4095, 'a');
+    const std::string tooLong(4096, 'b');
+    log.SetLocation(util::MSG_INIT, "x", 1) << fits;
+    EXPECT_TRUE(g_Captured.empty());
+    log.EndLine();  // the closing text does not fit behind it: the piece goes out first
+    EXPECT_TRUE(g_Captured == fits + " \n") << g_Captured.size();
+
+    g_Captured.clear();
+    log.SetLocation(util::MSG_INIT, "x", 1) << "before " << tooLong << "after";
+    log.EndLine();
+    EXPECT_EQ(g_Captured, "before after \n");
+
+    // With flushing after every line off, lines collect until the buffer is
+    // full; the line that fills it goes out in two parts.
+    g_Captured.clear();
+    std::vector<std::string> chunks;
+    static std::vector<std::string>* s_Chunks;
+    s_Chunks = &chunks;
+    log.SetCallback([](const char* text) { s_Chunks->push_back(text); });
+    log.SetAutoFlush(false);
+    const std::string line(1000, 'l');
+    for (int i = 0; i < 4; ++i) {
+        log.SetLocation(util::MSG_INIT, "x", 1) << line;
+        log.EndLine();
+    }
+    // 4 lines of 1002 bytes = 4008 held; the fifth line's first piece does not fit.
+    EXPECT_TRUE(chunks.empty());
+    log.SetLocation(util::MSG_INIT, "x", 1) << line;
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0].size(), 4008u);
+    log.EndLine();
+    log.Flush();
+    ASSERT_EQ(chunks.size(), 2u);
+    EXPECT_EQ(chunks[1], line + " \n");
+    log.SetAutoFlush(true);
+    log.Flush();
+    EXPECT_EQ(chunks.size(), 2u);  // an empty buffer sends nothing
+}
+}  // namespace

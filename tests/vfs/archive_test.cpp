@@ -1,0 +1,549 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <unordered_map>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "num/crc32.h"
+#include "vfs/archive.h"
+#include "vfs/scratch.h"
+#include "vfs/vfs.h"
+
+namespace {
+
+using scratch::RandomBytes;
+typedef std::vector<uint8_t> Bytes;
+
+uint32_t U32(const Bytes& b, size_t at)
+{
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+void PutU32(Bytes& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+Bytes Deflate(const Bytes& data)
+{
+    uLongf size = compressBound(data.size());
+    Bytes out(size);
+    EXPECT_EQ(compress2(out.data(), &size, data.data(), data.size(), 9), Z_OK);
+    out.resize(size);
+    return out;
+}
+Bytes Inflate(const Bytes& data, size_t size)
+{
+    Bytes out(size + 1);
+    uLongf length = out.size();
+    EXPECT_EQ(uncompress(out.data(), &length, data.data(), data.size()), Z_OK);
+    out.resize(length);
+    return out;
+}
+
+struct Record {
+    std::string name;
+    uint32_t offset, stored, reserved, size, flags;
+};
+
+// The table of a saved archive file, parsed here from the bytes alone.
+struct Parsed {
+    uint32_t words[9];
+    std::vector<Record> records;
+};
+Parsed Parse(const Bytes& file)
+{
+    Parsed p;
+    for (int i = 0; i < 9; ++i) p.words[i] = U32(file, i * 4);
+    const Bytes stored(file.begin() + p.words[3], file.begin() + p.words[3] + p.words[4]);
+    const Bytes toc = Inflate(stored, p.words[5]);
+    EXPECT_EQ(toc.size(), p.words[5]);
+    for (uint32_t i = 0; i < p.words[2] && (i + 1) * 276 <= toc.size(); ++i) {
+        const uint8_t* r = toc.data() + i * 276;
+        Record rec;
+        rec.name = reinterpret_cast<const char*>(r);
+        Bytes field(r, r + 276);
+        rec.offset = U32(field, 256);
+        rec.stored = U32(field, 260);
+        rec.reserved = U32(field, 264);
+        rec.size = U32(field, 268);
+        rec.flags = U32(field, 272);
+        p.records.push_back(rec);
+    }
+    return p;
+}
+
+// An archive file built byte by byte, so tests can damage any field.
+struct RawEntry {
+    std::string name;
+    Bytes data;
+    bool compress;
+};
+Bytes Build(const std::vector<RawEntry>& entries, std::vector<Record>* recordsOut = nullptr)
+{
+    Bytes file(36, 0);
+    Bytes toc;
+    uint32_t unpacked = 0;
+    for (const RawEntry& e : entries) {
+        const Bytes stored = e.compress ? Deflate(e.data) : e.data;
+        Bytes record(276, 0);
+        std::memcpy(record.data(), e.name.data(), std::min<size_t>(e.name.size(), 276));
+        PutU32(record, 256, static_cast<uint32_t>(file.size()));
+        PutU32(record, 260, static_cast<uint32_t>(stored.size()));
+        PutU32(record, 268, static_cast<uint32_t>(e.data.size()));
+        PutU32(record, 272, e.compress ? 1 : 2);
+        file.insert(file.end(), stored.begin(), stored.end());
+        toc.insert(toc.end(), record.begin(), record.end());
+        unpacked += static_cast<uint32_t>(e.data.size());
+    }
+    const Bytes packedToc = Deflate(toc);
+    PutU32(file, 0, 0x56415243);
+    PutU32(file, 4, 1);
+    PutU32(file, 8, static_cast<uint32_t>(entries.size()));
+    PutU32(file, 12, static_cast<uint32_t>(file.size()));
+    PutU32(file, 16, static_cast<uint32_t>(packedToc.size()));
+    PutU32(file, 20, static_cast<uint32_t>(toc.size()));
+    PutU32(file, 24, 36);
+    PutU32(file, 28, static_cast<uint32_t>(file.size() - 36));
+    PutU32(file, 32, unpacked);
+    file.insert(file.end(), packedToc.begin(), packedToc.end());
+    return file;
+}
+
+std::string Text(const vfs::FileBuffer& b) { return std::string(b.GetText(), b.m_Size); }
+Bytes Data(const vfs::FileBuffer& b) { return Bytes(b.m_pData, b.m_pData + b.m_Size); }
+
+class ArchiveTest : public scratch::Test {};
+
+// ---- saving ---------------------------------------------------------------
+
+struct SaveCase {
+    const char* name;
+    Bytes bytes;
+    uint32_t flags;
+};
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
+class ArchiveSave : public scratch::Test, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(ArchiveSave, StoresOrCompressesByTheFivePercentRule)
+{
+    const SaveCase& c = GetParam();
+    WriteBytes(Path(c.name), c.bytes);
+    WriteBytes(Path("other.txt"), Bytes(300, 'z'));
+    vfs::Archive archive;
+    ASSERT_TRUE(archive.AddFile(Path("other.txt")));
+    ASSERT_TRUE(archive.AddFile(Path(c.name)));
+    ASSERT_TRUE(archive.SaveArchive(Path("out.pak")));
+
+    const Bytes file = ReadBytes(Path("out.pak"));
+    const Parsed p = Parse(file);
+    EXPECT_EQ(p.words[0], 0x56415243u);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "CRAV");
+    EXPECT_EQ(p.words[1], 1u);
+    EXPECT_EQ(p.words[2], 2u);
+    EXPECT_EQ(p.words[5], 2u * 276);
+    EXPECT_EQ(p.words[6], 36u);
+    ASSERT_EQ(p.records.size(), 2u);
+    const Record& r = p.records[1];
+    EXPECT_EQ(r.name, Path(c.name));
+    EXPECT_EQ(r.flags, c.flags);
+    EXPECT_EQ(r.size, c.bytes.size());
+    EXPECT_EQ(r.reserved, 0u);
+    if (c.flags == 2) EXPECT_EQ(r.stored, c.bytes.size());
+    // Data without gaps, the table right after it, and nothing after the table.
+    EXPECT_EQ(p.records[0].offset, 36u);
+    EXPECT_EQ(r.offset, 36u + p.records[0].stored);
+    EXPECT_EQ(p.words[3], 36u + p.records[0].stored + r.stored);
+    EXPECT_EQ(p.words[7], p.records[0].stored + r.stored);
+    EXPECT_EQ(p.words[8], 300u + c.bytes.size());
+    EXPECT_EQ(file.size(), p.words[3] + p.words[4]);
+    const Bytes stored(file.begin() + r.offset, file.begin() + r.offset + r.stored);
+    EXPECT_EQ(r.flags == 1 ? Inflate(stored, r.size) : stored, c.bytes);
+
+    vfs::Archive loaded;
+    ASSERT_TRUE(loaded.LoadArchive(Path("out.pak")));
+    vfs::FileBuffer buffer;
+    ASSERT_TRUE(loaded.GetFile(Path(c.name), buffer));
+    EXPECT_EQ(Data(buffer), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, ArchiveSave,
+                         ::testing::Values(SaveCase{"same.txt", Bytes(1000, 'a'), 1},
+                                           SaveCase{"noise.bin", RandomBytes(1000, 7), 2},
+                                           SaveCase{"empty.dat", {}, 2},
+                                           SaveCase{"big.bin", RandomBytes(70000, 3), 2}));
+
+TEST_F(ArchiveTest, EntryCompressedToExactlyNinetyFivePercentIsStoredRaw)
+{
+    // Random head plus a run of zeros: search the lengths for one whose
+    // deflated size is exactly 95 % of the whole.
+    Bytes exact, below;
+    for (size_t head = 900; head < 1000 && exact.empty(); ++head) {
+        const Bytes noise = RandomBytes(head, 11);
+        for (size_t zeros = 0; zeros < 200; ++zeros) {
+            Bytes data = noise;
+            data.insert(data.end(), zeros, 0);
+            const size_t packed = Deflate(data).size();
+            if (packed * 20 == data.size() * 19 && exact.empty()) exact = data;
+            if (packed * 20 < data.size() * 19 && below.empty() && packed * 20 >= data.size() * 19 - 40) below = data;
+        }
+    }
+    ASSERT_FALSE(exact.empty());
+    ASSERT_FALSE(below.empty());
+    WriteBytes(Path("exact.bin"), exact);
+    WriteBytes(Path("below.bin"), below);
+    vfs::Archive archive;
+    ASSERT_TRUE(archive.AddFile(Path("exact.bin")));
+    ASSERT_TRUE(archive.AddFile(Path("below.bin")));
+    ASSERT_TRUE(archive.SaveArchive(Path("out.pak")));
+    const Parsed p = Parse(ReadBytes(Path("out.pak")));
+    ASSERT_EQ(p.records.size(), 2u);
+    EXPECT_EQ(p.records[0].flags, 2u);
+    EXPECT_EQ(p.records[0].stored, exact.size());
+    EXPECT_EQ(p.records[1].flags, 1u);
+}
+
+TEST_F(ArchiveTest, EmptyArchiveIsNotSaved)
+{
+    vfs::Archive archive;
+    EXPECT_FALSE(archive.SaveArchive(Path("none.pak")));
+    EXPECT_TRUE(LogHas("Can't save an empty archive to file " + Path("none.pak")));
+    EXPECT_TRUE(ReadBytes(Path("none.pak")).empty());
+    EXPECT_NE(access(Path("none.pak").c_str(), 0), 0);
+}
+
+// ---- adding ---------------------------------------------------------------
+
+TEST_F(ArchiveTest, RefusedAddsAreLogged)
+{
+    WriteBytes(Path("a.txt"), {'a'});
+    vfs::Archive archive;
+    ASSERT_TRUE(archive.AddFile(Path("a.txt")));
+    EXPECT_FALSE(archive.AddFile(Path("A.TXT")));
+    EXPECT_TRUE(LogHas("Unable to add file " + Path("A.TXT") + " : the archive already holds"));
+    EXPECT_TRUE(LogHas("[MSG_WARNING]"));
+
+    EXPECT_FALSE(archive.AddFile(Path("missing.txt")));
+    EXPECT_TRUE(LogHas("Unable to load file " + Path("missing.txt")));
+
+    const std::string longName = Path(std::string(256 - Path("").size(), 'n'));
+    ASSERT_EQ(longName.size(), 256u);
+    WriteBytes(longName, {'x'});
+    EXPECT_FALSE(archive.AddFile(longName));
+    EXPECT_TRUE(LogHas("names must be shorter than 256 characters"));
+    const std::string fits = Path(std::string(255 - Path("").size(), 'n'));
+    WriteBytes(fits, {'y'});
+    EXPECT_TRUE(archive.AddFile(fits));
+    EXPECT_EQ(archive.GetFileCount(), 2);
+}
+
+TEST_F(ArchiveTest, HashCollisionIsRefusedAndNamed)
+{
+    // Two different upper-case names with one hash.
+    std::unordered_map<uint32_t, std::string> seen;
+    std::string first, second;
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int i = 0; i < 36 * 36 * 36 * 36 && first.empty(); ++i) {
+        std::string name = "c_";
+        for (int k = 0, v = i; k < 4; ++k, v /= 36) name += alphabet[v % 36];
+        const uint32_t key = num::HashString(Path(name), true);
+        auto it = seen.find(key);
+        if (it != seen.end()) {
+            first = it->second;
+            second = name;
+        } else {
+            seen.emplace(key, name);
+        }
+    }
+    ASSERT_FALSE(first.empty());
+    WriteBytes(Path(first), {'1'});
+    WriteBytes(Path(second), {'2'});
+    vfs::Archive archive;
+    ASSERT_TRUE(archive.AddFile(Path(first)));
+    EXPECT_FALSE(archive.AddFile(Path(second)));
+    EXPECT_TRUE(LogHas("collision with " + Path(first))) << scratch::Captured();
+}
+
+// ---- loading ----------------------------------------------------------------
+
+TEST_F(ArchiveTest, LoadAddAndSaveToTheSameName)
+{
+    const Bytes big = RandomBytes(40000, 5);
+    const Bytes small(100, 's');
+    const Bytes text(30000, 't');
+    WriteBytes(Path("big.bin"), big);
+    WriteBytes(Path("small.txt"), small);
+    WriteBytes(Path("text.txt"), text);
+    {
+        vfs::Archive archive;
+        ASSERT_TRUE(archive.AddFile(Path("big.bin")));
+        ASSERT_TRUE(archive.AddFile(Path("small.txt")));
+        ASSERT_TRUE(archive.SaveArchive(Path("data.pak")));
+    }
+    {
+        vfs::Archive archive;
+        ASSERT_TRUE(archive.LoadArchive(Path("data.pak")));
+        vfs::FileBuffer buffer;
+        ASSERT_TRUE(archive.GetFile(Path("big.bin"), buffer));  // read, then dropped again
+        ASSERT_TRUE(archive.AddFile(Path("text.txt")));
+        ASSERT_TRUE(archive.SaveArchive(Path("data.pak")));
+        // Entries stay readable after the save.
+        ASSERT_TRUE(archive.GetFile(Path("small.txt"), buffer));
+        EXPECT_EQ(Data(buffer), small);
+        ASSERT_TRUE(archive.GetFile(Path("big.bin"), buffer));
+        EXPECT_EQ(Data(buffer), big);
+    }
+    vfs::Archive reloaded;
+    ASSERT_TRUE(reloaded.LoadArchive(Path("data.pak")));
+    EXPECT_EQ(reloaded.GetFileCount(), 3);
+    const std::map<std::string, Bytes> expected{
+        {Path("big.bin"), big}, {Path("small.txt"), small}, {Path("text.txt"), text}};
+    for (const auto& e : expected) {
+        vfs::FileBuffer buffer;
+        ASSERT_TRUE(reloaded.GetFile(e.first, buffer)) << e.first;
+        EXPECT_EQ(Data(buffer), e.second) << e.first;
+    }
+    EXPECT_NE(access(Path("data.pak.tmp").c_str(), 0), 0);
+}
+
+TEST_F(ArchiveTest, FailedSaveLeavesTheTargetUntouched)
+{
+    WriteBytes(Path("good.pak"), Build({{"keep.txt", Bytes(50, 'k'), true}}));
+    const Bytes good = ReadBytes(Path("good.pak"));
+    WriteBytes(Path("src.pak"), Build({{"a.bin", RandomBytes(30000, 6), true}}));
+    vfs::Archive archive;
+    ASSERT_TRUE(archive.LoadArchive(Path("src.pak")));
+    // Damage the entry on disk after loading: the save cannot read it.
+    Bytes src = ReadBytes(Path("src.pak"));
+    for (size_t i = 20000; i < 20040; ++i) src[i] ^= 0x5A;
+    WriteBytes(Path("src.pak"), src);
+
+    EXPECT_FALSE(archive.SaveArchive(Path("good.pak")));
+    EXPECT_TRUE(LogHas("Unable to save archive " + Path("good.pak"))) << scratch::Captured();
+    EXPECT_EQ(ReadBytes(Path("good.pak")), good);
+    EXPECT_NE(access(Path("good.pak.tmp").c_str(), 0), 0);
+
+    // A target whose folder does not exist fails too, without a trace.
+    WriteBytes(Path("x.txt"), {'x'});
+    vfs::Archive other;
+    ASSERT_TRUE(other.AddFile(Path("x.txt")));
+    EXPECT_FALSE(other.SaveArchive(Path("no/such/folder/out.pak")));
+}
+
+TEST_F(ArchiveTest, SecondLoadMergesAndFirstEntriesReadTheirOwnBytes)
+{
+    const Bytes firstBig = RandomBytes(20000, 1);
+    const Bytes secondBig = RandomBytes(20000, 2);
+    WriteBytes(Path("one.pak"), Build({{"shared.txt", Bytes(10, '1'), false},
+                                       {"one/big.bin", firstBig, false},
+                                       {"dup.txt", Bytes(5, 'a'), false},
+                                       {"DUP.TXT", Bytes(5, 'b'), false}}));
+    WriteBytes(Path("two.pak"), Build({{"Shared.TXT", Bytes(10, '2'), true}, {"two/big.bin", secondBig, true}}));
+    vfs::Archive archive;
+    ASSERT_TRUE(archive.LoadArchive(Path("one.pak")));
+    ASSERT_TRUE(archive.LoadArchive(Path("two.pak")));
+    EXPECT_EQ(archive.GetFileCount(), 4);
+
+    vfs::FileBuffer buffer;
+    ASSERT_TRUE(archive.GetFile("shared.txt", buffer));
+    EXPECT_EQ(Data(buffer), Bytes(10, '1'));
+    ASSERT_TRUE(archive.GetFile("dup.txt", buffer));
+    EXPECT_EQ(Data(buffer), Bytes(5, 'a'));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(archive.GetFile("one/big.bin", buffer));
+        EXPECT_EQ(Data(buffer), firstBig);
+        ASSERT_TRUE(archive.GetFile("two/big.bin", buffer));
+        EXPECT_EQ(Data(buffer), secondBig);
+    }
+}
+
+TEST_F(ArchiveTest, SmallEntriesStayInMemoryLargeOnesAreReadAgain)
+{
+    const Bytes large = RandomBytes(20000, 8);
+    const Bytes small = RandomBytes(100, 9);
+    std::vector<Record> records;
+    WriteBytes(Path("c.pak"), Build({{"large.bin", large, false}, {"small.bin", small, false}}));
+    vfs::Archive archive;
+    ASSERT_TRUE(archive.LoadArchive(Path("c.pak")));
+    vfs::FileBuffer buffer;
+    ASSERT_TRUE(archive.GetFile("large.bin", buffer));
+    ASSERT_TRUE(archive.GetFile("small.bin", buffer));
+
+    // Change both entries on disk: only the large one is read again.
+    Bytes file = ReadBytes(Path("c.pak"));
+    for (size_t i = 36; i < 36 + large.size() + small.size(); ++i) file[i] = 0xEE;
+    WriteBytes(Path("c.pak"), file);
+    ASSERT_TRUE(archive.GetFile("small.bin", buffer));
+    EXPECT_EQ(Data(buffer), small);
+    ASSERT_TRUE(archive.GetFile("large.bin", buffer));
+    EXPECT_EQ(Data(buffer), Bytes(large.size(), 0xEE));
+}
+
+TEST_F(ArchiveTest, ListFilesMatchesFolderAndExtensionWithoutCase)
+{
+    WriteBytes(Path("l.pak"), Build({{"anim/walk.bpp", {1}, false},
+                                     {"ANIM/Run.BPP", {2}, false},
+                                     {"data/anim/walk.bpp", {3}, false},
+                                     {"walk.bpp", {4}, false},
+                                     {"anim/notes.txt", {5}, false},
+                                     {"anim/noext", {6}, false},
+                                     {"/root.bpp", {7}, false}}));
+    vfs::Archive archive;
+    ASSERT_TRUE(archive.LoadArchive(Path("l.pak")));
+    std::vector<std::string> list;
+    EXPECT_EQ(archive.ListFiles(list, "anim", "bpp"), 2);
+    EXPECT_EQ(list, (std::vector<std::string>{"anim/walk.bpp", "ANIM/Run.BPP"}));
+    list.clear();
+    EXPECT_EQ(archive.ListFiles(list, "Anim", ""), 4);
+    list.clear();
+    EXPECT_EQ(archive.ListFiles(list, "", "bpp"), 0);
+}
+
+// ---- bad input ----------------------------------------------------------------
+
+struct BadCase {
+    const char* what;
+    void (*damage)(Bytes& file);
+    const char* message;
+};
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
+
+class ArchiveBadInput : public scratch::Test, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(ArchiveBadInput, IsRefusedWithALogLineAndNothingChanges)
+{
+    Bytes file = Build({{"ui/a.txt", Bytes(3000, 'a'), true}, {"ui/b.bin", RandomBytes(500, 4), false}});
+    GetParam().damage(file);
+    WriteBytes(Path("bad.pak"), file);
+    WriteBytes(Path("good.pak"), Build({{"held.txt", Bytes(7, 'h'), false}}));
+
+    vfs::Archive archive;
+    ASSERT_TRUE(archive.LoadArchive(Path("good.pak")));
+    EXPECT_FALSE(archive.LoadArchive(Path("bad.pak")));
+    EXPECT_TRUE(LogHas("Unable to load archive " + Path("bad.pak") + GetParam().message)) << scratch::Captured();
+    EXPECT_TRUE(LogHas("[MSG_ERROR]"));
+    EXPECT_EQ(archive.GetFileCount(), 1);
+    vfs::FileBuffer buffer;
+    ASSERT_TRUE(archive.GetFile("held.txt", buffer));
+    EXPECT_EQ(Data(buffer), Bytes(7, 'h'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ArchiveBadInput,
+    ::testing::Values(
+        BadCase{"empty", [](Bytes& f) { f.clear(); }, " : truncated header"},
+        BadCase{"half_header", [](Bytes& f) { f.resize(20); }, " : truncated header"},
+        BadCase{"header_only", [](Bytes& f) { f.resize(36); }, " : the table of contents claims more"},
+        BadCase{"cut_in_table", [](Bytes& f) { f.resize(f.size() - 5); }, " : the table of contents claims more"},
+        BadCase{"cut_in_data", [](Bytes& f) { f.resize(300); }, " : the table of contents claims more"},
+        BadCase{"version_2_bad_magic", [](Bytes& f) { PutU32(f, 4, 2); PutU32(f, 0, 0); }, " : illegal version number"},
+        BadCase{"bad_magic", [](Bytes& f) { PutU32(f, 0, 0x12345678); }, " : illegal magic number"},
+        BadCase{"toc_size_mismatch", [](Bytes& f) { PutU32(f, 20, 275 * 2); }, " : Invalid TOC size"},
+        BadCase{"huge_count",
+                [](Bytes& f) { PutU32(f, 8, 10000000); PutU32(f, 20, 276u * 10000000u); },
+                " : the table of contents claims more"},
+        BadCase{"toc_offset_past_end", [](Bytes& f) { PutU32(f, 12, static_cast<uint32_t>(f.size())); },
+                " : the table of contents claims more"},
+        BadCase{"toc_offset_wraps", [](Bytes& f) { PutU32(f, 12, 0xFFFFFFF0u); }, " : the table of contents claims more"},
+        BadCase{"damaged_toc", [](Bytes& f) { f[U32(f, 12) + 4] ^= 0xFF; f[U32(f, 12) + 6] ^= 0xFF; },
+                " : damaged table of contents"},
+        BadCase{"entry_past_end",
+                [](Bytes& f) {
+                    // Rewrite the table with the second entry claiming 1 MB.
+                    Bytes toc = Inflate(Bytes(f.begin() + U32(f, 12), f.end()), 552);
+                    PutU32(toc, 276 + 268, 1 << 20);
+                    const Bytes packed = Deflate(toc);
+                    f.resize(U32(f, 12));
+                    PutU32(f, 16, static_cast<uint32_t>(packed.size()));
+                    f.insert(f.end(), packed.begin(), packed.end());
+                },
+                " : entry ui/b.bin claims more than the file holds"},
+        BadCase{"inflated_size_impossible",
+                [](Bytes& f) {
+                    Bytes toc = Inflate(Bytes(f.begin() + U32(f, 12), f.end()), 552);
+                    PutU32(toc, 268, 0xFFFFFFF0u);
+                    const Bytes packed = Deflate(toc);
+                    f.resize(U32(f, 12));
+                    PutU32(f, 16, static_cast<uint32_t>(packed.size()));
+                    f.insert(f.end(), packed.begin(), packed.end());
+                },
+                " : entry ui/a.txt claims more than the file holds"},
+        BadCase{"unterminated_name",
+                [](Bytes& f) {
+                    Bytes toc = Inflate(Bytes(f.begin() + U32(f, 12), f.end()), 552);
+                    std::memset(toc.data(), 'x', 256);
+                    const Bytes packed = Deflate(toc);
+                    f.resize(U32(f, 12));
+                    PutU32(f, 16, static_cast<uint32_t>(packed.size()));
+                    f.insert(f.end(), packed.begin(), packed.end());
+                },
+                " : entry 0 has an unterminated name"}));
+
+TEST_F(ArchiveTest, MissingArchiveIsReported)
+{
+    vfs::Archive archive;
+    EXPECT_FALSE(archive.LoadArchive(Path("nothing.pak")));
+    EXPECT_TRUE(LogHas("Unable to load archive " + Path("nothing.pak") + "  [MSG_ERROR]"));
+}
+
+TEST_F(ArchiveTest, DamagedEntryFailsToReadAndKeepsItsSize)
+{
+    Bytes file = Build({{"damaged.txt", Bytes(5000, 'd'), true}, {"fine.txt", Bytes(5000, 'f'), true}});
+    file[36 + 4] ^= 0xFF;
+    file[36 + 5] ^= 0xFF;
+    WriteBytes(Path("d.pak"), file);
+    vfs::Archive archive;
+    ASSERT_TRUE(archive.LoadArchive(Path("d.pak")));
+    vfs::FileBuffer buffer;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FALSE(archive.GetFile("damaged.txt", buffer));
+        EXPECT_EQ(buffer.m_Size, 0u);
+    }
+    EXPECT_TRUE(LogHas("Unable to read damaged.txt from " + Path("d.pak") + " : damaged data"));
+    EXPECT_EQ(archive.FindEntry("damaged.txt")->Size, 5000u);
+    ASSERT_TRUE(archive.GetFile("fine.txt", buffer));
+    EXPECT_EQ(Data(buffer), Bytes(5000, 'f'));
+
+    // A stored entry cut short by truncating the file after loading.
+    WriteBytes(Path("s.pak"), Build({{"raw.bin", RandomBytes(30000, 1), false}}));
+    vfs::Archive raw;
+    ASSERT_TRUE(raw.LoadArchive(Path("s.pak")));
+    ASSERT_EQ(truncate(Path("s.pak").c_str(), 1000), 0);
+    EXPECT_FALSE(raw.GetFile("raw.bin", buffer));
+    EXPECT_TRUE(LogHas("short read"));
+}
+
+// ---- extracting -------------------------------------------------------------
+
+TEST_F(ArchiveTest, ExtractAllRefusesNamesThatLeaveTheFolder)
+{
+    WriteBytes(Path("e.pak"), Build({{"../evil.txt", {'e'}, false},
+                                     {"sub/../../evil2.txt", {'e'}, false},
+                                     {"/abs_evil.txt", {'e'}, false},
+                                     {"\\abs_evil2.txt", {'e'}, false},
+                                     {"c:\\drive_evil.txt", {'e'}, false},
+                                     {"deep\\er/still/file.txt", {'o', 'k'}, true},
+                                     {"top.txt", {'t'}, false}}));
+    vfs::Archive archive;
+    ASSERT_TRUE(archive.LoadArchive(Path("e.pak")));
+    EXPECT_FALSE(archive.ExtractAll(Path("out/inner")));
+    EXPECT_TRUE(LogHas("Refusing to extract ../evil.txt : the name leaves the folder"));
+    EXPECT_TRUE(LogHas("Refusing to extract c:\\drive_evil.txt"));
+    EXPECT_EQ(ReadBytes(Path("out/inner/deep/er/still/file.txt")), (Bytes{'o', 'k'}));
+    EXPECT_EQ(ReadBytes(Path("out/inner/top.txt")), (Bytes{'t'}));
+    for (const char* evil : {"out/evil.txt", "evil2.txt", "out/evil2.txt", "out/inner/evil2.txt"})
+        EXPECT_NE(access(Path(evil).c_str(), 0), 0) << evil;
+    EXPECT_NE(access("/abs_evil.txt", 0), 0);
+}
+
+TEST_F(ArchiveTest, CreateArchiveHandsOutArchivesThatLiveOn)
+{
+    vfs::Archive* a = vfs::CreateArchive();
+    vfs::Archive* b = vfs::CreateArchive();
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->GetFileCount(), 0);
+}
+
+}  // namespace
