@@ -31,8 +31,8 @@ find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb)
 find_library(SQUISH_LIBRARY NAMES squish)
 find_package(benchmark QUIET)
 
-# Debian's luabind library is built in its C++11 mode (unique_ptr in its
-# interfaces); code including its headers must select the same mode.
+# Debian's luabind is built with std::unique_ptr in its interface; its users
+# must see the same declarations or scope::scope does not link.
 if(TARGET luabind::luabind)
   set_property(TARGET luabind::luabind APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS LUABIND_USE_CXX11)
 endif()

@@ -1,0 +1,427 @@
+#include "luaplus/kit.h"
+#include "luaplus/luaplus.h"
+#include "luaplus/protect.h"
+#include "luaplus/translate.h"
+
+#include <chrono>
+#include <cmath>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace LuaPlus {
+
+namespace {
+
+// ---- integer operators -------------------------------------------------
+
+// The old core worked on 32-bit unsigned words: truncate toward zero, then
+// wrap modulo 2^32. bit32 rounds instead, so it is not used.
+uint32_t ToWord(lua_State* L, int idx)
+{
+    int isNumber = 0;
+    lua_Number d = lua_tonumberx(L, idx, &isNumber);
+    if (!isNumber) {
+        luaL_error(L, "attempt to perform bitwise operation on a %s value", luaL_typename(L, idx));
+        return 0;
+    }
+    if (!std::isfinite(d)) return 0;
+    double r = std::fmod(std::trunc(d), 4294967296.0);
+    if (r < 0) r += 4294967296.0;
+    return static_cast<uint32_t>(r);
+}
+
+int PushWord(lua_State* L, uint32_t v)
+{
+    lua_pushnumber(L, static_cast<lua_Number>(v));
+    return 1;
+}
+
+int BitAnd(lua_State* L) { return PushWord(L, ToWord(L, 1) & ToWord(L, 2)); }
+int BitOr(lua_State* L) { return PushWord(L, ToWord(L, 1) | ToWord(L, 2)); }
+int BitXor(lua_State* L) { return PushWord(L, ToWord(L, 1) ^ ToWord(L, 2)); }
+int ShiftLeft(lua_State* L) { return PushWord(L, ToWord(L, 1) << (ToWord(L, 2) & 31)); }
+int ShiftRight(lua_State* L) { return PushWord(L, ToWord(L, 1) >> (ToWord(L, 2) & 31)); }
+
+// ---- loaders ---------------------------------------------------------------
+
+int PushFailure(lua_State* L, int status)
+{
+    (void)status;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+int LoadResult(lua_State* L, int status, int envIndex)
+{
+    if (status != LUA_OK) return PushFailure(L, status);
+    if (envIndex) {
+        lua_pushvalue(L, envIndex);
+        if (!lua_setupvalue(L, -2, 1)) lua_pop(L, 1);
+    }
+    return 1;
+}
+
+int Load(lua_State* L)
+{
+    size_t size = 0;
+    const char* text = lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &size) : nullptr;
+    const char* mode = luaL_optstring(L, 3, "bt");
+    int env = !lua_isnone(L, 4) ? 4 : 0;
+    int status;
+    if (text) {
+        const char* name = luaL_optstring(L, 2, text);
+        status = LoadBuffer(L, text, size, name, mode);
+    } else {
+        const char* name = luaL_optstring(L, 2, "=(load)");
+        luaL_checktype(L, 1, LUA_TFUNCTION);
+        // The whole text is needed before it can be translated.
+        lua_newtable(L);
+        int parts = lua_gettop(L);
+        int n = 0;
+        while (true) {
+            lua_pushvalue(L, 1);
+            if (lua_pcall(L, 0, 1, 0) != LUA_OK) return PushFailure(L, LUA_ERRRUN);
+            if (lua_isnil(L, -1) || (lua_type(L, -1) == LUA_TSTRING && lua_rawlen(L, -1) == 0)) {
+                lua_pop(L, 1);
+                break;
+            }
+            if (lua_type(L, -1) != LUA_TSTRING) {
+                lua_pop(L, 1);
+                lua_pushliteral(L, "reader function must return a string");
+                return PushFailure(L, LUA_ERRSYNTAX);
+            }
+            lua_rawseti(L, parts, ++n);
+        }
+        lua_getglobal(L, "table");
+        lua_getfield(L, -1, "concat");
+        lua_remove(L, -2);
+        if (!lua_isfunction(L, -1)) {
+            // Someone replaced table.concat: join the pieces by hand.
+            lua_pop(L, 1);
+            luaL_Buffer b;
+            luaL_buffinit(L, &b);
+            for (int i = 1; i <= n; ++i) {
+                lua_rawgeti(L, parts, i);
+                luaL_addvalue(&b);
+            }
+            luaL_pushresult(&b);
+        } else {
+            lua_pushvalue(L, parts);
+            lua_call(L, 1, 1);
+        }
+        text = lua_tolstring(L, -1, &size);
+        status = LoadBuffer(L, text ? text : "", size, name, mode);
+    }
+    return LoadResult(L, status, env);
+}
+
+int LoadString(lua_State* L)
+{
+    size_t size = 0;
+    const char* text = luaL_checklstring(L, 1, &size);
+    const char* name = luaL_optstring(L, 2, text);
+    return LoadResult(L, LoadBuffer(L, text, size, name, "bt"), 0);
+}
+
+int LoadFileLua(lua_State* L)
+{
+    const char* fileName = luaL_optstring(L, 1, nullptr);
+    const char* mode = luaL_optstring(L, 2, nullptr);
+    int env = !lua_isnone(L, 3) ? 3 : 0;
+    return LoadResult(L, LoadFile(L, fileName, mode), env);
+}
+
+int DoFileLua(lua_State* L)
+{
+    const char* fileName = luaL_optstring(L, 1, nullptr);
+    lua_settop(L, 1);
+    if (LoadFile(L, fileName, nullptr) != LUA_OK) return lua_error(L);
+    lua_call(L, 0, LUA_MULTRET);
+    return lua_gettop(L) - 1;
+}
+
+// require's loader of Lua files, with the package table as upvalue.
+int SearchLuaFile(lua_State* L)
+{
+    luaL_checkstring(L, 1);
+    lua_getfield(L, lua_upvalueindex(1), "path");
+    if (!lua_isstring(L, -1)) luaL_error(L, "'package.path' must be a string");
+    lua_getfield(L, lua_upvalueindex(1), "searchpath");
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, -3);
+    lua_call(L, 2, 2);
+    if (lua_isnil(L, -2)) return 1;  // the list of files tried
+    lua_pop(L, 1);
+    const char* fileName = lua_tostring(L, -1);
+    if (LoadFile(L, fileName, nullptr) == LUA_OK) {
+        lua_pushstring(L, fileName);
+        return 2;
+    }
+    return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", lua_tostring(L, 1), fileName,
+                      lua_tostring(L, -1));
+}
+
+// ---- kit globals -------------------------------------------------------
+
+std::chrono::steady_clock::time_point StartTime()
+{
+    static const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    return start;
+}
+
+int GetTickCountLua(lua_State* L)
+{
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - StartTime());
+    lua_pushnumber(L, static_cast<lua_Number>(static_cast<uint32_t>(ms.count())));
+    return 1;
+}
+
+// The parts written in Lua. They keep their own references to the library
+// functions, so scripts that replace globals do not break them.
+const char KIT_LUA[] = R"LUA(
+local type, pairs, ipairs, tostring, format, sort, concat, rep, open, debug, select, error, collectgarbage, floor, fmod, gmatch, unpack =
+      type, pairs, ipairs, tostring, string.format, table.sort, table.concat, string.rep, io.open, debug, select, error, collectgarbage, math.floor, math.fmod, string.gmatch, table.unpack
+local getinfo, getupvalue, upvaluejoin, G = debug.getinfo, debug.getupvalue, debug.upvaluejoin, _G
+
+-- 5.1 names
+_G.unpack = unpack
+table.getn = function(t) return #t end
+math.mod = fmod
+string.gfind = gmatch
+_G.gcinfo = function() return floor(collectgarbage("count")) end
+
+local function target(f, name)
+  if type(f) == "number" then
+    if f < 0 then error("bad argument #1 to '" .. name .. "' (level must be non-negative)", 3) end
+    if f == 0 then return nil end
+    local info = getinfo(f + 2, "f")
+    if not info then error("bad argument #1 to '" .. name .. "' (invalid level)", 3) end
+    return info.func
+  elseif f == nil then
+    local info = getinfo(3, "f")
+    return info and info.func
+  elseif type(f) ~= "function" then
+    error("bad argument #1 to '" .. name .. "' (number expected, got " .. type(f) .. ")", 3)
+  end
+  return f
+end
+
+local function envslot(f)
+  local i = 1
+  while true do
+    local n = getupvalue(f, i)
+    if n == "_ENV" then return i end
+    if n == nil then return nil end
+    i = i + 1
+  end
+end
+
+_G.getfenv = function(f)
+  local fn = target(f, "getfenv")
+  if fn == nil then return G end
+  local i = envslot(fn)
+  if not i then return G end
+  local _, env = getupvalue(fn, i)
+  return env
+end
+
+_G.setfenv = function(f, t)
+  if type(t) ~= "table" then error("bad argument #2 to 'setfenv' (table expected, got " .. type(t) .. ")", 2) end
+  local fn = target(f, "setfenv")
+  if fn == nil then error("'setfenv' cannot change the environment of the main thread", 2) end
+  if getinfo(fn, "S").what == "C" then error("'setfenv' cannot change environment of given object", 2) end
+  local i = envslot(fn)
+  if i then
+    -- A fresh cell for this function only: others that shared its
+    -- environment keep theirs.
+    local cell = function() return t end
+    upvaluejoin(fn, i, cell, 1)
+  end
+  return fn
+end
+
+-- readable dumps
+local function key(k)
+  if type(k) == "string" and k:match("^[%a_][%w_]*$") then return k end
+  if type(k) == "string" then return "[" .. format("%q", k) .. "]" end
+  return "[" .. tostring(k) .. "]"
+end
+
+local function number(v)
+  if v ~= v then return "0/0" end
+  if v == 1/0 then return "1/0" end
+  if v == -1/0 then return "-1/0" end
+  return format("%.14g", v)
+end
+
+local function order(a, b)
+  local ta, tb = type(a), type(b)
+  if ta ~= tb then return ta < tb end
+  if ta == "number" or ta == "string" then return a < b end
+  return tostring(a) < tostring(b)
+end
+
+local function dump(v, indent, seen, out)
+  local t = type(v)
+  if t == "string" then out[#out + 1] = format("%q", v)
+  elseif t == "number" then out[#out + 1] = number(v)
+  elseif t == "boolean" or t == "nil" then out[#out + 1] = tostring(v)
+  elseif t == "table" then
+    if seen[v] then out[#out + 1] = "nil --[[ cycle ]]" return end
+    seen[v] = true
+    local keys = {}
+    for k in pairs(v) do keys[#keys + 1] = k end
+    sort(keys, order)
+    out[#out + 1] = "{\n"
+    for _, k in ipairs(keys) do
+      out[#out + 1] = rep("  ", indent + 1) .. key(k) .. " = "
+      dump(v[k], indent + 1, seen, out)
+      out[#out + 1] = ",\n"
+    end
+    out[#out + 1] = rep("  ", indent) .. "}"
+    seen[v] = nil
+  else
+    out[#out + 1] = "nil --[[ " .. tostring(v) .. " ]]"
+  end
+end
+
+local function write(fileName, text)
+  local f = open(fileName, "w")
+  if not f then return false end
+  f:write(text)
+  f:close()
+  return true
+end
+
+-- LuaDumpObject(value [, name]): the value as Lua text, "name = value" with a name.
+_G.LuaDumpObject = function(v, name)
+  local out = {}
+  if name then out[1] = key(name) .. " = " end
+  dump(v, 0, {}, out)
+  return concat(out)
+end
+
+-- LuaDumpGlobals([fileName]): every global but _G as assignments; written to
+-- the file when one is named (true on success), else returned.
+_G.LuaDumpGlobals = function(fileName)
+  local keys = {}
+  for k in pairs(G) do if k ~= "_G" then keys[#keys + 1] = k end end
+  sort(keys, order)
+  local out = {}
+  for _, k in ipairs(keys) do
+    if type(k) == "string" then out[#out + 1] = key(k) .. " = " else out[#out + 1] = "_G" .. key(k) .. " = " end
+    dump(G[k], 0, {}, out)
+    out[#out + 1] = "\n"
+  end
+  local text = concat(out)
+  if fileName then return write(fileName, text) end
+  return text
+end
+
+-- LuaDumpFile(fileName, name, value): writes "name = value" as a Lua file.
+_G.LuaDumpFile = function(fileName, name, v)
+  local out = { key(name), " = " }
+  dump(v, 0, {}, out)
+  out[#out + 1] = "\n"
+  return write(fileName, concat(out))
+end
+)LUA";
+
+void Require(lua_State* L, const char* name, lua_CFunction open)
+{
+    luaL_requiref(L, name, open, 1);
+    lua_pop(L, 1);
+}
+
+}  // namespace
+
+int LoadFile(lua_State* L, const char* fileName, const char* mode)
+{
+    int status;
+    {
+        std::string chunkName = fileName ? std::string("@") + fileName : std::string("=stdin");
+        std::string message;
+        std::vector<char> data;
+        std::FILE* f = fileName ? std::fopen(fileName, "rb") : stdin;
+        if (!f) {
+            message = std::string("cannot open ") + fileName + ": " + std::strerror(errno);
+        } else {
+            char chunk[65536];
+            size_t n;
+            while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) data.insert(data.end(), chunk, chunk + n);
+            bool failed = std::ferror(f) != 0;
+            if (fileName) std::fclose(f);
+            if (failed) message = std::string("cannot read ") + chunkName.substr(1);
+        }
+        if (message.empty()) {
+            size_t start = 0;
+            if (data.size() >= 3 && std::memcmp(data.data(), "\xEF\xBB\xBF", 3) == 0) start = 3;
+            // A first line starting with '#' (a Unix exec line) is skipped,
+            // its line break kept so later lines keep their numbers.
+            if (start < data.size() && data[start] == '#') {
+                while (start < data.size() && data[start] != '\n') ++start;
+            }
+            const char* p = data.empty() ? "" : data.data() + start;
+            status = LoadBuffer(L, p, data.size() - start, chunkName.c_str(), mode);
+        } else {
+            status = LUA_ERRFILE;
+            auto push = [&message](lua_State* S) -> int {
+                lua_pushlstring(S, message.data(), message.size());
+                return 1;
+            };
+            if (Protect(L, 0, 1, push) != LUA_OK) status = LUA_ERRMEM;
+        }
+    }
+    return status;
+}
+
+void OpenKitLibraries(lua_State* L)
+{
+    StartTime();
+    Require(L, "_G", luaopen_base);
+    Require(L, LUA_COLIBNAME, luaopen_coroutine);
+    Require(L, LUA_LOADLIBNAME, luaopen_package);
+    Require(L, LUA_TABLIBNAME, luaopen_table);
+    Require(L, LUA_IOLIBNAME, luaopen_io);
+    Require(L, LUA_OSLIBNAME, luaopen_os);
+    Require(L, LUA_STRLIBNAME, luaopen_string);
+    Require(L, LUA_MATHLIBNAME, luaopen_math);
+    Require(L, LUA_DBLIBNAME, luaopen_debug);
+
+    // The operator functions of translated chunks, reached through strings.
+    lua_getglobal(L, "string");
+    lua_createtable(L, 0, 5);
+    const luaL_Reg bitops[] = {{"band", BitAnd}, {"bor", BitOr}, {"bxor", BitXor},
+                               {"lshift", ShiftLeft}, {"rshift", ShiftRight}, {nullptr, nullptr}};
+    luaL_setfuncs(L, bitops, 0);
+    lua_setfield(L, -2, BITOP_TABLE_KEY);
+    lua_pop(L, 1);
+
+    // Every loader compiles through the translator.
+    lua_pushcfunction(L, Load);
+    lua_setglobal(L, "load");
+    lua_pushcfunction(L, LoadString);
+    lua_setglobal(L, "loadstring");
+    lua_pushcfunction(L, LoadFileLua);
+    lua_setglobal(L, "loadfile");
+    lua_pushcfunction(L, DoFileLua);
+    lua_setglobal(L, "dofile");
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "searchers");
+    lua_pushvalue(L, -2);
+    lua_pushcclosure(L, SearchLuaFile, 1);
+    lua_rawseti(L, -2, 2);
+    lua_pop(L, 2);
+
+    lua_pushcfunction(L, GetTickCountLua);
+    lua_setglobal(L, "GetTickCount");
+    if (luaL_loadbuffer(L, KIT_LUA, sizeof(KIT_LUA) - 1, "=luaplus") != LUA_OK) lua_error(L);
+    lua_call(L, 0, 0);
+}
+
+}  // namespace LuaPlus

@@ -1,0 +1,146 @@
+#include "luaplus/luaplus.h"
+#include "luaplus/kit.h"
+#include "luaplus/protect.h"
+#include "luaplus/translate.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace LuaPlus {
+
+namespace {
+
+lua_Alloc s_Alloc = nullptr;
+void* s_AllocData = nullptr;
+
+const char STATE_KEY = 0;  // its address keys the owning LuaState in the registry
+
+void* DefaultAlloc(void*, void* block, size_t, size_t newSize)
+{
+    if (newSize == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    return std::realloc(block, newSize);
+}
+
+int Panic(lua_State* L)
+{
+    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n",
+                 lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
+    return 0;
+}
+
+}  // namespace
+
+void LuaState::SetDefaultAllocator(lua_Alloc function, void* userData)
+{
+    s_Alloc = function;
+    s_AllocData = userData;
+}
+
+LuaState* LuaState::Create(bool initStandardLibrary)
+{
+    lua_State* L = lua_newstate(s_Alloc ? s_Alloc : DefaultAlloc, s_Alloc ? s_AllocData : nullptr);
+    if (!L) return nullptr;
+    lua_atpanic(L, Panic);
+    LuaState* state = new LuaState(L);
+    auto f = [state, initStandardLibrary](lua_State* S) -> int {
+        lua_pushlightuserdata(S, state);
+        lua_rawsetp(S, LUA_REGISTRYINDEX, &STATE_KEY);
+        if (initStandardLibrary) OpenKitLibraries(S);
+        return 0;
+    };
+    if (Protect(L, 0, 0, f) != LUA_OK) {
+        std::fprintf(stderr, "LuaState::Create: %s\n", lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
+        lua_close(L);
+        delete state;
+        return nullptr;
+    }
+    return state;
+}
+
+void LuaState::Destroy(LuaState* state)
+{
+    if (!state) return;
+    lua_close(state->m_L);
+    delete state;
+}
+
+LuaState* LuaState::CastState(lua_State* L)
+{
+    if (!L) return nullptr;
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &STATE_KEY);
+    LuaState* state = static_cast<LuaState*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return state;
+}
+
+LuaObject LuaState::GetGlobals()
+{
+    lua_rawgeti(m_L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    LuaObject globals(m_L, -1);
+    lua_pop(m_L, 1);
+    return globals;
+}
+
+LuaObject LuaState::GetGlobal(const char* name)
+{
+    return GetGlobals().GetByName(name);
+}
+
+int LuaState::DoBuffer(const char* data, size_t size, const char* name)
+{
+    m_LastError.clear();
+    return LuaPlus::DoBuffer(m_L, data, size, name, &m_LastError);
+}
+
+int LuaState::DoString(const char* text)
+{
+    m_LastError.clear();
+    return LuaPlus::DoBuffer(m_L, text, std::strlen(text), text, &m_LastError);
+}
+
+int LoadBuffer(lua_State* L, const char* data, size_t size, const char* chunkName, const char* mode)
+{
+    int status;
+    {
+        std::string translated;
+        const char* name = chunkName;
+        switch (TranslateChunk(data, size, name, translated)) {
+        case TRANSLATE_UNCHANGED:
+            return luaL_loadbufferx(L, data, size, name, mode);
+        case TRANSLATE_DONE:
+            status = luaL_loadbufferx(L, translated.data(), translated.size(), name, mode);
+            break;
+        default:
+            status = LUA_ERRSYNTAX;
+            if (mode && !std::strchr(mode, 't')) {
+                translated = "attempt to load a text chunk (mode is '" + std::string(mode) + "')";
+            }
+            auto push = [&translated](lua_State* S) -> int {
+                lua_pushlstring(S, translated.data(), translated.size());
+                return 1;
+            };
+            if (Protect(L, 0, 1, push) != LUA_OK) status = LUA_ERRMEM;
+            break;
+        }
+    }
+    return status;
+}
+
+int DoBuffer(lua_State* L, const char* data, size_t size, const char* chunkName, std::string* error)
+{
+    int top = lua_gettop(L);
+    int status = LoadBuffer(L, data, size, chunkName);
+    if (status == LUA_OK) status = lua_pcall(L, 0, 0, 0);
+    if (status != LUA_OK && error) {
+        const char* message = lua_tostring(L, -1);
+        *error = message ? message : "(error object is not a string)";
+    }
+    lua_settop(L, top);
+    return status;
+}
+
+}  // namespace LuaPlus

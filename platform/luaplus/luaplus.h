@@ -1,0 +1,174 @@
+#pragma once
+// Our stand-in for the LuaPlus kit: a state object, value objects and the
+// argument view of C functions over Lua 5.2, with the kit's language
+// extensions translated before every load.
+#include <lua.hpp>
+
+#include <cstddef>
+#include <exception>
+#include <string>
+
+namespace LuaPlus {
+
+// The kit's one error type. It is thrown only from C++ code, after the Lua
+// operation that failed has returned from its protected call.
+class LuaException : public std::exception {
+public:
+    explicit LuaException(std::string message) : m_Message(std::move(message)) {}
+    const char* what() const noexcept override { return m_Message.c_str(); }
+    const char* GetErrorMessage() const { return m_Message.c_str(); }
+
+private:
+    std::string m_Message;
+};
+
+class LuaState;
+
+// A Lua value held through the registry. An empty object has no state; it
+// reads as nil. Objects must be released before their state is destroyed.
+class LuaObject {
+public:
+    LuaObject() = default;
+    // Takes the value at the stack index of the state.
+    LuaObject(LuaState* state, int stackIndex);
+    LuaObject(lua_State* L, int stackIndex);
+    LuaObject(const LuaObject& other);
+    LuaObject(LuaObject&& other) noexcept;
+    LuaObject& operator=(const LuaObject& other);
+    LuaObject& operator=(LuaObject&& other) noexcept;
+    ~LuaObject();
+
+    void Reset();
+    bool IsEmpty() const { return m_L == nullptr; }
+    lua_State* GetCState() const { return m_L; }
+    LuaState* GetState() const;
+
+    int Type() const;  // LUA_TNONE when empty
+    const char* TypeName() const;
+    bool IsNil() const { int t = Type(); return t == LUA_TNIL || t == LUA_TNONE; }
+    bool IsTable() const { return Type() == LUA_TTABLE; }
+    bool IsNumber() const { return Type() == LUA_TNUMBER; }
+    bool IsString() const { return Type() == LUA_TSTRING; }
+    bool IsBoolean() const { return Type() == LUA_TBOOLEAN; }
+    bool IsFunction() const { return Type() == LUA_TFUNCTION; }
+    bool IsUserData() const { int t = Type(); return t == LUA_TUSERDATA || t == LUA_TLIGHTUSERDATA; }
+
+    // Values of the wrong type read as 0, false or null; nothing converts.
+    double GetNumber() const;
+    float GetFloat() const { return static_cast<float>(GetNumber()); }
+    int GetInteger() const { return static_cast<int>(GetNumber()); }
+    bool GetBoolean() const;
+    const char* GetString() const;  // valid while this object holds the string
+    size_t GetStrLen() const;
+
+    // Raw lookups (no metamethods); anything but a table gives the empty object.
+    LuaObject GetByName(const char* key) const;
+    LuaObject GetByIndex(int index) const;
+    LuaObject operator[](const char* key) const { return GetByName(key); }
+    LuaObject operator[](int index) const { return GetByIndex(index); }
+    // Number of entries of a table, every key counted; 0 for anything else.
+    int GetTableCount() const;
+
+    // Raw stores into a table; they throw LuaException when this is no table
+    // or Lua runs out of memory.
+    void SetNil(const char* key);
+    void SetNumber(const char* key, double value);
+    void SetInteger(const char* key, int value) { SetNumber(key, value); }
+    void SetBoolean(const char* key, bool value);
+    void SetString(const char* key, const char* value);
+    void SetObject(const char* key, const LuaObject& value);
+    void SetObject(int index, const LuaObject& value);
+    LuaObject CreateTable(const char* key, int arraySize = 0, int hashSize = 0);
+    // Stores a C function without upvalues under the name.
+    void Register(const char* name, lua_CFunction function);
+
+    // Pushes the value (nil when empty) onto the given state's stack.
+    void Push(lua_State* L) const;
+    void Push() const { Push(m_L); }
+
+private:
+    friend class LuaState;
+    void Assign(lua_State* L, int ref);
+    void SetTop(lua_State* L, int keyKind, const char* key, int index, int valueKind,
+                double number, const char* text, const LuaObject* object, lua_CFunction function);
+
+    lua_State* m_L = nullptr;
+    int m_Ref = LUA_NOREF;
+};
+
+// The state object. Create opens the standard libraries (base with
+// coroutine, package, table, io, os, string, math, debug), the kit's globals
+// and the 5.1 compatibility functions, and routes every Lua loader through the
+// translator of the extended syntax.
+class LuaState {
+public:
+    // Allocation function for every state created afterwards (kit-wide).
+    static void SetDefaultAllocator(lua_Alloc function, void* userData);
+    static LuaState* Create(bool initStandardLibrary = true);
+    static void Destroy(LuaState* state);
+    // The state object owning a raw state (or one of its threads); null if none.
+    static LuaState* CastState(lua_State* L);
+
+    lua_State* GetCState() const { return m_L; }
+    LuaObject GetGlobals();
+    LuaObject GetGlobal(const char* name);
+
+    // Compiles the data as one chunk and calls it with no arguments, protected.
+    // name null means no chunk name. 0 on success, else the Lua status; the
+    // message is kept in GetLastError.
+    int DoBuffer(const char* data, size_t size, const char* name = nullptr);
+    // The same with the text as its own chunk name; results are dropped.
+    int DoString(const char* text);
+    const std::string& GetLastError() const { return m_LastError; }
+
+    int GetTop() const { return lua_gettop(m_L); }
+    void SetTop(int top) { lua_settop(m_L, top); }
+
+private:
+    explicit LuaState(lua_State* L) : m_L(L) {}
+    ~LuaState() = default;
+    LuaState(const LuaState&) = delete;
+    LuaState& operator=(const LuaState&) = delete;
+
+    lua_State* m_L;
+    std::string m_LastError;
+};
+
+// Compiles text (translated first) and leaves the function on the stack, or
+// the message; returns the Lua status, as luaL_loadbufferx does.
+int LoadBuffer(lua_State* L, const char* data, size_t size, const char* chunkName, const char* mode = nullptr);
+// Compiles and calls a chunk, protected, no results kept. On failure the
+// message is copied to error (when given) and popped.
+int DoBuffer(lua_State* L, const char* data, size_t size, const char* chunkName, std::string* error);
+
+// The arguments of a C function.
+class LuaStackObject {
+public:
+    LuaStackObject(lua_State* L, int index) : m_L(L), m_Index(index) {}
+    int Type() const { return lua_type(m_L, m_Index); }
+    bool IsString() const { return Type() == LUA_TSTRING; }
+    bool IsNumber() const { return Type() == LUA_TNUMBER; }
+    bool IsNil() const { return Type() <= LUA_TNIL; }
+    double GetNumber() const { return lua_tonumber(m_L, m_Index); }
+    // The text of a string, or of a number with 14 significant digits; null
+    // for any other type. The stack slot itself is left as it is.
+    const char* GetString();
+
+private:
+    lua_State* m_L;
+    int m_Index;
+    char m_Number[40];
+};
+
+class LuaStack {
+public:
+    explicit LuaStack(lua_State* L) : m_L(L) {}
+    int Count() const { return lua_gettop(m_L); }
+    LuaStackObject operator[](int index) const { return LuaStackObject(m_L, index); }
+    lua_State* GetCState() const { return m_L; }
+
+private:
+    lua_State* m_L;
+};
+
+}  // namespace LuaPlus

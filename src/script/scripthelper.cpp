@@ -1,0 +1,295 @@
+#include "script/scripthelper.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include <luabind/open.hpp>
+
+#include "util/log.h"
+#include "vfs/vfs.h"
+
+namespace script {
+
+namespace {
+
+// Runs a loaded file in the calling state. The chunk is named after the file
+// so that a failure can name the file and line.
+bool RunBuffer(lua_State* L, const vfs::FileBuffer& buffer, std::string& error)
+{
+    std::string chunkName = "@" + buffer.GetName();
+    const char* data = buffer.GetText() ? buffer.GetText() : "";
+    return LuaPlus::DoBuffer(L, data, buffer.GetSize(), chunkName.c_str(), &error) == LUA_OK;
+}
+
+bool IsNumber(const LuaPlus::LuaObject& value) { return value.Type() == LUA_TNUMBER; }
+
+}  // namespace
+
+void* Allocate(void* userData, void* block, size_t oldSize, size_t newSize)
+{
+    (void)userData;
+    (void)oldSize;  // in Lua 5.2 it gives the kind of object for a fresh block
+    if (newSize == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    void* result = std::realloc(block, newSize);
+    if (!block && result) std::memset(result, 0, newSize);
+    return result;
+}
+
+LuaPlus::LuaState* CreateState()
+{
+    LuaPlus::LuaState::SetDefaultAllocator(Allocate, nullptr);
+    LuaPlus::LuaState* state = LuaPlus::LuaState::Create(true);
+    if (!state) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to create state!";
+        assert(state && "Unable to create state!");
+        return nullptr;
+    }
+    luabind::open(state->GetCState());
+    try {
+        LuaPlus::LuaObject globals = state->GetGlobals();
+        globals.Register("LOG", LuaPrint);
+        globals.Register("_ALERT", LuaPrint);
+        globals.Register("print", LuaPrint);
+        globals.Register("dofile", LuaDoFile);
+    } catch (const LuaPlus::LuaException& e) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to create state! " << e.what();
+        LuaPlus::LuaState::Destroy(state);
+        return nullptr;
+    }
+    return state;
+}
+
+int LuaPrint(lua_State* L)
+{
+    LuaPlus::LuaStack args(L);
+    std::string text;
+    for (int i = 1; i <= args.Count(); ++i) {
+        LuaPlus::LuaStackObject arg = args[i];
+        if (arg.IsString() || arg.IsNumber()) text += arg.GetString();
+    }
+    if (!text.empty()) LOG_MSG(util::MSG_SCRIPT) << text;
+    return 0;
+}
+
+int LuaDoFile(lua_State* L)
+{
+    LuaPlus::LuaStack args(L);
+    if (args.Count() < 1 || !args[1].IsString()) {
+        LOG_MSG(util::MSG_SCRIPT) << "Unable to load file!";
+        return 0;
+    }
+    std::string name = lua_tostring(L, 1);
+    vfs::FileBuffer buffer;
+    if (!vfs::VFS::Instance().LoadFile(name, buffer)) {
+        LOG_MSG(util::MSG_SCRIPT) << "Unable to load script file " << name;
+        return 0;
+    }
+    std::string error;
+    if (!RunBuffer(L, buffer, error)) {
+        LOG_MSG(util::MSG_SCRIPT) << "Error executing block from " << name;
+        LOG_MSG(util::MSG_SCRIPT) << error;
+    }
+    return 0;
+}
+
+bool LoadScriptFile(LuaPlus::LuaState* state, const std::string& fileName)
+{
+    if (fileName.empty()) {
+        LOG_MSG(util::MSG_ERROR) << "Failed to load script file " << fileName << ". Program may become unstable.";
+        return false;
+    }
+    vfs::FileBuffer buffer;
+    if (!vfs::VFS::Instance().LoadFile(fileName, buffer)) {
+        LOG_MSG(util::MSG_SCRIPT) << "Unable to load script file " << fileName;
+        return false;
+    }
+    return RunScriptBuffer(state, buffer);
+}
+
+bool RunScriptBuffer(LuaPlus::LuaState* state, vfs::FileBuffer& buffer)
+{
+    if (!state) {
+        LOG_MSG(util::MSG_SCRIPT) << "Unable to parse script file " << buffer.GetName();
+        return false;
+    }
+    std::string error;
+    if (!RunBuffer(state->GetCState(), buffer, error)) {
+        LOG_MSG(util::MSG_SCRIPT) << "Unable to parse script file " << buffer.GetName();
+        LOG_MSG(util::MSG_SCRIPT) << error;
+        return false;
+    }
+    LOG_MSG(util::MSG_INIT) << "LUA Script loaded from " << buffer.GetName();
+    return true;
+}
+
+bool RegisterFunctions(LuaPlus::LuaState* state, const char* tableName, const FunctionEntry* functions)
+{
+    if (!state || !tableName) return false;
+    try {
+        LuaPlus::LuaObject table = state->GetGlobal(tableName);
+        if (table.IsNil()) {
+            state->GetGlobals().CreateTable(tableName);
+            table = state->GetGlobal(tableName);
+            if (table.IsNil()) return false;
+        }
+        if (!table.IsTable()) {
+            LOG_MSG(util::MSG_ERROR) << "Unable to register functions in " << tableName << " : it is no table";
+            return false;
+        }
+        for (const FunctionEntry* f = functions; f && f->m_Name; ++f) table.Register(f->m_Name, f->m_Function);
+    } catch (const LuaPlus::LuaException& e) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to register functions in " << tableName << " : " << e.what();
+        return false;
+    }
+    return true;
+}
+
+void EnsureGlobalTable(LuaPlus::LuaState* state, const char* name)
+{
+    if (!state || !name) return;
+    try {
+        if (state->GetGlobal(name).IsNil()) state->GetGlobals().CreateTable(name);
+    } catch (const LuaPlus::LuaException& e) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to create table " << name << " : " << e.what();
+    }
+}
+
+LuaPlus::LuaObject GetGlobal(LuaPlus::LuaState* state, const std::string& name)
+{
+    if (!state) return LuaPlus::LuaObject();
+    return state->GetGlobal(name.c_str());
+}
+
+LuaPlus::LuaObject GetField(const LuaPlus::LuaObject& value, const std::string& key)
+{
+    if (!value.IsTable()) return LuaPlus::LuaObject();
+    return value.GetByName(key.c_str());
+}
+
+int ToInt(const LuaPlus::LuaObject& value, int defaultValue)
+{
+    if (!IsNumber(value)) return defaultValue;
+    double d = value.GetNumber();
+    if (!std::isfinite(d)) return defaultValue;
+    // Outside the signed 32-bit range the value wraps, so colours such as
+    // 0xFF336699 and results of the integer operators keep their bits.
+    double r = std::fmod(std::trunc(d), 4294967296.0);
+    if (r < 0) r += 4294967296.0;
+    return static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(r)));
+}
+
+bool ToBool(const LuaPlus::LuaObject& value, bool defaultValue)
+{
+    int type = value.Type();
+    if (type == LUA_TBOOLEAN) return value.GetBoolean();
+    if (type == LUA_TNUMBER) return std::trunc(value.GetNumber()) == 1.0;
+    return defaultValue;
+}
+
+float ToFloat(const LuaPlus::LuaObject& value, float defaultValue)
+{
+    return IsNumber(value) ? value.GetFloat() : defaultValue;
+}
+
+std::string ToString(const LuaPlus::LuaObject& value, const std::string& defaultValue)
+{
+    const char* text = value.IsString() ? value.GetString() : nullptr;
+    return text ? std::string(text) : defaultValue;
+}
+
+namespace {
+
+// A vector table holds exactly its N components: any other key makes it no vector.
+bool IsVector(const LuaPlus::LuaObject& value, int n)
+{
+    return value.IsTable() && value.GetTableCount() == n;
+}
+
+}  // namespace
+
+math::Vec2 ToVec2(const LuaPlus::LuaObject& value, const math::Vec2& d)
+{
+    if (!IsVector(value, 2)) return d;
+    return math::Vec2(ToFloat(value[1], d.x), ToFloat(value[2], d.y));
+}
+
+math::Vec3 ToVec3(const LuaPlus::LuaObject& value, const math::Vec3& d)
+{
+    if (!IsVector(value, 3)) return d;
+    return math::Vec3(ToFloat(value[1], d.x), ToFloat(value[2], d.y), ToFloat(value[3], d.z));
+}
+
+math::Vec4 ToVec4(const LuaPlus::LuaObject& value, const math::Vec4& d)
+{
+    if (!IsVector(value, 4)) return d;
+    return math::Vec4(ToFloat(value[1], d.x), ToFloat(value[2], d.y), ToFloat(value[3], d.z), ToFloat(value[4], d.w));
+}
+
+int GetInt(const LuaPlus::LuaObject& table, const std::string& key, int d) { return ToInt(GetField(table, key), d); }
+float GetFloat(const LuaPlus::LuaObject& table, const std::string& key, float d) { return ToFloat(GetField(table, key), d); }
+math::Vec2 GetVec2(const LuaPlus::LuaObject& table, const std::string& key, const math::Vec2& d) { return ToVec2(GetField(table, key), d); }
+math::Vec3 GetVec3(const LuaPlus::LuaObject& table, const std::string& key, const math::Vec3& d) { return ToVec3(GetField(table, key), d); }
+math::Vec4 GetVec4(const LuaPlus::LuaObject& table, const std::string& key, const math::Vec4& d) { return ToVec4(GetField(table, key), d); }
+
+bool GetBool(const LuaPlus::LuaObject& table, const std::string& key, bool d)
+{
+    LuaPlus::LuaObject field = GetField(table, key);
+    if (field.IsBoolean()) return ToBool(field, d);
+    // A number field is true when its integer part is not 0.
+    return ToInt(field, d ? 1 : 0) != 0;
+}
+
+std::string GetString(const LuaPlus::LuaObject& table, const std::string& key, const std::string& d)
+{
+    if (!table.IsTable()) return d;
+    LuaPlus::LuaObject field = GetField(table, key);
+    if (field.IsNil()) return d;
+    return ToString(field, d);
+}
+
+int GetGlobalInt(LuaPlus::LuaState* state, const std::string& table, const std::string& key, int d)
+{
+    return state ? ToInt(GetField(GetGlobal(state, table), key), d) : d;
+}
+
+bool GetGlobalBool(LuaPlus::LuaState* state, const std::string& table, const std::string& key, bool d)
+{
+    return state ? ToBool(GetField(GetGlobal(state, table), key), d) : d;
+}
+
+float GetGlobalFloat(LuaPlus::LuaState* state, const std::string& table, const std::string& key, float d)
+{
+    return state ? ToFloat(GetField(GetGlobal(state, table), key), d) : d;
+}
+
+std::string GetGlobalString(LuaPlus::LuaState* state, const std::string& table, const std::string& key,
+                            const std::string& d)
+{
+    return state ? ToString(GetField(GetGlobal(state, table), key), d) : d;
+}
+
+math::Vec2 GetSubVec2(const LuaPlus::LuaObject& table, const std::string& sub, const std::string& key, const math::Vec2& d)
+{
+    if (table.IsEmpty()) return d;
+    return ToVec2(GetField(GetField(table, sub), key), d);
+}
+
+math::Vec3 GetSubVec3(const LuaPlus::LuaObject& table, const std::string& sub, const std::string& key, const math::Vec3& d)
+{
+    if (table.IsEmpty()) return d;
+    return ToVec3(GetField(GetField(table, sub), key), d);
+}
+
+math::Vec4 GetSubVec4(const LuaPlus::LuaObject& table, const std::string& sub, const std::string& key, const math::Vec4& d)
+{
+    if (table.IsEmpty()) return d;
+    return ToVec4(GetField(GetField(table, sub), key), d);
+}
+
+}  // namespace script

@@ -1,0 +1,70 @@
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "luaplus/luaplus.h"
+#include "math/vector.h"
+
+namespace vfs {
+class FileBuffer;
+}
+
+namespace script {
+
+// A function list for RegisterFunctions, ended by an entry whose name is null.
+struct FunctionEntry {
+    const char* m_Name;
+    lua_CFunction m_Function;
+};
+
+// Every Lua state of the engine comes from here: standard libraries, luabind,
+// and the engine's LOG, _ALERT, print and dofile. Null when none can be made.
+LuaPlus::LuaState* CreateState();
+// The allocation function handed to the kit; fresh blocks read as zeros.
+void* Allocate(void* userData, void* block, size_t oldSize, size_t newSize);
+// LOG, _ALERT and print: the string and number arguments as one log line.
+int LuaPrint(lua_State* L);
+// dofile through the virtual file system; never raises into the caller.
+int LuaDoFile(lua_State* L);
+
+bool LoadScriptFile(LuaPlus::LuaState* state, const std::string& fileName);
+bool RunScriptBuffer(LuaPlus::LuaState* state, vfs::FileBuffer& buffer);
+bool RegisterFunctions(LuaPlus::LuaState* state, const char* tableName, const FunctionEntry* functions);
+void EnsureGlobalTable(LuaPlus::LuaState* state, const char* name);
+
+// Typed readers: the value when it has exactly the wanted Lua type, the
+// default otherwise. They never convert strings and numbers, never raise and
+// never log, so every key of a data file is optional.
+LuaPlus::LuaObject GetGlobal(LuaPlus::LuaState* state, const std::string& name);
+LuaPlus::LuaObject GetField(const LuaPlus::LuaObject& value, const std::string& key);
+
+int ToInt(const LuaPlus::LuaObject& value, int defaultValue);
+bool ToBool(const LuaPlus::LuaObject& value, bool defaultValue);
+float ToFloat(const LuaPlus::LuaObject& value, float defaultValue);
+std::string ToString(const LuaPlus::LuaObject& value, const std::string& defaultValue);
+math::Vec2 ToVec2(const LuaPlus::LuaObject& value, const math::Vec2& defaultValue);
+math::Vec3 ToVec3(const LuaPlus::LuaObject& value, const math::Vec3& defaultValue);
+math::Vec4 ToVec4(const LuaPlus::LuaObject& value, const math::Vec4& defaultValue);
+
+int GetInt(const LuaPlus::LuaObject& table, const std::string& key, int defaultValue);
+bool GetBool(const LuaPlus::LuaObject& table, const std::string& key, bool defaultValue);
+float GetFloat(const LuaPlus::LuaObject& table, const std::string& key, float defaultValue);
+std::string GetString(const LuaPlus::LuaObject& table, const std::string& key, const std::string& defaultValue);
+math::Vec2 GetVec2(const LuaPlus::LuaObject& table, const std::string& key, const math::Vec2& defaultValue);
+math::Vec3 GetVec3(const LuaPlus::LuaObject& table, const std::string& key, const math::Vec3& defaultValue);
+math::Vec4 GetVec4(const LuaPlus::LuaObject& table, const std::string& key, const math::Vec4& defaultValue);
+
+int GetGlobalInt(LuaPlus::LuaState* state, const std::string& table, const std::string& key, int defaultValue);
+bool GetGlobalBool(LuaPlus::LuaState* state, const std::string& table, const std::string& key, bool defaultValue);
+float GetGlobalFloat(LuaPlus::LuaState* state, const std::string& table, const std::string& key, float defaultValue);
+std::string GetGlobalString(LuaPlus::LuaState* state, const std::string& table, const std::string& key,
+                            const std::string& defaultValue);
+
+math::Vec2 GetSubVec2(const LuaPlus::LuaObject& table, const std::string& sub, const std::string& key,
+                      const math::Vec2& defaultValue);
+math::Vec3 GetSubVec3(const LuaPlus::LuaObject& table, const std::string& sub, const std::string& key,
+                      const math::Vec3& defaultValue);
+math::Vec4 GetSubVec4(const LuaPlus::LuaObject& table, const std::string& sub, const std::string& key,
+                      const math::Vec4& defaultValue);
+
+}  // namespace script

@@ -1,0 +1,115 @@
+#include "script_fixture.h"
+
+using script_test::Captured;
+using script_test::ScriptTest;
+
+namespace {
+
+const char* const DATA =
+    "D = { five = '5', n = 5.9, neg = -5.9, big = 0xFF336699, wrap = 2^32 + 7, huge = -2^40 - 3,"
+    "      num = 5, nul = 'a\\0b', two = 2, half = 0.5, one = 1, onep = 1.7, zero = 0, yes = true, no = false,"
+    "      v3 = {1, 2, 3}, v4 = {1, 2, 3, 4}, v4x = {1, 2, 3, 4, k = 5}, mixed = {1, 'x'},"
+    "      named = {a = 1, b = 2}, v2 = {7, 8}, fn = print, Sub = {pos = {3, 4}, col = {1, 0, 0, 1}} }"
+    "N = 5";
+
+class Readers : public ScriptTest {
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        ASSERT_TRUE(Run(DATA));
+        m_D = Global("D");
+    }
+    void TearDown() override
+    {
+        m_D.Reset();
+        ScriptTest::TearDown();
+        EXPECT_EQ("", Captured()) << "readers never log";
+    }
+    LuaPlus::LuaObject m_D;
+};
+
+TEST_F(Readers, IntTruncatesAndWrapsButNeverConverts)
+{
+    struct { const char* key; int expected; } cases[] = {
+        {"five", -1},            // a string of digits is no number
+        {"n", 5}, {"neg", -5},
+        {"big", static_cast<int>(0xFF336699u)},  // colours keep their bits
+        {"wrap", 7}, {"huge", -3},
+        {"yes", -1}, {"v2", -1}, {"missing", -1}, {"fn", -1}};
+    for (const auto& c : cases) EXPECT_EQ(c.expected, script::GetInt(m_D, c.key, -1)) << c.key;
+    EXPECT_EQ(-1, script::GetInt(Global("N"), "n", -1)) << "a number has no fields";
+    EXPECT_EQ(-1, script::GetInt(LuaPlus::LuaObject(), "n", -1));
+}
+
+TEST_F(Readers, BoolRulesDifferBetweenFieldAndValue)
+{
+    struct { const char* key; bool fieldDefaultFalse; bool fieldDefaultTrue; bool valueDefaultFalse; } cases[] = {
+        {"yes", true, true, true},   {"no", false, false, false},
+        {"two", true, true, false},  // GetBool: not 0; ToBool: exactly 1
+        {"half", false, false, false}, {"one", true, true, true}, {"onep", true, true, true},
+        {"zero", false, false, false}, {"five", false, true, false}, {"missing", false, true, false},
+        {"v2", false, true, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.fieldDefaultFalse, script::GetBool(m_D, c.key, false)) << c.key;
+        EXPECT_EQ(c.fieldDefaultTrue, script::GetBool(m_D, c.key, true)) << c.key;
+        EXPECT_EQ(c.valueDefaultFalse, script::ToBool(script::GetField(m_D, c.key), false)) << c.key;
+    }
+    EXPECT_TRUE(script::GetGlobalBool(m_pState, "D", "one", false));
+    EXPECT_FALSE(script::GetGlobalBool(m_pState, "D", "two", false));
+}
+
+TEST_F(Readers, FloatAndString)
+{
+    EXPECT_FLOAT_EQ(5.9f, script::GetFloat(m_D, "n", -1.0f));
+    EXPECT_FLOAT_EQ(-1.0f, script::GetFloat(m_D, "five", -1.0f));
+    EXPECT_FLOAT_EQ(-1.0f, script::GetFloat(Global("N"), "n", -1.0f));
+    EXPECT_EQ("5", script::GetString(m_D, "five", "d"));
+    EXPECT_EQ("d", script::GetString(m_D, "num", "d"));
+    EXPECT_EQ("a", script::GetString(m_D, "nul", "d")) << "text stops at the first NUL";
+    EXPECT_EQ("d", script::GetString(m_D, "missing", "d"));
+    EXPECT_EQ("d", script::GetString(Global("N"), "five", "d"));
+    EXPECT_EQ("d", script::ToString(script::GetField(m_D, "v2"), "d"));
+}
+
+TEST_F(Readers, VectorsNeedExactlyTheirComponentCount)
+{
+    const math::Vec2 d2(5, 6);
+    const math::Vec4 d4(9, 9, 9, 9);
+    math::Vec2 v = script::GetVec2(m_D, "v2", d2);
+    EXPECT_EQ(7.0f, v.x);
+    EXPECT_EQ(8.0f, v.y);
+    v = script::GetVec2(m_D, "mixed", d2);
+    EXPECT_EQ(1.0f, v.x);
+    EXPECT_EQ(6.0f, v.y) << "each component falls back on its own";
+    v = script::GetVec2(m_D, "named", d2);
+    EXPECT_EQ(5.0f, v.x);
+    EXPECT_EQ(6.0f, v.y);
+    EXPECT_EQ(9.0f, script::GetVec4(m_D, "v3", d4).x);
+    EXPECT_EQ(9.0f, script::GetVec4(m_D, "v4x", d4).x);
+    math::Vec4 c = script::GetVec4(m_D, "v4", d4);
+    EXPECT_EQ(1.0f, c.x);
+    EXPECT_EQ(4.0f, c.w);
+    math::Vec3 v3 = script::GetVec3(m_D, "v3", math::Vec3());
+    EXPECT_EQ(3.0f, v3.z);
+    EXPECT_EQ(9.0f, script::GetVec4(m_D, "v2", d4).x);
+}
+
+TEST_F(Readers, GlobalAndSubTableForms)
+{
+    EXPECT_EQ(5, script::GetGlobalInt(m_pState, "D", "num", -1));
+    EXPECT_FLOAT_EQ(-1.0f, script::GetGlobalFloat(m_pState, "Nowhere", "num", -1.0f));
+    EXPECT_EQ("5", script::GetGlobalString(m_pState, "D", "five", "d"));
+    EXPECT_EQ(-1, script::GetGlobalInt(nullptr, "D", "num", -1));
+    EXPECT_EQ("d", script::GetGlobalString(nullptr, "D", "five", "d"));
+    math::Vec2 p = script::GetSubVec2(m_D, "Sub", "pos", math::Vec2(0, 0));
+    EXPECT_EQ(3.0f, p.x);
+    EXPECT_EQ(4.0f, p.y);
+    EXPECT_EQ(1.0f, script::GetSubVec4(m_D, "Sub", "col", math::Vec4()).w);
+    EXPECT_EQ(2.0f, script::GetSubVec3(m_D, "Nope", "pos", math::Vec3(2, 2, 2)).x);
+    EXPECT_EQ(2.0f, script::GetSubVec2(LuaPlus::LuaObject(), "Sub", "pos", math::Vec2(2, 2)).x);
+    EXPECT_TRUE(script::GetGlobal(m_pState, "Absent").IsNil());
+    EXPECT_TRUE(script::GetField(Global("N"), "x").IsEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+#include "script_fixture.h"
+
+#include <cstring>
+
+#include <luabind/luabind.hpp>
+
+#include "vfs/vfs.h"
+
+using script_test::Captured;
+using script_test::ScriptTest;
+using script_test::WriteFile;
+
+namespace {
+
+struct PrintCase {
+    const char* chunk;
+    const char* logged;
+};
+
+class Print : public ScriptTest, public ::testing::WithParamInterface<PrintCase> {};
+
+TEST_P(Print, WritesStringsAndNumbersAsOneScriptLine)
+{
+    ASSERT_TRUE(Run(GetParam().chunk));
+    EXPECT_EQ(GetParam().logged, Captured()) << GetParam().chunk;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Print, ::testing::Values(
+    PrintCase{"print()", ""},
+    PrintCase{"print(nil, true, {}, print)", ""},
+    PrintCase{"print('')", ""},
+    PrintCase{"print(1.5, 'x')", "1.5x  [MSG_SCRIPT]\n"},
+    PrintCase{"print(10^20)", "1e+20  [MSG_SCRIPT]\n"},
+    PrintCase{"print(1/3)", "0.33333333333333  [MSG_SCRIPT]\n"},
+    PrintCase{"print('a', 1, nil, false, 'b')", "a1b  [MSG_SCRIPT]\n"},
+    PrintCase{"LOG('log')", "log  [MSG_SCRIPT]\n"},
+    PrintCase{"_ALERT('alert')", "alert  [MSG_SCRIPT]\n"}));
+
+TEST_F(ScriptTest, StateCarriesLibrariesKitGlobalsAndLuabind)
+{
+    ASSERT_TRUE(Run("r = type(coroutine.create) .. type(package.path) .. type(table.insert) .. type(io.open) .."
+                    " type(os.time) .. type(string.rep) .. type(math.floor) .. type(debug.traceback) .."
+                    " type(GetTickCount()) .. type(LuaDumpGlobals) .. type(class)"));
+    EXPECT_STREQ("functionstringfunctionfunctionfunctionfunctionfunctionfunctionnumberfunctionfunction",
+                 Global("r").GetString());
+    // Classes bound with luabind work in the state.
+    luabind::module(m_pState->GetCState())[luabind::def("Twice", +[](int n) { return 2 * n; })];
+    ASSERT_TRUE(Run("r = Twice(21)"));
+    EXPECT_EQ(42, Global("r").GetInteger());
+    ASSERT_TRUE(Run("class 'Thing' function Thing:__init(n) self.n = n end r = Thing(7).n"));
+    EXPECT_EQ(7, Global("r").GetInteger());
+}
+
+TEST_F(ScriptTest, DoFileReadsThroughTheFileSystemAndNeverRaises)
+{
+    WriteFile("dofile_ok.lua", "ok = 0xF0 | 0x0F\nreturn 5");
+    WriteFile("dofile_bad.lua", "x = 1\nerror('broken')\n");
+    ASSERT_TRUE(Run("r = dofile('dofile_ok.lua') dofile('nowhere.lua') dofile(5) dofile() "
+                    "dofile('dofile_bad.lua') after = 1"));
+    EXPECT_EQ(255, Global("ok").GetInteger());
+    EXPECT_TRUE(Global("r").IsNil()) << "a chunk's results are not passed back";
+    EXPECT_EQ(1, Global("after").GetInteger());
+    const std::string& log = Captured();
+    EXPECT_NE(std::string::npos, log.find("Unable to load script file nowhere.lua  [MSG_SCRIPT]\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("\nUnable to load file!  [MSG_SCRIPT]\nUnable to load file!  [MSG_SCRIPT]\n"))
+        << log;
+    EXPECT_NE(std::string::npos,
+              log.find("Error executing block from dofile_bad.lua  [MSG_SCRIPT]\ndofile_bad.lua:2: broken  [MSG_SCRIPT]\n"))
+        << log;
+}
+
+TEST_F(ScriptTest, LoadScriptFileReportsEachOutcome)
+{
+    WriteFile("load_ok.lua", "Loaded = 1 << 3");
+    WriteFile("load_syntax.lua", "x = 1\nx = = 2\n");
+    WriteFile("load_runtime.lua", "x = 1\n\nlocal y = nil + 1\n");
+
+    EXPECT_TRUE(script::LoadScriptFile(m_pState, "load_ok.lua"));
+    EXPECT_EQ(8, Global("Loaded").GetInteger());
+    EXPECT_NE(std::string::npos, Captured().find("> LUA Script loaded from load_ok.lua  [MSG_INIT]\n")) << Captured();
+
+    Captured().clear();
+    EXPECT_FALSE(script::LoadScriptFile(m_pState, "load_syntax.lua"));
+    EXPECT_NE(std::string::npos, Captured().find("Unable to parse script file load_syntax.lua  [MSG_SCRIPT]\n"
+                                                 "load_syntax.lua:2:"))
+        << Captured();
+
+    Captured().clear();
+    EXPECT_FALSE(script::LoadScriptFile(m_pState, "load_runtime.lua"));
+    EXPECT_NE(std::string::npos, Captured().find("Unable to parse script file load_runtime.lua  [MSG_SCRIPT]\n"
+                                                 "load_runtime.lua:3: attempt to perform arithmetic"))
+        << Captured();
+
+    Captured().clear();
+    EXPECT_FALSE(script::LoadScriptFile(m_pState, "load_missing.lua"));
+    EXPECT_NE(std::string::npos, Captured().find("Unable to load script file load_missing.lua  [MSG_SCRIPT]\n"));
+
+    Captured().clear();
+    EXPECT_FALSE(script::LoadScriptFile(m_pState, ""));
+    EXPECT_NE(std::string::npos,
+              Captured().find("> Failed to load script file . Program may become unstable.  [MSG_ERROR]\n"))
+        << Captured();
+}
+
+TEST(Allocate, FreshBlocksAreZeroAndGrownBlocksKeepTheirBytes)
+{
+    unsigned char* block = static_cast<unsigned char*>(script::Allocate(nullptr, nullptr, 5, 64));
+    ASSERT_NE(nullptr, block);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(0, block[i]);
+    std::memset(block, 0xAB, 64);
+    block = static_cast<unsigned char*>(script::Allocate(nullptr, block, 64, 4096));
+    ASSERT_NE(nullptr, block);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(0xAB, block[i]);
+    EXPECT_EQ(nullptr, script::Allocate(nullptr, block, 4096, 0));
+    EXPECT_EQ(nullptr, script::Allocate(nullptr, nullptr, 0, 0));
+}
+
+int Seven(lua_State* L)
+{
+    lua_pushnumber(L, 7);
+    return 1;
+}
+
+int Eight(lua_State* L)
+{
+    lua_pushnumber(L, 8);
+    return 1;
+}
+
+TEST_F(ScriptTest, RegisterFunctionsCreatesOrExtendsTheTable)
+{
+    const script::FunctionEntry first[] = {{"Seven", Seven}, {nullptr, nullptr}, {"Never", Eight}};
+    const script::FunctionEntry second[] = {{"Eight", Eight}, {nullptr, nullptr}};
+    EXPECT_TRUE(script::RegisterFunctions(m_pState, "Lib", first));
+    EXPECT_TRUE(script::RegisterFunctions(m_pState, "Lib", second));
+    ASSERT_TRUE(Run("r = Lib.Seven() + Lib.Eight() n = Lib.Never"));
+    EXPECT_EQ(15, Global("r").GetInteger());
+    EXPECT_TRUE(Global("n").IsNil());
+
+    ASSERT_TRUE(Run("NotATable = 5"));
+    EXPECT_FALSE(script::RegisterFunctions(m_pState, "NotATable", second));
+
+    script::EnsureGlobalTable(m_pState, "Fresh");
+    ASSERT_TRUE(Run("Fresh.x = 1 Kept = {y = 2}"));
+    script::EnsureGlobalTable(m_pState, "Fresh");
+    script::EnsureGlobalTable(m_pState, "Kept");
+    ASSERT_TRUE(Run("r = Fresh.x + Kept.y"));
+    EXPECT_EQ(3, Global("r").GetInteger());
+}
+
+TEST_F(ScriptTest, TranslatesEveryLoader)
+{
+    WriteFile("mod_bits.lua", "return {v = 6 & 3}");
+    WriteFile("file_bits.lua", "#!/usr/bin/lua\nFileBits = 1 << 4\nreturn 2 | 1");
+    ASSERT_TRUE(Run("package.path = './?.lua'"
+                    "a = load('return 1 | 2')()"
+                    "b = loadstring('return 4 ^^ 6')()"
+                    "local parts = {'return 8 ', '>> 1'} local i = 0 "
+                    "c = load(function() i = i + 1 return parts[i] end)()"
+                    "d = loadfile('file_bits.lua')()"
+                    "e = require('mod_bits').v "
+                    "local env = {} load('x = 3 & 1', 'chunk', 't', env)() f = env.x"));
+    EXPECT_EQ(3, Global("a").GetInteger());
+    EXPECT_EQ(2, Global("b").GetInteger());
+    EXPECT_EQ(4, Global("c").GetInteger());
+    EXPECT_EQ(3, Global("d").GetInteger());
+    EXPECT_EQ(16, Global("FileBits").GetInteger());
+    EXPECT_EQ(2, Global("e").GetInteger());
+    EXPECT_EQ(1, Global("f").GetInteger());
+    ASSERT_TRUE(Run("g, msg = loadstring('x = 1\\ncontinue', '=s')"));
+    EXPECT_STREQ("s:2: 'continue' outside a loop", Global("msg").GetString());
+}
+
+TEST_F(ScriptTest, Lua51FunctionsAreThere)
+{
+    ASSERT_TRUE(Run("local a, b = unpack({1, 2}) r1 = a + b "
+                    "r2 = table.getn({1, 2, 3}) r3 = math.mod(7, 3) "
+                    "r4 = '' for w in string.gfind('a b', '%a') do r4 = r4 .. w end "
+                    "r5 = type(gcinfo())"));
+    EXPECT_EQ(3, Global("r1").GetInteger());
+    EXPECT_EQ(3, Global("r2").GetInteger());
+    EXPECT_EQ(1, Global("r3").GetInteger());
+    EXPECT_STREQ("ab", Global("r4").GetString());
+    EXPECT_STREQ("number", Global("r5").GetString());
+}
+
+TEST_F(ScriptTest, SetfenvChangesOnlyThatFunction)
+{
+    ASSERT_TRUE(Run("x = 'global' "
+                    "local function a() return x end local function b() return x end "
+                    "setfenv(a, {x = 'own'}) r1 = a() r2 = b() r3 = getfenv(a).x r4 = getfenv(b) == _G "
+                    "function c() setfenv(1, {y = 5}) return y end r5 = c()"));
+    EXPECT_STREQ("own", Global("r1").GetString());
+    EXPECT_STREQ("global", Global("r2").GetString());
+    EXPECT_STREQ("own", Global("r3").GetString());
+    EXPECT_TRUE(Global("r4").GetBoolean());
+    EXPECT_EQ(5, Global("r5").GetInteger());
+}
+
+TEST_F(ScriptTest, DumpsReadBackAsLua)
+{
+    ASSERT_TRUE(Run("local t = {1, 'two', k = {x = 1.5, [\"a b\"] = true}} t.self = t "
+                    "text = LuaDumpObject(t) back = load('return ' .. text)() "
+                    "r = back[1] == 1 and back[2] == 'two' and back.k.x == 1.5 and back.k['a b'] == true "
+                    "ok = LuaDumpFile('dump_out.lua', 'Saved', {n = 3}) dofile('dump_out.lua') "
+                    "G = {} Gv = 4 globals = LuaDumpGlobals()"));
+    EXPECT_TRUE(Global("r").GetBoolean()) << Global("text").GetString();
+    EXPECT_TRUE(Global("ok").GetBoolean());
+    EXPECT_EQ(3, script::GetInt(Global("Saved"), "n", 0));
+    EXPECT_NE(nullptr, std::strstr(Global("globals").GetString(), "Gv = 4\n"));
+}
+
+TEST_F(ScriptTest, ValueObjectStoresAndCounts)
+{
+    LuaPlus::LuaObject globals = m_pState->GetGlobals();
+    LuaPlus::LuaObject t = globals.CreateTable("T");
+    t.SetNumber("n", 2.5);
+    t.SetString("s", "text");
+    t.SetBoolean("b", true);
+    t.SetObject(1, t["s"]);
+    EXPECT_EQ(4, t.GetTableCount());
+    t.SetNil("b");
+    EXPECT_EQ(3, t.GetTableCount());
+    ASSERT_TRUE(Run("r = T.n .. T.s .. T[1]"));
+    EXPECT_STREQ("2.5texttext", Global("r").GetString());
+    EXPECT_THROW(t["n"].SetNumber("x", 1), LuaPlus::LuaException);
+    EXPECT_TRUE(LuaPlus::LuaObject().IsNil());
+    EXPECT_EQ(0, LuaPlus::LuaObject().GetTableCount());
+    EXPECT_NE(0, m_pState->DoString("error('bad')"));
+    EXPECT_NE(std::string::npos, m_pState->GetLastError().find("bad"));
+}
+
+}  // namespace

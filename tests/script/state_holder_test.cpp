@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "script/state_holder.h"
+#include "script_fixture.h"
+
+using script_test::Captured;
+using script_test::WriteFile;
+
+namespace {
+
+class StateHolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Captured().clear();
+        util::Log::Instance().SetCallback(script_test::Capture);
+        WriteFile("config.ini", "Config = { SaveFile = 'save.dat', Volume = 0.5, Level = 3, Full = true }\n"
+                                "Items = { {Name = 'a', v = 1}, {Name = 'b', v = 2}, {Name = 'A', v = 3}, 4, {v = 5} }\n"
+                                "Other = { {Name = 'c'} }\n");
+    }
+    void TearDown() override { util::Log::Instance().SetCallback(nullptr); }
+};
+
+TEST_F(StateHolderTest, ReadsTheSettingsOfItsScript)
+{
+    script::StateHolder holder;
+    ASSERT_TRUE(holder.Load("config.ini"));
+    EXPECT_TRUE(holder.IsLoaded());
+    EXPECT_EQ("save.dat", holder.GetString("Config", "SaveFile", "x"));
+    EXPECT_FLOAT_EQ(0.5f, holder.GetFloat("Config", "Volume", 0));
+    EXPECT_EQ(3, holder.GetInt("Config", "Level", 0));
+    EXPECT_TRUE(holder.GetBool("Config", "Full", false));
+    Captured().clear();
+    EXPECT_EQ("x", holder.GetString("Config", "Absent", "x"));
+    EXPECT_EQ("x", holder.GetString("NoTable", "Absent", "x"));
+    EXPECT_EQ("", Captured()) << "a missing key is no failure";
+}
+
+TEST_F(StateHolderTest, FailedLoadLeavesNoStateAndWarnsOnReads)
+{
+    script::StateHolder holder;
+    EXPECT_FALSE(holder.Load("missing.ini"));
+    EXPECT_FALSE(holder.IsLoaded());
+    EXPECT_NE(std::string::npos, Captured().find("> Unable to load Script from missing.ini!  [MSG_ERROR]\n"));
+    Captured().clear();
+    EXPECT_EQ(7, holder.GetInt("Config", "Level", 7));
+    EXPECT_NE(std::string::npos, Captured().find("> Unable to find Object Config : Invalid script file  [MSG_WARNING]\n"))
+        << Captured();
+}
+
+TEST_F(StateHolderTest, IndexKeepsFirstPositionAndStartsOverOnRebuild)
+{
+    script::StateHolder holder;
+    ASSERT_TRUE(holder.Load("config.ini"));
+    holder.BuildIndex("Items", "Name");
+    EXPECT_EQ(1, holder.FindIndex("a"));
+    EXPECT_EQ(1, holder.FindIndex("A")) << "letter case is ignored; the first position stays";
+    EXPECT_EQ(2, holder.FindIndex("b"));
+    EXPECT_EQ(2, script::GetInt(holder.GetEntry("b"), "v", 0));
+
+    holder.BuildIndex("Other", "Name");
+    EXPECT_EQ(-1, holder.FindIndex("a")) << "the old index is cleared first";
+    EXPECT_EQ(1, holder.FindIndex("c"));
+
+    Captured().clear();
+    EXPECT_TRUE(holder.GetEntry("zz").IsEmpty());
+    EXPECT_NE(std::string::npos, Captured().find("> Unable to find Object zz :  cannot find object   [MSG_WARNING]\n"))
+        << Captured();
+
+    ASSERT_EQ(0, holder.GetState()->DoString("Other = 5"));
+    Captured().clear();
+    EXPECT_TRUE(holder.GetEntry("c").IsEmpty());
+    EXPECT_NE(std::string::npos, Captured().find("Unable to find Object c :  Invalid Script Table : Other  [MSG_WARNING]"));
+
+    ASSERT_EQ(0, holder.GetState()->DoString("Other = {7}"));
+    Captured().clear();
+    EXPECT_TRUE(holder.GetEntry("c").IsEmpty());
+    EXPECT_NE(std::string::npos, Captured().find("Unable to find Object c :  Invalid table entry  [MSG_WARNING]"));
+}
+
+class CountingHolder : public script::StateHolder {
+public:
+    void OnUnload() override
+    {
+        m_Settings.Reset();
+        ++m_Unloads;
+    }
+    LuaPlus::LuaObject m_Settings;
+    int m_Unloads = 0;
+};
+
+TEST_F(StateHolderTest, ReleaseAllUnloadsListedHoldersAfterTheirHook)
+{
+    CountingHolder holder;
+    ASSERT_TRUE(holder.Load("config.ini"));
+    holder.m_Settings = holder.GetObject("Config");
+    script::StateHolder::GetHolderList().Add(&holder);
+    script::StateHolder::ReleaseAll();
+    EXPECT_EQ(1, holder.m_Unloads);
+    EXPECT_FALSE(holder.IsLoaded());
+    script::StateHolder::GetHolderList().Remove(&holder);
+
+    // Loading again over a held state lets the hook release first.
+    ASSERT_TRUE(holder.Load("config.ini"));
+    holder.m_Settings = holder.GetObject("Config");
+    ASSERT_TRUE(holder.Load("config.ini"));
+    EXPECT_EQ(2, holder.m_Unloads);
+}
+
+}  // namespace
