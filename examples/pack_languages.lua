@@ -47,8 +47,9 @@ function PackLanguages(outFolder)
    local languages = SearchDir("localization/*")
    local packed = 0
    for i = 0, languages:GetFileC() - 1 do
-      local language = languages:GetBaseFileName(i)
-      if languages:IsDirectory(i) and language ~= "" and not languages:IsHidden(i) then
+      -- The folder's own name: GetBaseFileName would cut it at a dot.
+      local language = string.match(languages:GetFileName(i), "[^/\\]+$")
+      if languages:IsDirectory(i) and string.sub(language, 1, 1) ~= "." then
          packed = packed + PackLanguage(language, outFolder)
       end
    end

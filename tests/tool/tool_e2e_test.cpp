@@ -109,4 +109,108 @@ TEST_F(ToolRun, UsageTextWithFewerThanTwoArguments)
     }
 }
 
+TEST_F(ToolRun, RunsTheFunctionTextAndIgnoresFurtherArguments)
+{
+    Script("build.lua", "function Hello(who) print('hello ', who) end\n");
+    const RunResult run = Tool({"build.lua", "Hello('world')", "extra", "more"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::string log = Log();
+    EXPECT_NE(log.find("LUA Script loaded from build.lua  [MSG_INIT]\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nhello world  [MSG_SCRIPT]\n"), std::string::npos) << log;
+    // Everything logged after the banner is echoed to standard output.
+    EXPECT_EQ(MaskBanner(log), std::string(LOG_START).substr(0, std::string(LOG_START).find("tools/")) +
+                                   MaskLineNumbers(run.out));
+}
+
+TEST_F(ToolRun, PrintJoinsStringsAndNumbersOnly)
+{
+    Script("p.lua", "function P() print('a', 1, nil, true, {}, 2.5, 'b', 1e20, print) end\n");
+    const RunResult run = Tool({"p.lua", "P()"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(Log().find("\na12.5b1e+20  [MSG_SCRIPT]\n"), std::string::npos) << Log();
+}
+
+TEST_F(ToolRun, AStatementRunsLikeACall)
+{
+    Script("s.lua", "Value = 1\n");
+    const RunResult run = Tool({"s.lua", "Value = Value + 1; print('value ', Value)"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(Log().find("\nvalue 2  [MSG_SCRIPT]\n"), std::string::npos);
+}
+
+TEST_F(ToolRun, MissingScriptFails)
+{
+    const RunResult run = Tool({"nothere.lua", "Build()"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(" Unable to load lua-file nothere.lua\n"), std::string::npos) << run.out;
+    EXPECT_NE(Log().find("Unable to load script file nothere.lua  [MSG_SCRIPT]\n"), std::string::npos) << Log();
+}
+
+TEST_F(ToolRun, ScriptWithASyntaxErrorFailsWithFileAndLine)
+{
+    Script("bad.lua", "function Build()\n  local x = = 1\nend\n");
+    const RunResult run = Tool({"bad.lua", "Build()"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(" Unable to load lua-file bad.lua\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(LineWith(Log(), {"bad.lua", ":2:"})) << Log();
+}
+
+TEST_F(ToolRun, ScriptThatRaisesWhileLoadingFails)
+{
+    Script("raise.lua", "error('cannot start')\n");
+    const RunResult run = Tool({"raise.lua", "Build()"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(Log().find("cannot start"), std::string::npos) << Log();
+}
+
+struct FailingText {
+    const char* name;
+    const char* text;
+    const char* logged;  // part of the Lua error text
+};
+
+TEST_F(ToolRun, FailingFunctionTextExitsWithOne)
+{
+    Script("ok.lua", "function Fail() error('archive step failed') end\nfunction Fine() end\n");
+    const std::vector<FailingText> cases = {
+        {"raises", "Fail()", "archive step failed"},
+        {"undefined", "Nope()", "Nope"},
+        {"syntax", "Fine(", "Fine("},
+    };
+    for (const FailingText& c : cases) {
+        const RunResult run = Tool({"ok.lua", c.text});
+        EXPECT_EQ(run.status, 1) << c.name;
+        const std::string log = Log();
+        const size_t at = log.find(c.logged, log.find("LUA Script loaded from ok.lua"));
+        ASSERT_NE(at, std::string::npos) << c.name << "\n" << log;
+        EXPECT_NE(log.find("[MSG_ERROR]", at), std::string::npos) << c.name;
+        EXPECT_NE(run.out.find(c.logged), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(Tool({"ok.lua", "Fine()"}).status, 0);
+}
+
+// The shipped examples, run as the README says, build archives that the
+// independent reader accepts entry for entry, and a manifest whose hashes
+// match the engine's name hash.
+TEST_F(ToolRun, ExamplesBuildArchivesTheReaderAccepts)
+{
+    const std::string out = m_Folder + "/out";
+    const RunResult run =
+        tooltest::Run({"/bin/bash", std::string(TARVIK_SOURCE_DIR) + "/examples/run.sh", ToolPath(), out}, m_Folder);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const RunResult check = tooltest::Run({"/usr/bin/env", "python3", std::string(TARVIK_TEST_DIR) + "/check_examples.py",
+                                           TARVIK_SOURCE_DIR, out},
+                                          m_Folder);
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
+// A failing step inside a build script stops the run with status 1.
+TEST_F(ToolRun, AFailingArchiveStepFailsTheRun)
+{
+    const RunResult run = Tool({std::string(TARVIK_SOURCE_DIR) + "/examples/pack_data.lua", "PackData('out.pak')"});
+    // The folder holds nothing but the tool's own log, which the script skips.
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(Log().find("no data files below the current folder"), std::string::npos) << Log();
+}
+
 }  // namespace
