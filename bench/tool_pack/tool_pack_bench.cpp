@@ -23,6 +23,7 @@ double Seconds(std::chrono::steady_clock::time_point start)
 
 int RunIn(const std::string& folder, const std::vector<std::string>& argv)
 {
+    std::fflush(stdout);  // or the child writes our buffered lines again
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(folder.c_str()) != 0) ::_exit(127);
