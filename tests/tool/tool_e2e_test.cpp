@@ -61,12 +61,12 @@ std::string MaskBanner(const std::string& text)
     return out;
 }
 
-// True when one line of the text holds every piece, in any order.
-bool LineWith(const std::string& text, const std::vector<std::string>& pieces)
+// True when one line of the text holds every given text, in any order.
+bool LineWith(const std::string& text, const std::vector<std::string>& parts)
 {
     for (const std::string& line : tooltest::SplitLines(text)) {
         bool all = true;
-        for (const std::string& piece : pieces) all = all && line.find(piece) != std::string::npos;
+        for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
         if (all) return true;
     }
     return false;

@@ -1,5 +1,5 @@
 // tarvik <lua_file.lua> <LuaFunctionToRun(Parameters)>
-// Runs one piece of Lua as a step of a game's data build: loads the script
+// Runs Lua as one step of a game's data build: loads the script
 // file into a state that carries the engine's script interface, then runs
 // the second argument as a chunk in that state.
 #include <cstdio>
