@@ -80,6 +80,19 @@ TEST_F(Win32Files, FindDataCarriesAttributesAndSize)
     EXPECT_EQ(GetFileAttributesA((m_Dir + "\\FOLDER").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
               static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
     EXPECT_EQ(GetFileAttributesA((m_Dir + "/nothing").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // Dot files are hidden; "." and ".." are not.
+    Touch(".secret");
+    find = FindFirstFileA((m_Dir + "/*").c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    int seen = 0;
+    do {
+        const bool hidden = (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+        EXPECT_EQ(hidden, std::string(data.cFileName) == ".secret") << data.cFileName;
+        ++seen;
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    EXPECT_EQ(seen, 5);
 }
 
 TEST_F(Win32Files, MissingFolderAndBadHandlesFail)
@@ -138,6 +151,29 @@ TEST_F(Win32Files, FoldersAndMoves)
     EXPECT_FALSE(DeleteFileA((m_Dir + "/two.txt").c_str()));
     EXPECT_FALSE(DeleteFileA(sub.c_str()));
     EXPECT_TRUE(RemoveDirectoryA(sub.c_str()));
+}
+
+TEST_F(Win32Files, PatternsWithoutAFolderScanTheCurrentOne)
+{
+    Touch("one.TXT");
+    Touch("two.txt");
+    char before[4096];
+    ASSERT_GT(GetCurrentDirectoryA(sizeof(before), before), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryA(m_Dir.c_str()));
+    WIN32_FIND_DATAA data;
+    std::vector<std::string> names;
+    HANDLE find = FindFirstFileA("*.txt", &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+        names.push_back(data.cFileName);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    char inside[4096];
+    const DWORD length = GetCurrentDirectoryA(sizeof(inside), inside);
+    EXPECT_EQ(std::string(inside).substr(length - m_Dir.size()), m_Dir);
+    EXPECT_EQ(GetCurrentDirectoryA(3, inside), length + 1);  // too small: the size needed
+    ASSERT_TRUE(SetCurrentDirectoryA(before));
+    EXPECT_EQ(names, (Names{"one.TXT", "two.txt"}));
 }
 
 LONGLONG g_FakeTicks = 0;

@@ -45,9 +45,40 @@ TEST_F(LogTest, NumberPieces)
 
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <cctype>
 
 namespace {
+// Takes "util/log.cpp(<line>)> " off the front of a text; false when it is not there.
+bool StripLogPrefix(std::string& text)
+{
+    const std::string head = "util/log.cpp(";
+    if (text.compare(0, head.size(), head) != 0) return false;
+    size_t i = head.size();
+    const size_t digits = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == digits || text.compare(i, 3, ")> ") != 0) return false;
+    text.erase(0, i + 3);
+    return true;
+}
+
+// "Apr  6 2010, Time : 12:34:56": letters, digits and the fixed characters.
+bool LooksLikeBuildStamp(const std::string& text)
+{
+    const std::string shape = "Aaa _9 9999, Time : 99:99:99";
+    if (text.size() != shape.size()) return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (shape[i]) {
+        case 'A': if (!std::isupper(c)) return false; break;
+        case 'a': if (!std::islower(c)) return false; break;
+        case '9': if (!std::isdigit(c)) return false; break;
+        case '_': if (c != ' ' && !std::isdigit(c)) return false; break;
+        default: if (c != static_cast<unsigned char>(shape[i])) return false;
+        }
+    }
+    return true;
+}
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -65,13 +96,18 @@ TEST_F(LogTest, BannerSecondOpenAndEchoAreByteExact)
     log.Open(name);
     EXPECT_TRUE(log.IsOpen());
     const std::string banner = ReadFile(name);
-    const std::regex expected(
-        "util/log\\.cpp\\([0-9]+\\)> -{27} SESSION STARTING -{25}\n"
-        "  \\[MSG_INIT\\]\n"
-        "util/log\\.cpp\\([0-9]+\\)>  Date : [A-Z][a-z]{2} [ 123][0-9] [0-9]{4}, Time : [0-9]{2}:[0-9]{2}:[0-9]{2}"
-        "  \\[MSG_INIT\\]\n");
-    EXPECT_TRUE(std::regex_match(banner, expected)) << banner;
-    EXPECT_EQ(banner.find("SESSION"), banner.find("> ") + 30);
+    std::string rest = banner;
+    ASSERT_TRUE(StripLogPrefix(rest)) << banner;
+    const std::string first = std::string(27, '-') + " SESSION STARTING " + std::string(25, '-') + "\n  [MSG_INIT]\n";
+    ASSERT_EQ(rest.compare(0, first.size(), first), 0) << banner;
+    rest.erase(0, first.size());
+    ASSERT_TRUE(StripLogPrefix(rest)) << banner;
+    const std::string date = " Date : ";
+    const std::string tag = "  [MSG_INIT]\n";
+    ASSERT_GT(rest.size(), date.size() + tag.size());
+    EXPECT_EQ(rest.substr(0, date.size()), date);
+    EXPECT_EQ(rest.substr(rest.size() - tag.size()), tag);
+    EXPECT_TRUE(LooksLikeBuildStamp(rest.substr(date.size(), rest.size() - date.size() - tag.size()))) << rest;
 
     log.Open("other.log");
     EXPECT_EQ(log.GetFileName(), name);
@@ -85,13 +121,12 @@ TEST_F(LogTest, BannerSecondOpenAndEchoAreByteExact)
     const std::string echoed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(echoed, "echo 100%  [MSG_SCRIPT]\n");
 
-    const std::string all = ReadFile(name);
-    const std::string tail = all.substr(banner.size());
-    const std::regex rest(
-        "util/log\\.cpp\\([0-9]+\\)> Log already open\\.\\. why are you trying to open again\\?  \\[MSG_WARNING\\]\n"
-        "echo 100%  \\[MSG_SCRIPT\\]\n"
-        "quiet  \\[MSG_SCRIPT\\]\n");
-    EXPECT_TRUE(std::regex_match(tail, rest)) << tail;
+    std::string tail = ReadFile(name).substr(banner.size());
+    ASSERT_TRUE(StripLogPrefix(tail)) << tail;
+    EXPECT_EQ(tail,
+              "Log already open.. why are you trying to open again?  [MSG_WARNING]\n"
+              "echo 100%  [MSG_SCRIPT]\n"
+              "quiet  [MSG_SCRIPT]\n");
 }
 
 TEST_F(LogTest, MasksChooseTheOutputs)

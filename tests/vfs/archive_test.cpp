@@ -110,7 +110,6 @@ Bytes Build(const std::vector<RawEntry>& entries, std::vector<Record>* recordsOu
     return file;
 }
 
-std::string Text(const vfs::FileBuffer& b) { return std::string(b.GetText(), b.m_Size); }
 Bytes Data(const vfs::FileBuffer& b) { return Bytes(b.m_pData, b.m_pData + b.m_Size); }
 
 class ArchiveTest : public scratch::Test {};
@@ -150,7 +149,9 @@ TEST_P(ArchiveSave, StoresOrCompressesByTheFivePercentRule)
     EXPECT_EQ(r.flags, c.flags);
     EXPECT_EQ(r.size, c.bytes.size());
     EXPECT_EQ(r.reserved, 0u);
-    if (c.flags == 2) EXPECT_EQ(r.stored, c.bytes.size());
+    if (c.flags == 2) {
+        EXPECT_EQ(r.stored, c.bytes.size());
+    }
     // Data without gaps, the table right after it, and nothing after the table.
     EXPECT_EQ(p.records[0].offset, 36u);
     EXPECT_EQ(r.offset, 36u + p.records[0].stored);

@@ -9,6 +9,8 @@
 
 namespace {
 
+std::string Text(const vfs::FileBuffer& b) { return std::string(b.GetText(), b.m_Size); }
+
 class VfsTest : public scratch::Test {
 protected:
     void TearDown() override
@@ -163,5 +165,51 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"c:\\a\\b.c.txt", "a/b.c.txt", "txt", "c:\\a\\b.c", "b.c", "c:\\a", "b.c.txt"},
                       PathCase{"noext", "noext", "", "", "noext", "./", "noext"},
                       PathCase{"x/y.z/w", "y.z/w", "z/w", "x/y", "w", "x/y.z", "w"}));
+
+}  // namespace
+
+namespace {
+
+TEST_F(VfsTest, ArchivesAreSearchedInMountOrderBeforeTheDisk)
+{
+    std::system(("mkdir -p " + m_Dir + "/a/ui " + m_Dir + "/b/ui " + m_Dir + "/b/deep/er").c_str());
+    WriteBytes(Path("a/ui/shared.lua"), {'A'});
+    WriteBytes(Path("b/ui/shared.lua"), {'B'});
+    WriteBytes(Path("b/ui/only_b.lua"), {'b'});
+    WriteBytes(Path("b/deep/er/x.lua"), {'x'});
+    WriteBytes(Path("b/ui/back.lua"), {'k'});
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof(cwd)));
+    for (const char* side : {"a", "b"}) {
+        ASSERT_EQ(chdir((m_Dir + "/" + side).c_str()), 0);
+        vfs::Archive archive;
+        bool ok = archive.AddFile("ui/shared.lua");
+        if (std::string(side) == "b") {
+            ok = ok && archive.AddFile("ui/only_b.lua") && archive.AddFile("deep/er/x.lua") &&
+                 archive.AddFile("ui\\back.lua");
+        }
+        ok = ok && archive.SaveArchive(std::string("../") + side + ".pak");
+        ASSERT_EQ(chdir(cwd), 0);
+        ASSERT_TRUE(ok) << scratch::Captured();
+    }
+    ASSERT_NE(vfs::VFS::Instance().MountArchive(Path("a.pak"), false), nullptr);
+    ASSERT_NE(vfs::VFS::Instance().MountArchive(Path("b.pak"), false), nullptr);
+    // A loose file of the same short name is shadowed by the archives.
+    std::system(("mkdir -p " + m_Dir + "/loose/ui").c_str());
+    WriteBytes(Path("loose/ui/shared.lua"), {'L'});
+
+    vfs::FileBuffer buffer;
+    ASSERT_TRUE(vfs::VFS::Instance().LoadFile(Path("loose/ui/shared.lua"), buffer));
+    EXPECT_EQ(Text(buffer), "A");
+    ASSERT_TRUE(vfs::VFS::Instance().LoadFile("x\\UI\\Only_B.lua", buffer));
+    EXPECT_EQ(Text(buffer), "b");
+    // Only the last folder and the file name are looked up.
+    EXPECT_FALSE(vfs::VFS::Instance().FileExists("deep/er/x.lua"));
+    EXPECT_FALSE(vfs::VFS::Instance().LoadFile("ui/back.lua", buffer));
+
+    std::vector<std::string> list;
+    EXPECT_EQ(vfs::VFS::Instance().ListFiles(list, "UI", "lua"), 4);
+    EXPECT_EQ(list, (std::vector<std::string>{"ui/shared.lua", "ui/shared.lua", "ui/only_b.lua", "ui\\back.lua"}));
+}
 
 }  // namespace

@@ -1,0 +1,178 @@
+// Saves a generated data tree of about 100 MB as a pack archive and reads
+// every entry back, and runs "zip -9 -r" and "unzip -p" on the same tree,
+// printing the times and their ratios.
+//
+//   bench_archive [WORK_FOLDER]    (default: bench_archive_work)
+//
+// Build without sanitizers (TARVIK_SANITIZE=OFF) for meaningful figures.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "vfs/archive.h"
+#include "vfs/vfs.h"
+
+namespace {
+
+struct Random {
+    uint64_t state;
+    explicit Random(uint64_t seed) : state(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    uint32_t Next()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<uint32_t>(state >> 16);
+    }
+};
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::vector<uint8_t> Text(Random& rng, size_t size)
+{
+    static const char* words[] = {"Panel", "= {", "}", "Widget", "\"Name\"", "Type", "Pos", "Size", "0.5,",
+                                  "Children", "OnClick", "\"ui/img/button.png\"", "true", "false", "local",
+                                  "function", "end", "return", "Text", "Color", "1.0,", "\n", "\n  ", "-- comment"};
+    std::vector<uint8_t> out;
+    out.reserve(size);
+    while (out.size() < size) {
+        const char* w = words[rng.Next() % (sizeof(words) / sizeof(words[0]))];
+        while (*w && out.size() < size) out.push_back(static_cast<uint8_t>(*w++));
+        if (out.size() < size) out.push_back(' ');
+    }
+    return out;
+}
+
+// Smooth gradients with a little noise, like RGBA texture data.
+std::vector<uint8_t> Image(Random& rng, int width, int height)
+{
+    std::vector<uint8_t> out(static_cast<size_t>(width) * height * 4);
+    const int fx = 1 + rng.Next() % 7, fy = 1 + rng.Next() % 5;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &out[(static_cast<size_t>(y) * width + x) * 4];
+            const uint32_t noise = rng.Next();
+            p[0] = static_cast<uint8_t>((x * fx) / 2 + (noise & 3));
+            p[1] = static_cast<uint8_t>((y * fy) / 2 + ((noise >> 2) & 3));
+            p[2] = static_cast<uint8_t>(((x + y) * 3) / 4);
+            p[3] = (x / 16 + y / 16) % 5 == 0 ? 0 : 255;
+        }
+    return out;
+}
+
+std::vector<uint8_t> Noise(Random& rng, size_t size)
+{
+    std::vector<uint8_t> out(size);
+    for (auto& b : out) b = static_cast<uint8_t>(rng.Next());
+    return out;
+}
+
+double Seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int Run(const std::string& command)
+{
+    const int rc = std::system(command.c_str());
+    if (rc != 0) std::fprintf(stderr, "command failed (%d): %s\n", rc, command.c_str());
+    return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string work = argc > 1 ? argv[1] : "bench_archive_work";
+    if (Run("rm -rf '" + work + "' && mkdir -p '" + work + "/data/text' '" + work + "/data/img' '" + work +
+            "/data/bin' '" + work + "/data/small'") != 0)
+        return 1;
+
+    std::printf("generating the tree in %s/data ...\n", work.c_str());
+    Random rng(2026);
+    std::vector<std::string> names;  // relative to work, as scripts add them
+    uint64_t total = 0;
+    auto add = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        if (!WriteFile(work + "/" + name, bytes)) {
+            std::fprintf(stderr, "cannot write %s\n", name.c_str());
+            std::exit(1);
+        }
+        names.push_back(name);
+        total += bytes.size();
+    };
+    for (int i = 0; i < 300; ++i) add("data/text/script" + std::to_string(i) + ".lua", Text(rng, 60000 + rng.Next() % 80000));
+    for (int i = 0; i < 60; ++i) add("data/img/tex" + std::to_string(i) + ".raw", Image(rng, 512, 256));
+    for (int i = 0; i < 40; ++i) add("data/bin/blob" + std::to_string(i) + ".bin", Noise(rng, 400000 + rng.Next() % 200000));
+    for (int i = 0; i < 2000; ++i) add("data/small/s" + std::to_string(i) + ".ui", Text(rng, 2000 + rng.Next() % 6000));
+    std::printf("%zu files, %.1f MB\n", names.size(), total / 1e6);
+
+    // The engine: add and save, then load and read every entry.
+    const std::string pack = work + "/data.pak";
+    std::vector<uint8_t> sink;
+    double addTime = 0, saveTime = 0, readTime = 0;
+    {
+        vfs::Archive archive;
+        auto start = std::chrono::steady_clock::now();
+        for (const std::string& name : names)
+            if (!archive.AddFile(work + "/" + name)) return 1;
+        addTime = Seconds(start);
+        start = std::chrono::steady_clock::now();
+        if (!archive.SaveArchive(pack)) return 1;
+        saveTime = Seconds(start);
+    }
+    uint64_t readBytes = 0;
+    {
+        auto start = std::chrono::steady_clock::now();
+        vfs::Archive archive;
+        if (!archive.LoadArchive(pack)) return 1;
+        vfs::FileBuffer buffer;
+        for (int i = 0; i < archive.GetFileCount(); ++i) {
+            if (!archive.GetFile(archive.GetEntry(i)->Name, buffer)) return 1;
+            readBytes += buffer.m_Size;
+        }
+        readTime = Seconds(start);
+    }
+    if (readBytes != total) {
+        std::fprintf(stderr, "read back %llu bytes of %llu\n", static_cast<unsigned long long>(readBytes),
+                     static_cast<unsigned long long>(total));
+        return 1;
+    }
+
+    // The same tree through zip and unzip.
+    auto start = std::chrono::steady_clock::now();
+    if (Run("cd '" + work + "' && zip -q -9 -r data.zip data") != 0) return 1;
+    const double zipTime = Seconds(start);
+    start = std::chrono::steady_clock::now();
+    if (Run("unzip -p '" + work + "/data.zip' > /dev/null") != 0) return 1;
+    const double unzipTime = Seconds(start);
+
+    FILE* f = std::fopen(pack.c_str(), "rb");
+    std::fseek(f, 0, SEEK_END);
+    const long packSize = std::ftell(f);
+    std::fclose(f);
+    f = std::fopen((work + "/data.zip").c_str(), "rb");
+    std::fseek(f, 0, SEEK_END);
+    const long zipSize = std::ftell(f);
+    std::fclose(f);
+
+    std::printf("\n%-28s %10s %12s\n", "", "seconds", "MB");
+    std::printf("%-28s %10.3f %12.1f\n", "AddFile (read loose files)", addTime, total / 1e6);
+    std::printf("%-28s %10.3f %12.1f\n", "SaveArchive", saveTime, packSize / 1e6);
+    std::printf("%-28s %10.3f %12.1f\n", "zip -9 -r", zipTime, zipSize / 1e6);
+    std::printf("%-28s %10.3f %12.1f\n", "LoadArchive + GetFile all", readTime, readBytes / 1e6);
+    std::printf("%-28s %10.3f\n", "unzip -p", unzipTime);
+    std::printf("\nsave / zip -9 time:    %.2f  (aim: at most 1)\n", saveTime / zipTime);
+    std::printf("unzip -p / read time:  %.2f  (aim: at least 2)\n", unzipTime / readTime);
+    std::printf("archive / zip size:    %.3f\n", static_cast<double>(packSize) / zipSize);
+    Run("rm -rf '" + work + "'");
+    return 0;
+}

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "util/engine_globals.h"
+
+namespace {
+
+TEST(EngineGlobals, StartValues)
+{
+    EXPECT_EQ(util::g_LocaleName, "english");
+    EXPECT_EQ(util::g_MissingKeyText, "INVALID_LOC_STRING");
+    EXPECT_FLOAT_EQ(util::g_AnimPositionFactor, 0.05f);
+    EXPECT_FLOAT_EQ(util::g_AnimRotationFactor, 0.5f);
+    EXPECT_FLOAT_EQ(util::g_DiscCos[0], 1.0f);
+    EXPECT_FLOAT_EQ(util::g_DiscSin[4], 1.0f);
+    EXPECT_EQ(util::g_DiscCos[16], std::cos(16.0f * 3.14159f / 8.0f));
+    EXPECT_LT(util::g_DiscSin[16], 0.0f);  // 6.28318 falls just short of a full turn
+    EXPECT_EQ(util::g_MaskedInt.Get(), 0);
+}
+
+TEST(EngineGlobals, OneRandomValueIsDrawnBeforeMain)
+{
+    // Nothing in this test program seeds or draws before this point except
+    // the masked integer.
+    const int afterMain = std::rand();
+    std::srand(1);
+    std::rand();
+    EXPECT_EQ(afterMain, std::rand());
+}
+
+TEST(EngineGlobals, ExtraDecalSetsAreUniqueWithoutRegardToCase)
+{
+    EXPECT_TRUE(util::AddExtraDecalSet("decals/more.lua"));
+    EXPECT_FALSE(util::AddExtraDecalSet("DECALS/More.lua"));
+    EXPECT_TRUE(util::AddExtraDecalSet("decals/other.lua"));
+    EXPECT_EQ(util::g_ExtraDecalSets.size(), 2u);
+}
+
+}  // namespace
