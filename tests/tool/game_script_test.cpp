@@ -92,12 +92,15 @@ TEST_F(FileDialogTest, ConfirmedAnswersAndTheirExtensions)
 TEST(FileDialogChooser, WithoutADisplayEveryDialogIsCancelled)
 {
     const char* display = std::getenv("DISPLAY");
-    const std::string saved = display ? display : "";
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const std::string savedDisplay = display ? display : "";
+    const std::string savedWayland = wayland ? wayland : "";
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     GameScript script;
     EXPECT_EQ(script.GetOpenFile("", ""), "");
-    if (display) ::setenv("DISPLAY", saved.c_str(), 1);
+    if (display) ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+    if (wayland) ::setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
 }
 
 // A stand-in chooser on the search path records the arguments it got, one
