@@ -11,6 +11,7 @@
 #include "math/vector.h"
 #include "util/file_io.h"
 #include "util/log.h"
+#include "win32/windows.h"
 
 namespace script {
 
@@ -91,12 +92,12 @@ bool WriteLua::Close()
     m_TempPath.clear();
     if (!written) {
         LOG_MSG(util::MSG_ERROR) << "Unable to write WriteLua file at " << target << ": the old file is kept";
-        std::remove(temp.c_str());
+        DeleteFileA(temp.c_str());
         return false;
     }
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    if (!MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to replace WriteLua file at " << target;
-        std::remove(temp.c_str());
+        DeleteFileA(temp.c_str());
         return false;
     }
     return true;

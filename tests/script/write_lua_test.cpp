@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -122,6 +124,19 @@ TEST(WriteLuaFile, ReplacesTheTargetOnlyWhenFinished)
     }
     EXPECT_EQ(ReadAll(path), "New = \n{ \n   a = 1,\n}\n\n");
     EXPECT_FALSE(util::FileExists(path + ".tmp"));
+}
+
+TEST(WriteLuaFile, FolderNamesIgnoreLetterCase)
+{
+    ::mkdir("saves", 0755);
+    {
+        script::WriteLua writer;
+        ASSERT_TRUE(writer.Open("SAVES\\level.lua"));
+        writer.BeginTable("Level");
+        writer.EndTable(false);
+        EXPECT_TRUE(writer.Close());
+    }
+    EXPECT_EQ(ReadAll("saves/level.lua"), "Level = \n{ \n}\n\n");
 }
 
 // Runs text in a fresh Lua state and gives the state, or null with the error.
