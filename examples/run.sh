@@ -24,6 +24,19 @@ echo "== one archive per language"
 echo "== manifest (continue and bit operators)"
 "$tool" "$here/manifest.lua" "WriteManifest('$out/manifest.txt')"
 
+# The animation examples convert Lua animation descriptions into binary ones,
+# in a copy of their folder.
+if [ -f "$here/anims/anims.lua" ]; then
+  cp -r "$here/anims" "$out/anims"
+  cd "$out/anims"
+  if "$tool" anims.lua "assert(ConvertAnimations, 'no ConvertAnimations')" > /dev/null; then
+    echo "== animations"
+    "$tool" anims.lua "BuildAnimations()"
+  else
+    echo "== animations: skipped, this tarvik has no ConvertAnimations"
+  fi
+fi
+
 echo
 echo "Results in $out:"
 ls -l "$out" "$out/languages"
