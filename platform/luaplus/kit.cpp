@@ -194,6 +194,12 @@ table.getn = function(t) return #t end
 math.mod = fmod
 string.gfind = gmatch
 _G.gcinfo = function() return floor(collectgarbage("count")) end
+table.foreach = function(t, f)
+  for k, v in pairs(t) do local r = f(k, v) if r ~= nil then return r end end
+end
+table.foreachi = function(t, f)
+  for i = 1, #t do local r = f(i, t[i]) if r ~= nil then return r end end
+end
 
 local function target(f, name)
   if type(f) == "number" then

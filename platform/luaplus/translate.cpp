@@ -2,7 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
+#include <string.h>  // memmem
+#include <deque>
 #include <vector>
 
 namespace LuaPlus {
@@ -29,14 +30,14 @@ struct Token {
     Kind kind;
 };
 
-struct Keyword { const char* text; Kind kind; };
+struct Keyword { const char* text; size_t length; Kind kind; };
 const Keyword KEYWORDS[] = {
-    {"and", K_AND}, {"break", K_BREAK}, {"do", K_DO}, {"else", K_ELSE}, {"elseif", K_ELSEIF},
-    {"end", K_END}, {"false", K_FALSE}, {"for", K_FOR}, {"function", K_FUNCTION},
-    {"goto", K_GOTO}, {"if", K_IF}, {"in", K_IN}, {"local", K_LOCAL}, {"nil", K_NIL},
-    {"not", K_NOT}, {"or", K_OR}, {"repeat", K_REPEAT}, {"return", K_RETURN},
-    {"then", K_THEN}, {"true", K_TRUE}, {"until", K_UNTIL}, {"while", K_WHILE},
-    {"continue", K_CONTINUE}};
+    {"and", 3, K_AND}, {"break", 5, K_BREAK}, {"do", 2, K_DO}, {"else", 4, K_ELSE}, {"elseif", 6, K_ELSEIF},
+    {"end", 3, K_END}, {"false", 5, K_FALSE}, {"for", 3, K_FOR}, {"function", 8, K_FUNCTION},
+    {"goto", 4, K_GOTO}, {"if", 2, K_IF}, {"in", 2, K_IN}, {"local", 5, K_LOCAL}, {"nil", 3, K_NIL},
+    {"not", 3, K_NOT}, {"or", 2, K_OR}, {"repeat", 6, K_REPEAT}, {"return", 6, K_RETURN},
+    {"then", 4, K_THEN}, {"true", 4, K_TRUE}, {"until", 5, K_UNTIL}, {"while", 5, K_WHILE},
+    {"continue", 8, K_CONTINUE}};
 
 inline bool IsAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -258,9 +259,10 @@ private:
             while (m_Pos < m_Size && IsAlnum(static_cast<unsigned char>(m_p[m_Pos]))) ++m_Pos;
             size_t n = m_Pos - s;
             kind = T_NAME;
-            if (n <= 8) {
+            // Every keyword is 2 to 8 lower-case letters.
+            if (n >= 2 && n <= 8 && m_p[s] >= 'a' && m_p[s] <= 'w') {
                 for (const Keyword& k : KEYWORDS) {
-                    if (std::strlen(k.text) == n && std::memcmp(k.text, m_p + s, n) == 0) {
+                    if (k.length == n && k.text[0] == m_p[s] && std::memcmp(k.text, m_p + s, n) == 0) {
                         kind = k.kind;
                         break;
                     }
@@ -377,15 +379,41 @@ private:
     size_t m_Size;
     std::vector<Token>& m_T;
     int m_N;
+    // What is written before, instead of and after one token.
+    struct Edit {
+        std::string pre;
+        std::string replace;
+        std::string post;
+        bool replaced = false;
+        int groupStart = -1;      // the token ends an operator call starting there
+        std::vector<int> closes;  // operator calls whose right operand ends before it
+    };
+    Edit& At(int i)
+    {
+        if (m_EditOf[i] < 0) {
+            m_EditOf[i] = static_cast<int>(m_Edits.size());
+            m_Edits.emplace_back();
+        }
+        return m_Edits[m_EditOf[i]];
+    }
+    std::string& Pre(int i) { return At(i).pre; }
+    std::string& Post(int i) { return At(i).post; }
+    std::string& Replace(int i)
+    {
+        Edit& e = At(i);
+        e.replaced = true;
+        return e.replace;
+    }
+
     std::vector<int> m_Match;
-    std::unordered_map<int, std::string> m_Pre, m_Post, m_Replace;
-    std::unordered_map<int, int> m_GroupStart;
-    std::unordered_map<int, std::vector<int>> m_Closes;
+    std::vector<int> m_EditOf;
+    std::deque<Edit> m_Edits;  // a deque keeps references stable while it grows
 };
 
 void Translator::MatchPairs()
 {
     m_Match.assign(m_N, -1);
+    m_EditOf.assign(m_N + 1, -1);
     std::vector<int> brackets, blocks;
     for (int i = 0; i < m_N; ++i) {
         switch (m_T[i].kind) {
@@ -419,8 +447,7 @@ void Translator::MatchPairs()
 int Translator::ScanPrimaryBack(int e) const
 {
     while (e >= 0) {
-        auto g = m_GroupStart.find(e);
-        if (g != m_GroupStart.end()) return g->second;
+        if (m_EditOf[e] >= 0 && m_Edits[m_EditOf[e]].groupStart >= 0) return m_Edits[m_EditOf[e]].groupStart;
         switch (m_T[e].kind) {
         case T_NAME:
             if (e > 0 && (K(e - 1) == O_DOT || K(e - 1) == O_COLON)) {
@@ -498,10 +525,8 @@ int Translator::SkipSimple(int i) const
     }
     while (i < m_N) {
         switch (K(i)) {
-        case O_DOT:
-            i += 2;
-            break;
-        case O_COLON:
+        case O_DOT: case O_COLON:
+            if (i + 1 >= m_N) return m_N;
             i += 2;
             break;
         case O_LBRACKET: case O_LPAREN: case O_LBRACE:
@@ -518,12 +543,16 @@ int Translator::SkipSimple(int i) const
     return i;
 }
 
+// A chain of powers is walked in a loop: a long one in a hostile file must
+// not exhaust the stack before Lua's own nesting limit can refuse it.
 int Translator::SkipOperand(int i) const
 {
-    while (K(i) == O_MINUS || K(i) == K_NOT || K(i) == O_HASH) ++i;
-    i = SkipSimple(i);
-    if (i >= 0 && K(i) == O_POW) return SkipOperand(i + 1);
-    return i;
+    while (true) {
+        while (K(i) == O_MINUS || K(i) == K_NOT || K(i) == O_HASH) ++i;
+        i = SkipSimple(i);
+        if (i < 0 || K(i) != O_POW) return i;
+        ++i;
+    }
 }
 
 int Translator::SkipExp(int i) const
@@ -556,13 +585,7 @@ bool Translator::Hoist(int i, Frame& frame, TranslateError& err)
     if (K(i + 1) == K_FUNCTION) {
         if (K(i + 2) != T_NAME) return true;  // Lua reports the syntax error
         names.push_back(i + 2);
-        end = i + 3;
-        // The function's own body may use its name: it is the same variable.
-        if (UsedAsVariable(Text(i + 2), bodyStart, i, i, i)) {
-            Fail(err, i, "local '" + Text(i + 2) + "' declared after 'continue' in a repeat-until "
-                         "loop is used before its declaration; rename one of them");
-            return false;
-        }
+        end = i;  // the function's own body may use its name: it is the same variable
     } else {
         int j = i + 1;
         while (K(j) == T_NAME) {
@@ -578,14 +601,6 @@ bool Translator::Hoist(int i, Frame& frame, TranslateError& err)
             if (end < 0) return true;
         } else {
             end = j;
-            m_Post[names.back()] += " = nil";
-        }
-        for (int n : names) {
-            if (UsedAsVariable(Text(n), bodyStart, end, i, names.back() + 1)) {
-                Fail(err, i, "local '" + Text(n) + "' declared after 'continue' in a repeat-until "
-                             "loop is used before its declaration; rename one of them");
-                return false;
-            }
         }
     }
     for (int n : names) {
@@ -597,9 +612,15 @@ bool Translator::Hoist(int i, Frame& frame, TranslateError& err)
                 return false;
             }
         }
-        frame.hoisted.push_back(name);
+        if (UsedAsVariable(name, bodyStart, end, i, names.back() + 1)) {
+            Fail(err, i, "local '" + name + "' declared after 'continue' in a repeat-until "
+                         "loop is used before its declaration; rename one of them");
+            return false;
+        }
     }
-    m_Replace[i] = "";
+    for (int n : names) frame.hoisted.push_back(Text(n));
+    if (K(i + 1) != K_FUNCTION && K(names.back() + 1) != O_ASSIGN) Post(names.back()) += " = nil";
+    Replace(i) = "";
     return true;
 }
 
@@ -611,12 +632,13 @@ bool Translator::Run(std::string& out, TranslateError& err)
     bool usesBitOps = false;
 
     for (int i = 0; i <= m_N; ++i) {
-        auto c = m_Closes.find(i);
-        if (c != m_Closes.end()) {
+        if (m_EditOf[i] >= 0 && !m_Edits[m_EditOf[i]].closes.empty()) {
+            const std::vector<int>& closes = m_Edits[m_EditOf[i]].closes;
+            Edit& last = At(i - 1);
             // An inner operator is registered after its outer one; close it first.
-            for (auto it = c->second.rbegin(); it != c->second.rend(); ++it) {
-                m_Post[i - 1] += ")";
-                m_GroupStart[i - 1] = *it;
+            for (auto it = closes.rbegin(); it != closes.rend(); ++it) {
+                last.post += ")";
+                last.groupStart = *it;
             }
         }
         if (i == m_N) break;
@@ -630,9 +652,10 @@ bool Translator::Run(std::string& out, TranslateError& err)
                 return false;
             }
             static const char* const NAMES[] = {"band", "bor", "bxor", "lshift", "rshift"};
-            m_Pre[s] = std::string("__tvk_bit.") + NAMES[k - B_AND] + "(" + m_Pre[s];
-            m_Replace[i] = ",";
-            m_Closes[e].push_back(s);
+            std::string& pre = Pre(s);
+            pre.insert(0, std::string("__tvk_bit.") + NAMES[k - B_AND] + "(");
+            Replace(i) = ",";
+            At(e).closes.push_back(s);
             usesBitOps = true;
             break;
         }
@@ -696,7 +719,7 @@ bool Translator::Run(std::string& out, TranslateError& err)
                 loop->hasContinue = true;
                 loop->label = ++labels;
             }
-            m_Replace[i] = "goto __tvk_continue_" + std::to_string(loop->label);
+            Replace(i) = "goto __tvk_continue_" + std::to_string(loop->label);
             break;
         }
         case K_LOCAL:
@@ -712,17 +735,17 @@ bool Translator::Run(std::string& out, TranslateError& err)
                 // A return must end its block, so it gets a block of its own
                 // when the label has to follow it.
                 if (f.lastReturn >= 0) {
-                    m_Pre[f.lastReturn] = "do " + m_Pre[f.lastReturn];
-                    m_Post[i - 1] += " end";
+                    Pre(f.lastReturn).insert(0, "do ");
+                    Post(i - 1) += " end";
                 }
-                m_Pre[i] += "::__tvk_continue_" + std::to_string(f.label) + ":: ";
+                Pre(i) += "::__tvk_continue_" + std::to_string(f.label) + ":: ";
                 if (!f.hoisted.empty()) {
                     std::string decl = " local ";
                     for (size_t h = 0; h < f.hoisted.size(); ++h) {
                         if (h) decl += ", ";
                         decl += f.hoisted[h];
                     }
-                    m_Post[f.open] += decl + ";";
+                    Post(f.open) += decl + ";";
                 }
             }
             break;
@@ -742,14 +765,13 @@ bool Translator::Run(std::string& out, TranslateError& err)
     size_t pos = 0;
     for (int i = 0; i < m_N; ++i) {
         const Token& t = m_T[i];
+        if (m_EditOf[i] < 0) continue;  // copied with the next edited token
+        const Edit& e = m_Edits[m_EditOf[i]];
         out.append(m_p + pos, t.start - pos);
-        auto pre = m_Pre.find(i);
-        if (pre != m_Pre.end()) out += pre->second;
-        auto rep = m_Replace.find(i);
-        if (rep != m_Replace.end()) out += rep->second;
+        out += e.pre;
+        if (e.replaced) out += e.replace;
         else out.append(m_p + t.start, t.len);
-        auto post = m_Post.find(i);
-        if (post != m_Post.end()) out += post->second;
+        out += e.post;
         pos = t.start + t.len;
     }
     out.append(m_p + pos, m_Size - pos);
@@ -760,16 +782,8 @@ bool Translator::Run(std::string& out, TranslateError& err)
 // and they skip the scanner altogether.
 bool MayNeedTranslation(const char* p, size_t n)
 {
-    if (std::memchr(p, '&', n) || std::memchr(p, '|', n)) return true;
-    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '<', n - (q - p)))) != nullptr; ++q)
-        if (q + 1 < p + n && q[1] == '<') return true;
-    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '>', n - (q - p)))) != nullptr; ++q)
-        if (q + 1 < p + n && q[1] == '>') return true;
-    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '^', n - (q - p)))) != nullptr; ++q)
-        if (q + 1 < p + n && q[1] == '^') return true;
-    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, 'c', n - (q - p)))) != nullptr; ++q)
-        if (static_cast<size_t>(p + n - q) >= 8 && std::memcmp(q, "continue", 8) == 0) return true;
-    return false;
+    return std::memchr(p, '&', n) || std::memchr(p, '|', n) || memmem(p, n, "<<", 2) || memmem(p, n, ">>", 2) ||
+           memmem(p, n, "^^", 2) || memmem(p, n, "continue", 8);
 }
 
 }  // namespace

@@ -96,7 +96,10 @@ INSTANTIATE_TEST_SUITE_P(Priorities, Translated, ::testing::Values(
     Case{"function expression operand", "r = (function() return 5 end)() & 4", "4"},
     Case{"operators inside arguments", "r = h(1 | 2, 4 & 12)", "7"},
     Case{"operator inside an index", "r = x[1 | 2]", "30"},
-    Case{"table constructor", "r = ({1 | 2, k = 4 & 4})[1]", "3"}));
+    Case{"table constructor", "r = ({1 | 2, k = 4 & 4})[1]", "3"},
+    Case{"operators inside a function operand", "r = 1 | (function() return 2 & 3 end)()", "3"},
+    Case{"vararg operand", "r = (function(...) return ... & 6 end)(3)", "2"},
+    Case{"long string call operand", "r = g[[x]] ^^ 1", "9"}));
 
 INSTANTIATE_TEST_SUITE_P(PassThrough, Translated, ::testing::Values(
     Case{"operator characters in a string", "r = '&|<<>>^^continue'", "&|<<>>^^continue"},
@@ -126,6 +129,9 @@ INSTANTIATE_TEST_SUITE_P(Continue, Translated, ::testing::Values(
          "r = 0 for i = 1, 3 do local fn = function() for k = 1, 2 do if k == 1 then continue end r = r + k end end fn() if i == 2 then continue end r = r + 10 end",
          "26"},
     Case{"return ends the body", "function F() for i = 1, 3 do if i < 3 then continue end return i end end r = F()", "3"},
+    Case{"repeat local declared before continue stays as it is",
+         "r = 0 local i = 0 repeat local j = i i = i + 1 if i == 1 then continue end r = r + j until j >= 3", "6"},
+    Case{"repeat inside while", "r = 0 local n = 0 while n < 2 do n = n + 1 local i = 0 repeat i = i + 1 if i == 1 then continue end r = r + i until i == 3 end", "10"},
     Case{"local after continue in for", "r = 0 for i = 1, 4 do if i == 2 then continue end local y = i * 2 r = r + y end", "16"},
     Case{"continue with operators", "r = 0 for i = 0, 7 do if i & 1 == 1 then continue end r = r | (1 << i) end", "85"}));
 
@@ -156,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Errors, TranslatedError, ::testing::Values(
     ErrorCase{"operand of the wrong type", "local n\nr = 1 &\n n", "case:2: attempt to perform bitwise operation on a nil value"},
     ErrorCase{"line numbers after a continue",
               "for i = 1, 2 do\n if i then continue end\nend\nlocal z = nil + 1", "case:4:"},
+    ErrorCase{"repeat local declared twice after continue",
+              "repeat\n if x then continue end\n local y = 1\n local y = 2\nuntil y", "case:4: local 'y' is declared twice"},
     ErrorCase{"repeat local used before its declaration",
               "repeat\n if x then continue end\n local y = y\nuntil true", "case:3: local 'y'"}));
 
@@ -176,6 +184,23 @@ TEST(TranslateChunk, KeepsEveryTokenOnItsLine)
     auto lines = [](const std::string& s) { return std::count(s.begin(), s.end(), '\n'); };
     EXPECT_EQ(lines(text), lines(out)) << out;
     EXPECT_EQ(std::string::npos, out.find('&'));
+}
+
+TEST(TranslateChunk, SurvivesDeepInput)
+{
+    // Long chains and deep nesting are refused by Lua, not by a crash here.
+    std::string powers = "r = 1 & 2";
+    for (int i = 0; i < 200000; ++i) powers += "^2";
+    std::string nested = "r = 1 | ";
+    nested += std::string(100000, '(') + "1" + std::string(100000, ')');
+    std::string blocks = "for i = 1, 2 do ";
+    for (int i = 0; i < 50000; ++i) blocks += "while true do ";
+    blocks += "continue";
+    for (const std::string& text : {powers, nested, blocks}) {
+        LuaPlus::LuaState* state = LuaPlus::LuaState::Create();
+        EXPECT_NE(0, state->DoBuffer(text.data(), text.size(), "=deep"));
+        LuaPlus::LuaState::Destroy(state);
+    }
 }
 
 TEST(ChunkId, ShortensLikeLua)

@@ -176,12 +176,16 @@ TEST_F(ScriptTest, Lua51FunctionsAreThere)
     ASSERT_TRUE(Run("local a, b = unpack({1, 2}) r1 = a + b "
                     "r2 = table.getn({1, 2, 3}) r3 = math.mod(7, 3) "
                     "r4 = '' for w in string.gfind('a b', '%a') do r4 = r4 .. w end "
-                    "r5 = type(gcinfo())"));
+                    "r5 = type(gcinfo()) "
+                    "r6 = 0 table.foreachi({4, 5}, function(i, v) r6 = r6 + i * v end) "
+                    "r7 = table.foreach({a = 1}, function(k, v) return k end)"));
     EXPECT_EQ(3, Global("r1").GetInteger());
     EXPECT_EQ(3, Global("r2").GetInteger());
     EXPECT_EQ(1, Global("r3").GetInteger());
     EXPECT_STREQ("ab", Global("r4").GetString());
     EXPECT_STREQ("number", Global("r5").GetString());
+    EXPECT_EQ(14, Global("r6").GetInteger());
+    EXPECT_STREQ("a", Global("r7").GetString());
 }
 
 TEST_F(ScriptTest, SetfenvChangesOnlyThatFunction)

@@ -1,0 +1,124 @@
+#pragma once
+// Shared state of the window layer's translation units (not for the engine).
+#include <SDL.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "win32/input.h"
+#include "win32/window.h"
+
+namespace win32 {
+namespace detail {
+
+struct WindowClass {
+    std::string name;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HICON iconSmall = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+};
+
+struct Window {
+    std::string className;
+    UINT classStyle = 0;
+    WNDPROC proc = nullptr;
+    std::string title;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    RECT rect = {0, 0, 0, 0};  // outer rectangle, screen pixels
+    HWND parent = nullptr;
+    HMENU menu = nullptr;
+    HINSTANCE instance = nullptr;
+    LONG_PTR userData = 0;
+    HICON iconBig = nullptr;
+    HICON iconSmall = nullptr;
+    bool visible = false;
+    bool minimized = false;
+    bool maximized = false;
+    RECT restoreRect = {0, 0, 0, 0};
+    bool mouseInside = false;
+    bool trackLeave = false;
+    SDL_Window* sdl = nullptr;
+};
+
+// A key-down waiting for TranslateMessage, with the text SDL reported for it.
+struct PendingKey {
+    UINT vk = 0;
+    UINT scan = 0;
+    std::string text;  // code page 1252
+    bool open = true;  // still takes the text event that follows the key
+};
+
+struct DropData {
+    std::vector<std::string> paths;
+    POINT point = {0, 0};
+};
+
+struct State {
+    std::map<std::string, WindowClass> classes;  // key: upper-case name
+    std::map<uintptr_t, std::unique_ptr<Window>> windows;
+    uintptr_t nextHandle = 0x1000;
+    std::deque<MSG> queue;
+    HWND active = nullptr;
+    HWND focus = nullptr;
+    HWND capture = nullptr;
+    BYTE syncKeys[256] = {};   // as of the messages taken from the queue
+    BYTE asyncKeys[256] = {};  // as of the events turned into messages
+    bool altAlone = false;
+    std::deque<PendingKey> pendingKeys;
+    POINT cursor = {0, 0};  // screen pixels
+    DWORD messageTime = 0;
+    std::map<uintptr_t, std::unique_ptr<DropData>> drops;
+    uintptr_t nextDrop = 0x1000;
+    std::vector<std::string> dropBuffer;  // files of a drop still arriving
+    HWND dropWindow = nullptr;
+    bool videoTried = false;
+    bool videoOk = false;
+};
+
+State& GetState();
+Window* FindWindowRecord(HWND hwnd);
+HWND HandleOf(const Window* w);
+HWND WindowFromSDL(uint32_t windowId);
+DWORD TickMs();
+
+// Frame insets of a style: left, top, right, bottom.
+RECT FrameInsets(DWORD style, DWORD exStyle, bool menu);
+RECT ClientRectScreen(const Window& w);
+
+void PostRaw(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+void PumpEvents();
+void HandleEvent(HWND hwnd, const SDL_Event& e);
+
+// Input side (input.cpp).
+void HandleKeyEvent(HWND hwnd, const SDL_KeyboardEvent& e);
+void HandleTextEvent(HWND hwnd, const char* utf8);
+void HandleMouseMotion(HWND hwnd, int x, int y);
+void HandleMouseButton(HWND hwnd, int button, bool down, int x, int y, int clicks);
+void HandleMouseWheel(HWND hwnd, int steps);
+void HandleMouseEnter(HWND hwnd);
+void HandleMouseLeave(HWND hwnd);
+void HandleDropFile(HWND hwnd, const char* path);
+void HandleDropComplete(HWND hwnd);
+void ApplyKeyMessage(const MSG& msg);
+void ResetInput();
+
+// Text conversions (system.cpp).
+std::string Utf8ToCodePage(const std::string& utf8, int codePage);  // 1252 or 437
+std::string CodePageToUtf8(const std::string& bytes, int codePage);
+std::u16string Utf8ToUtf16(const std::string& utf8);
+std::string Utf16ToUtf8(const std::u16string& text);
+void ResetSystem();
+void ResetDisplay();
+
+bool HasDisplay();
+
+}  // namespace detail
+}  // namespace win32

@@ -1,0 +1,13 @@
+#pragma once
+// For the other stand-ins in platform/ only: the SDL window behind a window
+// handle, so a device can render into it. Null when no display exists or the
+// handle is not a window.
+#include <SDL.h>
+
+#include "win32/window.h"
+
+namespace win32 {
+SDL_Window* GetSDLWindow(HWND hwnd);
+// Starts SDL's video subsystem once; false when no driver could start.
+bool EnsureVideo();
+}  // namespace win32

@@ -1,0 +1,53 @@
+#pragma once
+// Test hooks of the window layer: events fed as SDL would deliver them (they
+// go through the same translation into messages as real ones), the layer's
+// state reset between tests, and message boxes answered by a test.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "win32/window.h"
+
+namespace win32 {
+namespace testing {
+
+// Drops every window, class, queued message, key state, capture, clipboard
+// content and message-box hook, and shuts SDL's video down so the next use
+// starts it again (with the environment of that moment).
+void Reset();
+
+// True when SDL runs a video driver that shows windows (not dummy/offscreen).
+bool HasDisplay();
+
+// Keyboard. `scancode` is SDL's scancode number (e.g. 4 for A, 225 left
+// shift, 230 right alt); `text` is the UTF-8 text SDL would report with it.
+void FeedKeyDown(HWND hwnd, int scancode, bool repeat = false, const char* text = nullptr);
+void FeedKeyUp(HWND hwnd, int scancode);
+void FeedText(HWND hwnd, const char* utf8);
+
+// Mouse, in client pixels. `button`: 1 left, 2 middle, 3 right, 4 and 5 the
+// extra buttons. Wheel steps: +1 away from the user.
+void FeedMouseMove(HWND hwnd, int x, int y);
+void FeedMouseButton(HWND hwnd, int button, bool down, int x, int y, int clicks = 1);
+void FeedMouseWheel(HWND hwnd, int steps);
+void FeedMouseEnter(HWND hwnd);
+void FeedMouseLeave(HWND hwnd);
+
+// Window manager events.
+void FeedFocus(HWND hwnd, bool gained);
+void FeedClose(HWND hwnd);
+void FeedMinimized(HWND hwnd);
+void FeedRestored(HWND hwnd);
+void FeedResized(HWND hwnd, int clientWidth, int clientHeight);
+void FeedDropFiles(HWND hwnd, const std::vector<std::string>& paths, int x = 0, int y = 0);
+
+// Answers MessageBoxA/W instead of SDL or stderr; nullptr removes it.
+typedef std::function<int(HWND owner, const std::string& text, const std::string& caption, UINT type)>
+    MessageBoxHook;
+void SetMessageBoxHook(MessageBoxHook hook);
+
+// Number of messages waiting in the queue.
+size_t QueuedMessageCount();
+
+}  // namespace testing
+}  // namespace win32

@@ -1,0 +1,201 @@
+#include "console/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include <luabind/luabind.hpp>
+
+#include "luaplus/luaplus.h"
+#include "script/scripthelper.h"
+#include "util/log.h"
+
+namespace console {
+
+namespace {
+const uint32_t KEY_BACKSPACE = 8;
+const uint32_t KEY_ENTER = 13;
+const uint32_t KEY_UP = 38;
+const uint32_t KEY_DOWN = 40;
+const uint32_t KEY_INSERT = 45;
+const uint32_t KEY_F11 = 122;
+
+Console* ScriptGetConsole() { return &GetConsole(); }
+}  // namespace
+
+Console& GetConsole()
+{
+    static Console console;
+    return console;
+}
+
+Console::Console()
+    : m_Open(false),
+      m_Disabled(false),
+      m_Echo(true),
+      m_pState(nullptr),
+      m_PromptPos(0.4f),
+      m_BackgroundHeight(0.45f),
+      m_TextHeight(0.35f),
+      m_HistoryIndex(0)
+{
+    util::Log::Instance().SetCallback(&Console::OnLogLine);
+}
+
+Console::~Console()
+{
+    // A log line written after the console is gone must not reach it.
+    util::Log& log = util::Log::Instance();
+    if (log.GetCallback() == &Console::OnLogLine) log.SetCallback(nullptr);
+    Shutdown();
+}
+
+bool Console::Init(const std::string& scriptFile, const std::string& unused)
+{
+    Shutdown();
+    m_pState = script::CreateState();
+    if (!m_pState) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to create the console's Lua state";
+        return false;
+    }
+    if (!script::LoadScriptFile(m_pState, scriptFile))
+        LOG_MSG(util::MSG_WARNING) << "Unable to open Console file " << scriptFile;
+    m_TextHeight = script::GetGlobalFloat(m_pState, "Console", "TextHeight", m_TextHeight);
+    m_PromptPos = script::GetGlobalFloat(m_pState, "Console", "PromptPos", m_PromptPos);
+    m_BackgroundHeight = script::GetGlobalFloat(m_pState, "Console", "BackgroundHeight", m_BackgroundHeight);
+    RegisterLua(m_pState);
+    return true;
+}
+
+void Console::Shutdown()
+{
+    if (m_pState) {
+        LuaPlus::LuaState::Destroy(m_pState);
+        m_pState = nullptr;
+    }
+}
+
+void Console::RegisterLua(LuaPlus::LuaState* state)
+{
+    if (!state) return;
+    luabind::module(state->GetCState())[luabind::class_<Console>("Console").def("do", &Console::Execute),
+                                        luabind::def("GetConsole", &ScriptGetConsole)];
+}
+
+void Console::Execute(const std::string& text)
+{
+    if (!m_pState || text.empty()) return;
+    // Errors of the chunk are the script's own business: not reported.
+    m_pState->DoString(text.c_str());
+    if (m_Echo) AddLine(text);
+}
+
+void Console::ExecuteF(const char* format, ...)
+{
+    if (!format) return;
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    if (n < 0) {
+        va_end(copy);
+        return;
+    }
+    if (static_cast<size_t>(n) < sizeof(buffer)) {
+        va_end(copy);
+        Execute(buffer);
+        return;
+    }
+    // A longer command runs whole rather than cut in the middle of a token.
+    std::vector<char> big(static_cast<size_t>(n) + 1);
+    std::vsnprintf(big.data(), big.size(), format, copy);
+    va_end(copy);
+    Execute(big.data());
+}
+
+void Console::AddLine(const std::string& text)
+{
+    if (text.empty()) return;
+    std::string line = text;
+    if (line.back() == '\n') line.pop_back();
+    m_Lines.push_back(line);
+    while (m_Lines.size() > MAX_LINES) m_Lines.erase(m_Lines.begin());
+}
+
+void Console::OnLogLine(const char* text)
+{
+    if (text) GetConsole().AddLine(text);
+}
+
+void Console::BindKey(int key, const std::string& command)
+{
+    for (KeyBinding& binding : m_KeyBindings) {
+        if (binding.m_Key == key) {
+            binding.m_Command = command;
+            return;
+        }
+    }
+    m_KeyBindings.push_back(KeyBinding{key, command});
+}
+
+void Console::OnKeyDown(input::KeyRecord* key)
+{
+    if (!key) return;
+    const uint32_t code = static_cast<uint32_t>(key->code);
+    // A bound command may bind keys itself, so the list is walked by index.
+    for (size_t i = 0; i < m_KeyBindings.size(); ++i)
+        if (m_KeyBindings[i].m_Key == key->code) {
+            const std::string command = m_KeyBindings[i].m_Command;
+            Execute(command);
+        }
+    if (m_Disabled) return;
+    if (!m_Open) {
+        if (code == KEY_F11) m_Open = true;
+        return;
+    }
+    switch (code) {
+    case KEY_BACKSPACE:
+        if (!m_Input.empty()) m_Input.pop_back();
+        break;
+    case KEY_ENTER: {
+        const std::string entered = m_Input;
+        AddLine(entered);
+        Execute(entered);
+        m_History.push_back(entered);
+        m_HistoryIndex = static_cast<uint32_t>(m_History.size());
+        m_Input.clear();
+        break;
+    }
+    case KEY_UP:
+        if (m_HistoryIndex > 0) {
+            --m_HistoryIndex;
+            m_Input = m_History[m_HistoryIndex];
+        }
+        break;
+    case KEY_DOWN:
+        if (m_History.size() - m_HistoryIndex > 1) {
+            ++m_HistoryIndex;
+            m_Input = m_History[m_HistoryIndex];
+        }
+        break;
+    case KEY_INSERT:
+        if (input::IsShiftDown()) {
+            std::string text;
+            if (input::GetClipboardText(text)) m_Input += text;
+        }
+        break;
+    case KEY_F11: m_Open = false; break;
+    default: break;
+    }
+}
+
+void Console::OnChar(int32_t code)
+{
+    if (!m_Open || m_Disabled) return;
+    if (code >= 32 && code <= 127) m_Input.push_back(static_cast<char>(code));
+}
+
+}  // namespace console

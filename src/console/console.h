@@ -1,0 +1,77 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "input/keyboard.h"
+
+namespace LuaPlus {
+class LuaState;
+}
+
+namespace console {
+
+// The in-game Lua console, and above all the owner of the Lua state in which
+// the running game executes its script strings. It opens and closes with F11,
+// keeps the last 50 log lines and commands, and lets the user type Lua with a
+// history. Every log line reaches it through the log's text callback.
+class Console : public input::KeyboardListener {
+public:
+    static const size_t MAX_LINES = 50;
+
+    struct KeyBinding {
+        int m_Key;
+        std::string m_Command;
+    };
+
+    Console();
+    ~Console() override;
+
+    // Creates the Lua state, runs the console script in it and reads the
+    // table "Console". The second argument is not used.
+    bool Init(const std::string& scriptFile, const std::string& unused = std::string());
+    void Shutdown();
+    static void RegisterLua(LuaPlus::LuaState* state);
+
+    void Execute(const std::string& text);
+    void ExecuteF(const char* format, ...);
+    void AddLine(const std::string& text);
+    // The log's text callback: the line goes to the console singleton.
+    static void OnLogLine(const char* text);
+
+    bool IsOpen() const { return m_Open; }
+    void SetLocked(bool locked) { m_Disabled = locked; }
+    void BindKey(int key, const std::string& command);
+
+    void OnKeyDown(input::KeyRecord* key) override;
+    void OnChar(int32_t code) override;
+
+    LuaPlus::LuaState* GetState() const { return m_pState; }
+    const std::vector<std::string>& GetLines() const { return m_Lines; }
+    const std::string& GetInput() const { return m_Input; }
+    const std::vector<std::string>& GetHistory() const { return m_History; }
+    uint32_t GetHistoryIndex() const { return m_HistoryIndex; }
+    float GetPromptPos() const { return m_PromptPos; }
+    float GetBackgroundHeight() const { return m_BackgroundHeight; }
+    float GetTextHeight() const { return m_TextHeight; }
+
+private:
+    bool m_Open;
+    bool m_Disabled;
+    bool m_Echo;
+    std::vector<std::string> m_Lines;
+    std::string m_Input;
+    LuaPlus::LuaState* m_pState;
+    std::string m_Unused;
+    float m_PromptPos;
+    float m_BackgroundHeight;
+    float m_TextHeight;
+    uint32_t m_HistoryIndex;
+    std::vector<std::string> m_History;
+    std::vector<KeyBinding> m_KeyBindings;
+};
+
+// The console singleton, made on first use; also the script function
+// "GetConsole".
+Console& GetConsole();
+
+}  // namespace console

@@ -1,0 +1,343 @@
+#include <cstring>
+
+#include "recorder.h"
+
+namespace {
+
+struct FrameCase {
+    const char* name;
+    DWORD style;
+    DWORD exStyle;
+    RECT insets;  // left, top, right, bottom
+};
+
+class FrameModel : public Win32Test, public ::testing::WithParamInterface<FrameCase> {};
+
+// Outer and client rectangles, AdjustWindowRectEx and ClientToScreen must all
+// agree, whatever the style.
+TEST_P(FrameModel, RectanglesAgree)
+{
+    const FrameCase& c = GetParam();
+    HWND hwnd = CreateWindowExA(c.exStyle, "TestClass", c.name, c.style, 10, 20, 300, 200, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(nullptr, hwnd);
+    RECT outer, client;
+    ASSERT_TRUE(GetWindowRect(hwnd, &outer));
+    ASSERT_TRUE(GetClientRect(hwnd, &client));
+    EXPECT_EQ(10, outer.left);
+    EXPECT_EQ(20, outer.top);
+    EXPECT_EQ(310, outer.right);
+    EXPECT_EQ(220, outer.bottom);
+    EXPECT_EQ(0, client.left);
+    EXPECT_EQ(300 - c.insets.left - c.insets.right, client.right);
+    EXPECT_EQ(200 - c.insets.top - c.insets.bottom, client.bottom);
+
+    RECT adjusted = {0, 0, client.right, client.bottom};
+    ASSERT_TRUE(AdjustWindowRectEx(&adjusted, c.style, FALSE, c.exStyle));
+    EXPECT_EQ(300, adjusted.right - adjusted.left);
+    EXPECT_EQ(200, adjusted.bottom - adjusted.top);
+
+    POINT p = {0, 0};
+    ASSERT_TRUE(ClientToScreen(hwnd, &p));
+    EXPECT_EQ(10 + c.insets.left, p.x);
+    EXPECT_EQ(20 + c.insets.top, p.y);
+    ASSERT_TRUE(ScreenToClient(hwnd, &p));
+    EXPECT_EQ(0, p.x);
+    EXPECT_EQ(0, p.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, FrameModel,
+    ::testing::Values(FrameCase{"popup", WS_POPUP, 0, {0, 0, 0, 0}},
+                      FrameCase{"bordered", WS_POPUP | WS_BORDER, 0, {1, 1, 1, 1}},
+                      // The game's window: border 1 + dialog frame 3 a side, caption 19.
+                      FrameCase{"game", 0x82CA0000u, 0, {4, 23, 4, 4}},
+                      FrameCase{"overlapped", WS_OVERLAPPEDWINDOW, 0, {5, 24, 5, 5}},
+                      FrameCase{"clientedge", WS_POPUP | WS_CAPTION, WS_EX_CLIENTEDGE, {6, 25, 6, 6}}),
+    [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Win32Test, GameWindowFromMetricsHasTheGameSizeAsClientArea)
+{
+    // What the window handler computes: game size plus two borders, two
+    // dialog frames and the caption.
+    const int w = 800 + 2 * GetSystemMetrics(SM_CXBORDER) + 2 * GetSystemMetrics(SM_CXDLGFRAME);
+    const int h = 600 + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYBORDER) +
+                  2 * GetSystemMetrics(SM_CYDLGFRAME);
+    HWND hwnd = CreateWindowExA(0, "TestClass", "Game", 0x82CA0000u, 0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
+    RECT client;
+    ASSERT_TRUE(GetClientRect(hwnd, &client));
+    EXPECT_EQ(800, client.right);
+    EXPECT_EQ(600, client.bottom);
+}
+
+TEST_F(Win32Test, CreationSendsItsMessagesAndPassesTheParameter)
+{
+    int marker = 7;
+    HWND hwnd = CreateWindowExA(0, "testclass", "T", WS_POPUP, 5, 6, 40, 30, nullptr, nullptr, nullptr, &marker);
+    ASSERT_NE(nullptr, hwnd);
+    ASSERT_EQ((std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE}), Messages());
+    EXPECT_EQ(&marker, LastCreateParam());
+    EXPECT_EQ(MAKELPARAM(40, 30), Recorded()[2].lParam);
+    EXPECT_EQ(MAKELPARAM(5, 6), Recorded()[3].lParam);
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_EQ(nullptr, GetActiveWindow());
+    EXPECT_EQ(0u, win32::testing::QueuedMessageCount());
+}
+
+TEST_F(Win32Test, ClassesAreFoundWithoutRegardToCaseAndRegisteredOnce)
+{
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = "TESTCLASS";
+    EXPECT_EQ(0, RegisterClassExA(&wc));
+    EXPECT_EQ(nullptr, CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+    HWND hwnd = Create();
+    EXPECT_EQ(hwnd, FindWindowA("testCLASS", nullptr));
+    EXPECT_EQ(hwnd, FindWindowA("TestClass", "Test"));
+    EXPECT_EQ(nullptr, FindWindowA("TestClass", "Other"));
+    EXPECT_EQ(nullptr, FindWindowA("DoubleClickClass", nullptr));
+}
+
+struct ShowCase {
+    const char* name;
+    std::vector<int> commands;
+    std::vector<UINT> messages;  // activation, size and show messages only
+    std::vector<WPARAM> activateWParams;
+    bool visible;
+    bool iconic;
+    bool active;
+};
+
+class ShowSequence : public Win32Test, public ::testing::WithParamInterface<ShowCase> {};
+
+// Activation and size are sent from inside ShowWindow, as Windows does.
+TEST_P(ShowSequence, SendsActivationAndSizeFromInsideShowWindow)
+{
+    const ShowCase& c = GetParam();
+    HWND hwnd = Create();
+    Recorded().clear();
+    for (int cmd : c.commands) ShowWindow(hwnd, cmd);
+    EXPECT_EQ(c.messages, Messages({WM_SHOWWINDOW, WM_ACTIVATE, WM_SIZE}));
+    std::vector<WPARAM> activations;
+    for (const Rec& r : Recorded())
+        if (r.msg == WM_ACTIVATE) activations.push_back(r.wParam);
+    EXPECT_EQ(c.activateWParams, activations);
+    EXPECT_EQ(c.visible, IsWindowVisible(hwnd) != FALSE);
+    EXPECT_EQ(c.iconic, IsIconic(hwnd) != FALSE);
+    EXPECT_EQ(c.active, GetActiveWindow() == hwnd);
+    EXPECT_EQ(0u, win32::testing::QueuedMessageCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ShowSequence,
+    ::testing::Values(
+        ShowCase{"Show", {SW_SHOW}, {WM_SHOWWINDOW, WM_ACTIVATE}, {WA_ACTIVE}, true, false, true},
+        ShowCase{"ShowTwice", {SW_SHOW, SW_SHOW}, {WM_SHOWWINDOW, WM_ACTIVATE}, {WA_ACTIVE}, true, false, true},
+        ShowCase{"ShowThenHide",
+                 {SW_SHOW, SW_HIDE},
+                 {WM_SHOWWINDOW, WM_ACTIVATE, WM_SHOWWINDOW, WM_ACTIVATE},
+                 {WA_ACTIVE, WA_INACTIVE},
+                 false,
+                 false,
+                 false},
+        ShowCase{"Minimize",
+                 {SW_SHOW, SW_MINIMIZE},
+                 {WM_SHOWWINDOW, WM_ACTIVATE, WM_SIZE, WM_ACTIVATE},
+                 {WA_ACTIVE, MAKEWPARAM(WA_INACTIVE, 1)},
+                 true,
+                 true,
+                 false},
+        // Activated while minimised: the high word says so.
+        ShowCase{"ShowMinimized",
+                 {SW_SHOWMINIMIZED},
+                 {WM_SHOWWINDOW, WM_SIZE, WM_ACTIVATE},
+                 {MAKEWPARAM(WA_ACTIVE, 1)},
+                 true,
+                 true,
+                 true},
+        ShowCase{"MinimizeRestore",
+                 {SW_SHOW, SW_MINIMIZE, SW_RESTORE},
+                 {WM_SHOWWINDOW, WM_ACTIVATE, WM_SIZE, WM_ACTIVATE, WM_SIZE, WM_ACTIVATE},
+                 {WA_ACTIVE, MAKEWPARAM(WA_INACTIVE, 1), WA_ACTIVE},
+                 true,
+                 false,
+                 true},
+        ShowCase{"ShowNoActivate", {SW_SHOWNA}, {WM_SHOWWINDOW}, {}, true, false, false}),
+    [](const ::testing::TestParamInfo<ShowCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Win32Test, RestoreSendsTheClientSize)
+{
+    HWND hwnd = Create();
+    ShowWindow(hwnd, SW_MINIMIZE);
+    Recorded().clear();
+    ShowWindow(hwnd, SW_RESTORE);
+    bool found = false;
+    for (const Rec& r : Recorded())
+        if (r.msg == WM_SIZE) {
+            found = true;
+            EXPECT_EQ(static_cast<WPARAM>(SIZE_RESTORED), r.wParam);
+            EXPECT_EQ(MAKELPARAM(800, 600), r.lParam);
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(Win32Test, ActivationMovesFromOneWindowToTheOther)
+{
+    HWND a = Create();
+    HWND b = Create();
+    ShowWindow(a, SW_SHOW);
+    Recorded().clear();
+    ShowWindow(b, SW_SHOW);
+    std::vector<std::pair<HWND, WPARAM>> seen;
+    for (const Rec& r : Recorded())
+        if (r.msg == WM_ACTIVATE) seen.push_back({r.hwnd, r.wParam});
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ(a, seen[0].first);
+    EXPECT_EQ(static_cast<WPARAM>(WA_INACTIVE), seen[0].second);
+    EXPECT_EQ(b, seen[1].first);
+    EXPECT_EQ(static_cast<WPARAM>(WA_ACTIVE), seen[1].second);
+    EXPECT_EQ(b, GetFocus());
+}
+
+TEST_F(Win32Test, SetWindowPosSendsSizeAndMoveAndShows)
+{
+    HWND hwnd = Create(WS_POPUP);
+    Recorded().clear();
+    ASSERT_TRUE(SetWindowPos(hwnd, nullptr, 30, 40, 640, 480, SWP_NOZORDER | SWP_SHOWWINDOW));
+    EXPECT_EQ((std::vector<UINT>{WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_ACTIVATE}),
+              Messages({WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_ACTIVATE}));
+    EXPECT_EQ(MAKELPARAM(640, 480), Recorded()[0].lParam);
+    Recorded().clear();
+    // Nothing changes: nothing is sent.
+    SetWindowPos(hwnd, nullptr, 30, 40, 640, 480, SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(Messages({WM_SIZE, WM_MOVE}).empty());
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_HIDEWINDOW);
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_EQ(nullptr, GetActiveWindow());
+}
+
+TEST_F(Win32Test, StyleChangesMoveTheClientArea)
+{
+    HWND hwnd = Create(0x82CA0000u);
+    const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+    EXPECT_EQ(0x82CA0000u, static_cast<DWORD>(style));
+    SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(WS_POPUP));
+    RECT client;
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(808, client.right);
+    EXPECT_EQ(627, client.bottom);
+    ShowWindow(hwnd, SW_SHOW);
+    EXPECT_NE(0, GetWindowLongA(hwnd, GWL_STYLE) & static_cast<LONG>(WS_VISIBLE));
+}
+
+TEST_F(Win32Test, PostedMessagesWaitAndFiltersSelectThem)
+{
+    HWND a = Create();
+    HWND b = Create();
+    Recorded().clear();
+    ASSERT_TRUE(PostMessageA(a, WM_USER + 1, 11, 12));
+    ASSERT_TRUE(PostMessageA(b, WM_USER + 2, 21, 22));
+    ASSERT_TRUE(PostMessageA(nullptr, WM_APP, 0, 0));
+    EXPECT_FALSE(PostMessageA(reinterpret_cast<HWND>(0x4321), WM_USER, 0, 0));
+    EXPECT_TRUE(Recorded().empty());  // posting never calls the procedure
+
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, b, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(static_cast<UINT>(WM_USER + 2), m.message);
+    EXPECT_EQ(3u, win32::testing::QueuedMessageCount());
+    ASSERT_TRUE(PeekMessageA(&m, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE));  // thread messages only
+    EXPECT_EQ(static_cast<UINT>(WM_APP), m.message);
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE));
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(a, m.hwnd);
+    EXPECT_EQ(11u, m.wParam);
+    DispatchMessageA(&m);
+    ASSERT_EQ(1u, Recorded().size());
+    EXPECT_EQ(static_cast<UINT>(WM_USER + 1), Recorded()[0].msg);
+    EXPECT_EQ(12, Recorded()[0].lParam);
+
+    PostQuitMessage(3);
+    ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));  // b's message comes first
+    EXPECT_EQ(static_cast<UINT>(WM_USER + 2), m.message);
+    EXPECT_FALSE(GetMessageA(&m, nullptr, 0, 0));
+    EXPECT_EQ(static_cast<UINT>(WM_QUIT), m.message);
+    EXPECT_EQ(3u, m.wParam);
+}
+
+TEST_F(Win32Test, DestroyingDropsTheWindowsPostedMessages)
+{
+    HWND a = Create();
+    PostMessageA(a, WM_USER, 0, 0);
+    Recorded().clear();
+    ASSERT_TRUE(DestroyWindow(a));
+    EXPECT_EQ((std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}), Messages());
+    EXPECT_EQ(0u, win32::testing::QueuedMessageCount());
+    EXPECT_FALSE(IsWindow(a));
+    EXPECT_EQ(0, SendMessageA(a, WM_USER, 0, 0));
+}
+
+LRESULT KeepOpenProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Recorded().push_back(Rec{hwnd, msg, wParam, lParam});
+    if (msg == WM_CLOSE) return 0;  // the game asks first and closes later
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(Win32Test, CloseRequestIsSentAndTheProcedureDecides)
+{
+    HWND hwnd = Create();
+    ShowWindow(hwnd, SW_SHOW);
+    SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(KeepOpenProc));
+    Recorded().clear();
+    win32::testing::FeedClose(hwnd);
+    EXPECT_EQ((std::vector<UINT>{WM_CLOSE}), Messages());
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_TRUE(Drain().empty());
+
+    // The default procedure destroys the window.
+    SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingProc));
+    Recorded().clear();
+    win32::testing::FeedClose(hwnd);
+    EXPECT_EQ(WM_CLOSE, Messages().front());
+    EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST_F(Win32Test, WindowManagerEventsBecomeSentMessages)
+{
+    HWND hwnd = Create();
+    ShowWindow(hwnd, SW_SHOW);
+    Recorded().clear();
+    win32::testing::FeedFocus(hwnd, false);
+    win32::testing::FeedFocus(hwnd, false);  // no change, nothing sent
+    win32::testing::FeedFocus(hwnd, true);
+    win32::testing::FeedMinimized(hwnd);
+    win32::testing::FeedRestored(hwnd);
+    win32::testing::FeedResized(hwnd, 1024, 768);
+    std::vector<std::pair<UINT, WPARAM>> seen;
+    for (const Rec& r : Recorded())
+        if (r.msg == WM_ACTIVATE || r.msg == WM_SIZE) seen.push_back({r.msg, r.wParam});
+    const std::vector<std::pair<UINT, WPARAM>> expected = {
+        {WM_ACTIVATE, WA_INACTIVE}, {WM_ACTIVATE, WA_ACTIVE},    {WM_SIZE, SIZE_MINIMIZED},
+        {WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1)}, {WM_SIZE, SIZE_RESTORED}, {WM_SIZE, SIZE_RESTORED}};
+    EXPECT_EQ(expected, seen);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(1024, client.right);
+    EXPECT_EQ(768, client.bottom);
+    EXPECT_EQ(MAKELPARAM(1024, 768), Recorded().back().lParam);
+}
+
+TEST_F(Win32Test, AltF4AsksTheWindowToClose)
+{
+    HWND hwnd = Create();
+    ShowWindow(hwnd, SW_SHOW);
+    SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(KeepOpenProc));
+    win32::testing::FeedKeyDown(hwnd, 226);  // left Alt
+    win32::testing::FeedKeyDown(hwnd, 61);   // F4
+    Recorded().clear();
+    for (const MSG& m : Drain()) DispatchMessageA(&m);
+    EXPECT_EQ((std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_CLOSE}), Messages());
+}
+
+}  // namespace
