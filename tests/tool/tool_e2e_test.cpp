@@ -144,6 +144,12 @@ TEST_F(ToolRun, MissingScriptFails)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find(" Unable to load lua-file nothere.lua\n"), std::string::npos) << run.out;
     EXPECT_NE(Log().find("Unable to load script file nothere.lua  [MSG_SCRIPT]\n"), std::string::npos) << Log();
+
+    const RunResult empty = Tool({"", "Build()"});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_NE(empty.out.find(" Unable to load lua-file \n"), std::string::npos) << empty.out;
+    EXPECT_NE(Log().find("Failed to load script file . Program may become unstable.  [MSG_ERROR]"), std::string::npos)
+        << Log();
 }
 
 TEST_F(ToolRun, ScriptWithASyntaxErrorFailsWithFileAndLine)
