@@ -72,6 +72,10 @@ TEST_F(FileDialogTest, ConfirmedAnswersAndTheirExtensions)
     g_Answer = "levels/two";
     EXPECT_EQ(script.GetSaveFileEx("lua", "", "levels", ""), "levels/two.lua");
 
+    // The open dialog does not ask for an existing file.
+    g_Answer = "levels/new_level.lvl";
+    EXPECT_EQ(script.GetOpenFileEx("lvl", "", "levels", ""), "levels/new_level.lvl");
+
     // The folder must exist.
     g_Answer = "no_such_folder/x.lua";
     EXPECT_EQ(script.GetSaveFileEx("lua", "", "", ""), "");
