@@ -1,0 +1,147 @@
+#include "d3d8/gl_context.h"
+
+#include <GL/osmesa.h>
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "d3d8/window_bridge.h"
+#include "util/log.h"
+
+namespace d3d8 {
+
+GLApi gl;
+
+namespace {
+
+struct Context {
+    bool made = false;
+    bool failed = false;
+    OSMesaContext osmesa = nullptr;
+    std::vector<uint8_t> osmesaBuffer;
+    SDL_Window* window = nullptr;
+    SDL_GLContext sdlContext = nullptr;
+    bool s3tc = false;
+};
+
+Context& Ctx() {
+    static Context c;
+    return c;
+}
+
+typedef void* (*ProcLoader)(const char* name);
+
+void* LoadOSMesa(const char* name) { return reinterpret_cast<void*>(OSMesaGetProcAddress(name)); }
+void* LoadSDL(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+bool LoadAll(ProcLoader loader) {
+    bool ok = true;
+#define TARVIK_GL_LOAD(ret, name, args)                                                \
+    gl.name = reinterpret_cast<ret(APIENTRY*) args>(loader("gl" #name));                \
+    if (!gl.name) {                                                                     \
+        LOG_MSG(util::MSG_ERROR) << "OpenGL entry point gl" #name " is missing";         \
+        ok = false;                                                                     \
+    }
+    TARVIK_GL_FUNCTIONS(TARVIK_GL_LOAD)
+#undef TARVIK_GL_LOAD
+    return ok;
+}
+
+bool DisplayAvailable() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return false;
+    if (std::getenv("TARVIK_HEADLESS")) return false;
+    return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+}
+
+bool MakeWindowContext(Context& c, SDL_Window* window) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    c.sdlContext = SDL_GL_CreateContext(window);
+    if (!c.sdlContext) {
+        LOG_MSG(util::MSG_WARNING) << "No OpenGL context for the window (" << SDL_GetError()
+                                   << "), drawing headless";
+        return false;
+    }
+    SDL_GL_MakeCurrent(window, c.sdlContext);
+    if (!LoadAll(&LoadSDL)) {
+        SDL_GL_DeleteContext(c.sdlContext);
+        c.sdlContext = nullptr;
+        return false;
+    }
+    c.window = window;
+    return true;
+}
+
+bool MakeOSMesaContext(Context& c) {
+    c.osmesa = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
+    if (!c.osmesa) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to create the OSMesa context";
+        return false;
+    }
+    // We draw into framebuffer objects; the context's own buffer only has
+    // to exist.
+    const int side = 16;
+    c.osmesaBuffer.assign(side * side * 4, 0);
+    if (!OSMesaMakeCurrent(c.osmesa, c.osmesaBuffer.data(), GL_UNSIGNED_BYTE, side, side)) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to select the OSMesa context";
+        OSMesaDestroyContext(c.osmesa);
+        c.osmesa = nullptr;
+        return false;
+    }
+    return LoadAll(&LoadOSMesa);
+}
+
+WindowLookup& Lookup() {
+    static WindowLookup lookup = nullptr;
+    return lookup;
+}
+
+}  // namespace
+
+void SetWindowLookup(WindowLookup lookup) { Lookup() = lookup; }
+
+bool EnsureContext(SDL_Window* window) {
+    Context& c = Ctx();
+    if (c.made) return true;
+    if (c.failed) return false;
+    bool ok = false;
+    if (window && DisplayAvailable()) ok = MakeWindowContext(c, window);
+    if (!ok) ok = MakeOSMesaContext(c);
+    if (!ok) {
+        c.failed = true;
+        return false;
+    }
+    const char* ext = reinterpret_cast<const char*>(gl.GetString(GL_EXTENSIONS));
+    c.s3tc = ext && std::strstr(ext, "GL_EXT_texture_compression_s3tc") != nullptr;
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    c.made = true;
+    return true;
+}
+
+SDL_Window* ContextWindow() { return Ctx().window; }
+
+void SwapWindow() {
+    if (Ctx().window) SDL_GL_SwapWindow(Ctx().window);
+}
+
+bool HasS3TC() { return Ctx().s3tc; }
+
+SDL_Window* ResolveWindow(HWND window) {
+    if (!window || !Lookup()) return nullptr;
+    return Lookup()(window);
+}
+
+bool IsHeadless() { return Ctx().window == nullptr; }
+
+}  // namespace d3d8
+
+// Mesa keeps a few allocations of its context for the life of the process;
+// a leak checker linked into a program that draws should not count them.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libOSMesa\nleak:libgallium\nleak:libLLVM\nleak:swrast_dri\nleak:libGLX_mesa\n";
+}
