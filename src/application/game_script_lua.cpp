@@ -2,6 +2,7 @@
 #include <luabind/operator.hpp>
 
 #include "application/game_script.h"
+#include "bones/biped_anim_lua.h"
 #include "luaplus/luaplus.h"
 #include "math/ramp.h"
 #include "math/vector.h"
@@ -97,17 +98,18 @@ void GameScript::RegisterLua(LuaPlus::LuaState* pState)
             .def("Recalc", &math::Ramp::Recalc)
     ];
 
-    // The script functions, in one registration. Those that reach fonts,
-    // string tables, the window, the device, the save store or the animation
-    // converter join this list, in their places, with their subsystems; the
-    // conversion of animations (ConvertAnimations) comes last.
+    // The script functions, in one block. Those that reach fonts, string
+    // tables, the window, the device or the save store join it, in their
+    // places, with their subsystems.
     module(L)
     [
         def("ReloadImages", &script::ReloadImages),
         def("StartPlayTestSound", &script::StartPlayTestSound),
         def("FormatCommaNumber", &script::FormatCommaNumber)
-        // ConvertAnimations: added here, last, with the bone-animation converter.
     ];
+    // Last of the block: a plain C function, since it raises a Lua error when
+    // an animation could not be written, which must not unwind luabind's frames.
+    bones::RegisterLua(L);
 
     // Here the application's save store registers itself ("GameRMS",
     // "GetRMS") when an application exists; the tool never has one.
