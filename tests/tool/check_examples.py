@@ -94,6 +94,15 @@ def main():
     expected_tail = "checksum %08X files %d bytes %s" % (checksum, len(all_files), "{:,}".format(total))
     check("manifest checksum", lines[-1] == expected_tail, "%r vs %r" % (lines[-1], expected_tail))
 
+    anims = os.path.join(SOURCE, "examples", "anims")
+    if os.path.isdir(anims):
+        for folder in ("anim", "bganim"):
+            for name in sorted(os.listdir(os.path.join(anims, folder))):
+                if name.lower().endswith(".sbp"):
+                    converted = os.path.join(out, "anims", folder, name[:-4].lower() + ".bpp")
+                    check("animation %s/%s converted" % (folder, name),
+                          os.path.isfile(converted) and os.path.getsize(converted) > 0)
+
     passed = sum(1 for r in results if r)
     failed = len(results) - passed
     print("%d passed, %d failed" % (passed, failed))
