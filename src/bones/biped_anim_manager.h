@@ -1,0 +1,102 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bones/biped_anim.h"
+
+namespace util {
+class AbstractFile;
+}
+namespace vfs {
+class FileBuffer;
+}
+
+namespace bones {
+
+// Binary animation file (".bpp").
+const uint32_t BPP_MAGIC = 0x62697062;  // "bpib"
+const uint32_t BPP_VERSION = 5;
+const uint32_t BPP_HEADER_SIZE = 36;
+const uint32_t BPP_BONE_SIZE = 136;
+const uint32_t BPP_KEY_SIZE = 8;
+// Animation pack ("anim/mega.pak").
+const uint32_t PAK_MAGIC = 0x42494742;  // "BGIB"
+const uint32_t PAK_VERSION = 2;
+const uint32_t PAK_HEADER_SIZE = 12;
+const uint32_t PAK_ENTRY_HEAD_SIZE = 68;
+
+extern const char* const ANIM_PAK_NAME;  // "anim/mega.pak"
+
+// Every biped animation of the game by name (letters case ignored). The manager
+// owns the animations; biped instances point into them, so nothing may call
+// Reload while instances play.
+class BipedAnimManager {
+public:
+    typedef std::map<uint32_t, std::unique_ptr<BipedAnimation>> AnimationSet;
+
+    // An empty manager. Instance() is the game's one manager, filled on first
+    // use from the pack or from "anim" and "bganim".
+    BipedAnimManager() = default;
+    ~BipedAnimManager() = default;
+    BipedAnimManager(const BipedAnimManager&) = delete;
+    BipedAnimManager& operator=(const BipedAnimManager&) = delete;
+
+    static BipedAnimManager& Instance();
+    // What the first use of Instance() does: the pack "anim/mega.pak" when it
+    // loads, otherwise LoadAll.
+    void LoadInitial();
+
+    BipedAnimation* GetAnimation(const std::string& name) const;
+    float GetLength(const std::string& name, float defaultLength) const;
+    int32_t GetMemoryUsage() const;
+    int32_t GetAnimationC() const { return static_cast<int32_t>(m_Set.size()); }
+    // The animations in set order (the order of their name hashes).
+    const AnimationSet& GetSet() const { return m_Set; }
+    void ClearSet() { m_Set.clear(); }
+
+    // Takes the animation when no animation of its name is present.
+    bool AddAnimation(std::unique_ptr<BipedAnimation> pAnimation);
+
+    // Loads one ".sbp" description; a name already present is skipped.
+    void LoadScript(const std::string& path);
+    void LoadAll();
+    void Reload();
+
+    // Reads one binary animation from the buffer's read position; the path
+    // names it. False (with a log line) when nothing was added.
+    bool LoadBinary(const std::string& path, vfs::FileBuffer& buffer);
+    bool LoadBinary(const std::string& path, const uint8_t* pData, uint32_t size);
+    // Writes one binary animation and returns its bone count, or -1 when the
+    // animation cannot be stored or the file refused a write.
+    int32_t WriteBinary(const BipedAnimation* pAnimation, util::AbstractFile* pFile);
+
+    // Writes a ".bpp" next to the source of every animation; returns how many
+    // could not be written.
+    int32_t ExportBinaryAll();
+    // The tool's conversion: every ".sbp" under "anim" and "bganim" on disk,
+    // then ExportBinaryAll. Returns how many exports failed.
+    int32_t ConvertAnimations();
+
+    void SavePak(const std::string& path);
+    bool LoadPak(const std::string& path);
+
+    // The file a ".bpp" export of this source path goes to: the path without
+    // its extension, lower-cased, with ".bpp"; empty when the path has none.
+    static std::string GetExportName(const std::string& sourcePath);
+
+private:
+    bool LoadBinaryFrom(const std::string& path, const uint8_t* pData, uint32_t size, uint32_t& position,
+                        bool fromPak);
+
+    AnimationSet m_Set;
+    uint32_t m_BinaryLoads = 0;
+};
+
+// The ".sbp" files of "anim" and then "bganim" on disk, each folder in
+// sorted order.
+std::vector<std::string> ListDiskScripts();
+
+}  // namespace bones

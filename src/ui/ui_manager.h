@@ -1,0 +1,39 @@
+#pragma once
+
+namespace ui {
+
+// The owner of the user interface. Only the loading callback lives here so
+// far: loaders of interface data call RunLoadingCallback once per item they
+// load, which lets the application advance its loading screen.
+class UIManager {
+public:
+    typedef void (*LoadingCallback)(void* pUser);
+
+    UIManager() = default;
+    UIManager(const UIManager&) = delete;
+    UIManager& operator=(const UIManager&) = delete;
+
+    void SetLoadingCallback(LoadingCallback pFunction, void* pUser);
+    // Calls the loading callback with its user pointer; nothing when none is set.
+    void RunLoadingCallback();
+
+    // The device-reset protocol: the SWF player goes before the device is
+    // reset and comes back, with every panel told, only after a successful
+    // reset. No SWF player exists until a flash widget enables flash use.
+    void ShutdownFlash();
+    void RestoreDevice();
+    void InitFlash();
+    bool IsFlashEnabled() const { return m_FlashEnabled; }
+    int GetDeviceRestoreCount() const { return m_DeviceRestores; }
+
+private:
+    bool m_FlashEnabled = false;
+    int m_DeviceRestores = 0;
+    LoadingCallback m_pLoadingCallback = nullptr;
+    void* m_pLoadingUser = nullptr;
+};
+
+// The one UI manager, created on first use and destroyed at program exit.
+UIManager& GetUIMan();
+
+}  // namespace ui

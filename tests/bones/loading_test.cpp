@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bones/biped_anim_lua.h"
+#include "bones/biped_anim_manager.h"
+#include "script/scripthelper.h"
+#include "ui/ui_manager.h"
+#include "test_folder.h"
+#include "util/file_io.h"
+#include "util/log.h"
+#include "vfs/archive.h"
+#include "vfs/vfs.h"
+#include "win32/windows.h"
+
+namespace {
+
+std::string g_Log;
+void Capture(const char* text) { g_Log += text; }
+
+int g_LoadingCalls = 0;
+void CountLoading(void*) { ++g_LoadingCalls; }
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every test starts with empty "anim" and "bganim" folders in its work folder.
+class LoadingTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TestFolder> m_pFolder;
+    void SetUp() override
+    {
+        m_pFolder.reset(new TestFolder());
+        g_Log.clear();
+        g_LoadingCalls = 0;
+        util::Log::Instance().SetCallback(Capture);
+        for (const char* folder : {"anim", "bganim"}) {
+            CreateDirectoryA(folder, nullptr);
+            for (const std::string& path : List(folder)) std::remove(path.c_str());
+        }
+        std::remove("anim/mega.pak");
+    }
+    void TearDown() override
+    {
+        util::Log::Instance().SetCallback(nullptr);
+        ui::GetUIMan().SetLoadingCallback(nullptr, nullptr);
+        vfs::VFS::Instance().UnmountAll();
+        m_pFolder.reset();
+    }
+    static std::vector<std::string> List(const char* folder)
+    {
+        std::vector<std::string> paths;
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA((std::string(folder) + "/*.*").c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE) return paths;
+        do {
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                paths.push_back(std::string(folder) + "/" + data.cFileName);
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+        return paths;
+    }
+};
+
+const char* const GOLDEN_SBP =
+    "AnimationData = {\n"
+    "  { Name = 'root', Height = 10.5, DefaultImg = 'img', DefaultsortL = 1, DefaultsortR = 2,\n"
+    "    Frames = { { Pos = { 1.26, -0.04 }, Rot = -0.7 }, { Pos = { 0, 0 }, Rot = 90, Visible = false } } },\n"
+    "}\n";
+
+}  // namespace
+
+TEST_F(LoadingTest, GoldenDescriptionConvertsToTheGoldenFile)
+{
+    WriteText("anim/golden.sbp", GOLDEN_SBP);
+    bones::BipedAnimManager manager;
+    manager.LoadScript("anim/golden.sbp");
+    const bones::BipedAnimation* pAnimation = manager.GetAnimation("golden");
+    ASSERT_NE(pAnimation, nullptr) << g_Log;
+    EXPECT_EQ(pAnimation->m_File, "anim/golden.sbp");
+    const bones::BoneFrame& key = pAnimation->m_Bones[0].m_Frames[0];
+    EXPECT_EQ(key.x, 25);
+    EXPECT_EQ(key.y, 0);
+    EXPECT_EQ(key.rotation, -1);
+    EXPECT_EQ(key.flags, 1);
+    EXPECT_EQ(pAnimation->m_Bones[0].m_Frames[1].flags, 0);
+    EXPECT_EQ(manager.ExportBinaryAll(), 0);
+    const std::vector<uint8_t> bytes = ReadFile("anim/golden.bpp");
+    ASSERT_EQ(bytes.size(), 188u);
+    EXPECT_EQ(bytes[8], 66);  // length in ms
+    EXPECT_EQ(bytes[20] | (bytes[21] << 8), 1250);  // max.x
+}
+
+TEST_F(LoadingTest, DescriptionKeysAndTheirDefaults)
+{
+    WriteText("anim/keys.sbp",
+              "AnimationData = {\n"
+              "  { Name = 'a', DefaultsortL = 70000,\n"
+              "    Frames = { { Pos = { 1, 2, 3 }, Rot = 10 }, 'not a table', { Visible = 0 }, { Pos = 'x' } } },\n"
+              "  'not a bone',\n"
+              "  { Name = 'b', DefaultsortL = 3, DefaultsortR = -4, Height = 'tall', Frames = {} },\n"
+              "  { Name = 'c', Frames = { { Pos = { -3, 4 } } } },\n"
+              "}\n");
+    bones::BipedAnimManager manager;
+    manager.LoadScript("anim/keys.sbp");
+    const bones::BipedAnimation* pAnimation = manager.GetAnimation("keys");
+    ASSERT_NE(pAnimation, nullptr) << g_Log;
+    ASSERT_EQ(pAnimation->GetBoneCount(), 4);
+    const bones::BipedBone& a = pAnimation->m_Bones[0];
+    EXPECT_EQ(a.m_SortLeft, 70000 - 65536);  // low 16 bits
+    EXPECT_EQ(a.m_SortRight, a.m_SortLeft);   // defaults to the left key
+    EXPECT_EQ(a.m_Image, "");
+    ASSERT_EQ(a.GetFrameCount(), 4);
+    EXPECT_EQ(a.m_Frames[0].x, 0);  // three entries: the default position
+    EXPECT_EQ(a.m_Frames[0].rotation, 20);
+    EXPECT_EQ(a.m_Frames[0].flags, 1);
+    EXPECT_EQ(a.m_Frames[1].flags, 0);  // not a table: a zero key, invisible
+    EXPECT_EQ(a.m_Frames[2].flags, 0);  // Visible = 0 is false
+    EXPECT_EQ(a.m_Frames[3].flags, 1);
+    // An entry that is not a table leaves an empty bone without a message.
+    EXPECT_EQ(pAnimation->m_Bones[1].m_Name, "");
+    EXPECT_EQ(pAnimation->m_Bones[1].GetFrameCount(), 0);
+    const bones::BipedBone& b = pAnimation->m_Bones[2];
+    EXPECT_EQ(b.m_SortRight, -4);
+    EXPECT_EQ(b.m_Height, 0.0f);
+    EXPECT_NE(g_Log.find("Bone b in animation keys has no animations!"), std::string::npos) << g_Log;
+    EXPECT_EQ(g_Log.find("Bone  in animation"), std::string::npos) << g_Log;
+    EXPECT_EQ(pAnimation->m_FrameCount, 4);
+    EXPECT_FLOAT_EQ(pAnimation->m_Min.x, -3.0f);
+    EXPECT_FLOAT_EQ(pAnimation->m_Max.y, 4.0f);
+}
+
+TEST_F(LoadingTest, FrameCountAndLengthComeFromTheLongestBone)
+{
+    WriteText("anim/two.sbp",
+              "local function Keys(n) local t = {} for i = 1, n do t[i] = { Rot = i } end return t end\n"
+              "AnimationData = { { Name = 'ten', Frames = Keys(10) }, { Name = 'none' },\n"
+              "                  { Name = 'twelve', Frames = Keys(12) } }\n");
+    bones::BipedAnimManager manager;
+    manager.LoadScript("anim/two.sbp");
+    const bones::BipedAnimation* pAnimation = manager.GetAnimation("two");
+    ASSERT_NE(pAnimation, nullptr) << g_Log;
+    EXPECT_EQ(pAnimation->m_FrameCount, 12);
+    EXPECT_EQ(pAnimation->m_Length, 12 * 0.033333335f);
+    EXPECT_EQ(pAnimation->m_Bones[1].GetFrameCount(), 0);
+    EXPECT_NE(g_Log.find("Bone none in animation two has no animations!"), std::string::npos) << g_Log;
+}
+
+TEST_F(LoadingTest, KeylessAnimationKeepsItsEmptyBox)
+{
+    WriteText("anim/empty.sbp", "AnimationData = { { Name = 'a' } }\n");
+    bones::BipedAnimManager manager;
+    manager.LoadScript("anim/empty.sbp");
+    const bones::BipedAnimation* pAnimation = manager.GetAnimation("empty");
+    ASSERT_NE(pAnimation, nullptr);
+    EXPECT_EQ(pAnimation->m_Min.x, 10000.0f);
+    EXPECT_EQ(pAnimation->m_Max.y, -10000.0f);
+    EXPECT_EQ(pAnimation->m_Length, 0.0f);
+}
+
+TEST_F(LoadingTest, LongNamesKeepTheirLastCharacters)
+{
+    const std::string longName = std::string(7, 'x') + std::string(63, 'n');
+    WriteText("anim/long.sbp", "AnimationData = { { Name = '" + longName + "', Frames = { {} } } }\n");
+    bones::BipedAnimManager manager;
+    manager.LoadScript("anim/long.sbp");
+    const bones::BipedAnimation* pAnimation = manager.GetAnimation("long");
+    ASSERT_NE(pAnimation, nullptr);
+    EXPECT_EQ(pAnimation->m_Bones[0].m_Name, std::string(63, 'n'));
+    // The hash is taken from the whole name as read.
+    EXPECT_NE(pAnimation->FindBone(longName), nullptr);
+}
+
+TEST_F(LoadingTest, TakenNameIsSkippedSilently)
+{
+    WriteText("anim/walk.sbp", "AnimationData = { { Name = 'first', Frames = { {} } } }\n");
+    WriteText("bganim/WALK.sbp", "AnimationData = { { Name = 'second', Frames = { {} } } }\n");
+    bones::BipedAnimManager manager;
+    manager.LoadScript("anim/walk.sbp");
+    g_Log.clear();
+    manager.LoadScript("bganim/WALK.sbp");
+    EXPECT_EQ(g_Log, "");
+    EXPECT_EQ(manager.GetAnimationC(), 1);
+    EXPECT_EQ(manager.GetAnimation("walk")->m_Bones[0].m_Name, "first");
+}
+
+// A path longer than a name field is kept whole, so the export lands beside
+// its source; the animation's name keeps the last 63 characters of its title.
+TEST_F(LoadingTest, LongPathsExportBesideTheirSource)
+{
+    const std::string title = "Tree_" + std::string(70, 'x');
+    WriteText("bganim/" + title + ".sbp", "AnimationData = { { Name = 'a', Frames = { {} } } }\n");
+    bones::BipedAnimManager manager;
+    EXPECT_EQ(manager.ConvertAnimations(), 0) << g_Log;
+    std::string lower = title;
+    lower[0] = 't';
+    EXPECT_TRUE(util::FileExists("bganim/" + lower + ".bpp"));
+    ASSERT_EQ(manager.GetAnimationC(), 1);
+    EXPECT_EQ(manager.GetSet().begin()->second->m_Name, title.substr(title.size() - 63));
+}
+
+struct BrokenScript {
+    const char* name;
+    const char* text;  // null: no file at all
+    const char* message;
+};
+
+class BrokenScripts : public LoadingTest, public ::testing::WithParamInterface<BrokenScript> {};
+
+TEST_P(BrokenScripts, AreNotAdded)
+{
+    const BrokenScript& c = GetParam();
+    if (c.text) WriteText("anim/broken.sbp", c.text);
+    bones::BipedAnimManager manager;
+    manager.LoadScript("anim/broken.sbp");
+    EXPECT_EQ(manager.GetAnimationC(), 0);
+    EXPECT_NE(g_Log.find(c.message), std::string::npos) << g_Log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, BrokenScripts,
+    ::testing::Values(BrokenScript{"Missing", nullptr, "Unable to load biped data anim/broken.sbp!"},
+                      BrokenScript{"Syntax", "AnimationData = {", "Unable to load biped data anim/broken.sbp!"},
+                      BrokenScript{"Raises", "error('no')", "Unable to load biped data anim/broken.sbp!"},
+                      BrokenScript{"NoTable", "Animation = {}",
+                                   "Unable to load biped data anim/broken.sbp! It defines no table AnimationData"},
+                      BrokenScript{"NotATable", "AnimationData = 5",
+                                   "Unable to load biped data anim/broken.sbp! It defines no table AnimationData"}),
+    [](const ::testing::TestParamInfo<BrokenScript>& info) { return std::string(info.param.name); });
+
+TEST_F(LoadingTest, LoadingCallbackRunsForEveryDescription)
+{
+    ui::GetUIMan().SetLoadingCallback(CountLoading, nullptr);
+    WriteText("anim/a.sbp", "AnimationData = {}\n");
+    WriteText("anim/b.sbp", "AnimationData = {}\n");
+    bones::BipedAnimManager manager;
+    manager.LoadScript("anim/a.sbp");
+    manager.LoadScript("anim/b.sbp");
+    EXPECT_EQ(g_LoadingCalls, 2);
+}
+
+TEST_F(LoadingTest, MemoryUsageCountsRecordsNamesAndKeys)
+{
+    WriteText("anim/m.sbp",
+              "AnimationData = { { Name = 'abc', DefaultImg = 'hello', Frames = { {}, {}, {} } },\n"
+              "                  { Name = 'de', Frames = { {} } } }\n");
+    bones::BipedAnimManager manager;
+    manager.LoadScript("anim/m.sbp");
+    EXPECT_EQ(manager.GetMemoryUsage(), 160 + 28 * 2 + (3 + 5 + 8 * 3) + (2 + 8 * 1));
+}
+
+// Conversion takes the descriptions of both folders in sorted order and
+// writes each beside its source, lower-cased.
+TEST_F(LoadingTest, ConvertWritesEveryDescription)
+{
+    WriteText("anim/Walk.sbp", "AnimationData = { { Name = 'a', Frames = { { Rot = 1 } } } }\n");
+    WriteText("anim/run.sbp", "AnimationData = { { Name = 'a', Frames = { { Rot = 2 } } } }\n");
+    WriteText("bganim/tree.sbp", "AnimationData = { { Name = 'a', Frames = { { Rot = 3 } } } }\n");
+    WriteText("anim/notes.txt", "not an animation");
+    EXPECT_EQ(bones::ListDiskScripts(),
+              (std::vector<std::string>{"anim/Walk.sbp", "anim/run.sbp", "bganim/tree.sbp"}));
+    bones::BipedAnimManager manager;
+    EXPECT_EQ(manager.ConvertAnimations(), 0);
+    EXPECT_EQ(ReadFile("anim/walk.bpp").size(), 36u + 136u + 8u);
+    EXPECT_EQ(ReadFile("anim/run.bpp").size(), 36u + 136u + 8u);
+    EXPECT_EQ(ReadFile("bganim/tree.bpp").size(), 36u + 136u + 8u);
+    EXPECT_EQ(manager.GetAnimation("walk")->m_File, "anim/Walk.sbp");
+}
+
+// The pack found at first use takes precedence over descriptions of the same
+// names, also when converting; its animations are not exported.
+TEST_F(LoadingTest, PackTakesPrecedence)
+{
+    {
+        bones::BipedAnimManager writer;
+        WriteText("anim/walk.sbp", "AnimationData = { { Name = 'from_pack', Frames = { {} } } }\n");
+        writer.LoadScript("anim/walk.sbp");
+        writer.SavePak("anim/mega.pak");
+    }
+    WriteText("anim/walk.sbp", "AnimationData = { { Name = 'from_disk', Frames = { {} } } }\n");
+    WriteText("anim/run.sbp", "AnimationData = { { Name = 'run', Frames = { {} } } }\n");
+
+    bones::BipedAnimManager manager;
+    manager.LoadInitial();
+    EXPECT_NE(g_Log.find("Loaded animations from PAK file"), std::string::npos) << g_Log;
+    ASSERT_EQ(manager.GetAnimationC(), 1);
+    EXPECT_EQ(manager.GetAnimation("walk")->m_Bones[0].m_Name, "from_pack");
+
+    EXPECT_EQ(manager.ConvertAnimations(), 0);
+    EXPECT_EQ(manager.GetAnimation("walk")->m_Bones[0].m_Name, "from_pack");
+    EXPECT_NE(manager.GetAnimation("run"), nullptr);
+    EXPECT_TRUE(util::FileExists("anim/run.bpp"));
+    EXPECT_FALSE(util::FileExists("anim/walk.bpp"));
+    EXPECT_FALSE(util::FileExists(".bpp"));
+}
+
+TEST_F(LoadingTest, PackOfAnotherVersionFallsBackToTheDescriptions)
+{
+    WriteText("anim/walk.sbp", "AnimationData = { { Name = 'from_disk', Frames = { {} } } }\n");
+    {
+        bones::BipedAnimManager writer;
+        writer.LoadScript("anim/walk.sbp");
+        writer.SavePak("anim/mega.pak");
+    }
+    std::vector<uint8_t> pak = ReadFile("anim/mega.pak");
+    pak[4] = 3;
+    std::ofstream("anim/mega.pak", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(pak.data()), static_cast<std::streamsize>(pak.size()));
+    bones::BipedAnimManager manager;
+    manager.LoadInitial();
+    EXPECT_NE(g_Log.find("Error in PAK Version #"), std::string::npos) << g_Log;
+    ASSERT_NE(manager.GetAnimation("walk"), nullptr);
+    EXPECT_EQ(manager.GetAnimation("walk")->m_File, "anim/walk.sbp");
+}
+
+// With a mounted archive the binary animations and descriptions inside it
+// are loaded, and the loose descriptions on disk are not.
+TEST_F(LoadingTest, LoadAllReadsTheMountedArchives)
+{
+    WriteText("anim/inner.sbp", "AnimationData = { { Name = 'x', Frames = { { Rot = 4 } } } }\n");
+    {
+        bones::BipedAnimManager writer;
+        writer.LoadScript("anim/inner.sbp");
+        writer.ExportBinaryAll();
+    }
+    WriteText("bganim/other.sbp", "AnimationData = { { Name = 'y', Frames = { {}, {} } } }\n");
+    {
+        vfs::Archive archive;
+        ASSERT_TRUE(archive.AddFile("anim/inner.bpp"));
+        ASSERT_TRUE(archive.AddFile("anim/inner.sbp"));
+        ASSERT_TRUE(archive.AddFile("bganim/other.sbp"));
+        ASSERT_TRUE(archive.SaveArchive("anims.arc"));
+    }
+    std::remove("anim/inner.bpp");
+    std::remove("anim/inner.sbp");
+    std::remove("bganim/other.sbp");
+    WriteText("anim/loose.sbp", "AnimationData = {}\n");
+    ASSERT_NE(vfs::VFS::Instance().MountArchive("anims.arc", false), nullptr);
+
+    bones::BipedAnimManager manager;
+    manager.LoadAll();
+    EXPECT_EQ(manager.GetAnimationC(), 2) << g_Log;
+    ASSERT_NE(manager.GetAnimation("inner"), nullptr);
+    EXPECT_EQ(manager.GetAnimation("inner")->m_Bones[0].m_Frames[0].rotation, 8);
+    ASSERT_NE(manager.GetAnimation("other"), nullptr);
+    EXPECT_EQ(manager.GetAnimation("other")->m_FrameCount, 2);
+    EXPECT_EQ(manager.GetAnimation("loose"), nullptr);
+}
+
+// The script function through a real state: it converts, and when an export
+// fails it raises an error naming the count so the calling build step fails.
+TEST_F(LoadingTest, ScriptFunctionConvertsAndRaisesWhenAnExportFails)
+{
+    RemoveDirectoryA("anim/lua_walk.bpp.tmp");
+    std::ofstream("anim/lua_walk.sbp") << "AnimationData = { { Name = 'a', Frames = { { Rot = 1 } } } }\n";
+    std::ofstream("bganim/lua_tree.sbp") << "AnimationData = { { Name = 'b', Frames = { { Rot = 2 } } } }\n";
+
+    LuaPlus::LuaState* pState = script::CreateState();
+    ASSERT_NE(pState, nullptr);
+    bones::RegisterLua(pState->GetCState());
+    EXPECT_EQ(pState->DoString("ConvertAnimations()"), 0) << pState->GetLastError();
+    EXPECT_TRUE(util::FileExists("anim/lua_walk.bpp"));
+    EXPECT_TRUE(util::FileExists("bganim/lua_tree.bpp"));
+    EXPECT_NE(bones::BipedAnimManager::Instance().GetAnimation("lua_tree"), nullptr);
+
+    // A folder where the temporary file of one export must go blocks it.
+    std::remove("anim/lua_walk.bpp");
+    std::remove("bganim/lua_tree.bpp");
+    ASSERT_TRUE(CreateDirectoryA("anim/lua_walk.bpp.tmp", nullptr));
+    g_Log.clear();
+    EXPECT_NE(pState->DoString("ConvertAnimations()"), 0);
+    EXPECT_NE(pState->GetLastError().find("ConvertAnimations: 1 animation could not be exported"), std::string::npos)
+        << pState->GetLastError();
+    EXPECT_NE(g_Log.find("Unable to open file anim/lua_walk.bpp for exporting animation lua_walk"), std::string::npos)
+        << g_Log;
+    EXPECT_TRUE(util::FileExists("bganim/lua_tree.bpp"));
+    RemoveDirectoryA("anim/lua_walk.bpp.tmp");
+    LuaPlus::LuaState::Destroy(pState);
+}
