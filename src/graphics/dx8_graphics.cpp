@@ -517,6 +517,7 @@ bool Dx8Graphics::Reset(unsigned width, unsigned height, bool fullscreen)
         if (handler) SetSize(handler->GetWidth(), handler->GetHeight());
         // The device came back with its own defaults.
         ClearCaches();
+        RestoreDynamicImages();
     }
     return !m_DeviceLost;
 }
