@@ -38,4 +38,7 @@ std::string FormatCommaNumber(int value);
 void TakeScreenshot(const std::string& name, bool halfSize);
 void ReloadImages();
 void StartPlayTestSound();
+// Switches the device's bilinear texture filter to the opposite; without a
+// device (the tool) it logs and does nothing.
+void ToggleFilter();
 }  // namespace script

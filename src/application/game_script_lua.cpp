@@ -104,6 +104,7 @@ void GameScript::RegisterLua(LuaPlus::LuaState* pState)
     module(L)
     [
         def("TakeScreenshot", &script::TakeScreenshot),
+        def("ToggleFilter", &script::ToggleFilter),
         def("ReloadImages", &script::ReloadImages),
         def("StartPlayTestSound", &script::StartPlayTestSound),
         def("FormatCommaNumber", &script::FormatCommaNumber)

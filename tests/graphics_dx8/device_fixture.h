@@ -117,7 +117,8 @@ protected:
         g_DrawOffsetX = g_DrawOffsetY = 0;
     }
 
-    // The desktop both the window layer and the Direct3D object report.
+    // The desktop of the shared fake display, which the window layer and
+    // the Direct3D object both report.
     void ConfigureDesktop(uint32_t w, uint32_t h, uint32_t bits = 32)
     {
         win32::DisplayMode desktop;
@@ -125,9 +126,6 @@ protected:
         desktop.height = h;
         desktop.bits = bits;
         win32::ConfigureDisplay(desktop);
-        d3d8::CapabilityProfile profile = d3d8::CurrentProfile();
-        profile.desktop = {w, h, 60, bits == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8};
-        d3d8::SetProfile(profile);
     }
 
     // Window, application and graphics singleton with Init run.

@@ -290,6 +290,7 @@ TEST_P(WidescreenSize, PicksTheModeOrComputesTheBackBuffer)
     const WideCase& c = GetParam();
     ConfigureDesktop(c.desktopW, c.desktopH);
     d3d8::CapabilityProfile profile = d3d8::CurrentProfile();
+    profile.ownModes = true;
     profile.modes.clear();
     for (const auto& m : c.modes) profile.modes.push_back({m.first, m.second, 60, D3DFMT_X8R8G8B8});
     d3d8::SetProfile(profile);

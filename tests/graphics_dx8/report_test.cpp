@@ -29,6 +29,9 @@ TEST_P(DeviceReport, WritesItsLinesAndSetsItsFlags)
 {
     const ReportCase& c = GetParam();
     d3d8::CapabilityProfile profile = d3d8::DefaultProfile();
+    profile.ownModes = true;
+    profile.ownDesktop = true;
+    profile.desktop = Mode(1024, 768, 60, D3DFMT_X8R8G8B8);
     profile.modes = {Mode(640, 480, 60, D3DFMT_R5G6B5), Mode(640, 480, 60, D3DFMT_X8R8G8B8),
                      Mode(1024, 768, 75, D3DFMT_X8R8G8B8)};
     c.setup(profile);
