@@ -35,3 +35,5 @@ find_package(benchmark QUIET)
 if(TARGET luabind::luabind)
   set_property(TARGET luabind::luabind APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS LUABIND_USE_CXX11)
 endif()
+# The SWF player tessellates shape outlines with the GLU tessellator.
+pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
