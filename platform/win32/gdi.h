@@ -7,12 +7,17 @@ typedef struct HDC__* HDC;
 typedef struct HBITMAP__* HBITMAP;
 typedef void* HGDIOBJ;
 
+// RECT is the window layer's when that is present.
+#if __has_include("win32/window.h")
+#include "win32/window.h"
+#else
 typedef struct tagRECT {
     LONG left;
     LONG top;
     LONG right;
     LONG bottom;
 } RECT, *LPRECT;
+#endif
 
 typedef struct tagRGBQUAD {
     BYTE rgbBlue;
