@@ -11,9 +11,10 @@
 namespace fuzz {
 
 // Pictures above this are decoded only as far as their info: the engine's
-// side limit lets a few bytes claim a gigabyte of pixels, which measures the
-// machine rather than the decoder.
-const uint64_t kMaxPixels = 1u << 22;
+// side limit (16384) lets a few bytes of TGA or PNG claim a gigabyte of
+// pixels, and resizing that under the sanitizers measures the machine rather
+// than the decoder (it runs into libFuzzer's timeout).
+const uint64_t kMaxPixels = 1u << 18;
 
 inline IDirect3DDevice8* TextureDevice()
 {
