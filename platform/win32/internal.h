@@ -119,6 +119,8 @@ void ResetSystem();
 void ResetDisplay();
 
 bool HasDisplay();
+// Shows an icon loaded from a file as the SDL window's icon.
+void ApplyIcon(SDL_Window* window, HICON icon);
 
 }  // namespace detail
 }  // namespace win32

@@ -463,6 +463,19 @@ bool GetCursorImage(HCURSOR cursor, int* width, int* height, int* hotX, int* hot
 
 bool IsCursorShown() { return GetObjects().current != nullptr && GetObjects().showCount >= 0; }
 
+namespace detail {
+void ApplyIcon(SDL_Window* window, HICON icon)
+{
+    ImageObject* image = FindImage(icon);
+    if (!window || !image || image->argb.empty()) return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(image->argb.data(), image->width, image->height, 32,
+                                                        image->width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return;
+    SDL_SetWindowIcon(window, s);
+    SDL_FreeSurface(s);
+}
+}  // namespace detail
+
 }  // namespace win32
 
 using win32::FindImage;
@@ -958,6 +971,7 @@ DWORD FormatMessageA(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPSTR buffer,
         {123, "The filename, directory name, or volume label syntax is incorrect."},
         {183, "Cannot create a file when that file already exists."},
         {1400, "Invalid window handle."},
+        {1407, "Cannot find window class."},
         {1410, "Class already exists."},
         {1411, "Class does not exist."},
     };

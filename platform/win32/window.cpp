@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "win32/display.h"
+#include "win32/files.h"
 #include "win32/internal.h"
 #include "win32/sdl_window.h"
 #include "win32/system.h"
@@ -342,10 +343,16 @@ using win32::detail::Window;
 
 ATOM RegisterClassExA(const WNDCLASSEXA* wc)
 {
-    if (!wc || !wc->lpszClassName || !*wc->lpszClassName || !wc->lpfnWndProc) return 0;
+    if (!wc || !wc->lpszClassName || !*wc->lpszClassName || !wc->lpfnWndProc) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
     State& s = GetState();
     const std::string key = win32::detail::Upper(wc->lpszClassName);
-    if (s.classes.count(key)) return 0;  // class already exists
+    if (s.classes.count(key)) {
+        SetLastError(1410);  // the class already exists
+        return 0;
+    }
     win32::detail::WindowClass c;
     c.name = wc->lpszClassName;
     c.style = wc->style;
@@ -374,7 +381,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
 {
     State& s = GetState();
     auto cit = s.classes.find(win32::detail::Upper(className));
-    if (cit == s.classes.end()) return nullptr;
+    if (cit == s.classes.end()) {
+        SetLastError(1407);  // no such window class
+        return nullptr;
+    }
     win32::EnsureVideo();
 
     std::unique_ptr<Window> w(new Window());
@@ -410,6 +420,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
         // drivers without OpenGL get a plain one.
         w->sdl = SDL_CreateWindow(w->title.c_str(), c.left, c.top, cw, ch, flags | SDL_WINDOW_OPENGL);
         if (!w->sdl) w->sdl = SDL_CreateWindow(w->title.c_str(), c.left, c.top, cw, ch, flags);
+        win32::detail::ApplyIcon(w->sdl, w->iconBig);
     }
 
     const uintptr_t id = s.nextHandle;
@@ -840,6 +851,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == ICON_BIG) {
             old = w->iconBig;
             w->iconBig = icon;
+            win32::detail::ApplyIcon(w->sdl, icon);
         } else {
             old = w->iconSmall;
             w->iconSmall = icon;

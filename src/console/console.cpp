@@ -21,11 +21,15 @@ const uint32_t KEY_INSERT = 45;
 const uint32_t KEY_F11 = 122;
 
 Console* ScriptGetConsole() { return &GetConsole(); }
+
+// The singleton while it lives; the log's lines go to it.
+Console* s_pSingleton = nullptr;
 }  // namespace
 
 Console& GetConsole()
 {
     static Console console;
+    s_pSingleton = &console;
     return console;
 }
 
@@ -44,9 +48,13 @@ Console::Console()
 
 Console::~Console()
 {
-    // A log line written after the console is gone must not reach it.
+    // A log line written after the console is gone must not reach it. The
+    // callback feeds the singleton, so another console going away leaves it
+    // in place while the singleton lives.
     util::Log& log = util::Log::Instance();
-    if (log.GetCallback() == &Console::OnLogLine) log.SetCallback(nullptr);
+    const bool singletonLives = s_pSingleton && s_pSingleton != this;
+    if (!singletonLives && log.GetCallback() == &Console::OnLogLine) log.SetCallback(nullptr);
+    if (s_pSingleton == this) s_pSingleton = nullptr;
     Shutdown();
 }
 

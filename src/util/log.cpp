@@ -17,7 +17,13 @@ const char* const UNKNOWN_TAG = "  [MSG_UNKNOWN]\n";
 const uint32_t DEFAULT_MASK = LOG_TO_FILE | LOG_TO_CALLBACK | LOG_TO_DEBUGGER;
 
 bool ValidLevel(int level) { return level >= 0 && level < MSG_LEVEL_COUNT; }
+
+// Constant-initialised, so it is valid before and after every constructor
+// and destructor of the program.
+bool g_LogDestroyed = false;
 }  // namespace
+
+bool Log::IsUsable() { return !g_LogDestroyed; }
 
 Log& Log::Instance()
 {
@@ -32,7 +38,11 @@ Log::Log() : m_pBuffer(new char[BUFFER_SIZE])
     std::memset(m_pBuffer.get(), 0, BUFFER_SIZE);
 }
 
-Log::~Log() { Close(); }
+Log::~Log()
+{
+    Close();
+    g_LogDestroyed = true;
+}
 
 bool Log::IsOpen() const { return m_pFile && m_pFile->IsOpen(); }
 

@@ -35,6 +35,10 @@ public:
     static const uint32_t BUFFER_SIZE = 4096;
 
     static Log& Instance();
+    // False once the logger has been destroyed at exit: messages from the
+    // destructors of objects that outlive it are dropped, not written into
+    // freed memory.
+    static bool IsUsable();
     ~Log();
 
     void Open(const std::string& name, bool flag = false);
@@ -91,11 +95,28 @@ private:
 // One message: opened on construction, closed when the statement ends.
 class LogMessage {
 public:
-    LogMessage(int level, const char* file, int line) { Log::Instance().SetLocation(level, file, line); }
-    ~LogMessage() { Log::Instance().EndLine(); }
+    LogMessage(int level, const char* file, int line) : m_Usable(Log::IsUsable())
+    {
+        if (m_Usable) Log::Instance().SetLocation(level, file, line);
+    }
+    ~LogMessage()
+    {
+        if (m_Usable) Log::Instance().EndLine();
+    }
     template <class T>
-    LogMessage& operator<<(const T& piece) { Log::Instance() << piece; return *this; }
-    LogMessage& operator<<(const char* piece) { Log::Instance() << piece; return *this; }
+    LogMessage& operator<<(const T& piece)
+    {
+        if (m_Usable) Log::Instance() << piece;
+        return *this;
+    }
+    LogMessage& operator<<(const char* piece)
+    {
+        if (m_Usable) Log::Instance() << piece;
+        return *this;
+    }
+
+private:
+    bool m_Usable;
 };
 
 }  // namespace util

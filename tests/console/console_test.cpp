@@ -86,6 +86,12 @@ TEST_F(ConsoleTest, LogLinesReachTheConsoleUntilItIsDestroyed)
     const std::string& last = console.GetLines().back();
     EXPECT_NE(std::string::npos, last.find("seen by the console 42  [MSG_WARNING]")) << last;
     EXPECT_NE('\n', last.back());
+
+    // Another console going away leaves the singleton its lines.
+    { Console other; }
+    EXPECT_EQ(&Console::OnLogLine, log.GetCallback());
+    LOG_MSG(util::MSG_WARNING) << "still seen";
+    EXPECT_NE(std::string::npos, console.GetLines().back().find("still seen"));
 }
 
 enum Action { CHAR, KEY, SHIFT_DOWN, CLIP };

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "application/game_app.h"
-#include "application/window_handler.h"
+#include "application/window_handler_win32.h"
 #include "driver.h"
 
 namespace {
@@ -206,8 +206,10 @@ TEST_F(InputTest, AListenerRemovedAndDeletedDuringTheTickIsNotCalled)
               Log());
 }
 
-class TestHandler : public WindowHandler {
+class TestHandler : public WindowHandlerWin32 {
 public:
+    TestHandler() : WindowHandlerWin32(nullptr) {}
+    bool OnFocusLost() override { return true; }
     bool Quit() override
     {
         m_Quitting = m_Paused = true;

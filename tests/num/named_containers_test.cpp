@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "num/named_list.h"
@@ -34,17 +33,11 @@ protected:
     void TearDown() override { EXPECT_EQ(Tracked::s_Live, 0); }
 };
 
-// Two different names with one caseless hash.
+// Two different names with one caseless hash (found by a search over
+// five-character names).
 std::pair<std::string, std::string> Collision()
 {
-    std::unordered_map<uint32_t, std::string> seen;
-    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    for (int i = 0;; ++i) {
-        std::string name;
-        for (int k = 0, v = i; k < 5; ++k, v /= 26) name += alphabet[v % 26];
-        auto found = seen.emplace(num::HashString(name, true), name);
-        if (!found.second) return {found.first->second, name};
-    }
+    return {"AS7Y9", "a2h8f"};
 }
 
 TEST_F(Named, SetIgnoresLetterCaseAndRefusesTheSameName)
@@ -64,6 +57,8 @@ TEST_F(Named, SetIgnoresLetterCaseAndRefusesTheSameName)
 TEST_F(Named, SetTreatsCollidingNamesAsOne)
 {
     const auto names = Collision();
+    ASSERT_EQ(num::HashString(names.first, true), num::HashString(names.second, true));
+    ASSERT_NE(num::HashString(names.first, false), num::HashString(names.second, false));
     num::NamedSet<Tracked*> set;
     Tracked* first = new Tracked(1);
     Tracked second(2);

@@ -101,6 +101,30 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"Empty", [](std::vector<uint8_t>& b) { b.clear(); }}),
     [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
+TEST_F(Win32Test, IconFileLoadsAndBecomesTheWindowIcon)
+{
+    std::vector<uint8_t> bytes = ReadFixture("diagonal.cur");
+    bytes[2] = 1;  // the same image as an icon file
+    char dir[] = "/tmp/icoXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    const std::string name = std::string(dir) + "/game.ico";
+    WriteFile(name, bytes);
+    HANDLE icon = LoadImageA(nullptr, name.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE);
+    ASSERT_NE(nullptr, icon);
+    int w = 0, h = 0, hx = 0, hy = 0;
+    ASSERT_TRUE(win32::GetCursorImage(static_cast<HICON>(icon), &w, &h, &hx, &hy, nullptr));
+    EXPECT_EQ(32, w);
+    EXPECT_EQ(16, hx);  // icons have no hot spot: the centre
+    // A cursor file is not an icon file, nor the other way round.
+    EXPECT_EQ(nullptr, LoadImageA(nullptr, name.c_str(), IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE));
+    HWND hwnd = Create();
+    EXPECT_EQ(nullptr, reinterpret_cast<HICON>(SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon))));
+    EXPECT_EQ(icon, reinterpret_cast<HICON>(SendMessageA(hwnd, WM_SETICON, ICON_BIG, 0)));
+    EXPECT_TRUE(DestroyIcon(static_cast<HICON>(icon)));
+    std::remove(name.c_str());
+    rmdir(dir);
+}
+
 TEST_F(Win32Test, MissingCursorFileGivesNull)
 {
     EXPECT_EQ(nullptr, LoadCursorFromFileA("no/such/file.cur"));

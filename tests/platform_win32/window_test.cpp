@@ -91,7 +91,12 @@ TEST_F(Win32Test, ClassesAreFoundWithoutRegardToCaseAndRegisteredOnce)
     wc.lpfnWndProc = RecordingProc;
     wc.lpszClassName = "TESTCLASS";
     EXPECT_EQ(0, RegisterClassExA(&wc));
+    EXPECT_EQ(1410u, GetLastError());
     EXPECT_EQ(nullptr, CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(1407u, GetLastError());
+    char text[128];
+    EXPECT_GT(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, GetLastError(), 0, text, sizeof(text), nullptr), 0u);
+    EXPECT_STREQ("Cannot find window class.\r\n", text);
     HWND hwnd = Create();
     EXPECT_EQ(hwnd, FindWindowA("testCLASS", nullptr));
     EXPECT_EQ(hwnd, FindWindowA("TestClass", "Test"));

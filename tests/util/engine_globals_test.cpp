@@ -22,12 +22,17 @@ TEST(EngineGlobals, StartValues)
 
 TEST(EngineGlobals, OneRandomValueIsDrawnBeforeMain)
 {
-    // Nothing in this test program seeds or draws before this point except
-    // the masked integer.
-    const int afterMain = std::rand();
-    std::srand(1);
-    std::rand();
-    EXPECT_EQ(afterMain, std::rand());
+    // In a fresh run of this program, so no other test has drawn yet: the
+    // first value after main is the second of the unseeded sequence.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const int afterMain = std::rand();
+            std::srand(1);
+            std::rand();
+            std::exit(afterMain == std::rand() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(EngineGlobals, ExtraDecalSetsAreUniqueWithoutRegardToCase)

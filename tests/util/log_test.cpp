@@ -239,3 +239,22 @@ TEST_F(LogTest, TheBufferHolds4095CharactersAndFlushesWhenFull)
     EXPECT_EQ(chunks.size(), 2u);  // an empty buffer sends nothing
 }
 }  // namespace
+
+namespace {
+struct LogsWhenDestroyed {
+    ~LogsWhenDestroyed() { LOG_MSG(util::MSG_INIT) << "shutting down " << 42; }
+};
+
+TEST(LogExit, MessagesAfterTheLoggerIsGoneAreDropped)
+{
+    // An object first used before the logger is destroyed after it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static LogsWhenDestroyed early;
+            LOG_MSG(util::MSG_INIT) << "logger created after the object";
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+}  // namespace

@@ -241,29 +241,21 @@ TEST_F(ArchiveTest, RefusedAddsAreLogged)
 
 TEST_F(ArchiveTest, HashCollisionIsRefusedAndNamed)
 {
-    // Two different upper-case names with one hash.
-    std::unordered_map<uint32_t, std::string> seen;
-    std::string first, second;
-    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int i = 0; i < 36 * 36 * 36 * 36 && first.empty(); ++i) {
-        std::string name = "c_";
-        for (int k = 0, v = i; k < 4; ++k, v /= 36) name += alphabet[v % 36];
-        const uint32_t key = num::HashString(Path(name), true);
-        auto it = seen.find(key);
-        if (it != seen.end()) {
-            first = it->second;
-            second = name;
-        } else {
-            seen.emplace(key, name);
-        }
-    }
-    ASSERT_FALSE(first.empty());
+    // Two different names with one hash; a common ending keeps them colliding.
+    const std::string first = "AS7Y9.TXT", second = "A2H8F.TXT";
+    ASSERT_EQ(num::HashString(first, true), num::HashString(second, true));
     WriteBytes(Path(first), {'1'});
     WriteBytes(Path(second), {'2'});
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof(cwd)));
+    ASSERT_EQ(chdir(m_Dir.c_str()), 0);
     vfs::Archive archive;
-    ASSERT_TRUE(archive.AddFile(Path(first)));
-    EXPECT_FALSE(archive.AddFile(Path(second)));
-    EXPECT_TRUE(LogHas("collision with " + Path(first))) << scratch::Captured();
+    const bool addedFirst = archive.AddFile(first);
+    const bool addedSecond = archive.AddFile(second);
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_TRUE(addedFirst);
+    EXPECT_FALSE(addedSecond);
+    EXPECT_TRUE(LogHas("Unable to add file " + second + " : name hash collision with " + first)) << scratch::Captured();
 }
 
 // ---- loading ----------------------------------------------------------------
