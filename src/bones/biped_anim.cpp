@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "graphics/graphics_util.h"
 #include "math/angle.h"
 #include "num/crc32.h"
 
@@ -114,6 +115,26 @@ void BipedBone::GetFrameLerpDir(float frame, bool loop, math::Vec2& pos, math::V
     pos = p0 + (p1 - p0) * f;
     dir = d0 + (d1 - d0) * f;
     dir.Normalize();
+}
+
+void BipedBone::GetFrame(int32_t index, bool loop, math::Vec2& pos, float& rotation) const
+{
+    GetFrame(index, loop, pos, rotation, static_cast<float>(g_ScreenW), static_cast<float>(g_ScreenH));
+}
+
+void BipedBone::GetFrameLerp(float frame, bool loop, math::Vec2& pos, float& rotation) const
+{
+    GetFrameLerp(frame, loop, pos, rotation, static_cast<float>(g_ScreenW), static_cast<float>(g_ScreenH));
+}
+
+void BipedBone::GetFrameDir(int32_t index, bool loop, math::Vec2& pos, math::Vec2& dir) const
+{
+    GetFrameDir(index, loop, pos, dir, static_cast<float>(g_ScreenW), static_cast<float>(g_ScreenH));
+}
+
+void BipedBone::GetFrameLerpDir(float frame, bool loop, math::Vec2& pos, math::Vec2& dir) const
+{
+    GetFrameLerpDir(frame, loop, pos, dir, static_cast<float>(g_ScreenW), static_cast<float>(g_ScreenH));
 }
 
 BipedAnimation::BipedAnimation() : m_Min(10000.0f, 10000.0f), m_Max(-10000.0f, -10000.0f) {}

@@ -64,18 +64,22 @@ public:
     // DefaultBoneFrame().
     BoneFrame GetFrameRecord(int32_t index, bool loop) const;
 
-    // Positions are in screen units for a screen of the given size, with x
-    // further scaled by height/width (biped instances undo that when they
-    // draw); rotations in degrees.
-    void GetFrame(int32_t index, bool loop, math::Vec2& pos, float& rotation, float screenW = 800.0f,
-                  float screenH = 600.0f) const;
-    void GetFrameLerp(float frame, bool loop, math::Vec2& pos, float& rotation, float screenW = 800.0f,
-                      float screenH = 600.0f) const;
+    // Positions are in screen units of the current screen (g_ScreenW x
+    // g_ScreenH), with x further scaled by height/width (biped instances undo
+    // that when they draw); rotations in degrees.
+    void GetFrame(int32_t index, bool loop, math::Vec2& pos, float& rotation) const;
+    void GetFrameLerp(float frame, bool loop, math::Vec2& pos, float& rotation) const;
     // The direction is (-sin r, -cos r): rotation 0 points up the screen.
-    void GetFrameDir(int32_t index, bool loop, math::Vec2& pos, math::Vec2& dir, float screenW = 800.0f,
-                     float screenH = 600.0f) const;
-    void GetFrameLerpDir(float frame, bool loop, math::Vec2& pos, math::Vec2& dir, float screenW = 800.0f,
-                         float screenH = 600.0f) const;
+    void GetFrameDir(int32_t index, bool loop, math::Vec2& pos, math::Vec2& dir) const;
+    void GetFrameLerpDir(float frame, bool loop, math::Vec2& pos, math::Vec2& dir) const;
+
+    // The same for a screen of the given size in pixels.
+    void GetFrame(int32_t index, bool loop, math::Vec2& pos, float& rotation, float screenW, float screenH) const;
+    void GetFrameLerp(float frame, bool loop, math::Vec2& pos, float& rotation, float screenW,
+                      float screenH) const;
+    void GetFrameDir(int32_t index, bool loop, math::Vec2& pos, math::Vec2& dir, float screenW, float screenH) const;
+    void GetFrameLerpDir(float frame, bool loop, math::Vec2& pos, math::Vec2& dir, float screenW,
+                         float screenH) const;
 };
 
 // One animation: bone tracks played at 30 keys per second.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "bones/biped_anim.h"
+#include "graphics/graphics_util.h"
 #include "num/crc32.h"
 
 namespace {
@@ -67,10 +68,15 @@ TEST(Frame, PositionIsInScreenUnitsWithXScaledByTheAspect)
     bone.m_Frames.push_back(key);
     math::Vec2 pos;
     float rotation;
-    bone.GetFrame(0, false, pos, rotation);  // 800 x 600
+    bone.GetFrame(0, false, pos, rotation);  // 800 x 600 until a device sets its size
     EXPECT_FLOAT_EQ(pos.x, 20.0f / 800.0f * 0.75f);
     EXPECT_FLOAT_EQ(pos.y, -15.0f / 600.0f);
     EXPECT_FLOAT_EQ(rotation, -90.5f);
+    SetScreenSize(1280, 720);
+    bone.GetFrame(0, false, pos, rotation);
+    SetScreenSize(800, 600);
+    EXPECT_FLOAT_EQ(pos.x, 20.0f / 1280.0f * 0.5625f);
+    EXPECT_FLOAT_EQ(pos.y, -15.0f / 720.0f);
     bone.GetFrame(0, false, pos, rotation, 1024.0f, 768.0f);
     EXPECT_FLOAT_EQ(pos.x, 20.0f / 1024.0f * 0.75f);
     EXPECT_FLOAT_EQ(pos.y, -15.0f / 768.0f);
