@@ -103,13 +103,13 @@ HRESULT IDirect3DDevice8::CreateBackBuffer() {
     if (w == 0 || h == 0) {
         // A windowed device without a size takes its window's; we have no
         // window to ask, so the desktop's.
-        const D3DDISPLAYMODE& desk = d3d8::CurrentProfile().desktop;
+        const D3DDISPLAYMODE desk = d3d8::AdapterMode();
         w = w ? w : desk.Width;
         h = h ? h : desk.Height;
         m_Params.BackBufferWidth = w;
         m_Params.BackBufferHeight = h;
     }
-    if (m_Params.BackBufferFormat == D3DFMT_UNKNOWN) m_Params.BackBufferFormat = d3d8::CurrentProfile().desktop.Format;
+    if (m_Params.BackBufferFormat == D3DFMT_UNKNOWN) m_Params.BackBufferFormat = d3d8::AdapterMode().Format;
     if (m_Params.BackBufferCount == 0) m_Params.BackBufferCount = 1;
     m_pBackBuffer = new IDirect3DSurface8(this, IDirect3DSurface8::KIND_BACK_BUFFER, w, h, m_Params.BackBufferFormat,
                                           D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
@@ -581,8 +581,10 @@ HRESULT IDirect3DDevice8::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIn
     if ((static_cast<uint64_t>(startIndex) + n) * isz > m_pIndices->Size()) return D3DERR_INVALIDCALL;
     const UINT available = m_pStream->Size() / m_StreamStride;
     if (static_cast<uint64_t>(m_BaseVertexIndex) + minIndex + numVertices > available) return D3DERR_INVALIDCALL;
+    // Only the vertices the caller says the indices reach are read; an index
+    // outside them refuses the draw.
     return Draw(type, primitiveCount, m_pStream->Data() + static_cast<size_t>(m_BaseVertexIndex) * m_StreamStride,
-                available - m_BaseVertexIndex, m_StreamStride, m_pIndices->Data() + startIndex * isz, i32, n, 0);
+                minIndex + numVertices, m_StreamStride, m_pIndices->Data() + startIndex * isz, i32, n, 0);
 }
 
 HRESULT IDirect3DDevice8::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* data, UINT stride) {

@@ -9,6 +9,7 @@
 
 #include "d3d8/window_bridge.h"
 #include "util/log.h"
+#include "win32/sdl_window.h"
 
 namespace d3d8 {
 
@@ -119,6 +120,7 @@ bool EnsureContext(SDL_Window* window) {
     c.s3tc = ext && std::strstr(ext, "GL_EXT_texture_compression_s3tc") != nullptr;
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.Disable(GL_DITHER);
     c.made = true;
     return true;
 }
@@ -132,8 +134,8 @@ void SwapWindow() {
 bool HasS3TC() { return Ctx().s3tc; }
 
 SDL_Window* ResolveWindow(HWND window) {
-    if (!window || !Lookup()) return nullptr;
-    return Lookup()(window);
+    if (!window) return nullptr;
+    return Lookup() ? Lookup()(window) : win32::GetSDLWindow(window);
 }
 
 bool IsHeadless() { return Ctx().window == nullptr; }
@@ -142,6 +144,7 @@ bool IsHeadless() { return Ctx().window == nullptr; }
 
 // Mesa keeps a few allocations of its context for the life of the process;
 // a leak checker linked into a program that draws should not count them.
-extern "C" const char* __lsan_default_suppressions() {
+// Weak, so a program that lists its own keeps them.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
     return "leak:libOSMesa\nleak:libgallium\nleak:libLLVM\nleak:swrast_dri\nleak:libGLX_mesa\n";
 }

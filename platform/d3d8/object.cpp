@@ -40,11 +40,11 @@ HRESULT IDirect3D8::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_I
 }
 
 UINT IDirect3D8::GetAdapterModeCount(UINT adapter) {
-    return ValidAdapter(adapter) ? static_cast<UINT>(d3d8::CurrentProfile().modes.size()) : 0;
+    return ValidAdapter(adapter) ? static_cast<UINT>(d3d8::AdapterModes().size()) : 0;
 }
 
 HRESULT IDirect3D8::EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* out) {
-    const auto& modes = d3d8::CurrentProfile().modes;
+    const std::vector<D3DDISPLAYMODE> modes = d3d8::AdapterModes();
     if (!out || !ValidAdapter(adapter) || mode >= modes.size()) return D3DERR_INVALIDCALL;
     *out = modes[mode];
     return D3D_OK;
@@ -52,7 +52,7 @@ HRESULT IDirect3D8::EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* ou
 
 HRESULT IDirect3D8::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* out) {
     if (!out || !ValidAdapter(adapter)) return D3DERR_INVALIDCALL;
-    *out = d3d8::CurrentProfile().desktop;
+    *out = d3d8::AdapterMode();
     return D3D_OK;
 }
 

@@ -5,6 +5,7 @@
 
 #include "d3d8/testing.h"
 #include "util/log.h"
+#include "win32/display.h"
 
 namespace d3d8 {
 
@@ -75,6 +76,25 @@ CapabilityProfile& Current() {
 DWORD ParseNumber(const std::string& s) { return static_cast<DWORD>(std::stoul(s, nullptr, 0)); }
 
 }  // namespace
+
+namespace {
+D3DDISPLAYMODE FromDisplay(const win32::DisplayMode& m) {
+    return {m.width, m.height, m.frequency, m.bits == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8};
+}
+}  // namespace
+
+D3DDISPLAYMODE AdapterMode() {
+    if (Current().ownDesktop) return Current().desktop;
+    return FromDisplay(win32::GetCurrentMode());
+}
+
+std::vector<D3DDISPLAYMODE> AdapterModes() {
+    if (Current().ownModes) return Current().modes;
+    std::vector<D3DDISPLAYMODE> modes;
+    for (const win32::DisplayMode& m : win32::GetDisplayModes())
+        if (m.bits == 16 || m.bits == 32) modes.push_back(FromDisplay(m));
+    return modes;
+}
 
 const CapabilityProfile& DefaultProfile() {
     static const CapabilityProfile p = MakeDefault();
@@ -159,7 +179,9 @@ bool LoadProfile(const std::string& path) {
                                  static_cast<D3DFORMAT>(ParseNumber(args[3]))};
                 if (key == "desktop") {
                     p.desktop = m;
+                    p.ownDesktop = true;
                 } else {
+                    p.ownModes = true;
                     if (!modesGiven) p.modes.clear();
                     modesGiven = true;
                     p.modes.push_back(m);

@@ -457,6 +457,17 @@ bool Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* v
     default: mode = GL_TRIANGLES; break;
     }
     (void)primitiveCount;
+    // Lines cover their last pixel while LASTPIXEL is on, as the platform
+    // draws them; GL leaves it out.
+    std::vector<uint32_t> ends;
+    if ((mode == GL_LINES || mode == GL_LINE_STRIP) && m_pDevice->m_RenderStates[D3DRS_LASTPIXEL]) {
+        const UINT count = indices ? indexCount : vertexCount;
+        if (mode == GL_LINES) {
+            for (UINT i = 1; i < count; i += 2) ends.push_back(i);
+        } else if (count >= 2) {
+            ends.push_back(count - 1);
+        }
+    }
     if (indices) {
         m_Indices.resize(indexCount);
         for (UINT i = 0; i < indexCount; ++i) {
@@ -471,8 +482,14 @@ bool Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* v
             m_Indices[i] = static_cast<uint32_t>(idx);
         }
         gl.DrawElements(mode, indexCount, GL_UNSIGNED_INT, m_Indices.data());
+        for (uint32_t& e : ends) e = m_Indices[e];
     } else {
         gl.DrawArrays(mode, 0, vertexCount);
+    }
+    if (!ends.empty()) {
+        gl.PointSize(1.0f);
+        gl.DrawElements(GL_POINTS, static_cast<GLsizei>(ends.size()), GL_UNSIGNED_INT, ends.data());
+        m_RenderStatesDirty = true;  // the point size
     }
     return true;
 }

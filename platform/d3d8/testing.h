@@ -25,6 +25,10 @@ struct CapabilityProfile {
     DWORD driverVersionHigh = 0;
     DWORD driverVersionLow = 0;
     D3DCAPS8 caps{};
+    // The desktop mode and the mode list come from the shared fake display
+    // of the window layer unless the profile brings its own.
+    bool ownDesktop = false;
+    bool ownModes = false;
     D3DDISPLAYMODE desktop{};
     std::vector<D3DDISPLAYMODE> modes;
     std::vector<D3DFORMAT> textureFormats;  // formats CheckDeviceFormat accepts as textures
@@ -108,6 +112,11 @@ bool ReadBackBuffer(IDirect3DDevice8* device, std::vector<uint32_t>& pixels, UIN
 
 // Waits until the device has drawn everything it was given (for timing).
 void Finish(IDirect3DDevice8* device);
+
+// The adapter's current display mode and its mode list, as the object
+// reports them.
+D3DDISPLAYMODE AdapterMode();
+std::vector<D3DDISPLAYMODE> AdapterModes();
 
 // True when devices render headless (OSMesa) rather than into a window.
 bool IsHeadless();

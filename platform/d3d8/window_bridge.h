@@ -1,7 +1,7 @@
 #pragma once
-// How the device finds the SDL window behind a window handle. The window
-// layer registers its lookup; without one, or when no display exists, the
-// device renders headless.
+// How the device finds the SDL window behind a window handle: the window
+// layer's own lookup unless another is set here (tools and tests). Without a
+// window, or when no display exists, the device renders headless.
 #include "d3d8/d3d8types.h"
 
 struct SDL_Window;

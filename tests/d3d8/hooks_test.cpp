@@ -1,10 +1,12 @@
 // The test hooks: injected failures, call statistics, live default-pool
 // objects with the strict Reset, capability profiles; and render targets.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "d3d8/d3dx8.h"
 #include "device_fixture.h"
+#include "win32/display.h"
 
 using namespace d3d8test;
 
@@ -203,4 +205,54 @@ TEST_F(HooksTest, TexturesKeepTheirPixelsThroughLocksAndLevels) {
     EXPECT_TRUE(FAILED(plain->LockRect(0, &lr, nullptr, 0)));
     plain->Release();
     t->Release();
+}
+
+TEST_F(HooksTest, IndexedDrawsFromBuffersStayInsideTheirVertices) {
+    IDirect3DVertexBuffer8* vb = nullptr;
+    IDirect3DIndexBuffer8* ib = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(8 * sizeof(Vertex), D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, kFvf, D3DPOOL_DEFAULT,
+                                      &vb),
+              D3D_OK);
+    ASSERT_EQ(dev->CreateIndexBuffer(12, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib),
+              D3D_OK);
+    BYTE* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+    Vertex* v = reinterpret_cast<Vertex*>(data);
+    const Vertex corners[4] = {{3.5f, 7.5f, 0, 1, 0xFF00FF00, 0, 0}, {3.5f, -0.5f, 0, 1, 0xFF00FF00, 0, 0},
+                               {11.5f, 7.5f, 0, 1, 0xFF00FF00, 0, 0}, {11.5f, -0.5f, 0, 1, 0xFF00FF00, 0, 0}};
+    for (int i = 0; i < 4; ++i) v[4 + i] = corners[i];
+    vb->Unlock();
+    ASSERT_EQ(ib->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+    const uint16_t idx[6] = {0, 1, 2, 3, 2, 1};
+    std::memcpy(data, idx, sizeof(idx));
+    ib->Unlock();
+    dev->SetStreamSource(0, vb, sizeof(Vertex));
+    dev->SetIndices(ib, 4);  // the quad's vertices start at 4
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    Clear(0xFF000000);
+    ASSERT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
+    EXPECT_EQ(Pixel(5, 3), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(2, 3), 0xFF000000u);
+    // Indices beyond the vertices the call names are refused, not read.
+    EXPECT_TRUE(FAILED(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 2)));
+    EXPECT_TRUE(FAILED(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 2, 2)));  // past the index buffer
+    dev->SetStreamSource(0, nullptr, 0);
+    dev->SetIndices(nullptr, 0);
+    ib->Release();
+    vb->Release();
+}
+
+TEST_F(HooksTest, DisplayModesComeFromTheSharedDisplay) {
+    const win32::DisplayMode current = win32::GetCurrentMode();
+    D3DDISPLAYMODE m;
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &m), D3D_OK);
+    EXPECT_EQ(m.Width, current.width);
+    EXPECT_EQ(m.Height, current.height);
+    EXPECT_EQ(m.Format, current.bits == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8);
+    size_t listed = 0;
+    for (const win32::DisplayMode& mode : win32::GetDisplayModes()) listed += (mode.bits == 16 || mode.bits == 32);
+    EXPECT_EQ(d3d->GetAdapterModeCount(0), listed);
 }

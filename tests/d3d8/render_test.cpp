@@ -173,13 +173,28 @@ TEST_F(RenderTest, DrawingIsClippedAtTheViewportEdge) {
 
 TEST_F(RenderTest, LinesEndWhereTheyShould) {
     EngineStages(dev);
-    Clear(0xFF000000);
     Vertex line[4] = {{5, 5, 0, 1, 0xFFFFFFFF, 0, 0}, {15, 5, 0, 1, 0xFFFFFFFF, 0, 0},
                       {20, 10, 0, 1, 0xFFFFFFFF, 0, 0}, {20, 20, 0, 1, 0xFFFFFFFF, 0, 0}};
-    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_LINELIST, 2, line, sizeof(Vertex)), D3D_OK);
-    // A line covers its first pixel and stops before its last.
-    for (int x = 0; x < 30; ++x) EXPECT_EQ(Pixel(x, 5), (x >= 5 && x < 15) ? 0xFFFFFFFFu : 0xFF000000u) << x;
-    for (int y = 0; y < 30; ++y) EXPECT_EQ(Pixel(20, y), (y >= 10 && y < 20) ? 0xFFFFFFFFu : 0xFF000000u) << y;
+    Vertex strip[3] = {{30, 30, 0, 1, 0xFFFFFFFF, 0, 0}, {40, 30, 0, 1, 0xFFFFFFFF, 0, 0},
+                       {40, 35, 0, 1, 0xFFFFFFFF, 0, 0}};
+    // A line covers its first pixel; its last one only while LASTPIXEL is
+    // on, which it is by default.
+    for (DWORD last : {TRUE, FALSE}) {
+        if (last == FALSE) dev->SetRenderState(D3DRS_LASTPIXEL, FALSE);
+        Clear(0xFF000000);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_LINELIST, 2, line, sizeof(Vertex)), D3D_OK);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_LINESTRIP, 2, strip, sizeof(Vertex)), D3D_OK);
+        const int end = last ? 1 : 0;
+        for (int x = 0; x < 30; ++x)
+            EXPECT_EQ(Pixel(x, 5), (x >= 5 && x < 15 + end) ? 0xFFFFFFFFu : 0xFF000000u) << x << " last " << last;
+        for (int y = 0; y < 30; ++y)
+            EXPECT_EQ(Pixel(20, y), (y >= 10 && y < 20 + end) ? 0xFFFFFFFFu : 0xFF000000u) << y << " last " << last;
+        EXPECT_EQ(Pixel(29, 30), 0xFF000000u);
+        EXPECT_EQ(Pixel(30, 30), 0xFFFFFFFFu);
+        EXPECT_EQ(Pixel(40, 30), 0xFFFFFFFFu);  // the corner, from the second segment
+        EXPECT_EQ(Pixel(40, 35), last ? 0xFFFFFFFFu : 0xFF000000u);
+        EXPECT_EQ(Pixel(40, 36), 0xFF000000u);
+    }
 }
 
 TEST_F(RenderTest, UnboundTextureSamplesOpaqueWhite) {
