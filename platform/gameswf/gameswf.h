@@ -3,9 +3,10 @@
 // shows. It opens files only through the host's file opener, parses shapes,
 // bitmaps, sounds, the display list and FSCommand actions, and draws and
 // sounds through the render and sound handlers the host registers.
-// Not played: movie clips (sprites), text, buttons, streaming sound, GIF
-// bitmaps and ActionScript beyond frame control and getURL; gradients fill
-// with the mean of their colours, and masks do not nest.
+// Movie clips play their own timelines, looping, also while the main one is
+// stopped or held. Not played: text, buttons, streaming sound, GIF bitmaps
+// and ActionScript beyond frame control and getURL; gradients fill with the
+// mean of their colours, and masks do not nest.
 #include <cstdint>
 
 #include "gameswf/gameswf_image.h"

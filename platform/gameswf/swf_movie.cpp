@@ -44,6 +44,8 @@ enum tag_code {
 const int MAX_BITMAP_SIDE = 8192;
 const size_t MAX_MOVIE_BYTES = 64u * 1024u * 1024u;
 const int MAX_GOTO_CHAIN = 16;
+// Clips inside clips deeper than this are not made (a clip may place itself).
+const int MAX_CLIP_NESTING = 16;
 
 uint8_t Unpremultiply(uint8_t c, uint8_t a) { return a == 0 ? 0 : static_cast<uint8_t>(std::min(255, c * 255 / a)); }
 
@@ -150,6 +152,9 @@ void movie_definition::read_tag(int code, swf_stream& in, std::vector<control_ta
         frame.push_back(std::move(t));
         break;
     }
+    case TAG_DEFINE_SPRITE:
+        read_sprite(in);
+        break;
     case TAG_JPEG_TABLES:
         m_jpeg_tables.assign(in.here(), in.here() + in.remaining());
         break;
@@ -180,13 +185,45 @@ void movie_definition::read_tag(int code, swf_stream& in, std::vector<control_ta
     default:
         if (std::find(m_logged_codes.begin(), m_logged_codes.end(), code) == m_logged_codes.end()) {
             m_logged_codes.push_back(code);
-            if (code == TAG_DEFINE_SPRITE || code == TAG_SOUND_STREAM_HEAD || code == TAG_SOUND_STREAM_HEAD2 ||
-                code == TAG_SOUND_STREAM_BLOCK) {
+            if (code == TAG_SOUND_STREAM_HEAD || code == TAG_SOUND_STREAM_HEAD2 || code == TAG_SOUND_STREAM_BLOCK) {
                 log_msg("gameswf: tag %d is not played by this player\n", code);
             }
         }
         break;
     }
+}
+
+void movie_definition::read_sprite(swf_stream& in)
+{
+    const int id = in.read_u16();
+    const int header_frames = in.read_u16();
+    if (in.failed()) return;
+    smart_ptr<sprite_definition> sprite = new sprite_definition();
+    std::vector<control_tag> frame;
+    while (in.remaining() >= 2) {
+        const uint16_t head = in.read_u16();
+        const int code = head >> 6;
+        size_t length = head & 0x3F;
+        if (length == 0x3F) length = in.read_u32();
+        if (in.failed() || length > in.remaining()) break;
+        const uint8_t* body = in.read_bytes(length);
+        if (code == TAG_END) break;
+        if (code == TAG_SHOW_FRAME) {
+            sprite->m_frames.push_back(std::move(frame));
+            frame.clear();
+            continue;
+        }
+        // A clip's timeline holds control tags only.
+        if (code == TAG_PLACE_OBJECT || code == TAG_PLACE_OBJECT2 || code == TAG_PLACE_OBJECT3 ||
+            code == TAG_REMOVE_OBJECT || code == TAG_REMOVE_OBJECT2 || code == TAG_DO_ACTION ||
+            code == TAG_START_SOUND) {
+            swf_stream tag(body, length);
+            read_tag(code, tag, frame);
+        }
+    }
+    if (!frame.empty()) sprite->m_frames.push_back(std::move(frame));
+    sprite->m_frames.resize(std::max<size_t>({static_cast<size_t>(header_frames), sprite->m_frames.size(), 1}));
+    m_sprites[id] = sprite;
 }
 
 void movie_definition::read_place(int code, swf_stream& in, std::vector<control_tag>& frame)
@@ -397,7 +434,20 @@ void movie_definition::read_sound(swf_stream& in)
 // ---------------------------------------------------------------------------
 // movie_instance
 
-movie_instance::movie_instance(movie_definition* def) : m_def(def), m_background(def->m_background)
+movie_instance::movie_instance(movie_definition* def)
+    : m_def(def), m_frames(&def->m_frames), m_background(def->m_background)
+{
+    start();
+}
+
+movie_instance::movie_instance(movie_definition* def, const sprite_definition* sprite, int nesting)
+    : m_def(def), m_frames(&sprite->m_frames), m_background(def->m_background), m_nesting(nesting),
+      m_sprite_def(sprite)
+{
+    start();
+}
+
+void movie_instance::start()
 {
     execute_frame(0, true);
     const int pending = m_pending_goto;
@@ -407,8 +457,8 @@ movie_instance::movie_instance(movie_definition* def) : m_def(def), m_background
 
 void movie_instance::execute_frame(int frame, bool with_actions)
 {
-    if (frame < 0 || frame >= static_cast<int>(m_def->m_frames.size())) return;
-    for (const control_tag& t : m_def->m_frames[frame]) {
+    if (frame < 0 || frame >= frame_count()) return;
+    for (const control_tag& t : (*m_frames)[frame]) {
         switch (t.m_kind) {
         case control_tag::PLACE: {
             auto it = m_display_list.find(t.m_depth);
@@ -420,9 +470,13 @@ void movie_instance::execute_frame(int frame, bool with_actions)
                 if (t.m_has_matrix) o.m_matrix = t.m_matrix;
                 if (t.m_has_cxform) o.m_cxform = t.m_cxform;
                 o.m_clip_depth = std::max(0, t.m_clip_depth);
+                place_clip(o);
             } else {
                 display_object& o = it->second;
-                if (t.m_character >= 0) o.m_character = t.m_character;
+                if (t.m_character >= 0 && t.m_character != o.m_character) {
+                    o.m_character = t.m_character;
+                    place_clip(o);
+                }
                 if (t.m_has_matrix) o.m_matrix = t.m_matrix;
                 if (t.m_has_cxform) o.m_cxform = t.m_cxform;
                 if (t.m_clip_depth >= 0) o.m_clip_depth = t.m_clip_depth;
@@ -451,6 +505,29 @@ void movie_instance::execute_frame(int frame, bool with_actions)
     }
 }
 
+void movie_instance::place_clip(display_object& o)
+{
+    o.m_sprite = nullptr;
+    auto it = m_def->m_sprites.find(o.m_character);
+    if (it == m_def->m_sprites.end() || m_nesting >= MAX_CLIP_NESTING) return;
+    o.m_sprite = new movie_instance(m_def, it->second.get_ptr(), m_nesting + 1);
+}
+
+void movie_instance::tick_clips()
+{
+    // Copies of the references: a clip's actions cannot remove it from under
+    // this loop, since they only act on its own timeline.
+    std::vector<smart_ptr<movie_instance>> clips;
+    for (auto& entry : m_display_list)
+        if (entry.second.m_sprite) clips.push_back(entry.second.m_sprite);
+    for (auto& clip : clips) {
+        clip->tick_clips();
+        if (clip->m_state != root::PLAY) continue;
+        const int next = clip->m_current_frame + 1 < clip->frame_count() ? clip->m_current_frame + 1 : 0;
+        if (next != clip->m_current_frame) clip->goto_frame(next);
+    }
+}
+
 void movie_instance::move_to(int frame)
 {
     if (frame < m_current_frame) {
@@ -469,7 +546,7 @@ void movie_instance::goto_frame(int frame)
     // Frame actions may ask for another frame; a chain of such gotos is
     // followed a few steps only, so two frames sending to each other stop.
     for (int step = 0; step < MAX_GOTO_CHAIN; ++step) {
-        if (frame < 0 || frame >= static_cast<int>(m_def->m_frames.size()) || frame == m_current_frame) return;
+        if (frame < 0 || frame >= frame_count() || frame == m_current_frame) return;
         m_pending_goto = -1;
         move_to(frame);
         frame = m_pending_goto;
@@ -504,7 +581,7 @@ void movie_instance::run_actions(const std::vector<uint8_t>& actions)
         const uint8_t* payload = in.read_bytes(length);
         if (in.failed()) break;
         swf_stream p(payload, length);
-        const int last = static_cast<int>(m_def->m_frames.size()) - 1;
+        const int last = frame_count() - 1;
         switch (code) {
         case 0x04: m_pending_goto = std::min(m_current_frame + 1, last); break;  // next frame
         case 0x05: m_pending_goto = std::max(m_current_frame - 1, 0); break;     // previous frame
@@ -584,7 +661,7 @@ void movie_instance::run_actions(const std::vector<uint8_t>& actions)
     }
 }
 
-void movie_instance::display(render_handler* rh) const
+void movie_instance::display(render_handler* rh, const matrix& parent, const cxform& parent_cx) const
 {
     bool masking = false;
     int mask_end = 0;
@@ -595,18 +672,24 @@ void movie_instance::display(render_handler* rh) const
             rh->disable_mask();
             masking = false;
         }
+        matrix m = parent;
+        m.concatenate(o.m_matrix);
+        cxform cx = parent_cx;
+        cx.concatenate(o.m_cxform);
         auto it = m_def->m_shapes.find(o.m_character);
         if (o.m_clip_depth > 0) {
             // Masks do not nest here: a new one replaces the one in force.
             if (masking) rh->disable_mask();
             rh->begin_submit_mask();
-            if (it != m_def->m_shapes.end()) it->second->display(rh, o.m_matrix, cxform::identity);
+            if (it != m_def->m_shapes.end()) it->second->display(rh, m, cxform::identity);
+            if (o.m_sprite) o.m_sprite->display(rh, m, cxform::identity);
             rh->end_submit_mask();
             masking = true;
             mask_end = o.m_clip_depth;
             continue;
         }
-        if (it != m_def->m_shapes.end()) it->second->display(rh, o.m_matrix, o.m_cxform);
+        if (it != m_def->m_shapes.end()) it->second->display(rh, m, cx);
+        if (o.m_sprite) o.m_sprite->display(rh, m, cx);
     }
     if (masking) rh->disable_mask();
 }
@@ -658,7 +741,6 @@ void root::get_mouse_state(int* x, int* y, int* buttons) const
 void root::advance(float delta_seconds)
 {
     if (!std::isfinite(delta_seconds) || delta_seconds < 0) delta_seconds = 0;
-    if (m_movie->m_state == STOP) return;
     const int count = get_frame_count();
     int steps = 0;
     if (m_def->m_frame_rate <= 0) {
@@ -667,18 +749,20 @@ void root::advance(float delta_seconds)
     } else {
         const float frame_time = 1.0f / m_def->m_frame_rate;
         m_time_remainder += delta_seconds;
-        while (m_time_remainder >= frame_time && steps < count) {
+        const int limit = std::max(count, 2);
+        while (m_time_remainder >= frame_time && steps < limit) {
             m_time_remainder -= frame_time;
             ++steps;
         }
-        if (steps == count) m_time_remainder = 0;
+        if (steps == limit) m_time_remainder = 0;
     }
-    for (int i = 0; i < steps && m_movie->m_state == PLAY; ++i) {
-        if (m_movie->m_current_frame + 1 >= count) {
-            m_time_remainder = 0;  // held on the last frame
-            break;
+    // Clips go on playing while the main timeline is stopped or held on its
+    // last frame.
+    for (int i = 0; i < steps; ++i) {
+        m_movie->tick_clips();
+        if (m_movie->m_state == PLAY && m_movie->m_current_frame + 1 < count) {
+            m_movie->goto_frame(m_movie->m_current_frame + 1);
         }
-        m_movie->goto_frame(m_movie->m_current_frame + 1);
     }
 }
 
@@ -694,7 +778,7 @@ void root::display()
     const rect& f = m_def->m_frame_size;
     rh->begin_display(get_background_color(), m_viewport_x0, m_viewport_y0, w, h, f.m_x_min, f.m_x_max, f.m_y_min,
                       f.m_y_max);
-    m_movie->display(rh);
+    m_movie->display(rh, matrix::identity, cxform::identity);
     rh->end_display();
 }
 

@@ -39,6 +39,13 @@ struct control_tag {
     rgba m_color;
 };
 
+typedef std::vector<std::vector<control_tag>> frame_list;
+
+// A movie clip: a timeline of its own, placed like a shape.
+struct sprite_definition : ref_counted {
+    frame_list m_frames;
+};
+
 class movie_definition : public ref_counted {
 public:
     ~movie_definition() override;
@@ -49,13 +56,15 @@ public:
     rect m_frame_size;
     float m_frame_rate = 0;
     rgba m_background;
-    std::vector<std::vector<control_tag>> m_frames;
+    frame_list m_frames;
     std::map<int, smart_ptr<shape_definition>> m_shapes;
+    std::map<int, smart_ptr<sprite_definition>> m_sprites;
     std::map<int, smart_ptr<bitmap_info>> m_bitmaps;
     std::map<int, int> m_sounds;  // character id to sound handle
 
 private:
     void read_tag(int code, swf_stream& in, std::vector<control_tag>& frame);
+    void read_sprite(swf_stream& in);
     void read_place(int code, swf_stream& in, std::vector<control_tag>& frame);
     void read_bitmap_jpeg(int code, swf_stream& in);
     void read_bitmap_lossless(int code, swf_stream& in);
@@ -68,24 +77,34 @@ private:
     std::vector<int> m_logged_codes;
 };
 
+class movie_instance;
+
 struct display_object {
     int m_character = 0;
     matrix m_matrix;
     cxform m_cxform;
     int m_clip_depth = 0;
+    smart_ptr<movie_instance> m_sprite;  // when the character is a movie clip
 };
 
+// A playing timeline: the main movie, or a movie clip inside it.
 class movie_instance : public character {
 public:
     explicit movie_instance(movie_definition* def);
+    movie_instance(movie_definition* def, const sprite_definition* sprite, int nesting);
 
     void execute_frame(int frame, bool with_actions);
     // Moves the display list to the frame and runs its actions, then any
     // goto those actions asked for (a bounded number of times).
     void goto_frame(int frame);
-    void display(render_handler* rh) const;
+    void display(render_handler* rh, const matrix& parent, const cxform& parent_cx) const;
+    // One frame time for the clips on the display list (and theirs): each
+    // moves to its next frame, going back to the first after its last.
+    void tick_clips();
+    int frame_count() const { return static_cast<int>(m_frames->size()); }
 
     movie_definition* m_def;
+    const frame_list* m_frames;
     std::map<int, display_object> m_display_list;
     int m_current_frame = 0;
     root::play_state m_state = root::PLAY;
@@ -93,9 +112,13 @@ public:
 
 private:
     void move_to(int frame);
+    void place_clip(display_object& o);
     void run_actions(const std::vector<uint8_t>& actions);
     void handle_url(const std::string& url, const std::string& target);
+    void start();
     int m_pending_goto = -1;
+    int m_nesting = 0;
+    smart_ptr<const sprite_definition> m_sprite_def;  // keeps m_frames alive
 };
 
 }  // namespace gameswf

@@ -20,7 +20,7 @@ const size_t MAX_SHAPE_POINTS = 1u << 20;
 
 struct edge_path {
     int m_fill0 = -1, m_fill1 = -1, m_line = -1;
-    std::vector<point> m_points;  // the start, then one point per straight piece
+    std::vector<point> m_points;  // the start, then one point per straight step
 };
 
 int16_t ToCoord(double v)
@@ -125,28 +125,28 @@ int64_t Key(const point& p)
 
 bool Same(const point& a, const point& b) { return Key(a) == Key(b); }
 
-// Joins the boundary pieces of one fill into closed contours.
-std::vector<std::vector<point>> Chain(std::vector<std::vector<point>> pieces)
+// Joins the boundary runs of one fill into closed contours.
+std::vector<std::vector<point>> Chain(std::vector<std::vector<point>> runs)
 {
     std::unordered_multimap<int64_t, size_t> starts;
-    for (size_t i = 0; i < pieces.size(); ++i) starts.emplace(Key(pieces[i].front()), i);
-    std::vector<bool> used(pieces.size(), false);
+    for (size_t i = 0; i < runs.size(); ++i) starts.emplace(Key(runs[i].front()), i);
+    std::vector<bool> used(runs.size(), false);
     std::vector<std::vector<point>> contours;
-    for (size_t i = 0; i < pieces.size(); ++i) {
+    for (size_t i = 0; i < runs.size(); ++i) {
         if (used[i]) continue;
         used[i] = true;
-        std::vector<point> contour = pieces[i];
+        std::vector<point> contour = runs[i];
         while (!Same(contour.back(), contour.front())) {
             auto range = starts.equal_range(Key(contour.back()));
-            size_t next = pieces.size();
+            size_t next = runs.size();
             for (auto it = range.first; it != range.second; ++it)
                 if (!used[it->second]) {
                     next = it->second;
                     break;
                 }
-            if (next == pieces.size()) break;
+            if (next == runs.size()) break;
             used[next] = true;
-            contour.insert(contour.end(), pieces[next].begin() + 1, pieces[next].end());
+            contour.insert(contour.end(), runs[next].begin() + 1, runs[next].end());
         }
         if (contour.size() > 1 && Same(contour.back(), contour.front())) contour.pop_back();
         if (contour.size() >= 3) contours.push_back(std::move(contour));
@@ -310,16 +310,16 @@ bool shape_definition::read(swf_stream& in, int version, const std::map<int, sma
     start_path();
 
     for (size_t f = 0; f < m_fills.size(); ++f) {
-        std::vector<std::vector<point>> pieces;
+        std::vector<std::vector<point>> runs;
         for (const edge_path& p : paths) {
             const int fi = static_cast<int>(f);
-            if (p.m_fill0 == fi && p.m_fill1 != fi) pieces.push_back(p.m_points);
-            if (p.m_fill1 == fi && p.m_fill0 != fi) pieces.emplace_back(p.m_points.rbegin(), p.m_points.rend());
+            if (p.m_fill0 == fi && p.m_fill1 != fi) runs.push_back(p.m_points);
+            if (p.m_fill1 == fi && p.m_fill0 != fi) runs.emplace_back(p.m_points.rbegin(), p.m_points.rend());
         }
-        if (pieces.empty()) continue;
+        if (runs.empty()) continue;
         shape_mesh mesh;
         mesh.m_fill = static_cast<int>(f);
-        tessellate(Chain(std::move(pieces)), mesh.m_triangles);
+        tessellate(Chain(std::move(runs)), mesh.m_triangles);
         if (!mesh.m_triangles.empty()) m_meshes.push_back(std::move(mesh));
     }
     for (const edge_path& p : paths) {

@@ -3,14 +3,10 @@
 // DIB sections, whose pixels live in ordinary memory. Text output is not here.
 #include "win32/types.h"
 
-typedef struct HDC__* HDC;
-typedef struct HBITMAP__* HBITMAP;
-typedef void* HGDIOBJ;
-
-// RECT is the window layer's when that is present.
 #if __has_include("win32/window.h")
-#include "win32/window.h"
+#include "win32/window.h"  // RECT and HGDIOBJ
 #else
+typedef void* HGDIOBJ;
 typedef struct tagRECT {
     LONG left;
     LONG top;
@@ -18,6 +14,9 @@ typedef struct tagRECT {
     LONG bottom;
 } RECT, *LPRECT;
 #endif
+
+typedef struct HDC__* HDC;
+typedef struct HBITMAP__* HBITMAP;
 
 typedef struct tagRGBQUAD {
     BYTE rgbBlue;

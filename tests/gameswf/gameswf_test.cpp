@@ -680,9 +680,17 @@ TEST_F(Player, DamagedMoviesNeverReachOutsideTheirBytes)
     movie.rect_shape(2, 0, 0, 300, 300, RED, 5, false);
     movie.circle_shape(3, 200, 200, 150, GREEN);
     movie.define_sound(9, 3, 1, true, false, 4, {1, 2, 3, 4, 5, 6, 7, 8});
+    swftest::Movie clip(0, 0, 0, 0);
+    clip.place(1, 3, 0, 0);
+    clip.show_frame();
+    clip.place(2, 12, 0, 0, 3);
+    clip.fscommand("e", "f");
+    clip.show_frame();
+    movie.sprite(12, 2, clip);
     movie.place(1, 1, 0, 0, 3);
     movie.place(2, 2, 10, 10);
     movie.place(3, 3, 20, 20);
+    movie.place(5, 12, 30, 30);
     movie.show_frame();
     movie.start_sound(9, false, 2);
     movie.fscommand2("a", "b");
@@ -718,6 +726,53 @@ TEST_F(Player, DamagedMoviesNeverReachOutsideTheirBytes)
     EXPECT_GT(loaded, 100);
     EXPECT_EQ(TestBitmap::s_alive, 0);
     EXPECT_EQ(m_sound.Count("create"), m_sound.Count("delete"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Player, MovieClipsPlayTheirOwnTimelineInsideTheirParent)
+{
+    swftest::Movie movie(100, 100, 10, 1);
+    movie.rect_shape(1, 0, 0, 100, 100, RED);
+    movie.rect_shape(2, 0, 0, 100, 100, GREEN);
+    swftest::Movie clip(0, 0, 0, 0);
+    clip.place(1, 1, 0, 0);
+    clip.show_frame();
+    clip.remove(1);
+    clip.place(1, 2, 0, 0);
+    clip.fscommand("clip", "second");
+    clip.show_frame();
+    movie.sprite(10, 2, clip);
+    swftest::Movie self(0, 0, 0, 0);  // a clip that places itself
+    self.place(1, 11, 5, 5);
+    self.show_frame();
+    movie.sprite(11, 1, self);
+    const int half[4] = {256, 256, 256, 128};
+    movie.place(1, 10, 500, 0, 0, half);
+    movie.place(2, 11, 0, 0);
+    movie.stop_action();
+    movie.show_frame();
+    smart_ptr<root> r = Load("clip.swf", movie);
+    ASSERT_NE(r, nullptr);
+    r->display();
+    ASSERT_EQ(m_render.draws.size(), 1u);
+    EXPECT_EQ(m_render.draws[0].color, rgba(255, 0, 0, 127));
+    EXPECT_TRUE(m_render.Covers(550, 50));
+    EXPECT_FALSE(m_render.Covers(50, 50));
+
+    // The main timeline is stopped on its only frame; the clip goes on.
+    for (int tick = 0; tick < 4; ++tick) {
+        r->advance(0.1f);
+        m_render.Clear();
+        r->display();
+        ASSERT_EQ(m_render.draws.size(), 1u);
+        EXPECT_EQ(m_render.draws[0].color, tick % 2 == 0 ? rgba(0, 255, 0, 127) : rgba(255, 0, 0, 127)) << tick;
+    }
+    ASSERT_EQ(g_commands.size(), 2u);
+    EXPECT_EQ(g_commands[0].second, "second");
+    EXPECT_NE(g_command_movie, r->get_root_movie());
 }
 
 }  // namespace

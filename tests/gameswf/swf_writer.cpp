@@ -384,6 +384,16 @@ void Movie::bits(int id, const std::vector<uint8_t>& image)
     tag(6, b.bytes(), true);
 }
 
+void Movie::sprite(int id, int frames, const Movie& inner)
+{
+    Bits b;
+    b.u16(id);
+    b.u16(frames);
+    b.raw(inner.m_tags);
+    b.u16(0);
+    tag(39, b.bytes(), true);
+}
+
 std::vector<uint8_t> Movie::build(bool compressed) const
 {
     Bits body;

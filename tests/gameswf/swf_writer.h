@@ -73,6 +73,9 @@ public:
     void jpeg_tables(const std::vector<uint8_t>& tables);
     void bits(int id, const std::vector<uint8_t>& abbreviated_jpeg);
 
+    // A movie clip whose timeline holds the control tags added to inner.
+    void sprite(int id, int frames, const Movie& inner);
+
     std::vector<uint8_t> build(bool compressed) const;
 
 private:
