@@ -4,6 +4,7 @@
 // and converted, and (for DDS) a cube texture.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "d3d8/d3d8.h"
 #include "d3d8/d3dx8.h"
@@ -12,9 +13,9 @@ namespace fuzz {
 
 // Pictures above this are decoded only as far as their info: the engine's
 // side limit (16384) lets a few bytes of TGA or PNG claim a gigabyte of
-// pixels, and resizing that under the sanitizers measures the machine rather
-// than the decoder (it runs into libFuzzer's timeout).
-const uint64_t kMaxPixels = 1u << 18;
+// pixels, and decoding and resizing that under the sanitizers measures the
+// machine rather than the decoder (it runs into libFuzzer's timeout).
+const uint64_t kMaxPixels = 1u << 16;
 
 inline IDirect3DDevice8* TextureDevice()
 {
@@ -36,6 +37,8 @@ inline IDirect3DDevice8* TextureDevice()
     }();
     return device;
 }
+
+inline bool IsDds(const uint8_t* data, size_t size) { return size >= 4 && std::memcmp(data, "DDS ", 4) == 0; }
 
 inline void LoadTexture(const uint8_t* data, size_t size)
 {

@@ -13,6 +13,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::LoadTexture(data, size);
+    // Anything else goes to the image fuzzer's decoders; kept out here so
+    // this one spends its time on DDS headers and blocks.
+    if (fuzz::IsDds(data, size)) fuzz::LoadTexture(data, size);
     return 0;
 }

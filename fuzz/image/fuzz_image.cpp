@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::LoadTexture(data, size);
+    if (!fuzz::IsDds(data, size)) fuzz::LoadTexture(data, size);
     return 0;
 }
