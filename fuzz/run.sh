@@ -43,10 +43,15 @@ run_one() {
   [ -d "fuzz/$n/regressions" ] && cp -r "fuzz/$n/regressions/." "$work/corpus/"
   local dict=()
   [ -f "fuzz/$n/$n.dict" ] && dict=("-dict=$root/fuzz/$n/$n.dict")
-  (cd "$work" && "$bin" corpus "${dict[@]}" \
+  # Scratch files of the target in memory when the machine has a tmpfs; the
+  # folder goes with the run, even when a crash skips the fuzzer's own cleanup.
+  local scratch
+  scratch=$(mktemp -d /dev/shm/tarvik_fuzz.XXXXXX 2>/dev/null || mktemp -d)
+  (cd "$work" && TARVIK_FUZZ_SCRATCH="$scratch" "$bin" corpus "${dict[@]}" \
       -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
       -artifact_prefix=artifacts/ > log.txt 2>&1)
   status=$?
+  rm -rf "$scratch"
   {
     echo "fuzz: $n for ${seconds}s"
     grep -E 'DONE|number_of_executed_units' "$work/log.txt" | tail -2
