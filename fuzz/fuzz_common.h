@@ -33,8 +33,9 @@ inline const std::string& ScratchFolder()
     return folder;
 }
 
-// Writes the input to a file of this process (removed when it exits) and
-// returns its path.
+// Writes the input to a file of this process and returns its path. The file
+// is removed at a normal exit (a single input replayed); libFuzzer's own end
+// skips that, so fuzz/run.sh gives every run a scratch folder it removes.
 inline std::string WriteTemp(const char* name, const uint8_t* data, size_t size)
 {
     static std::vector<std::string> made;
