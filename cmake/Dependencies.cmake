@@ -30,6 +30,7 @@ pkg_check_modules(OPENMPT IMPORTED_TARGET libopenmpt)
 find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb)
 find_library(SQUISH_LIBRARY NAMES squish)
 find_package(benchmark QUIET)
+
 # Debian's luabind is built with std::unique_ptr in its interface; its users
 # must see the same declarations or scope::scope does not link.
 if(TARGET luabind::luabind)
@@ -37,3 +38,10 @@ if(TARGET luabind::luabind)
 endif()
 # The SWF player tessellates shape outlines with the GLU tessellator.
 pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
+
+# luabind places its 16-byte-aligned object record in Lua 5.2 userdata, which
+# Lua aligns to 8 bytes only; x86-64 does not mind, UBSan's alignment check
+# does. Code that instantiates luabind's templates is built without that check.
+if(TARGET luabind::luabind AND TARVIK_SANITIZE)
+  set_property(TARGET luabind::luabind APPEND PROPERTY INTERFACE_COMPILE_OPTIONS -fno-sanitize=alignment)
+endif()

@@ -1,0 +1,156 @@
+// Packs a generated data tree with the tool and the example pack script, then
+// zips the same tree with zip -9 -r, and prints the times and the ratios.
+// Usage: bench_tool_pack [megabytes=100] [work folder=./tool_pack_work]
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int RunIn(const std::string& folder, const std::vector<std::string>& argv)
+{
+    std::fflush(stdout);  // or the child writes our buffered lines again
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(folder.c_str()) != 0) ::_exit(127);
+        if (!std::freopen("/dev/null", "w", stdout)) ::_exit(127);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+uint64_t FileSize(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// Three kinds of game data: Lua text tables, image-like pixel rows (smooth
+// gradients with a little noise) and incompressible bytes (audio, packed
+// textures).
+std::string MakeText(std::mt19937& rng, size_t size)
+{
+    static const char* const words[] = {"Name", "Pos", "Size", "Image", "Text", "OnClick", "Children",
+                                        "button", "panel", "slider", "Color", "Font", "Type"};
+    std::string text = "Panel =\n{\n";
+    while (text.size() < size) {
+        text += "   { Type = \"";
+        text += words[rng() % 13];
+        text += "\", Name = \"w" + std::to_string(rng() % 1000) + "\", Pos = { 0." +
+                std::to_string(rng() % 1000) + ", 0." + std::to_string(rng() % 1000) + " } },\n";
+    }
+    text.resize(size);
+    return text;
+}
+
+std::string MakeImage(std::mt19937& rng, size_t size)
+{
+    std::string pixels(size, '\0');
+    const uint32_t width = 256;
+    for (size_t i = 0; i + 4 <= size; i += 4) {
+        const uint32_t x = static_cast<uint32_t>(i / 4 % width);
+        const uint32_t y = static_cast<uint32_t>(i / 4 / width);
+        pixels[i] = static_cast<char>(x + (rng() % 4));
+        pixels[i + 1] = static_cast<char>(y * 2 + (rng() % 4));
+        pixels[i + 2] = static_cast<char>((x + y) / 2);
+        pixels[i + 3] = static_cast<char>(255);
+    }
+    return pixels;
+}
+
+std::string MakeNoise(std::mt19937& rng, size_t size)
+{
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng());
+    return bytes;
+}
+
+uint64_t GenerateTree(const std::string& root, uint64_t targetBytes)
+{
+    std::mt19937 rng(20261214);
+    static const char* const folders[] = {"ui", "ui_img", "textures", "sounds", "anim", "levels", "scripts"};
+    for (const char* f : folders) ::mkdir((root + "/" + f).c_str(), 0755);
+    uint64_t total = 0;
+    int index = 0;
+    while (total < targetBytes) {
+        const int kind = index % 5;  // 2 text, 2 image, 1 noise
+        const size_t size = 1024 + rng() % (kind == 4 ? 1500000 : 600000);
+        const char* folder = folders[rng() % 7];
+        std::string name = root + "/" + folder + "/file" + std::to_string(index);
+        std::string data;
+        if (kind < 2) {
+            data = MakeText(rng, size);
+            name += ".lua";
+        } else if (kind < 4) {
+            data = MakeImage(rng, size);
+            name += ".raw";
+        } else {
+            data = MakeNoise(rng, size);
+            name += ".bin";
+        }
+        std::ofstream(name, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+        total += data.size();
+        ++index;
+    }
+    return total;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const uint64_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100;
+    const std::string work = argc > 2 ? argv[2] : "tool_pack_work";
+    RunIn(".", {"rm", "-rf", work});
+    ::mkdir(work.c_str(), 0755);
+    char* cwd = ::realpath(work.c_str(), nullptr);
+    const std::string base = cwd;
+    std::free(cwd);
+    const std::string tree = base + "/tree";
+    ::mkdir(tree.c_str(), 0755);
+
+    const uint64_t bytes = GenerateTree(tree, megabytes * 1024 * 1024);
+    std::printf("tree: %.1f MB in %s\n", static_cast<double>(bytes) / (1024.0 * 1024.0), tree.c_str());
+
+    const std::string script = std::string(TARVIK_SOURCE_DIR) + "/examples/pack_data.lua";
+    auto start = std::chrono::steady_clock::now();
+    const int toolStatus = RunIn(tree, {TARVIK_TOOL, script, "PackData('" + base + "/tree.pak')"});
+    const double toolTime = Seconds(start);
+    ::unlink((tree + "/Tarvik.log").c_str());
+
+    start = std::chrono::steady_clock::now();
+    const int zipStatus = RunIn(tree, {"zip", "-9", "-r", "-q", base + "/tree.zip", "."});
+    const double zipTime = Seconds(start);
+
+    const uint64_t pakSize = FileSize(base + "/tree.pak");
+    const uint64_t zipSize = FileSize(base + "/tree.zip");
+    std::printf("tarvik pack_data.lua: %7.2f s  %10llu bytes  (status %d)\n", toolTime,
+                static_cast<unsigned long long>(pakSize), toolStatus);
+    std::printf("zip -9 -r:            %7.2f s  %10llu bytes  (status %d)\n", zipTime,
+                static_cast<unsigned long long>(zipSize), zipStatus);
+    if (zipTime > 0 && zipSize > 0) {
+        std::printf("time ratio tarvik/zip: %.2f   size ratio tarvik/zip: %.3f\n", toolTime / zipTime,
+                    static_cast<double>(pakSize) / static_cast<double>(zipSize));
+    }
+    return toolStatus == 0 && zipStatus == 0 ? 0 : 1;
+}

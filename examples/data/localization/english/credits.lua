@@ -1,0 +1,5 @@
+Credits =
+{
+   "PROGRAMMING_TXT", "Tools team",
+   "ART_TXT", "Art team",
+}

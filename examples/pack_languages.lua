@@ -1,0 +1,59 @@
+-- Packs each language of localization/ into its own archive, so a release
+-- ships only the languages it needs.
+--
+--   cd <data root>
+--   tarvik <examples>/pack_languages.lua "PackLanguages('out')"
+--
+-- writes out/english.pak, out/german.pak, ... with the entries named from
+-- the data root (localization/german/strings.lua).
+
+local function FileSize(path)
+   local file = io.open(path, "rb")
+   if not file then
+      return 0
+   end
+   local size = file:seek("end")
+   file:close()
+   return size
+end
+
+local function PackLanguage(language, outFolder)
+   local list = SearchDir("localization/" .. language .. "/*")
+   local archive = CreateArchive()
+   local count, bytes = 0, 0
+   for i = 0, list:GetFileC() - 1 do
+      if not list:IsDirectory(i) and not list:IsHidden(i) then
+         local path = list:GetFileName(i)
+         if not archive:AddFile(path) then
+            error("unable to add " .. path)
+         end
+         count = count + 1
+         bytes = bytes + FileSize(path)
+      end
+   end
+   if count == 0 then
+      print("Skipped ", language, ": no files")
+      return 0
+   end
+   local name = outFolder .. "/" .. language .. ".pak"
+   if not archive:SaveArchive(name) then
+      error("unable to save " .. name)
+   end
+   print("Packed ", language, ": ", count, " files, ", FormatCommaNumber(bytes), " bytes into ", name)
+   return 1
+end
+
+function PackLanguages(outFolder)
+   local languages = SearchDir("localization/*")
+   local packed = 0
+   for i = 0, languages:GetFileC() - 1 do
+      -- The folder's own name: GetBaseFileName would cut it at a dot.
+      local language = string.match(languages:GetFileName(i), "[^/\\]+$")
+      if languages:IsDirectory(i) and string.sub(language, 1, 1) ~= "." then
+         packed = packed + PackLanguage(language, outFolder)
+      end
+   end
+   if packed == 0 then
+      error("no language folders below localization/")
+   end
+end

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs the example build scripts with a built tarvik:
+#   examples/run.sh <path to tarvik> [output folder]
+# The data tree is copied into the output folder (default examples/out) and
+# each script runs from that copy's root, as a data build would run them.
+set -euo pipefail
+if [ $# -lt 1 ]; then
+  echo "usage: $0 <path to tarvik> [output folder]" >&2
+  exit 2
+fi
+tool=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+out=$(realpath -m "${2:-$here/out}")
+
+rm -rf "$out"
+mkdir -p "$out/languages"
+cp -r "$here/data" "$out/data"
+cd "$out/data"
+
+echo "== pack the data tree"
+"$tool" "$here/pack_data.lua" "PackData('$out/data.pak')"
+echo "== one archive per language"
+"$tool" "$here/pack_languages.lua" "PackLanguages('$out/languages')"
+echo "== manifest (continue and bit operators)"
+"$tool" "$here/manifest.lua" "WriteManifest('$out/manifest.txt')"
+
+# The animation examples convert Lua animation descriptions into binary ones,
+# in a copy of their folder.
+if [ -f "$here/anims/anims.lua" ]; then
+  cp -r "$here/anims" "$out/anims"
+  cd "$out/anims"
+  if "$tool" anims.lua "assert(ConvertAnimations, 'no ConvertAnimations')" > /dev/null; then
+    echo "== animations"
+    "$tool" anims.lua "BuildAnimations()"
+  else
+    echo "== animations: skipped, this tarvik has no ConvertAnimations"
+  fi
+fi
+
+echo
+echo "Results in $out:"
+ls -l "$out" "$out/languages"
+cat "$out/manifest.txt"

@@ -1,0 +1,71 @@
+#pragma once
+// The common file dialogs. With a display and the zenity program they show a
+// real file chooser; otherwise every dialog answers "cancelled". Tests install
+// a hook that answers instead.
+#include <string>
+#include <vector>
+
+#include "win32/types.h"
+
+typedef UINT_PTR (*LPOFNHOOKPROC)(void*, UINT, WPARAM, LPARAM);
+
+typedef struct tagOFNA {
+    DWORD lStructSize;
+    void* hwndOwner;  // no owner windows here: the chooser is its own window
+    void* hInstance;
+    LPCSTR lpstrFilter;
+    LPSTR lpstrCustomFilter;
+    DWORD nMaxCustFilter;
+    DWORD nFilterIndex;
+    LPSTR lpstrFile;
+    DWORD nMaxFile;
+    LPSTR lpstrFileTitle;
+    DWORD nMaxFileTitle;
+    LPCSTR lpstrInitialDir;
+    LPCSTR lpstrTitle;
+    DWORD Flags;
+    WORD nFileOffset;
+    WORD nFileExtension;
+    LPCSTR lpstrDefExt;
+    LPARAM lCustData;
+    LPOFNHOOKPROC lpfnHook;
+    LPCSTR lpTemplateName;
+} OPENFILENAMEA, *LPOPENFILENAMEA;
+
+// The size the 32-bit platform gave the structure before its later additions.
+#define OPENFILENAME_SIZE_VERSION_400A 76
+
+#define OFN_READONLY 0x00000001
+#define OFN_OVERWRITEPROMPT 0x00000002
+#define OFN_HIDEREADONLY 0x00000004
+#define OFN_NOCHANGEDIR 0x00000008
+#define OFN_PATHMUSTEXIST 0x00000800
+#define OFN_FILEMUSTEXIST 0x00001000
+#define OFN_EXPLORER 0x00080000
+
+BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn);
+BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn);
+
+namespace win32 {
+
+// What a dialog was asked to show, as the hook sees it.
+struct FileDialogRequest {
+    bool save = false;
+    std::string title;
+    std::string initialDir;
+    std::string defaultExtension;
+    std::string filter;  // the first pattern of the filter list
+    DWORD flags = 0;
+};
+
+// Answers a dialog in place of the user: returns true with the chosen path,
+// or false for "cancelled".
+typedef bool (*FileDialogHook)(const FileDialogRequest& request, std::string& chosen);
+
+// A null hook restores the real chooser.
+void SetFileDialogHook(FileDialogHook hook);
+
+// The arguments the chooser program gets for a request (tests check them).
+std::vector<std::string> FileDialogArguments(const FileDialogRequest& request);
+
+}  // namespace win32

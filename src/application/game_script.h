@@ -1,0 +1,41 @@
+#pragma once
+#include <string>
+
+namespace LuaPlus {
+class LuaState;
+}
+
+// The application's script object, and the one operation that fills a Lua
+// state with the engine's whole script interface. The tool calls RegisterLua
+// on its own state; the application calls it on the console's state.
+class GameScript {
+public:
+    // Registers everything at global scope, in a fixed order; keeps nothing
+    // between calls.
+    static void RegisterLua(LuaPlus::LuaState* pState);
+
+    // File dialogs; each gives the full path chosen, or "" when cancelled.
+    std::string GetOpenFile(const std::string& defaultExtension, const std::string& title);
+    std::string GetSaveFile(const std::string& defaultExtension, const std::string& title);
+    std::string GetOpenFileEx(const std::string& defaultExtension, const std::string& title,
+                              const std::string& folder, const std::string& unused);
+    std::string GetSaveFileEx(const std::string& defaultExtension, const std::string& title,
+                              const std::string& folder, const std::string& unused);
+};
+
+// The script's GameScript: the application's, or null when there is no
+// application (as in the tool).
+GameScript* GetScript();
+
+// Rewrites a path to its last folder and file name joined by "/".
+void ShortenPath(std::string& path);
+
+namespace script {
+// The script functions that need no application, device or window.
+std::string FormatCommaNumber(int value);
+void ReloadImages();
+void StartPlayTestSound();
+// Switches the device's bilinear texture filter to the opposite; without a
+// device (the tool) it logs and does nothing.
+void ToggleFilter();
+}  // namespace script

@@ -1,0 +1,85 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace LuaPlus {
+class LuaState;
+}
+
+namespace script {
+
+// The directory entries matching a wildcard pattern, with their last-write
+// date and attribute bits. Engine code keeps one on the stack; scripts get
+// theirs from SearchDir.
+class FileList {
+public:
+    enum Attribute : uint32_t {
+        ATTR_DIRECTORY = 1,
+        ATTR_HIDDEN = 2,
+        ATTR_SYSTEM = 4,
+        ATTR_READONLY = 8,
+        ATTR_ARCHIVE = 16
+    };
+
+    struct Entry {
+        std::string path;
+        std::string date;
+        uint32_t attributes = 0;
+    };
+
+    // Appends one entry per match of the pattern; existing entries stay.
+    void Build(const std::string& pattern);
+    int GetFileC() const { return static_cast<int>(m_Entries.size()); }
+    std::string GetFileName(int index) const;
+    std::string GetBaseFileName(int index) const;
+    std::string GetExtension(int index) const;
+    std::string GetDate(int index) const;
+    bool IsDirectory(int index) const { return HasAttribute(index, ATTR_DIRECTORY); }
+    bool IsHidden(int index) const { return HasAttribute(index, ATTR_HIDDEN); }
+    bool IsSystem(int index) const { return HasAttribute(index, ATTR_SYSTEM); }
+    bool IsArchive(int index) const { return HasAttribute(index, ATTR_ARCHIVE); }
+    bool IsReadOnly(int index) const { return HasAttribute(index, ATTR_READONLY); }
+    bool HasAttribute(int index, uint32_t mask) const;
+    const Entry* GetEntry(int index) const;
+    void Reset() { m_Entries.clear(); }
+    // Orders the entries by the first number in their paths; paths without
+    // a number go last.
+    void SortNumber();
+    static bool CompareNumbers(const Entry& a, const Entry& b);
+
+    // Registers the class "FileList" and the function "SearchDir".
+    static void RegisterLua(LuaPlus::LuaState* pState);
+    // Deletes every list that SearchDir made.
+    static void ClearStaticList();
+
+    // The folder part of a pattern: up to and including its last separator,
+    // unless that separator is the pattern's first character.
+    static std::string FolderOf(const std::string& pattern);
+    // The date text of a last-write time given in 100 ns ticks since 1601
+    // (UTC, no time-zone conversion): "%2i:%2i:%4i-%2i%2i" of day, month,
+    // year, hour, minute.
+    static std::string FormatDate(uint64_t fileTime);
+
+private:
+    bool IsValid(int index) const { return index >= 0 && index < GetFileC(); }
+
+    std::vector<Entry> m_Entries;
+};
+
+// A new list built from the pattern, kept until program exit; the caller
+// does not own it.
+FileList* SearchDir(const std::string& pattern);
+
+// One file looked up by name.
+struct FileInfoRecord {
+    std::string name;
+    bool found = false;
+    uint32_t size = 0;
+    uint32_t attributes = 0;
+    uint32_t crc = 0;
+};
+bool FileInfo(const std::string& path, FileInfoRecord& record, bool withCrc);
+
+}  // namespace script

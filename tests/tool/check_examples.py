@@ -1,0 +1,113 @@
+"""Checks what examples/run.sh built against the source data tree, reading
+the archives with the independent reader of the pack format.
+
+usage: check_examples.py SOURCE_DIR OUTPUT_DIR
+"""
+import os
+import sys
+
+SOURCE = os.path.abspath(sys.argv[1])
+sys.path.insert(0, os.path.join(SOURCE, "tests", "vfs", "tools"))
+import pack_format  # noqa: E402
+
+results = []
+
+
+def check(label, condition, detail=""):
+    results.append(condition)
+    print("%s: %s%s" % ("ok" if condition else "FAIL", label, (" (" + detail + ")") if detail and not condition else ""))
+
+
+def data_files(root, skip_top=()):
+    """Every file below root by its name from root, without hidden ones."""
+    files = {}
+    for folder, dirs, names in os.walk(root):
+        rel = os.path.relpath(folder, root)
+        dirs[:] = [d for d in dirs if not d.startswith(".") and not (rel == "." and d in skip_top)]
+        for name in names:
+            if name.startswith("."):
+                continue
+            path = os.path.join(folder, name)
+            key = os.path.relpath(path, root).replace(os.sep, "/")
+            with open(path, "rb") as f:
+                files[key] = f.read()
+    return files
+
+
+def read(path):
+    with open(path, "rb") as f:
+        header, entries = pack_format.read_archive(f.read())
+    return entries
+
+
+def check_archive(label, path, expected):
+    try:
+        entries = read(path)
+    except (OSError, pack_format.FormatError) as error:
+        check(label + " reads", False, str(error))
+        return
+    check(label + " reads", True)
+    names = [e[0] for e in entries]
+    check(label + " holds exactly the source files", sorted(names) == sorted(expected),
+          "%s vs %s" % (sorted(names), sorted(expected)))
+    for name, flags, content in entries:
+        check("%s: %s equals its source file" % (label, name), content == expected.get(name))
+        compress, _ = pack_format.should_compress(expected.get(name, b""))
+        check("%s: %s flags by the 5%% rule" % (label, name), flags == (1 if compress else 2))
+
+
+def name_hash(name):
+    h = 17
+    for c in name.upper().encode("utf-8"):
+        if c > 127:
+            c -= 256
+        h = ((h * 65599) ^ (c & 0xFFFFFFFF)) & 0xFFFFFFFF
+    return h
+
+
+def main():
+    out = os.path.abspath(sys.argv[2])
+    source_data = os.path.join(SOURCE, "examples", "data")
+
+    check_archive("data.pak", os.path.join(out, "data.pak"), data_files(source_data, skip_top=("localization",)))
+
+    languages = sorted(os.listdir(os.path.join(source_data, "localization")))
+    for language in languages:
+        files = {("localization/%s/%s" % (language, k)): v
+                 for k, v in data_files(os.path.join(source_data, "localization", language)).items()}
+        check_archive(language + ".pak", os.path.join(out, "languages", language + ".pak"), files)
+    check("one archive per language",
+          sorted(os.listdir(os.path.join(out, "languages"))) == sorted(l + ".pak" for l in languages))
+
+    all_files = data_files(source_data)
+    with open(os.path.join(out, "manifest.txt")) as f:
+        lines = f.read().splitlines()
+    check("manifest lists every file", len(lines) == len(all_files) + 1, str(len(lines)))
+    checksum = 0
+    for line, name in zip(lines, sorted(all_files)):
+        size = len(all_files[name])
+        flags = (2 if name.rsplit(".", 1)[-1] in ("lua", "ui", "ini") else 0) | (4 if size == 0 else 0)
+        expected = "%08X %02X %10d %s" % (name_hash(name), flags, size, name)
+        check("manifest line of " + name, line == expected, "%r vs %r" % (line, expected))
+        checksum = (((checksum << 1) | (checksum >> 31)) & 0xFFFFFFFF) ^ name_hash(name)
+    total = sum(len(v) for v in all_files.values())
+    expected_tail = "checksum %08X files %d bytes %s" % (checksum, len(all_files), "{:,}".format(total))
+    check("manifest checksum", lines[-1] == expected_tail, "%r vs %r" % (lines[-1], expected_tail))
+
+    anims = os.path.join(SOURCE, "examples", "anims")
+    if os.path.isdir(anims):
+        for folder in ("anim", "bganim"):
+            for name in sorted(os.listdir(os.path.join(anims, folder))):
+                if name.lower().endswith(".sbp"):
+                    converted = os.path.join(out, "anims", folder, name[:-4].lower() + ".bpp")
+                    check("animation %s/%s converted" % (folder, name),
+                          os.path.isfile(converted) and os.path.getsize(converted) > 0)
+
+    passed = sum(1 for r in results if r)
+    failed = len(results) - passed
+    print("%d passed, %d failed" % (passed, failed))
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

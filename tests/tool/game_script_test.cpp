@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "application/game_script.h"
+#include "win32/windows.h"
+
+namespace {
+
+std::vector<win32::FileDialogRequest> g_Requests;
+std::string g_Answer;
+bool g_Confirm = false;
+
+bool ScriptedAnswer(const win32::FileDialogRequest& request, std::string& chosen)
+{
+    g_Requests.push_back(request);
+    chosen = g_Answer;
+    return g_Confirm;
+}
+
+class FileDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_Requests.clear();
+        g_Answer.clear();
+        g_Confirm = false;
+        win32::SetFileDialogHook(ScriptedAnswer);
+    }
+    void TearDown() override { win32::SetFileDialogHook(nullptr); }
+};
+
+TEST_F(FileDialogTest, DefaultsOfTheShortForms)
+{
+    GameScript script;
+    EXPECT_EQ(script.GetOpenFile("", ""), "");
+    EXPECT_EQ(script.GetSaveFile("", ""), "");
+    ASSERT_EQ(g_Requests.size(), 2u);
+
+    EXPECT_FALSE(g_Requests[0].save);
+    EXPECT_EQ(g_Requests[0].title, "Load Level");
+    EXPECT_EQ(g_Requests[0].initialDir, ".");
+    EXPECT_EQ(g_Requests[0].defaultExtension, "Title");
+    EXPECT_EQ(g_Requests[0].filter, "*.*");
+    EXPECT_EQ(g_Requests[0].flags, static_cast<DWORD>(OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR |
+                                                       OFN_HIDEREADONLY));
+    EXPECT_TRUE(g_Requests[1].save);
+    EXPECT_EQ(g_Requests[1].title, "Save Level");
+    EXPECT_EQ(g_Requests[1].flags, static_cast<DWORD>(OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR |
+                                                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT));
+}
+
+TEST_F(FileDialogTest, ConfirmedAnswersAndTheirExtensions)
+{
+    GameScript script;
+    g_Confirm = true;
+
+    g_Answer = "levels/one.lvl";
+    ::mkdir("levels", 0755);
+    EXPECT_EQ(script.GetSaveFileEx("lua", "Save the level", "levels", ""), "levels/one.lvl");
+    EXPECT_EQ(g_Requests.back().title, "Save the level");
+    EXPECT_EQ(g_Requests.back().initialDir, "levels");
+
+    // A typed name without extension takes the default one.
+    g_Answer = "levels/two";
+    EXPECT_EQ(script.GetSaveFileEx("lua", "", "levels", ""), "levels/two.lua");
+
+    // The open dialog does not ask for an existing file.
+    g_Answer = "levels/new_level.lvl";
+    EXPECT_EQ(script.GetOpenFileEx("lvl", "", "levels", ""), "levels/new_level.lvl");
+
+    // The folder must exist.
+    g_Answer = "no_such_folder/x.lua";
+    EXPECT_EQ(script.GetSaveFileEx("lua", "", "", ""), "");
+
+    // A name longer than the 256-byte buffer cannot be returned.
+    g_Answer = "levels/" + std::string(300, 'n') + ".lua";
+    EXPECT_EQ(script.GetOpenFileEx("lua", "", "", ""), "");
+
+    // Arguments longer than the dialog's buffers are cut, not overrun.
+    g_Answer = "levels/three.lua";
+    EXPECT_EQ(script.GetOpenFileEx(std::string(100, 'e'), std::string(400, 't'), std::string(400, 'f'), ""),
+              "levels/three.lua");
+    EXPECT_EQ(g_Requests.back().defaultExtension.size(), 31u);
+    EXPECT_EQ(g_Requests.back().title.size(), 255u);
+    EXPECT_EQ(g_Requests.back().initialDir.size(), 255u);
+}
+
+TEST(FileDialogChooser, WithoutADisplayEveryDialogIsCancelled)
+{
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const std::string savedDisplay = display ? display : "";
+    const std::string savedWayland = wayland ? wayland : "";
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    GameScript script;
+    EXPECT_EQ(script.GetOpenFile("", ""), "");
+    if (display) ::setenv("DISPLAY", savedDisplay.c_str(), 1);
+    if (wayland) ::setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+}
+
+// A stand-in chooser on the search path records the arguments it got, one
+// per line, and answers with a fixed path.
+TEST(FileDialogChooser, ArgumentsReachTheChooserUnchanged)
+{
+    const std::string bin = "fakebin";
+    ::mkdir(bin.c_str(), 0755);
+    char* cwd = ::getcwd(nullptr, 0);
+    const std::string dir = std::string(cwd) + "/" + bin;
+    std::free(cwd);
+    {
+        std::ofstream script(dir + "/zenity");
+        script << "#!/bin/sh\n"
+               << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << dir << "/args.txt\"\n"
+               << "echo \"" << dir << "/chosen.lvl\"\n";
+    }
+    ::chmod((dir + "/zenity").c_str(), 0755);
+
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display ? display : "";
+    ::setenv("PATH", (dir + ":" + savedPath).c_str(), 1);
+    ::setenv("DISPLAY", ":99", 1);
+
+    GameScript script;
+    const std::string title = "Level \"$(touch hacked)\"; `id` & *";
+    const std::string answer = script.GetSaveFileEx("lvl", title, "some\\folder", "");
+
+    ::setenv("PATH", savedPath.c_str(), 1);
+    if (display) ::setenv("DISPLAY", savedDisplay.c_str(), 1); else ::unsetenv("DISPLAY");
+
+    EXPECT_EQ(answer, dir + "/chosen.lvl");
+    std::ifstream in(dir + "/args.txt");
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), "--file-selection\n--title=" + title + "\n--filename=some/folder/\n--save\n"
+                         "--confirm-overwrite\n");
+    struct stat st;
+    EXPECT_NE(::stat("hacked", &st), 0);
+}
+
+TEST(ShortenPathTest, KeepsLastFolderAndFile)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"data/levels/one.lvl", "levels/one.lvl"},
+        {"C:\\game\\data\\levels\\one.lvl", "levels/one.lvl"},
+        {"levels/one.lvl", "levels/one.lvl"},
+        {"one.lvl", "one.lvl"},
+        {"/one.lvl", "/one.lvl"},
+        {"a/b\\c", "b/c"},
+    };
+    for (const auto& c : cases) {
+        std::string path = c.first;
+        ShortenPath(path);
+        EXPECT_EQ(path, c.second) << c.first;
+    }
+}
+
+}  // namespace

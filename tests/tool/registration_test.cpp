@@ -1,0 +1,161 @@
+// What GameScript::RegisterLua puts into a state, and how the script side of
+// the math classes behaves.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "application/game_script.h"
+#include "luaplus/luaplus.h"
+#include "script/scripthelper.h"
+
+namespace {
+
+std::set<std::string> Globals(LuaPlus::LuaState* state)
+{
+    std::set<std::string> names;
+    lua_State* L = state->GetCState();
+    lua_pushglobaltable(L);
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING) names.insert(lua_tostring(L, -2));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return names;
+}
+
+class Registration : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_pState = script::CreateState();
+        ASSERT_NE(m_pState, nullptr);
+        m_Before = Globals(m_pState);
+        GameScript::RegisterLua(m_pState);
+    }
+    void TearDown() override { LuaPlus::LuaState::Destroy(m_pState); }
+
+    // "" when the chunk ran, else the Lua error text.
+    std::string RunLua(const std::string& text)
+    {
+        if (m_pState->DoString(text.c_str()) != 0) {
+            return m_pState->GetLastError().empty() ? "error" : m_pState->GetLastError();
+        }
+        return std::string();
+    }
+
+    LuaPlus::LuaState* m_pState = nullptr;
+    std::set<std::string> m_Before;
+};
+
+TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
+{
+    std::set<std::string> added;
+    for (const std::string& name : Globals(m_pState)) {
+        if (!m_Before.count(name)) added.insert(name);
+    }
+    const std::set<std::string> expected = {
+        "Script", "GetScript", "Vec2", "Vec3", "Vec4", "FloatRamp",
+        "ToggleFilter", "ReloadImages", "StartPlayTestSound", "FormatCommaNumber", "ConvertAnimations",
+        "FileList", "SearchDir",
+        "Archive", "CreateArchive",
+    };
+    EXPECT_EQ(added, expected);
+    // No application in the tool: no save store.
+    EXPECT_EQ(Globals(m_pState).count("GameRMS"), 0u);
+    EXPECT_EQ(Globals(m_pState).count("GetRMS"), 0u);
+}
+
+TEST_F(Registration, RunsAgainOnAnotherState)
+{
+    LuaPlus::LuaState* other = script::CreateState();
+    GameScript::RegisterLua(other);
+    EXPECT_EQ(other->DoString("assert(FormatCommaNumber(1000) == '1,000')"), 0);
+    LuaPlus::LuaState::Destroy(other);
+}
+
+TEST_F(Registration, ScriptFunctions)
+{
+    EXPECT_EQ(RunLua(R"(
+        assert(FormatCommaNumber(1234567) == "1,234,567")
+        assert(FormatCommaNumber(999) == "999")
+        assert(FormatCommaNumber(-1234) == "-1,234")
+        assert(ReloadImages() == nil)
+        assert(ToggleFilter() == nil)
+        assert(StartPlayTestSound() == nil)
+        assert(GetScript() == nil)
+    )"), "");
+}
+
+TEST_F(Registration, Vec2)
+{
+    EXPECT_EQ(RunLua(R"(
+        local a = Vec2(1, 2) + Vec2(3, 4)
+        assert(a.x == 4 and a.y == 6)
+        local d = Vec2(2, 4) / 2
+        assert(d.x == 1 and d.y == 2)
+        local m = Vec2(1, -2) * 3
+        assert(m.x == 3 and m.y == -6)
+        local s = Vec2(5, 5) - Vec2(1, 2)
+        assert(s.x == 4 and s.y == 3)
+        local z = Vec2()
+        assert(z.x == 0 and z.y == 0)
+        z.x = 3; z.y = 4
+        assert(z:Magnitude() == 5 and z:MagSqr() == 25)
+        local n = z:Normalize()
+        assert(math.abs(z.x - 0.6) < 1e-6 and math.abs(n.y - 0.8) < 1e-6)
+        n.x = 100
+        assert(math.abs(z.x - 0.6) < 1e-6)
+    )"), "");
+    EXPECT_NE(RunLua("local v = 2 * Vec2(1, 1)"), "");
+}
+
+TEST_F(Registration, Vec3Vec4AndFloatRamp)
+{
+    EXPECT_EQ(RunLua(R"(
+        local v = Vec3(0, 3, 4)
+        assert(v.z == 4 and v:Magnitude() == 5 and v:MagSqr() == 25)
+        local n = v:Normalize()
+        n.y = 7
+        assert(math.abs(v.y - 0.6) < 1e-6)
+        local c = Vec4(1, 0.5, 0.25, 1)
+        local e = Vec4()
+    )"), "");
+    EXPECT_NE(RunLua("local v = Vec3(1, 1, 1) + Vec3(1, 1, 1)"), "");
+    EXPECT_NE(RunLua("local x = Vec4(1, 2, 3, 4).x + 1"), "");
+    EXPECT_NE(RunLua("local r = FloatRamp()"), "");
+    EXPECT_NE(RunLua("local s = Script()"), "");
+}
+
+TEST_F(Registration, FileListFromScripts)
+{
+    ::mkdir("scan", 0755);
+    for (const char* name : {"scan/b2.txt", "scan/a10.txt", "scan/c1.dat"}) {
+        FILE* f = std::fopen(name, "w");
+        std::fputs("x", f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(RunLua(R"(
+        local list = SearchDir("scan/*.txt")
+        assert(list:GetFileC() == 2)
+        list:Build("scan/*.dat")
+        assert(list:GetFileC() == 3)
+        list:SortNumber()
+        assert(list:GetFileName(0) == "scan/c1.dat")
+        assert(list:GetFileName(1) == "scan/b2.txt")
+        assert(list:GetBaseFileName(2) == "a10" and list:GetExtension(2) == "txt")
+        assert(list:GetFileName(3) == "" and not list:IsDirectory(3))
+        assert(not list:IsHidden(0) and not list:IsSystem(0) and list:IsArchive(0) and not list:IsReadOnly(0))
+        local again = SearchDir("scan/*.txt")
+        assert(again ~= list and again:GetFileC() == 2)
+        list:Reset()
+        assert(list:GetFileC() == 0)
+    )"), "");
+    EXPECT_NE(RunLua("local l = FileList()"), "");
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// Runs the built tool as a build engineer would and checks what it prints,
+// logs, writes and returns.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "run_tool.h"
+
+namespace {
+
+using tooltest::ReadFile;
+using tooltest::Run;
+using tooltest::RunResult;
+using tooltest::ToolPath;
+using tooltest::WriteFile;
+
+const char* const USAGE =
+    "--------------------------------------\n"
+    " Format: tarvik <lua_file.lua> <LuaFunctionToRun(Parameters)>\n"
+    " Quick command-line tool for running lua-scripts as part of the build process\n";
+
+// Line numbers of the log prefix change with every edit of a source file;
+// everything else is compared byte for byte.
+std::string MaskLineNumbers(const std::string& text)
+{
+    std::string out;
+    size_t at = 0;
+    for (;;) {
+        const size_t open = text.find(".cpp(", at);
+        if (open == std::string::npos) break;
+        size_t digits = open + 5;
+        size_t end = digits;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        out.append(text, at, digits - at);
+        if (end > digits && text.compare(end, 3, ")> ") == 0) {
+            out += "N";
+        } else {
+            out.append(text, digits, end - digits);
+        }
+        at = end;
+    }
+    out.append(text, at, std::string::npos);
+    return out;
+}
+
+// The banner's build date and time, "Mmm dd yyyy" and "hh:mm:ss", masked.
+std::string MaskBanner(const std::string& text)
+{
+    std::string out = MaskLineNumbers(text);
+    const std::string date = " Date : ";
+    const size_t at = out.find(date);
+    if (at == std::string::npos) return out;
+    const size_t end = out.find("  [MSG_INIT]", at);
+    const std::string stamp = out.substr(at + date.size(), end - at - date.size());
+    // "Dec 14 2026, Time : 09:21:04"
+    if (stamp.size() == 28 && stamp.compare(11, 9, ", Time : ") == 0 && stamp[22] == ':' && stamp[25] == ':') {
+        out.replace(at + date.size(), stamp.size(), "DATE, Time : TIME");
+    }
+    return out;
+}
+
+// True when one line of the text holds every given text, in any order.
+bool LineWith(const std::string& text, const std::vector<std::string>& parts)
+{
+    for (const std::string& line : tooltest::SplitLines(text)) {
+        bool all = true;
+        for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
+        if (all) return true;
+    }
+    return false;
+}
+
+const char* const LOG_START =
+    "util/log.cpp(N)> --------------------------- SESSION STARTING -------------------------\n"
+    "  [MSG_INIT]\n"
+    "util/log.cpp(N)>  Date : DATE, Time : TIME  [MSG_INIT]\n"
+    "tools/tarvik/tarvik.cpp(N)> Logfile created  [MSG_INIT]\n";
+
+class ToolRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Folder = tooltest::FreshFolder(std::string(info->test_suite_name()) + "." + info->name());
+    }
+
+    RunResult Tool(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv = {ToolPath()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return tooltest::Run(argv, m_Folder);
+    }
+
+    std::string Log() const { return ReadFile(m_Folder + "/Tarvik.log"); }
+    void Script(const std::string& name, const std::string& text) const { WriteFile(m_Folder + "/" + name, text); }
+
+    std::string m_Folder;
+};
+
+TEST_F(ToolRun, UsageTextWithFewerThanTwoArguments)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"x.lua"}}) {
+        const RunResult run = Tool(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(MaskLineNumbers(run.out), std::string("tools/tarvik/tarvik.cpp(N)> Logfile created  [MSG_INIT]\n") + USAGE);
+        EXPECT_EQ(MaskBanner(Log()), LOG_START);
+    }
+}
+
+TEST_F(ToolRun, RunsTheFunctionTextAndIgnoresFurtherArguments)
+{
+    Script("build.lua", "function Hello(who) print('hello ', who) end\n");
+    const RunResult run = Tool({"build.lua", "Hello('world')", "extra", "more"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::string log = Log();
+    EXPECT_NE(log.find("LUA Script loaded from build.lua  [MSG_INIT]\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nhello world  [MSG_SCRIPT]\n"), std::string::npos) << log;
+    // Everything logged after the banner is echoed to standard output.
+    EXPECT_EQ(MaskBanner(log), std::string(LOG_START).substr(0, std::string(LOG_START).find("tools/")) +
+                                   MaskLineNumbers(run.out));
+}
+
+TEST_F(ToolRun, PrintJoinsStringsAndNumbersOnly)
+{
+    Script("p.lua", "function P() print('a', 1, nil, true, {}, 2.5, 'b', 1e20, print) end\n");
+    const RunResult run = Tool({"p.lua", "P()"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(Log().find("\na12.5b1e+20  [MSG_SCRIPT]\n"), std::string::npos) << Log();
+}
+
+TEST_F(ToolRun, AStatementRunsLikeACall)
+{
+    Script("s.lua", "Value = 1\n");
+    const RunResult run = Tool({"s.lua", "Value = Value + 1; print('value ', Value)"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(Log().find("\nvalue 2  [MSG_SCRIPT]\n"), std::string::npos);
+}
+
+TEST_F(ToolRun, MissingScriptFails)
+{
+    const RunResult run = Tool({"nothere.lua", "Build()"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(" Unable to load lua-file nothere.lua\n"), std::string::npos) << run.out;
+    EXPECT_NE(Log().find("Unable to load script file nothere.lua  [MSG_SCRIPT]\n"), std::string::npos) << Log();
+
+    const RunResult empty = Tool({"", "Build()"});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_NE(empty.out.find(" Unable to load lua-file \n"), std::string::npos) << empty.out;
+    EXPECT_NE(Log().find("Failed to load script file . Program may become unstable.  [MSG_ERROR]"), std::string::npos)
+        << Log();
+}
+
+TEST_F(ToolRun, ScriptWithASyntaxErrorFailsWithFileAndLine)
+{
+    Script("bad.lua", "function Build()\n  local x = = 1\nend\n");
+    const RunResult run = Tool({"bad.lua", "Build()"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(" Unable to load lua-file bad.lua\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(LineWith(Log(), {"bad.lua", ":2:"})) << Log();
+}
+
+TEST_F(ToolRun, ScriptThatRaisesWhileLoadingFails)
+{
+    Script("raise.lua", "error('cannot start')\n");
+    const RunResult run = Tool({"raise.lua", "Build()"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(Log().find("cannot start"), std::string::npos) << Log();
+}
+
+struct FailingText {
+    const char* name;
+    const char* text;
+    const char* logged;  // part of the Lua error text
+};
+
+TEST_F(ToolRun, FailingFunctionTextExitsWithOne)
+{
+    Script("ok.lua", "function Fail() error('archive step failed') end\nfunction Fine() end\n");
+    const std::vector<FailingText> cases = {
+        {"raises", "Fail()", "archive step failed"},
+        {"undefined", "Nope()", "Nope"},
+        {"syntax", "Fine(", "Fine("},
+    };
+    for (const FailingText& c : cases) {
+        const RunResult run = Tool({"ok.lua", c.text});
+        EXPECT_EQ(run.status, 1) << c.name;
+        const std::string log = Log();
+        const size_t at = log.find(c.logged, log.find("LUA Script loaded from ok.lua"));
+        ASSERT_NE(at, std::string::npos) << c.name << "\n" << log;
+        EXPECT_NE(log.find("[MSG_ERROR]", at), std::string::npos) << c.name;
+        EXPECT_NE(run.out.find(c.logged), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(Tool({"ok.lua", "Fine()"}).status, 0);
+}
+
+// The shipped examples, run as the README says, build archives that the
+// independent reader accepts entry for entry, and a manifest whose hashes
+// match the engine's name hash.
+TEST_F(ToolRun, ExamplesBuildArchivesTheReaderAccepts)
+{
+    const std::string out = m_Folder + "/out";
+    const RunResult run =
+        tooltest::Run({"/bin/bash", std::string(TARVIK_SOURCE_DIR) + "/examples/run.sh", ToolPath(), out}, m_Folder);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const RunResult check = tooltest::Run({"/usr/bin/env", "python3", std::string(TARVIK_TEST_DIR) + "/check_examples.py",
+                                           TARVIK_SOURCE_DIR, out},
+                                          m_Folder);
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
+// A failing step inside a build script stops the run with status 1.
+TEST_F(ToolRun, AFailingArchiveStepFailsTheRun)
+{
+    const RunResult run = Tool({std::string(TARVIK_SOURCE_DIR) + "/examples/pack_data.lua", "PackData('out.pak')"});
+    // The folder holds nothing but the tool's own log, which the script skips.
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(Log().find("no data files below the current folder"), std::string::npos) << Log();
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// tarvik <lua_file.lua> <LuaFunctionToRun(Parameters)>
+// Runs Lua as one step of a game's data build: loads the script
+// file into a state that carries the engine's script interface, then runs
+// the second argument as a chunk in that state.
+#include <cstdio>
+#include <string>
+
+#include "application/game_script.h"
+#include "luaplus/luaplus.h"
+#include "script/scripthelper.h"
+#include "util/log.h"
+
+namespace {
+// The state lives until the process ends, so objects the scripts made are
+// never finalised by it.
+LuaPlus::LuaState* s_pState = nullptr;
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    util::Log& log = util::Log::Instance();
+    log.Open("Tarvik.log", false);
+    log.SetAutoFlush(true);
+    log.SetShowLocation(true);
+    log.SetEchoStdout(true);
+    LOG_MSG(util::MSG_INIT) << "Logfile created";
+
+    if (argc < 3) {
+        std::printf("--------------------------------------\n");
+        std::printf(" Format: tarvik <lua_file.lua> <LuaFunctionToRun(Parameters)>\n");
+        std::printf(" Quick command-line tool for running lua-scripts as part of the build process\n");
+        return 0;
+    }
+    const std::string scriptFile = argv[1];
+    const std::string functionText = argv[2];
+
+    s_pState = script::CreateState();
+    if (!s_pState) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to create the Lua state";
+        return 1;
+    }
+    GameScript::RegisterLua(s_pState);
+
+    // A build step that fails must not look like success: load and run
+    // failures end the run with status 1, with the Lua error text logged.
+    if (!script::LoadScriptFile(s_pState, scriptFile)) {
+        std::printf(" Unable to load lua-file %s\n", scriptFile.c_str());
+        std::fflush(stdout);
+        LuaPlus::LuaState::Destroy(s_pState);
+        s_pState = nullptr;
+        return 1;
+    }
+    if (s_pState->DoString(functionText.c_str()) != 0) {
+        const std::string& error = s_pState->GetLastError();
+        LOG_MSG(util::MSG_ERROR) << "Unable to run " << functionText << ": "
+                                 << (error.empty() ? std::string("unknown error") : error);
+        return 1;
+    }
+    return 0;
+}
