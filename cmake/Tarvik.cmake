@@ -1,10 +1,10 @@
-# tarvik_module(NAME [DEPS ...] [PRIVATE_DEPS ...])
-# One static library per engine module: every .cpp of the calling folder.
-function(tarvik_module name)
+# A static library of every source file of the calling folder, with its
+# include root and dependencies.
+function(_tarvik_library name include_root patterns)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_include_directories(${name} PUBLIC ${include_root})
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
@@ -13,20 +13,19 @@ function(tarvik_module name)
   endif()
 endfunction()
 
+# tarvik_module(NAME [DEPS ...] [PRIVATE_DEPS ...])
+# One static library per engine module: every .cpp of the calling folder;
+# headers are reached as "<module>/<header>" from src/.
+function(tarvik_module name)
+  _tarvik_library(${name} ${CMAKE_SOURCE_DIR}/src "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" ${ARGN})
+endfunction()
+
 # tarvik_platform(NAME [DEPS ...] [PRIVATE_DEPS ...])
 # A platform stand-in library: every .cpp/.c of the calling folder; headers are
 # reached as "<folder>/<header>" from platform/.
 function(tarvik_platform name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/platform)
-  if(ARG_DEPS)
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  endif()
-  if(ARG_PRIVATE_DEPS)
-    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPS})
-  endif()
+  _tarvik_library(${name} ${CMAKE_SOURCE_DIR}/platform
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp;${CMAKE_CURRENT_SOURCE_DIR}/*.c" ${ARGN})
 endfunction()
 
 # tarvik_test(NAME LIBS ... [SOURCES ...])

@@ -477,6 +477,27 @@ HRESULT IDirect3DCubeTexture8::UnlockRect(D3DCUBEMAP_FACES face, UINT level) { r
 
 // ---- buffers ----
 
+namespace {
+// Vertex and index buffers lock the same way: one range of their bytes at a time.
+HRESULT LockBufferBytes(std::vector<uint8_t>& bytes, bool& locked, UINT offset, UINT size, BYTE** data)
+{
+    d3d8::Stats().locks++;
+    if (!data || locked) return D3DERR_INVALIDCALL;
+    if (d3d8::ShouldFail(d3d8::FAIL_LOCK)) return D3DERR_INVALIDCALL;
+    if (offset > bytes.size() || (size && size > bytes.size() - offset)) return D3DERR_INVALIDCALL;
+    *data = bytes.data() + offset;
+    locked = true;
+    return D3D_OK;
+}
+
+HRESULT UnlockBuffer(bool& locked)
+{
+    if (!locked) return D3DERR_INVALIDCALL;
+    locked = false;
+    return D3D_OK;
+}
+}  // namespace
+
 IDirect3DVertexBuffer8::IDirect3DVertexBuffer8(IDirect3DDevice8* device, UINT length, DWORD usage, DWORD fvf,
                                                D3DPOOL pool)
     : IDirect3DResource8(device, D3DRTYPE_VERTEXBUFFER, pool, usage), m_Data(length, 0), m_FVF(fvf) {}
@@ -484,20 +505,10 @@ IDirect3DVertexBuffer8::IDirect3DVertexBuffer8(IDirect3DDevice8* device, UINT le
 IDirect3DVertexBuffer8::~IDirect3DVertexBuffer8() { m_pDevice->ForgetBuffer(this); }
 
 HRESULT IDirect3DVertexBuffer8::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
-    d3d8::Stats().locks++;
-    if (!data || m_Locked) return D3DERR_INVALIDCALL;
-    if (d3d8::ShouldFail(d3d8::FAIL_LOCK)) return D3DERR_INVALIDCALL;
-    if (offset > m_Data.size() || (size && size > m_Data.size() - offset)) return D3DERR_INVALIDCALL;
-    *data = m_Data.data() + offset;
-    m_Locked = true;
-    return D3D_OK;
+    return LockBufferBytes(m_Data, m_Locked, offset, size, data);
 }
 
-HRESULT IDirect3DVertexBuffer8::Unlock() {
-    if (!m_Locked) return D3DERR_INVALIDCALL;
-    m_Locked = false;
-    return D3D_OK;
-}
+HRESULT IDirect3DVertexBuffer8::Unlock() { return UnlockBuffer(m_Locked); }
 
 HRESULT IDirect3DVertexBuffer8::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
     if (!desc) return D3DERR_INVALIDCALL;
@@ -512,20 +523,10 @@ IDirect3DIndexBuffer8::IDirect3DIndexBuffer8(IDirect3DDevice8* device, UINT leng
 IDirect3DIndexBuffer8::~IDirect3DIndexBuffer8() { m_pDevice->ForgetBuffer(this); }
 
 HRESULT IDirect3DIndexBuffer8::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
-    d3d8::Stats().locks++;
-    if (!data || m_Locked) return D3DERR_INVALIDCALL;
-    if (d3d8::ShouldFail(d3d8::FAIL_LOCK)) return D3DERR_INVALIDCALL;
-    if (offset > m_Data.size() || (size && size > m_Data.size() - offset)) return D3DERR_INVALIDCALL;
-    *data = m_Data.data() + offset;
-    m_Locked = true;
-    return D3D_OK;
+    return LockBufferBytes(m_Data, m_Locked, offset, size, data);
 }
 
-HRESULT IDirect3DIndexBuffer8::Unlock() {
-    if (!m_Locked) return D3DERR_INVALIDCALL;
-    m_Locked = false;
-    return D3D_OK;
-}
+HRESULT IDirect3DIndexBuffer8::Unlock() { return UnlockBuffer(m_Locked); }
 
 HRESULT IDirect3DIndexBuffer8::GetDesc(D3DINDEXBUFFER_DESC* desc) {
     if (!desc) return D3DERR_INVALIDCALL;
