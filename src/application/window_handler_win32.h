@@ -2,11 +2,12 @@
 #include <string>
 
 #include "application/window_handler.h"
+#include "math/vector.h"
 #include "num/named_set.h"
 #include "win32/windows.h"
 
-// The window handler on the Win32 window manager: here the services that deal
-// with the machine rather than the message stream.
+// The window handler on the Win32 window manager. Its window procedure is
+// where every keyboard and mouse event of the engine enters.
 class WindowHandlerWin32 : public WindowHandler {
 public:
     // A cursor loaded from a cursor file; null when the file failed to load.
@@ -20,7 +21,20 @@ public:
     explicit WindowHandlerWin32(HINSTANCE instance);
     ~WindowHandlerWin32() override;
 
+    bool CreateAppWindow(const std::string& className, const std::string& title, uint32_t, uint32_t, uint32_t width,
+                         uint32_t height) override;
+    bool InitGraphics() override;
+    bool Quit() override;
+    bool PumpMessages(float delta) override;
+    bool ResetDevice() override;
+    bool OnFocusGained() override;
+    bool OnFocusLost() override;
+    bool Idle() override;
     void GetFrameSize(uint32_t& width, uint32_t& height) override;
+    bool Minimize() override;
+    bool Show() override;
+    void SetFullscreen(uint32_t width, uint32_t height) override;
+    void SetWindowed(uint32_t width, uint32_t height) override;
     std::string GetUserLanguage() override;
     std::string GetSaveFolder() override;
     bool SetCursor(const std::string& fileName) override;
@@ -30,20 +44,39 @@ public:
     bool DetectWidescreen() override;
     virtual HICON GetIconBig();
     virtual HICON GetIconSmall();
+    virtual bool OnDropFile(const std::string& path);
+
+    LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void OnQuitConfirmed();
+    math::Vec2 ClientToNormalized(int32_t x, int32_t y);
+    void NormalizedToScreen(const math::Vec2& position, int32_t& x, int32_t& y);
+    void UpdateClientRect();
+    void TrackMouseLeave();
 
     HWND GetHandle() const { return m_hWnd; }
+    const RECT& GetClientRectangle() const { return m_ClientRect; }
+    bool IsTracking() const { return m_TrackingMouse; }
     int GetCursorCount() const { return m_Cursors.GetElementCount(); }
 
-    // The handler the registered window procedure talks to.
+    // The handler the registered window procedure talks to; null after Quit.
     static WindowHandlerWin32* s_pWindowHandler;
 
 protected:
     virtual HCURSOR LoadCursorFile(const std::string& fileName);
 
-    HWND m_hWnd;
+private:
+    static LRESULT CALLBACK StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void ShowWindowsError();
+    void OnMouseMove(LPARAM lParam);
+
+    HWND m_hWnd = nullptr;
     HINSTANCE m_hInstance;
-    DWORD m_Style;
-    DWORD m_ExStyle;
+    WNDCLASSEXA m_WindowClass{};
+    HWND m_hParent = nullptr;
+    HMENU m_hMenu = nullptr;
+    DWORD m_Style = 0;
+    DWORD m_ExStyle = 0;
+    RECT m_ClientRect{};
     num::NamedSet<CursorData*> m_Cursors;
-    bool m_TrackingMouse;
+    bool m_TrackingMouse = false;
 };

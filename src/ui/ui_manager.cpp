@@ -19,4 +19,16 @@ void UIManager::RunLoadingCallback()
     if (m_pLoadingCallback) m_pLoadingCallback(m_pLoadingUser);
 }
 
+// The flash widget enables flash use when it is made; until one exists there
+// is no player to start.
+void UIManager::InitFlash() {}
+
+void UIManager::ShutdownFlash() {}
+
+void UIManager::RestoreDevice()
+{
+    InitFlash();
+    ++m_DeviceRestores;
+}
+
 }  // namespace ui

@@ -17,7 +17,18 @@ public:
     // Calls the loading callback with its user pointer; nothing when none is set.
     void RunLoadingCallback();
 
+    // The device-reset protocol: the SWF player goes before the device is
+    // reset and comes back, with every panel told, only after a successful
+    // reset. No SWF player exists until a flash widget enables flash use.
+    void ShutdownFlash();
+    void RestoreDevice();
+    void InitFlash();
+    bool IsFlashEnabled() const { return m_FlashEnabled; }
+    int GetDeviceRestoreCount() const { return m_DeviceRestores; }
+
 private:
+    bool m_FlashEnabled = false;
+    int m_DeviceRestores = 0;
     LoadingCallback m_pLoadingCallback = nullptr;
     void* m_pLoadingUser = nullptr;
 };

@@ -1,0 +1,360 @@
+// The window handler: messages into the keyboard, the mouse, the device and
+// the focus; quitting; the full-screen geometry; the desktop decisions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "application/game_app.h"
+#include "application/window_handler_win32.h"
+#include "gameflow/game_flow_manager.h"
+#include "graphics/dx8_graphics.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
+#include "util/frame_timer.h"
+#include "win32/testing.h"
+#include "win32/windows.h"
+
+namespace {
+
+std::vector<std::string> g_Events;
+
+class KeyRecorder : public input::KeyboardListener {
+public:
+    void OnKeyDown(input::KeyRecord* key) override { g_Events.push_back("down " + std::to_string(key->code)); }
+    void OnKeyUp(input::KeyRecord* key) override { g_Events.push_back("up " + std::to_string(key->code)); }
+    void OnChar(int32_t code) override { g_Events.push_back("char " + std::to_string(code)); }
+};
+
+class MouseRecorder : public input::MouseListener {
+public:
+    void OnMove(const math::Vec2*, const math::Vec2* to) override
+    {
+        g_Events.push_back("move " + std::to_string(to->x) + " " + std::to_string(to->y));
+    }
+    void OnEnterWindow(const math::Vec2*) override { g_Events.push_back("enter"); }
+    void OnLeaveWindow(const math::Vec2*) override { g_Events.push_back("leave"); }
+    void OnButtonDown(input::MouseButton* b, const math::Vec2*) override
+    {
+        g_Events.push_back("button down " + std::to_string(b->index));
+    }
+    void OnWheel(int direction, const math::Vec2*) override { g_Events.push_back("wheel " + std::to_string(direction)); }
+};
+
+std::vector<DWORD> g_Sleeps;
+void RecordSleep(DWORD ms) { g_Sleeps.push_back(ms); }
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        win32::testing::Reset();
+        g_Events.clear();
+        g_Sleeps.clear();
+        m_PrevSleep = win32::SetSleepHook(&RecordSleep);
+        Desktop(1024, 768);
+        SetScreenSize(800, 600);
+        g_DrawOffsetX = g_DrawOffsetY = 0;
+    }
+    void TearDown() override
+    {
+        delete m_pKeys;
+        delete m_pMouse;
+        Graphics::Destroy();
+        delete m_pApp;
+        delete m_pHandler;
+        win32::SetSleepHook(m_PrevSleep);
+        win32::testing::Reset();
+        SetScreenSize(800, 600);
+        g_DrawOffsetX = g_DrawOffsetY = 0;
+    }
+    void Desktop(uint32_t w, uint32_t h)
+    {
+        win32::DisplayMode mode;
+        mode.width = w;
+        mode.height = h;
+        win32::ConfigureDisplay(mode);
+    }
+    // A handler with its window (not shown) and an application around it.
+    void Open(uint32_t w = 800, uint32_t h = 600)
+    {
+        m_pHandler = new WindowHandlerWin32(nullptr);
+        ASSERT_TRUE(m_pHandler->CreateAppWindow("TarvikWindowTest", "Window test", 0, 0, w, h));
+        m_pApp = new GameApp(m_pHandler);
+        m_pKeys = new KeyRecorder();
+        m_pMouse = new MouseRecorder();
+    }
+    LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+    {
+        return m_pHandler->WindowProc(m_pHandler->GetHandle(), message, wParam, lParam);
+    }
+    void Activate() { Send(WM_ACTIVATE, WA_ACTIVE); }
+    static LPARAM Point(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
+    // A client x that maps to the given fraction of the client width.
+    int ClientX(float u)
+    {
+        const RECT& r = m_pHandler->GetClientRectangle();
+        return static_cast<int>(u * (r.right - r.left));
+    }
+
+    WindowHandlerWin32* m_pHandler = nullptr;
+    GameApp* m_pApp = nullptr;
+    KeyRecorder* m_pKeys = nullptr;
+    MouseRecorder* m_pMouse = nullptr;
+    win32::SleepHook m_PrevSleep = nullptr;
+};
+
+}  // namespace
+
+TEST_F(WindowTest, CreationSizesEverythingToTheGameAndKeepsOneInstance)
+{
+    Open(800, 600);
+    EXPECT_EQ(m_pHandler->GetWidth(), 800u);
+    EXPECT_EQ(m_pHandler->GetBackBufferWidth(), 800u);
+    EXPECT_EQ(g_ScreenW, 800u);
+    EXPECT_TRUE(IsWindow(m_pHandler->GetHandle()));
+    EXPECT_FALSE(IsWindowVisible(m_pHandler->GetHandle()));
+    EXPECT_FALSE(m_pHandler->IsActive());
+    EXPECT_TRUE(m_pHandler->IsMouseInside());
+
+    WindowHandlerWin32 second(nullptr);
+    EXPECT_FALSE(second.CreateAppWindow("TarvikWindowTest", "Again", 0, 0, 800, 600));
+}
+
+TEST_F(WindowTest, WindowLargerThanTheDesktopStartsAtItsCorner)
+{
+    Desktop(640, 480);
+    m_pHandler = new WindowHandlerWin32(nullptr);
+    ASSERT_TRUE(m_pHandler->CreateAppWindow("TarvikWindowTest", "Big", 0, 0, 800, 600));
+    RECT r{};
+    GetWindowRect(m_pHandler->GetHandle(), &r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+}
+
+TEST_F(WindowTest, SizeMessagesReachTheDeviceOnlyForRealResizesOfOurWindow)
+{
+    Open();
+    Dx8Graphics::Create();
+    struct Case {
+        WPARAM type;
+        LPARAM size;
+        bool ownWindow;
+        uint16_t width;  // the device width afterwards (it starts at 0)
+    } cases[] = {{SIZE_RESTORED, Point(640, 480), true, 0}, {SIZE_MAXSHOW, Point(640, 480), true, 0},
+                 {SIZE_MAXHIDE, Point(640, 480), true, 0},   {1, Point(640, 480), false, 0},
+                 {1, -1, true, 0},                           {1, Point(640, 480), true, 640}};
+    for (const Case& c : cases) {
+        HWND target = c.ownWindow ? m_pHandler->GetHandle() : reinterpret_cast<HWND>(0x1234);
+        m_pHandler->WindowProc(target, WM_SIZE, c.type, c.size);
+        EXPECT_EQ(Graphics::Instance()->GetWidth(), c.width) << c.type;
+    }
+    EXPECT_EQ(Send(WM_SIZE, SIZE_MAXIMIZED, Point(800, 600)), 0);
+}
+
+TEST_F(WindowTest, ActivationTogglesFocusAndIdleMirrorsItIntoPause)
+{
+    Open();
+    struct Case {
+        WPARAM wParam;
+        bool active;
+    } cases[] = {{WA_ACTIVE, true},
+                 {MAKEWPARAM(WA_ACTIVE, 1), false},  // minimised counts as lost, whatever the low word says
+                 {WA_CLICKACTIVE, true},
+                 {WA_INACTIVE, false},
+                 {3, false}};
+    for (const Case& c : cases) {
+        Send(WM_ACTIVATE, c.wParam);
+        EXPECT_EQ(m_pHandler->IsActive(), c.active) << c.wParam;
+        g_Sleeps.clear();
+        m_pHandler->Idle();
+        EXPECT_EQ(m_pHandler->IsPaused(), !c.active);
+        EXPECT_EQ(g_Sleeps, std::vector<DWORD>{c.active ? 1u : 100u});
+    }
+    EXPECT_FLOAT_EQ(gameflow::GameFlowManager::Instance().GetFocusTime(),
+                    util::FrameTimer::Instance().GetTotalTime());
+}
+
+TEST_F(WindowTest, KeysReachTheKeyboardOnlyWhileActive)
+{
+    Open();
+    Send(WM_KEYDOWN, 'A');
+    Send(WM_CHAR, 'a');
+    EXPECT_TRUE(g_Events.empty());
+
+    Activate();
+    Send(WM_KEYDOWN, 'A');
+    Send(WM_KEYUP, 'A');
+    Send(WM_CHAR, 'a');
+    // F10 is a system key that the game still sees; Alt alone is swallowed.
+    EXPECT_EQ(Send(WM_SYSKEYDOWN, 0x79), 0);
+    Send(WM_SYSKEYUP, 0x79);
+    EXPECT_EQ(Send(WM_SYSKEYDOWN, 0x12, 1 << 29), 0);
+    Send(WM_SYSKEYDOWN, 0x73, 1 << 29);
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"down 65", "up 65", "char 97", "down 121", "up 121"}));
+}
+
+TEST_F(WindowTest, MouseOutsideTheGameAreaLeavesAndIsClamped)
+{
+    Open(800, 600);
+    Send(WM_MOUSEMOVE, 0, Point(400, 300));
+    EXPECT_TRUE(m_pHandler->IsMouseInside());
+    g_Events.clear();
+
+    Send(WM_MOUSEMOVE, 0, Point(-5, 300));
+    EXPECT_FALSE(m_pHandler->IsMouseInside());
+    EXPECT_EQ(m_pHandler->GetMousePixelX(), -5);
+    EXPECT_FLOAT_EQ(m_pHandler->GetMouseX(), 0.0f);
+    ASSERT_EQ(g_Events.size(), 2u);
+    EXPECT_EQ(g_Events[0].substr(0, 11), "move 0.0000");
+    EXPECT_EQ(g_Events[1], "leave");
+
+    g_Events.clear();
+    Send(WM_MOUSEMOVE, 0, Point(400, 300));
+    EXPECT_EQ(g_Events.back(), "enter");
+    EXPECT_TRUE(m_pHandler->IsTracking());
+
+    g_Events.clear();
+    Send(WM_MOUSELEAVE);
+    Send(WM_MOUSELEAVE);
+    EXPECT_EQ(g_Events, std::vector<std::string>{"leave"});
+    EXPECT_FALSE(m_pHandler->IsTracking());
+
+    g_Events.clear();
+    Send(WM_RBUTTONDOWN);
+    Send(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)));
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"button down 1", "wheel -1"}));
+}
+
+TEST_F(WindowTest, CloseWithoutTheYesNoPopupQuitsAndTheWindowSurvivesTheShutdown)
+{
+    Open();
+    HWND hwnd = m_pHandler->GetHandle();
+    EXPECT_EQ(SendMessageA(hwnd, WM_CLOSE, 0, 0), 0);
+    EXPECT_TRUE(m_pHandler->IsQuitting());
+    EXPECT_TRUE(m_pHandler->IsPaused());
+    EXPECT_EQ(WindowHandlerWin32::s_pWindowHandler, nullptr);
+    // A second close arrives while the application shuts down.
+    SendMessageA(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(hwnd));
+}
+
+TEST_F(WindowTest, AfterQuitOnlyThePumpStillReachesTheHandler)
+{
+    Open();
+    Activate();
+    m_pHandler->Quit();
+    HWND hwnd = m_pHandler->GetHandle();
+    g_Events.clear();
+    SendMessageA(hwnd, WM_KEYDOWN, 'B', 0);
+    EXPECT_TRUE(g_Events.empty());
+    PostMessageA(hwnd, WM_KEYDOWN, 'C', 0);
+    m_pHandler->PumpMessages(0.016f);
+    // The key-down is translated on the way, and the pump drains its
+    // character in the same call.
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"down 67", "char 99"}));
+}
+
+TEST_F(WindowTest, FullScreenMappingRemovesTheDrawOffset)
+{
+    Desktop(960, 600);
+    Open(800, 600);
+    m_pHandler->SetFullscreenFlag(true);
+    m_pHandler->SetWidth(960);
+    m_pHandler->SetHeight(600);
+    g_DrawOffsetX = 80;
+    EXPECT_FLOAT_EQ(m_pHandler->ClientToNormalized(80, 0).x, 0.0f);
+    EXPECT_FLOAT_EQ(m_pHandler->ClientToNormalized(880, 0).x, 1.0f);
+    EXPECT_FLOAT_EQ(m_pHandler->ClientToNormalized(480, 300).y, 0.5f);
+    int32_t x = 0, y = 0;
+    m_pHandler->NormalizedToScreen(math::Vec2(0.5f, 1.0f), x, y);
+    EXPECT_EQ(x, 480);
+    EXPECT_EQ(y, 600);
+}
+
+TEST_F(WindowTest, FullScreenOnARegularDesktopKeepsTheBackBuffer)
+{
+    Open(800, 600);
+    Dx8Graphics::Create();
+    ASSERT_FALSE(m_pHandler->IsResolutionSwitchEnabled());
+    m_pHandler->SetFullscreen(0, 0);
+    EXPECT_TRUE(m_pHandler->IsFullscreen());
+    EXPECT_EQ(m_pHandler->GetBackBufferWidth(), 800u);
+    EXPECT_EQ(g_DrawOffsetX, 0);
+    int32_t ox = -1, oy = -1;
+    Graphics::Instance()->GetDrawOffset(ox, oy);
+    EXPECT_EQ(ox, 0);
+    EXPECT_EQ(oy, 0);
+}
+
+TEST_F(WindowTest, BackBufferSmallerThanTheGameGivesNoNegativeOffset)
+{
+    Open(800, 600);
+    m_pHandler->SetWidth(640);
+    m_pHandler->SetHeight(480);
+    Dx8Graphics::Create();
+    m_pHandler->SetFullscreen(0, 0);
+    EXPECT_EQ(g_DrawOffsetX, 0);
+    EXPECT_EQ(g_DrawOffsetY, 0);
+}
+
+TEST_F(WindowTest, WidescreenDecision)
+{
+    struct Case {
+        uint32_t w, h;
+        bool wide;
+    } cases[] = {{1680, 1050, true}, {1152, 864, false}, {1280, 1024, false},
+                 {800, 480, false},  {1440, 960, false}, {1920, 1080, true}};
+    for (const Case& c : cases) {
+        Desktop(c.w, c.h);
+        WindowHandlerWin32 handler(nullptr);
+        EXPECT_EQ(handler.IsResolutionSwitchEnabled(), c.wide) << c.w << "x" << c.h;
+        EXPECT_EQ(handler.GetDesktopWidth(), c.w);
+    }
+}
+
+TEST_F(WindowTest, ResolutionChangesAndTheirRestore)
+{
+    Desktop(1920, 1080);
+    Open(800, 600);
+    EXPECT_TRUE(m_pHandler->ChangeResolution(1920, 1080, 32));
+    EXPECT_FALSE(m_pHandler->IsResolutionChanged());
+    ASSERT_TRUE(m_pHandler->ChangeResolution(1280, 720, 32));
+    EXPECT_TRUE(m_pHandler->IsResolutionChanged());
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+    EXPECT_TRUE(m_pHandler->RestoreResolution());
+    EXPECT_FALSE(m_pHandler->IsResolutionChanged());
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+}
+
+namespace {
+
+class DropHandler : public WindowHandlerWin32 {
+public:
+    DropHandler() : WindowHandlerWin32(nullptr) {}
+    bool OnDropFile(const std::string& path) override
+    {
+        dropped.push_back(path);
+        return true;
+    }
+    std::vector<std::string> dropped;
+};
+
+}  // namespace
+
+TEST_F(WindowTest, DroppedFilesReachTheHandlerInOrder)
+{
+    DropHandler handler;
+    ASSERT_TRUE(handler.CreateAppWindow("TarvikDropTest", "Drop test", 0, 0, 320, 240));
+    HWND hwnd = handler.GetHandle();
+    // The device's window styles accept dropped files.
+    SetWindowLongA(hwnd, GWL_EXSTYLE, 0x40110);
+    const std::string longName = "/tmp/" + std::string(600, 'x') + ".lua";
+    win32::testing::FeedDropFiles(hwnd, {"/tmp/a level.lua", "/tmp/b.lua", longName});
+    handler.PumpMessages(0.0f);
+    ASSERT_EQ(handler.dropped.size(), 3u);
+    EXPECT_EQ(handler.dropped[0], "/tmp/a level.lua");
+    EXPECT_EQ(handler.dropped[1], "/tmp/b.lua");
+    // A path longer than the buffer arrives cut, never overrunning it.
+    EXPECT_EQ(handler.dropped[2].size(), 511u);
+}
