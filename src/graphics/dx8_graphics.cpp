@@ -557,12 +557,9 @@ bool Dx8Graphics::Shutdown()
 // made by the image and movie code of this device; until they are built
 // these give nothing.
 void Dx8Graphics::RegisterImageFormats() {}
-void* Dx8Graphics::CreateFlashRenderHandler() { return nullptr; }
 Image* Dx8Graphics::LoadImage(const std::string&) { return nullptr; }
 Image* Dx8Graphics::LoadImageFromMemory(const void*, unsigned) { return nullptr; }
 DynamicImage* Dx8Graphics::CreateDynamicImage(uint16_t, uint16_t, uint16_t) { return nullptr; }
 Font* Dx8Graphics::CreateFont(const std::string&) { return nullptr; }
-AVI* Dx8Graphics::CreateMovie(const std::string&) { return nullptr; }
-void Dx8Graphics::DeleteMovie(AVI*) {}
 ImageCache* Dx8Graphics::CreateImageCache(int, int, int) { return nullptr; }
 Image* Dx8Graphics::ComposeImage(int, int, int, const std::vector<ImagePart>&) { return nullptr; }
