@@ -454,7 +454,7 @@ void Dx8Graphics::EndFrame()
     }
     DrawLetterbox();
     m_pd3dDevice->EndScene();
-    // Screenshots are written by the image code of the device.
+    TakeScreenshot();
     ++m_FrameCount;
 }
 
@@ -517,6 +517,7 @@ bool Dx8Graphics::Reset(unsigned width, unsigned height, bool fullscreen)
         if (handler) SetSize(handler->GetWidth(), handler->GetHeight());
         // The device came back with its own defaults.
         ClearCaches();
+        RestoreDynamicImages();
     }
     return !m_DeviceLost;
 }
@@ -528,10 +529,15 @@ void Dx8Graphics::ReleaseResources()
         m_pd3dDevice->SetTexture(1, nullptr);
     }
     Graphics::ReleaseResources();
+    ReleaseDynamicImages();
     FreeBufferPools();
 }
 
-void Dx8Graphics::RestoreResources() { Graphics::RestoreResources(); }
+void Dx8Graphics::RestoreResources()
+{
+    Graphics::RestoreResources();
+    RestoreDynamicImages();
+}
 
 bool Dx8Graphics::ReleaseDevice()
 {
@@ -553,13 +559,7 @@ bool Dx8Graphics::Shutdown()
     return true;
 }
 
-// Image files, movies, image caches, fonts and the SWF render handler are
-// made by the image and movie code of this device; until they are built
-// these give nothing.
-void Dx8Graphics::RegisterImageFormats() {}
-Image* Dx8Graphics::LoadImage(const std::string&) { return nullptr; }
-Image* Dx8Graphics::LoadImageFromMemory(const void*, unsigned) { return nullptr; }
-DynamicImage* Dx8Graphics::CreateDynamicImage(uint16_t, uint16_t, uint16_t) { return nullptr; }
+// Fonts are made by the font code of this device; until it is built this
+// gives nothing. The image kinds are made in dx8_graphics_images.cpp, movies
+// in dx8_avi.cpp and the SWF render handler in dx8_flash_handler.cpp.
 Font* Dx8Graphics::CreateFont(const std::string&) { return nullptr; }
-ImageCache* Dx8Graphics::CreateImageCache(int, int, int) { return nullptr; }
-Image* Dx8Graphics::ComposeImage(int, int, int, const std::vector<ImagePart>&) { return nullptr; }

@@ -193,6 +193,13 @@ private:
     // Release, reset with retries, and the window set up again; true only
     // when the device is usable afterwards.
     bool ResetDeviceWithRetries();
+    // Writes the requested screenshot at the end of a frame
+    // (dx8_graphics_images.cpp).
+    void TakeScreenshot();
+    // Dynamic textures live in the default pool: dropped before a reset and
+    // made again after it (dx8_graphics_images.cpp).
+    void ReleaseDynamicImages();
+    void RestoreDynamicImages();
     // After a loss seen by Present: the whole reset protocol on the next frame.
     bool RecoverLostDevice();
     void ClearCaches();

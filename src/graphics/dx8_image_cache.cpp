@@ -1,5 +1,6 @@
 #include "graphics/dx8_image_cache.h"
 
+#include "graphics/dx8_graphics.h"
 #include "graphics/dx8_surface.h"
 #include "graphics/graphics_util.h"
 #include "util/log.h"
@@ -75,7 +76,8 @@ void DX8ImageCache::Clear(uint32_t color)
 bool DX8ImageCache::BeginRender()
 {
     IDirect3DDevice8* device = GetD3DDevice();
-    if (!device || device->TestCooperativeLevel() != D3D_OK) return false;
+    Dx8Graphics* owner = Dx8Graphics::Instance();
+    if (!device || (owner && owner->IsDeviceLost())) return false;
     if (!m_pRenderTarget) Restore();
     if (!m_pRenderTarget) return false;
     Graphics* graphics = Graphics::Instance();

@@ -6,7 +6,6 @@
 #include "avi_writer.h"
 #include "device_fixture.h"
 #include "graphics/dx8_avi.h"
-#include "graphics/dx8_images.h"
 #include "util/frame_timer.h"
 
 using avitest::AviSpec;
@@ -268,12 +267,12 @@ TEST_F(AviMovie, DeviceListsItsMoviesAcrossAResetAndLoadImageMakesThem)
     EXPECT_EQ(Gfx()->GetMovies().size(), 1u);
     Gfx()->DeleteMovie(broken);
 
-    Image* image = Dx8Images::LoadImage(name);
+    Image* image = Gfx()->LoadImage(name);
     ASSERT_NE(image, nullptr);
     ASSERT_NE(dynamic_cast<Dx8AVI*>(image), nullptr);
     EXPECT_TRUE(Gfx()->GetMovies().empty());
     delete image;
-    EXPECT_EQ(Dx8Images::LoadImage("missing.avi"), nullptr);
+    EXPECT_EQ(Gfx()->LoadImage("missing.avi"), nullptr);
 }
 
 }  // namespace
