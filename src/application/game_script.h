@@ -35,4 +35,7 @@ namespace script {
 std::string FormatCommaNumber(int value);
 void ReloadImages();
 void StartPlayTestSound();
+// Switches the device's bilinear texture filter to the opposite; without a
+// device (the tool) it logs and does nothing.
+void ToggleFilter();
 }  // namespace script

@@ -1,5 +1,6 @@
 // Render and stage states: the engine's kinds and values on the device, and
 // the caches that keep repeated settings away from it.
+#include "application/game_script.h"
 #include "device_fixture.h"
 
 using namespace devicetest;
@@ -183,4 +184,28 @@ TEST_F(StatesTest, InvalidKindsAreRefusedWithoutTouchingTheCache)
     Gfx()->SetTextureStageState(0, static_cast<Graphics::STAGE_TYPE>(7), Graphics::SV_ADD);
     EXPECT_EQ(d3d8::Stats().setRenderState, 0u);
     EXPECT_EQ(d3d8::Stats().setTextureStageState, 0u);
+}
+
+TEST_F(StatesTest, ToggleFilterSwitchesTheFilterAndTheDefaultsKeepIt)
+{
+    Gfx()->SetBilinearFilter(true);
+    script::ToggleFilter();
+    EXPECT_FALSE(Gfx()->GetBilinearFilter());
+    EXPECT_EQ(StageState(0, D3DTSS_MINFILTER), static_cast<DWORD>(D3DTEXF_POINT));
+    // A UI screen sets the defaults at the start of every frame.
+    Gfx()->SetDefaultRenderStates();
+    EXPECT_EQ(StageState(0, D3DTSS_MINFILTER), static_cast<DWORD>(D3DTEXF_POINT));
+    script::ToggleFilter();
+    EXPECT_TRUE(Gfx()->GetBilinearFilter());
+    EXPECT_EQ(StageState(0, D3DTSS_MINFILTER), static_cast<DWORD>(D3DTEXF_LINEAR));
+}
+
+TEST(ToggleFilterWithoutDevice, LogsAndDoesNothing)
+{
+    ASSERT_EQ(Graphics::Instance(), nullptr);
+    LogLines().clear();
+    util::Log::Instance().SetCallback(&CaptureLine);
+    script::ToggleFilter();
+    util::Log::Instance().SetCallback(nullptr);
+    EXPECT_TRUE(Logged("ToggleFilter: no graphics device"));
 }
