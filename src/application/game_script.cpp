@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "graphics/graphics_util.h"
 #include "lang/lang_util.h"
 #include "win32/windows.h"
 
@@ -105,6 +106,11 @@ void ShortenPath(std::string& path)
 namespace script {
 
 std::string FormatCommaNumber(int value) { return lang::FormatGroupedNumber(value, ',', 3); }
+
+void TakeScreenshot(const std::string& name, bool halfSize)
+{
+    if (Graphics* graphics = Graphics::Instance()) graphics->RequestScreenshot(name, halfSize);
+}
 
 void ReloadImages() {}
 

@@ -103,6 +103,7 @@ void GameScript::RegisterLua(LuaPlus::LuaState* pState)
     // places, with their subsystems.
     module(L)
     [
+        def("TakeScreenshot", &script::TakeScreenshot),
         def("ToggleFilter", &script::ToggleFilter),
         def("ReloadImages", &script::ReloadImages),
         def("StartPlayTestSound", &script::StartPlayTestSound),

@@ -24,6 +24,13 @@ std::string ToLower(std::string text)
     return text;
 }
 
+// An image over a surface the resource manager does not keep (bytes from
+// memory, a composed picture): nobody else would ever free that surface.
+class OwnSurfaceImage : public Image {
+public:
+    ~OwnSurfaceImage() override { delete m_pSurface; }
+};
+
 }  // namespace
 
 void RegisterImageFormats() { Dx8Surface::RegisterFileFormats(); }
@@ -69,7 +76,7 @@ Image* LoadImage(const std::string& name)
 
 Image* LoadImageFromMemory(const void* data, unsigned size)
 {
-    Image* image = new Image;
+    Image* image = new OwnSurfaceImage;
     Dx8Surface* surface = static_cast<Dx8Surface*>(Dx8Surface::Create());
     surface->LoadFromMemory(data, size);
     surface->CreateTexture();
@@ -109,7 +116,7 @@ Image* ComposeImage(int width, int height, int depth, const std::vector<ImagePar
                                                      part.x, part.y);
     }
     texture->UnlockRect(0);
-    Image* image = new Image;
+    Image* image = new OwnSurfaceImage;
     image->SetSurface(Dx8Surface::CreateFromTexture(texture, width, height));
     return image;
 }

@@ -202,7 +202,7 @@ TEST_F(ImagesTest, ComposeImageBlendsExactlyAndClips)
     for (int i = 0; i < 9; ++i) EXPECT_EQ(words[i], expected[i]) << i;
     IDirect3DTexture8* texture = static_cast<IDirect3DTexture8*>(surface->GetTexture());
     EXPECT_EQ(texture->GetLevelCount(), 1u);
-    delete surface;
+    composed.reset();  // frees its own surface: LeakSanitizer would tell
 
     EXPECT_EQ(Gfx()->ComposeImage(3, 3, 16, parts), nullptr);
     d3d8::FailNext(d3d8::FAIL_CREATE_TEXTURE);
@@ -279,6 +279,18 @@ TEST_F(ImagesTest, ImageCacheDrawnToTheBackBuffer)
     EXPECT_EQ(back[30 * 64 + 30] & 0xFFFFFF, 0x000000u);
     cache.reset();
     EXPECT_TRUE(Gfx()->GetImageCaches().empty());
+}
+
+TEST_F(ImagesTest, ImageFromMemoryIsMadeEvenWhenTheBytesAreBad)
+{
+    StartDevice();
+    const uint8_t junk[4] = {1, 2, 3, 4};
+    std::unique_ptr<Image> image(Gfx()->LoadImageFromMemory(junk, sizeof(junk)));
+    ASSERT_TRUE(image);
+    ASSERT_NE(image->GetSurface(), nullptr);
+    EXPECT_EQ(image->GetSurface()->GetState(), res::ResourceFile::STATE_FAILED);
+    EXPECT_TRUE(devicetest::Logged("Failed to loaded texture FROM_MEMORY"));
+    EXPECT_TRUE(image->SetTexture(0));
 }
 
 TEST_F(ImagesTest, StrictResetWithLiveCachesAndDynamicImages)

@@ -60,7 +60,8 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
     }
     const std::set<std::string> expected = {
         "Script", "GetScript", "Vec2", "Vec3", "Vec4", "FloatRamp",
-        "ToggleFilter", "ReloadImages", "StartPlayTestSound", "FormatCommaNumber", "ConvertAnimations",
+        "TakeScreenshot", "ToggleFilter", "ReloadImages", "StartPlayTestSound", "FormatCommaNumber",
+        "ConvertAnimations",
         "FileList", "SearchDir",
         "Archive", "CreateArchive",
     };
@@ -85,6 +86,7 @@ TEST_F(Registration, ScriptFunctions)
         assert(FormatCommaNumber(999) == "999")
         assert(FormatCommaNumber(-1234) == "-1,234")
         assert(ReloadImages() == nil)
+        assert(TakeScreenshot("no_device", true) == nil)
         assert(ToggleFilter() == nil)
         assert(StartPlayTestSound() == nil)
         assert(GetScript() == nil)
