@@ -185,4 +185,28 @@ TEST_F(FlashMovieTest, WithoutTheDriverNothingLoadsAndRenderOnlyRestores)
     EXPECT_TRUE(movie.Load("red.swf"));
 }
 
+TEST_F(FlashMovieTest, BitmapFillSoundAndCommandPlayThroughTheMovie)
+{
+    swftest::Movie swf(100, 50, 10, 2);
+    swf.lossless(5, 3, 2, std::vector<swftest::Color>(6, swftest::Color{0, 0, 255, 255}), false);
+    swf.rect_shape(1, 200, 200, 1000, 600, {255, 255, 255, 255}, 5);
+    swf.place(1, 1, 0, 0);
+    swf.define_sound(2, 3, 1, true, false, 2, {1, 2, 3, 4});
+    swf.show_frame();
+    swf.fscommand("anything", "at all");
+    swf.show_frame();
+    swf.end();
+    FlashMovie movie;
+    ASSERT_TRUE(movie.Load(Write("bitmap.swf", swf)));
+    EXPECT_TRUE(devicetest::Logged("Unable to load sound"));
+    movie.Render(math::Vec2(0.5f, 0.5f), math::Vec2(0.5f, 0.5f));
+    EXPECT_EQ(Pixel(130, 70), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(30, 20), BLANK);
+    devicetest::LogLines().clear();
+    movie.Update(0.1f);
+    EXPECT_TRUE(devicetest::Logged("fs_callback: '"));
+    EXPECT_TRUE(devicetest::Logged("   Command  : anything"));
+    EXPECT_TRUE(devicetest::Logged("   Argument : at all"));
+}
+
 }  // namespace
