@@ -9,6 +9,6 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARVIK_BUILD_FUZZ=ON -DTARVIK_BUILD_TESTS=OFF -DTARVIK_BUILD_BENCH=OFF >/dev/null
 targets=$(cmake --build "$build" --target help | sed -n 's/^\(fuzz_[a-z0-9_]*\|make_seeds\):.*/\1/p' | tr '\n' ' ')
 [ -n "$targets" ] || { echo "fuzz: no targets"; exit 0; }
-cmake --build "$build" -j "$(nproc)" --target $targets
+cmake --build "$build" -j "${TARVIK_FUZZ_JOBS:-4}" --target $targets
 rm -rf "$build/seeds"; mkdir -p "$build/seeds"
 (cd "$build/seeds" && ../fuzz/make_seeds .)

@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
 # Runs every fuzzer (or those named) for SECONDS each (default 20) on a copy
-# of its seed corpus; a crash stops with the reproducer printed and exit 1.
-#   fuzz/run.sh [-t SECONDS] [name ...]
+# of its seed corpus and its regression cases; a crash fails the run with the
+# reproducer printed (exit 1). Longer runs by hand:
+#   fuzz/run.sh [-t SECONDS] [-k] [-p] [name ...]
+#   -k  keep each target's corpus from the previous run (grows over runs)
+#   -p  run the targets at the same time (one process each), not in turn
 set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=20
-if [ "${1:-}" = "-t" ]; then seconds=$2; shift 2; fi
+keep=0
+parallel=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -t) seconds=$2; shift 2 ;;
+    -k) keep=1; shift ;;
+    -p) parallel=1; shift ;;
+    *) break ;;
+  esac
+done
 build=${TARVIK_FUZZ_BUILD_DIR:-build-fuzz}
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
@@ -17,29 +29,56 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 root=$(pwd)
-failed=0
-for n in "${names[@]}"; do
+# One target: prints its closing lines, or on a crash the log's end and the
+# reproducer; returns the fuzzer's status.
+run_one() {
+  local n=$1
+  local bin work status
   bin="$(realpath "$build")/fuzz/fuzz_$n"
   work="$build/fuzz-work/$n"
-  rm -rf "$work"; mkdir -p "$work/corpus" "$work/artifacts"
+  if [ $keep -eq 0 ]; then rm -rf "$work"; fi
+  rm -rf "$work/artifacts"
+  mkdir -p "$work/corpus" "$work/artifacts"
   [ -d "$build/seeds/$n" ] && cp -r "$build/seeds/$n/." "$work/corpus/"
   [ -d "fuzz/$n/regressions" ] && cp -r "fuzz/$n/regressions/." "$work/corpus/"
-  dict=()
+  local dict=()
   [ -f "fuzz/$n/$n.dict" ] && dict=("-dict=$root/fuzz/$n/$n.dict")
-  echo "fuzz: $n for ${seconds}s"
-  (cd "$work" && "$bin" corpus "${dict[@]}" \
+  # Scratch files of the target in memory when the machine has a tmpfs; the
+  # folder goes with the run, even when a crash skips the fuzzer's own cleanup.
+  local scratch
+  scratch=$(mktemp -d /dev/shm/tarvik_fuzz.XXXXXX 2>/dev/null || mktemp -d)
+  (cd "$work" && TARVIK_FUZZ_SCRATCH="$scratch" "$bin" corpus "${dict[@]}" \
       -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
       -artifact_prefix=artifacts/ > log.txt 2>&1)
   status=$?
-  grep -E 'DONE|number_of_executed_units' "$work/log.txt" | tail -2
-  if [ $status -ne 0 ]; then
-    failed=1
-    echo "fuzz: $n FAILED (status $status)"
-    tail -60 "$work/log.txt"
-    for a in "$work"/artifacts/*; do
-      [ -f "$a" ] || continue
-      echo "reproducer $a:"; od -A d -t x1 "$a" | head -40
-    done
-  fi
-done
+  rm -rf "$scratch"
+  {
+    echo "fuzz: $n for ${seconds}s"
+    grep -E 'DONE|number_of_executed_units' "$work/log.txt" | tail -2
+    if [ $status -ne 0 ]; then
+      echo "fuzz: $n FAILED (status $status)"
+      tail -60 "$work/log.txt"
+      for a in "$work"/artifacts/*; do
+        [ -f "$a" ] || continue
+        echo "reproducer $a:"; od -A d -t x1 "$a" | head -40
+      done
+    fi
+  } > "$work/summary.txt"
+  return $status
+}
+
+failed=0
+if [ $parallel -eq 1 ]; then
+  pids=()
+  for n in "${names[@]}"; do run_one "$n" & pids+=($!); done
+  for i in "${!names[@]}"; do
+    wait "${pids[$i]}" || failed=1
+    cat "$build/fuzz-work/${names[$i]}/summary.txt"
+  done
+else
+  for n in "${names[@]}"; do
+    run_one "$n" || failed=1
+    cat "$build/fuzz-work/$n/summary.txt"
+  done
+fi
 exit $failed

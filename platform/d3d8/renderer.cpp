@@ -78,10 +78,11 @@ void Source(DWORD arg, bool alpha, GLenum* source, GLenum* operand) {
 // combine.
 void Combine(bool alpha, DWORD op, DWORD arg1, DWORD arg2) {
     const GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
-    const GLenum src[3] = {alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB, alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB,
-                           alpha ? GL_SRC2_ALPHA : GL_SRC2_RGB};
-    const GLenum opnd[3] = {alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB, alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB,
-                            alpha ? GL_OPERAND2_ALPHA : GL_OPERAND2_RGB};
+    const GLenum src[3] = {GLenum(alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB), GLenum(alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB),
+                           GLenum(alpha ? GL_SRC2_ALPHA : GL_SRC2_RGB)};
+    const GLenum opnd[3] = {GLenum(alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB),
+                            GLenum(alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB),
+                            GLenum(alpha ? GL_OPERAND2_ALPHA : GL_OPERAND2_RGB)};
     GLenum mode = GL_MODULATE;
     GLint scale = 1;
     DWORD args[3] = {arg1, arg2, D3DTA_CURRENT};

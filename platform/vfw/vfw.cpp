@@ -322,8 +322,10 @@ HRESULT AVIStreamOpenFromFile(PAVISTREAM* stream, LPCSTR file, DWORD fccType, LO
     if (!parser.Parse()) return AVIERR_NODATA;
     if (fccType == streamtypeVIDEO) {
         const BITMAPINFOHEADER& f = s->format;
-        const LONG height = f.biHeight < 0 ? -f.biHeight : f.biHeight;
-        if (f.biWidth <= 0 || f.biWidth > MAX_SIDE || height <= 0 || height > MAX_SIDE) return AVIERR_BADFORMAT;
+        // Widened first: the most negative height has no positive twin.
+        const int64_t tall = f.biHeight < 0 ? -static_cast<int64_t>(f.biHeight) : f.biHeight;
+        if (f.biWidth <= 0 || f.biWidth > MAX_SIDE || tall <= 0 || tall > MAX_SIDE) return AVIERR_BADFORMAT;
+        const LONG height = static_cast<LONG>(tall);
         RECT& r = s->info.rcFrame;
         if (r.right - r.left <= 0 || r.bottom - r.top <= 0) r = RECT{0, 0, f.biWidth, height};
     }

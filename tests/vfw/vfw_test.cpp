@@ -237,6 +237,15 @@ TEST(AviOpen, BadFilesAreRefusedWithoutAStream)
     huge.width = 100000;
     huge.frames = 0;
     cases.push_back({"huge", avitest::MakeAvi(huge)});
+    // A top-down height of -2^31 has no positive twin to be checked as.
+    std::vector<uint8_t> lowest = good;
+    for (size_t i = 0; i + 20 <= lowest.size(); ++i) {
+        if (std::memcmp(&lowest[i], "strf", 4) != 0) continue;
+        const uint8_t height[4] = {0x00, 0x00, 0x00, 0x80};
+        std::memcpy(&lowest[i + 16], height, 4);
+        break;
+    }
+    cases.push_back({"most_negative_height", lowest});
     for (const Case& c : cases) {
         const std::string path = std::string(c.name) + ".avi";
         ASSERT_TRUE(avitest::WriteFile(path, c.bytes));
