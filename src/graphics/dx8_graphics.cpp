@@ -559,10 +559,7 @@ bool Dx8Graphics::Shutdown()
     return true;
 }
 
-// Movies, fonts and the SWF render handler are made by the movie and font
-// code of this device; until they are built these give nothing. The image
-// kinds are made in dx8_graphics_images.cpp.
-void* Dx8Graphics::CreateFlashRenderHandler() { return nullptr; }
+// Fonts are made by the font code of this device; until it is built this
+// gives nothing. The image kinds are made in dx8_graphics_images.cpp, movies
+// in dx8_avi.cpp and the SWF render handler in dx8_flash_handler.cpp.
 Font* Dx8Graphics::CreateFont(const std::string&) { return nullptr; }
-AVI* Dx8Graphics::CreateMovie(const std::string&) { return nullptr; }
-void Dx8Graphics::DeleteMovie(AVI*) {}

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "d3d8/d3dx8.h"
+#include "graphics/dx8_avi.h"
 #include "graphics/dx8_dynamic_image.h"
 #include "graphics/dx8_image_cache.h"
 #include "graphics/dx8_surface.h"
@@ -56,8 +57,14 @@ Image* LoadImage(const std::string& name)
     }
     static const char* const IMAGE_TYPES[] = {"dds", "tga", "bmp", "jpg", "png", "ddc", "tex"};
     if (std::find(std::begin(IMAGE_TYPES), std::end(IMAGE_TYPES), extension) == std::end(IMAGE_TYPES)) {
-        // Movies are made by the device's CreateMovie.
-        return nullptr;
+        if (extension != "avi") return nullptr;
+        // The caller owns a movie made here; it is not in the device's movie list.
+        Dx8AVI* movie = new Dx8AVI;
+        if (!movie->Load(fileName)) {
+            delete movie;
+            return nullptr;
+        }
+        return movie;
     }
     Image* image = new Image;
     if (!image->Load(fileName)) {

@@ -1,5 +1,7 @@
 #include "ui/ui_manager.h"
 
+#include "flash/flash_driver.h"
+
 namespace ui {
 
 UIManager& GetUIMan()
@@ -19,11 +21,22 @@ void UIManager::RunLoadingCallback()
     if (m_pLoadingCallback) m_pLoadingCallback(m_pLoadingUser);
 }
 
+UIManager::~UIManager() { ShutdownFlash(); }
+
 // The flash widget enables flash use when it is made; until one exists there
 // is no player to start.
-void UIManager::InitFlash() {}
+void UIManager::InitFlash()
+{
+    if (!m_FlashEnabled || m_pFlashDriver) return;
+    m_pFlashDriver = new flash::FlashDriver;
+    m_pFlashDriver->Init();
+}
 
-void UIManager::ShutdownFlash() {}
+void UIManager::ShutdownFlash()
+{
+    delete m_pFlashDriver;
+    m_pFlashDriver = nullptr;
+}
 
 void UIManager::RestoreDevice()
 {

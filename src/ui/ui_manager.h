@@ -1,5 +1,9 @@
 #pragma once
 
+namespace flash {
+class FlashDriver;
+}
+
 namespace ui {
 
 // The owner of the user interface. Only the loading callback lives here so
@@ -10,6 +14,7 @@ public:
     typedef void (*LoadingCallback)(void* pUser);
 
     UIManager() = default;
+    ~UIManager();
     UIManager(const UIManager&) = delete;
     UIManager& operator=(const UIManager&) = delete;
 
@@ -23,11 +28,16 @@ public:
     void ShutdownFlash();
     void RestoreDevice();
     void InitFlash();
+    // Flash widgets call this when they are made; InitFlash then starts the player.
+    void SetFlashUsed() { m_FlashEnabled = true; }
+    // The driver SWF movies load through, or null while there is none.
+    flash::FlashDriver* GetFlashDriver() const { return m_pFlashDriver; }
     bool IsFlashEnabled() const { return m_FlashEnabled; }
     int GetDeviceRestoreCount() const { return m_DeviceRestores; }
 
 private:
     bool m_FlashEnabled = false;
+    flash::FlashDriver* m_pFlashDriver = nullptr;
     int m_DeviceRestores = 0;
     LoadingCallback m_pLoadingCallback = nullptr;
     void* m_pLoadingUser = nullptr;
