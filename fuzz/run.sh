@@ -68,17 +68,19 @@ run_one() {
 }
 
 failed=0
+crashed=0
 if [ $parallel -eq 1 ]; then
   pids=()
   for n in "${names[@]}"; do run_one "$n" & pids+=($!); done
   for i in "${!names[@]}"; do
-    wait "${pids[$i]}" || failed=1
+    wait "${pids[$i]}" || { failed=1; crashed=$((crashed + 1)); }
     cat "$build/fuzz-work/${names[$i]}/summary.txt"
   done
 else
   for n in "${names[@]}"; do
-    run_one "$n" || failed=1
+    run_one "$n" || { failed=1; crashed=$((crashed + 1)); }
     cat "$build/fuzz-work/$n/summary.txt"
   done
 fi
+echo "fuzz: $(( ${#names[@]} - crashed )) passed, $crashed failed"
 exit $failed
