@@ -348,6 +348,14 @@ struct Frame {
     std::vector<std::string> hoisted;
 };
 
+Frame OpenFrame(FrameKind kind, int open)
+{
+    Frame f;
+    f.kind = kind;
+    f.open = open;
+    return f;
+}
+
 class Translator {
 public:
     Translator(const char* text, size_t size, std::vector<Token>& tokens)
@@ -659,46 +667,27 @@ bool Translator::Run(std::string& out, TranslateError& err)
             usesBitOps = true;
             break;
         }
-        case K_FUNCTION: {
-            Frame f;
-            f.kind = F_FUNCTION;
-            f.open = i;
-            frames.push_back(f);
+        case K_FUNCTION:
+            frames.push_back(OpenFrame(F_FUNCTION, i));
             break;
-        }
-        case K_WHILE: case K_FOR: {
-            Frame f;
-            f.kind = F_LOOP;
-            f.awaitingDo = true;
-            f.open = i;
-            frames.push_back(f);
+        case K_WHILE: case K_FOR:
+            frames.push_back(OpenFrame(F_LOOP, i));
+            frames.back().awaitingDo = true;
             break;
-        }
         case K_DO:
             if (!frames.empty() && frames.back().awaitingDo) {
                 frames.back().awaitingDo = false;
                 frames.back().open = i;
             } else {
-                Frame f;
-                f.kind = F_BLOCK;
-                f.open = i;
-                frames.push_back(f);
+                frames.push_back(OpenFrame(F_BLOCK, i));
             }
             break;
-        case K_IF: {
-            Frame f;
-            f.kind = F_BLOCK;
-            f.open = i;
-            frames.push_back(f);
+        case K_IF:
+            frames.push_back(OpenFrame(F_BLOCK, i));
             break;
-        }
-        case K_REPEAT: {
-            Frame f;
-            f.kind = F_REPEAT;
-            f.open = i;
-            frames.push_back(f);
+        case K_REPEAT:
+            frames.push_back(OpenFrame(F_REPEAT, i));
             break;
-        }
         case K_RETURN:
             if (!frames.empty()) frames.back().lastReturn = i;
             break;
