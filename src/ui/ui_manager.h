@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace flash {
 class FlashDriver;
 }
@@ -35,12 +37,17 @@ public:
     bool IsFlashEnabled() const { return m_FlashEnabled; }
     int GetDeviceRestoreCount() const { return m_DeviceRestores; }
 
+    // The folder name localised images are read from; "English" until set.
+    const std::string& GetLanguage() const { return m_Language; }
+    void SetLanguage(const std::string& name) { m_Language = name; }
+
 private:
     bool m_FlashEnabled = false;
     flash::FlashDriver* m_pFlashDriver = nullptr;
     int m_DeviceRestores = 0;
     LoadingCallback m_pLoadingCallback = nullptr;
     void* m_pLoadingUser = nullptr;
+    std::string m_Language = "English";
 };
 
 // The one UI manager, created on first use and destroyed at program exit.
