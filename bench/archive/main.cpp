@@ -1,6 +1,7 @@
 // Saves a generated data tree of about 100 MB as a pack archive and reads
-// every entry back, and runs "zip -9 -r" and "unzip -p" on the same tree,
-// printing the times and their ratios.
+// every entry back, and runs a fresh "zip -9 -r" and "unzip -p" on the same
+// tree, printing the times, the sizes, their ratios and the number of cores
+// the run had (the save deflates on a worker a core).
 //
 //   bench_archive [WORK_FOLDER]    (default: bench_archive_work)
 //
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vfs/archive.h"
@@ -147,7 +149,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The same tree through zip and unzip.
+    // The same tree through zip and unzip; an old zip would only be brought
+    // up to date, so there is none.
+    if (Run("rm -f '" + work + "/data.zip'") != 0) return 1;
     auto start = std::chrono::steady_clock::now();
     if (Run("cd '" + work + "' && zip -q -9 -r data.zip data") != 0) return 1;
     const double zipTime = Seconds(start);
@@ -170,9 +174,11 @@ int main(int argc, char** argv)
     std::printf("%-28s %10.3f %12.1f\n", "zip -9 -r", zipTime, zipSize / 1e6);
     std::printf("%-28s %10.3f %12.1f\n", "LoadArchive + GetFile all", readTime, readBytes / 1e6);
     std::printf("%-28s %10.3f\n", "unzip -p", unzipTime);
-    std::printf("\nsave / zip -9 time:    %.2f  (aim: at most 1)\n", saveTime / zipTime);
-    std::printf("unzip -p / read time:  %.2f  (aim: at least 2)\n", unzipTime / readTime);
-    std::printf("archive / zip size:    %.3f\n", static_cast<double>(packSize) / zipSize);
+    const unsigned cores = std::thread::hardware_concurrency();
+    std::printf("\ncores: %u\n", cores);
+    std::printf("save / zip -9 time:    %.2f  (aim: at most 0.25 on 8 cores, 0.8 on 2)\n", saveTime / zipTime);
+    std::printf("archive / zip size:    %.3f  (aim: at most 1)\n", static_cast<double>(packSize) / zipSize);
+    std::printf("unzip -p / read time:  %.2f  (aim: at least 4)\n", unzipTime / readTime);
     Run("rm -rf '" + work + "'");
     return 0;
 }

@@ -1,5 +1,7 @@
 // Packs a generated data tree with the tool and the example pack script, then
-// zips the same tree with zip -9 -r, and prints the times and the ratios.
+// zips the same tree with a fresh zip -9 -r; reads every entry of the archive
+// through the engine and of the zip through unzip -p. Prints the times, the
+// sizes, the ratios and the number of cores the run had.
 // Usage: bench_tool_pack [megabytes=100] [work folder=./tool_pack_work]
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,7 +14,11 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "vfs/archive.h"
+#include "vfs/vfs.h"
 
 namespace {
 
@@ -138,19 +144,45 @@ int main(int argc, char** argv)
     const double toolTime = Seconds(start);
     ::unlink((tree + "/Tarvik.log").c_str());
 
+    // zip only brings an existing archive up to date: start from none.
+    ::unlink((base + "/tree.zip").c_str());
     start = std::chrono::steady_clock::now();
     const int zipStatus = RunIn(tree, {"zip", "-9", "-r", "-q", base + "/tree.zip", "."});
     const double zipTime = Seconds(start);
 
+    // Every entry read back, by the engine and by unzip -p.
+    start = std::chrono::steady_clock::now();
+    uint64_t readBytes = 0;
+    bool readAll = true;
+    {
+        vfs::Archive archive;
+        readAll = archive.LoadArchive(base + "/tree.pak");
+        vfs::FileBuffer buffer;
+        for (int i = 0; readAll && i < archive.GetFileCount(); ++i) {
+            readAll = archive.GetFile(archive.GetEntry(i)->Name, buffer);
+            readBytes += buffer.m_Size;
+        }
+    }
+    const double readTime = Seconds(start);
+    start = std::chrono::steady_clock::now();
+    const int unzipStatus = RunIn(base, {"unzip", "-p", "-qq", base + "/tree.zip"});
+    const double unzipTime = Seconds(start);
+
     const uint64_t pakSize = FileSize(base + "/tree.pak");
     const uint64_t zipSize = FileSize(base + "/tree.zip");
+    std::printf("cores: %u\n", std::thread::hardware_concurrency());
     std::printf("tarvik pack_data.lua: %7.2f s  %10llu bytes  (status %d)\n", toolTime,
                 static_cast<unsigned long long>(pakSize), toolStatus);
     std::printf("zip -9 -r:            %7.2f s  %10llu bytes  (status %d)\n", zipTime,
                 static_cast<unsigned long long>(zipSize), zipStatus);
-    if (zipTime > 0 && zipSize > 0) {
-        std::printf("time ratio tarvik/zip: %.2f   size ratio tarvik/zip: %.3f\n", toolTime / zipTime,
+    std::printf("engine read all:      %7.2f s  %10llu bytes  (%s)\n", readTime,
+                static_cast<unsigned long long>(readBytes), readAll ? "ok" : "FAILED");
+    std::printf("unzip -p:             %7.2f s  (status %d)\n", unzipTime, unzipStatus);
+    if (zipTime > 0 && zipSize > 0 && readTime > 0) {
+        std::printf("time ratio tarvik/zip: %.2f (aim: at most 0.25 on 8 cores, 0.8 on 2)\n", toolTime / zipTime);
+        std::printf("size ratio tarvik/zip: %.3f (aim: at most 1)\n",
                     static_cast<double>(pakSize) / static_cast<double>(zipSize));
+        std::printf("read speed-up over unzip -p: %.2f (aim: at least 4)\n", unzipTime / readTime);
     }
-    return toolStatus == 0 && zipStatus == 0 ? 0 : 1;
+    return toolStatus == 0 && zipStatus == 0 && unzipStatus == 0 && readAll ? 0 : 1;
 }
