@@ -16,7 +16,10 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs"
 tsan=${TARVIK_TSAN_BUILD_DIR:-build-tsan}
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_SANITIZE_THREAD=ON -DTARVIK_BUILD_BENCH=OFF
 cmake --build "$tsan" -j "$jobs" --target vfs_tests
-TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --test-dir "$tsan" -R '^vfs_tests$' --output-on-failure
+# The tables of millions of records are read on one thread: slow under
+# ThreadSanitizer and nothing for it to see.
+GTEST_FILTER='-Tables/ArchiveClaim.*' TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} \
+  ctest --test-dir "$tsan" -R '^vfs_tests$' --output-on-failure
 if [ -x fuzz/run_ci.sh ]; then
   bash fuzz/run_ci.sh
 fi
