@@ -74,14 +74,14 @@ bool EqualNoCase(const std::string& a, const std::string& b)
     return true;
 }
 
-// The file is replaced only by a complete new one: the bytes go to a
+// The file is replaced only by a complete new one: the bytes go to a new
 // temporary file beside it, which is renamed over the old file once every
 // write succeeded. Answers 0 on success, else the error code for OnError.
 int WriteWholeFile(const std::string& path, const uint8_t* data, uint32_t size)
 {
-    const std::string tempName = path + ".tmp";
     util::FileIO file;
-    if (!file.Open(tempName, util::FILE_WRITE | util::FILE_BINARY)) return GameRMS::ERROR_OPEN_FOR_WRITE;
+    if (!file.OpenTempBeside(path, util::FILE_WRITE | util::FILE_BINARY)) return GameRMS::ERROR_OPEN_FOR_WRITE;
+    const std::string tempName = file.GetName();
     const bool written = file.Write(data, size) && file.CloseChecked();
     if (!written || !MoveFileExA(tempName.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         file.Close();

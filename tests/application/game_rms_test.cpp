@@ -114,7 +114,7 @@ TEST_F(RmsTest, AFreshImageSavedHasItsLayoutAndCheckValue)
     EXPECT_EQ(100.0f, again->GetSoundVolume());
     EXPECT_EQ(100.0f, again->GetMusicVolume());
     EXPECT_FALSE(Exists(SavePath() + ".bak"));
-    EXPECT_FALSE(Exists(SavePath() + ".tmp"));
+    EXPECT_FALSE(TempLeft());
 }
 
 TEST_F(RmsTest, TheReaderOfTheLayoutAgreesFieldByField)
@@ -241,7 +241,7 @@ TEST_P(Damaged, FilesTheStoreCannotUseAreKeptAsideAndReplaced)
         EXPECT_FALSE(Exists(SavePath() + ".bak"));
     }
     EXPECT_EQ(fresh, ReadBytes(SavePath()));
-    EXPECT_FALSE(Exists(SavePath() + ".tmp"));
+    EXPECT_FALSE(TempLeft());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -312,7 +312,7 @@ protected:
     {
         EXPECT_EQ(std::vector<int>{code}, m_pStore->m_Errors);
         EXPECT_EQ(m_Before, ReadBytes(SavePath()));
-        EXPECT_FALSE(Exists(SavePath() + ".tmp"));
+        EXPECT_FALSE(TempLeft());
         // The image in memory is still whole and the next save goes through.
         EXPECT_EQ(2, m_pStore->GetProfileC());
     }
@@ -347,13 +347,12 @@ TEST_F(FailedSave, TheExtraDataFailingKeepsThePreviousSave)
     ExpectUntouched(10);
 }
 
-TEST_F(FailedSave, ATemporaryFileThatCannotBeOpenedKeepsThePreviousSave)
+TEST_F(FailedSave, ASaveFolderThatTakesNoFileReports9)
 {
-    std::filesystem::create_directory(SavePath() + ".tmp");
+    std::filesystem::remove_all(m_Dir + "/Fennlow");
     m_pStore->Save();
     EXPECT_EQ(std::vector<int>{9}, m_pStore->m_Errors);
-    EXPECT_EQ(m_Before, ReadBytes(SavePath()));
-    std::filesystem::remove(SavePath() + ".tmp");
+    EXPECT_FALSE(Exists(m_Dir + "/Fennlow"));
 }
 
 TEST_F(FailedSave, AReplacementThatFailsLeavesNoTemporaryFile)
@@ -364,7 +363,7 @@ TEST_F(FailedSave, AReplacementThatFailsLeavesNoTemporaryFile)
     m_pStore->Save();
     EXPECT_EQ(std::vector<int>{10}, m_pStore->m_Errors);
     EXPECT_TRUE(std::filesystem::is_directory(SavePath()));
-    EXPECT_FALSE(Exists(SavePath() + ".tmp"));
+    EXPECT_FALSE(TempLeft());
 }
 
 TEST_F(RmsTest, NothingIsCurrentBeforeTheStoreIsLoaded)

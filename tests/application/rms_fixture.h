@@ -100,6 +100,16 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+    // Whether a temporary file of a save is left in the save folder.
+    bool TempLeft() const
+    {
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(m_Dir + "/Fennlow", ignored)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) return true;
+        }
+        return false;
+    }
 
     std::string m_Dir;
     bool m_HadXdg = false;
