@@ -37,8 +37,8 @@ bool BitmapFont::Load(const std::string& file)
     const float imageW = static_cast<float>(m_TextureWidth > 0 ? m_TextureWidth : 1);
     const float imageH = static_cast<float>(m_TextureHeight > 0 ? m_TextureHeight : 1);
 
-    const LuaPlus::LuaObject table = script::GetGlobal(state, "Font");
-    if (table.IsTable()) {
+    // The table's references go before the state does.
+    if (const LuaPlus::LuaObject table = script::GetGlobal(state, "Font"); table.IsTable()) {
         const int count = table.GetTableCount();
         bool first = true;
         for (int i = 1; i <= count; ++i) {
