@@ -61,9 +61,11 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
     const std::set<std::string> expected = {
         "Script", "GetScript", "Vec2", "Vec3", "Vec4", "FloatRamp",
         "CreateFont", "ResizeFont", "SetFontBorder", "SetFontColorMask",
-        "TakeScreenshot", "ToggleFilter", "ReloadImages", "StartPlayTestSound", "ResetFonts", "FormatCommaNumber",
+        "TakeScreenshot", "ToggleFilter", "ReloadImages", "ForceSave", "StartPlayTestSound", "ResetFonts",
+        "FormatCommaNumber",
         "ConvertAnimations",
         "FileList", "SearchDir",
+        "Audio",
         "Archive", "CreateArchive",
     };
     EXPECT_EQ(added, expected);
