@@ -1,10 +1,13 @@
 // The audio manager over a provider of the test's own, playing through the
 // audio object on the no-sound device.
+#include <luabind/luabind.hpp>
+
 #include <memory>
 
 #include "audio/audio.h"
 #include "audio/audio_fixture.h"
 #include "audio/audio_manager.h"
+#include "script/scripthelper.h"
 
 namespace {
 
@@ -256,6 +259,31 @@ TEST_F(AudioManagerTest, WithoutAProviderEverythingAnswersFalse)
     EXPECT_EQ(m.GetCurrentTheme(), -1);
     delete m_pProvider;
     m_pProvider = nullptr;
+}
+
+TEST(AudioManagerScript, TheClassAndGetAudioMan)
+{
+    LuaPlus::LuaState* state = script::CreateState();
+    ASSERT_NE(state, nullptr);
+    audio::AudioManager::RegisterLua(state->GetCState());
+    // The engine's own manager has no provider here: every call is harmless.
+    const int result = state->DoString(R"(
+        local m = GetAudioMan()
+        assert(m ~= nil and AudioManager ~= nil)
+        m:SetTheme("calm", true)
+        m:SetSting("sting")
+        m:PlaySound("click", false)
+        m:PlaySoundWithBias("click", 0.5, true)
+        m:ChangeEventVolume("click", 0.5)
+        m:PlayLoop("hum")
+        m:StopLoop("hum", true)
+        m:ResumeCurrent()
+        assert(m:IsEventPlaying("click") == false)
+        assert(m:IsLoopActive("hum") == false)
+    )");
+    EXPECT_EQ(result, 0) << state->GetLastError();
+    EXPECT_NE(state->DoString("local m = AudioManager()"), 0);
+    LuaPlus::LuaState::Destroy(state);
 }
 
 }  // namespace
