@@ -37,9 +37,13 @@ public:
     bool IsFlashEnabled() const { return m_FlashEnabled; }
     int GetDeviceRestoreCount() const { return m_DeviceRestores; }
 
-    // The folder name localised images are read from; "English" until set.
-    const std::string& GetLanguage() const { return m_Language; }
+    // The language localised images read their textures under; "English" until set.
     void SetLanguage(const std::string& name) { m_Language = name; }
+    const std::string& GetLanguage() const { return m_Language; }
+    // After a language change: the panels' localised images load again.
+    void ReloadLocalizedImages();
+    // After the fonts were made again: texts take their fonts by name again.
+    void RefreshFonts();
 
 private:
     bool m_FlashEnabled = false;
