@@ -17,6 +17,7 @@
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
+#include <zlib.h>
 
 #include "avi_writer.h"
 #include "bones/biped_anim_manager.h"
@@ -72,9 +73,50 @@ void ArchiveSeeds()
     vfs::Archive single;
     single.AddFile("seed_noise.bin");
     single.SaveArchive(dir + "/one.pak");
+    // Entries above the 16 KB that stay cached after a read, one packed and
+    // one stored, make a seed past libFuzzer's default 4096-byte inputs.
+    std::string ramp, noise;
+    for (int i = 0; i < 20000; ++i) ramp += static_cast<char>(i * 7);
+    uint32_t x = 12345;
+    for (int i = 0; i < 17000; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise += static_cast<char>(x >> 24);
+    }
+    ::mkdir("ui", 0777);
+    WriteFile("ui/seed_ramp.raw", ramp);
+    WriteFile("ui/seed_big.bin", noise);
+    vfs::Archive big;
+    big.AddFile("ui/seed_ramp.raw");
+    big.AddFile("ui/seed_big.bin");
+    big.SaveArchive(dir + "/big.pak");
+    std::remove("ui/seed_ramp.raw");
+    std::remove("ui/seed_big.bin");
+    std::remove("ui");
     std::remove("seed_text.txt");
     std::remove("seed_noise.bin");
     std::remove("seed_empty.dat");
+
+    // The same archives in the fuzzer's table mode: "T", the data region's
+    // length, the data region and the table inflated.
+    for (const char* name : {"three", "one", "big"}) {
+        std::ifstream in(dir + "/" + name + ".pak", std::ios::binary);
+        const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (file.size() < 36) continue;
+        auto word = [&](size_t at) {
+            return static_cast<uint32_t>(file[at] | (file[at + 1] << 8) | (file[at + 2] << 16) |
+                                         (static_cast<uint32_t>(file[at + 3]) << 24));
+        };
+        const uint32_t tocOffset = word(12), tocStored = word(16), tocSize = word(20);
+        Bytes toc(tocSize);
+        uLongf length = tocSize;
+        if (uncompress(toc.data(), &length, file.data() + tocOffset, tocStored) != Z_OK) continue;
+        const uint32_t region = tocOffset - 36;
+        if (region > 0xFFFF) continue;
+        Bytes seed{'T', static_cast<uint8_t>(region), static_cast<uint8_t>(region >> 8)};
+        seed.insert(seed.end(), file.begin() + 36, file.begin() + tocOffset);
+        seed.insert(seed.end(), toc.begin(), toc.end());
+        WriteBytes(dir + "/table_" + name, seed);
+    }
 }
 
 // A name, then the folder and extension of a listing, one a line.
@@ -367,6 +409,30 @@ void LanguageTableSeeds()
 }
 }  // namespace
 
+// The save image fuzzer patches an image its store writes itself; its seeds
+// are patch lists: none, a profile count and current index, a cut file, a
+// file kept with its damaged check, and a few raw bytes.
+void RmsSeeds()
+{
+    const std::string dir = Folder("rms");
+    auto patch = [](Bytes& b, uint32_t offset, uint8_t value) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(offset >> (8 * i)));
+        b.push_back(value);
+    };
+    WriteBytes(dir + "/fresh.bin", Bytes{0, 0});
+    Bytes counts{0, 0};
+    patch(counts, 277, 7);
+    patch(counts, 281, 6);
+    patch(counts, 285 + 6 * 40751, 'Z');
+    WriteBytes(dir + "/counts.bin", counts);
+    WriteBytes(dir + "/cut.bin", Bytes{2, 200});
+    Bytes damaged{4, 0};
+    patch(damaged, 300, 1);
+    WriteBytes(dir + "/damaged.bin", damaged);
+    WriteBytes(dir + "/extra.bin", Bytes{8, 0});
+    WriteBytes(dir + "/raw.bin", Bytes{1, 0x74, 0x6C, 0x66, 0x64, 0x81, 0, 0, 0});
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -383,5 +449,6 @@ int main(int argc, char** argv)
     TextureSeeds();
     MovieSeeds();
     LanguageTableSeeds();
+    RmsSeeds();
     return 0;
 }

@@ -3,6 +3,7 @@
 // differently.
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 namespace crt {
 // The C runtime's fopen as the engine's paths expect it: "\" and "/" both
@@ -20,6 +21,13 @@ int iswdigit(char16_t c);
 int iswspace(char16_t c);
 size_t wcslen(const char16_t* text);
 int wcscmp(const char16_t* a, const char16_t* b);
+// The temporary file of a save that replaces `target` once it is complete: a
+// new file with a unique name ("<target's name>.XXXXXX.tmp") in the target's
+// folder, opened for binary writing. It is created exclusively and never
+// through a link, so a file or link already at any such name is left alone.
+// Returns null when the folder takes no new file; `tempName` receives the
+// name to write, rename or delete.
+FILE* CreateTempFileBeside(const char* target, std::string& tempName);
 }  // namespace crt
 
 int _stricmp(const char* a, const char* b);

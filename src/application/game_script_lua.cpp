@@ -1,7 +1,10 @@
 #include <luabind/luabind.hpp>
 #include <luabind/operator.hpp>
 
+#include "application/game_app.h"
+#include "application/game_rms.h"
 #include "application/game_script.h"
+#include "audio/audio.h"
 #include "bones/biped_anim_lua.h"
 #include "luaplus/luaplus.h"
 #include "math/ramp.h"
@@ -106,6 +109,7 @@ void GameScript::RegisterLua(LuaPlus::LuaState* pState)
         def("TakeScreenshot", &script::TakeScreenshot),
         def("ToggleFilter", &script::ToggleFilter),
         def("ReloadImages", &script::ReloadImages),
+        def("ForceSave", &script::ForceSave),
         def("StartPlayTestSound", &script::StartPlayTestSound),
         def("FormatCommaNumber", &script::FormatCommaNumber)
     ];
@@ -113,13 +117,18 @@ void GameScript::RegisterLua(LuaPlus::LuaState* pState)
     // an animation could not be written, which must not unwind luabind's frames.
     bones::RegisterLua(L);
 
-    // Here the application's save store registers itself ("GameRMS",
-    // "GetRMS") when an application exists; the tool never has one.
+    // The save store's class and GetRMS exist only where an application
+    // does; the tool never has one.
+    if (g_pApp) GameRMS::RegisterLua(L);
 
     script::FileList::RegisterLua(pState);
 
-    // Here follow, with their subsystems: the UI manager with the widget
-    // classes and the movers, the audio class and the game-flow manager.
+    // Here follows, with its subsystem: the UI manager with the widget
+    // classes and the movers.
+
+    audio::Audio::RegisterLua(L);
+
+    // Here follows, with its subsystem: the game-flow manager.
 
     vfs::Archive::RegisterLua(L);
 }
