@@ -79,6 +79,8 @@ int wcscmp(const char16_t* a, const char16_t* b)
         ++b;
     }
     return static_cast<int>(*a) - static_cast<int>(*b);
+}
+
 FILE* CreateTempFileBeside(const char* target, std::string& tempName)
 {
     tempName.clear();
