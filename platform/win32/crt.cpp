@@ -1,15 +1,15 @@
 #include "win32/crt.h"
 
 #include <cctype>
+#include <cerrno>
 #include <clocale>
+#include <fcntl.h>
 #include <locale.h>
+#include <random>
 #include <strings.h>
 #include <sys/stat.h>
-#include <wctype.h>
-#include <cerrno>
-#include <random>
-#include <fcntl.h>
 #include <unistd.h>
+#include <wctype.h>
 
 #include "win32/files.h"
 
