@@ -11,6 +11,7 @@
 #include "resman/resman.h"
 #include "ui/sprite_set.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_skin.h"
 
 
 namespace uitest {
@@ -23,11 +24,13 @@ protected:
     {
         DeviceTest::SetUp();
         ui::SpriteSet::Instance().ClearSet();
+        ui::UISkinManager::Instance().ClearSet();
         ui::GetUIMan().SetLanguage("English");
     }
     void TearDown() override
     {
         ui::SpriteSet::Instance().ClearSet();
+        ui::UISkinManager::Instance().ClearSet();
         ui::GetUIMan().SetLanguage("English");
         // The surfaces the manager keeps must not outlive the device's textures.
         res::ResMan::Instance().ReleaseAll();
