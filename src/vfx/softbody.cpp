@@ -159,6 +159,8 @@ bool SFXSoftbody::Create(const std::string& image, int32_t w, int32_t h, uint32_
         AddSpring(tl, tr, 6.0f * springStrength);
         AddSpring(bl, tr, 6.0f * springStrength);
     }
+    m_LayoutTilt = m_Tilt;
+    m_LayoutAspect = g_AspectHW;
     m_Created = true;
     return true;
 }
@@ -222,6 +224,7 @@ SFXSoftbodySpring* SFXSoftbody::AddSpring(SFXSoftbodyPoint* pA, SFXSoftbodyPoint
     s->pB = pB;
     s->RestLength = (pA->Pos - pB->Pos).Magnitude();
     s->Strength = strength < 0.0f ? m_SpringStrength : strength;
+    s->LayoutLength = LayoutDistance(*s);
     return s;
 }
 
@@ -271,6 +274,7 @@ void SFXSoftbody::Step()
         force->ApplyToSprings(h, m_Springs);
     }
     const bool tension = m_SpringTension.MagSqr() > TENSION_EPSILON;
+    if (tension) RefreshLayoutLengths();
     for (auto& spring : m_Springs) {
         SFXSoftbodySpring& s = *spring;
         const math::Vec2 d = s.pA->Pos - s.pB->Pos;
@@ -298,14 +302,26 @@ void SFXSoftbody::Step()
     }
 }
 
+float SFXSoftbody::LayoutDistance(const SFXSoftbodySpring& spring) const
+{
+    return (GetRestPosition(spring.pA->Col, spring.pA->Row) - GetRestPosition(spring.pB->Col, spring.pB->Row))
+        .Magnitude();
+}
+
+void SFXSoftbody::RefreshLayoutLengths()
+{
+    if (m_LayoutTilt == m_Tilt && m_LayoutAspect == g_AspectHW) return;
+    m_LayoutTilt = m_Tilt;
+    m_LayoutAspect = g_AspectHW;
+    for (auto& s : m_Springs) s->LayoutLength = LayoutDistance(*s);
+}
+
 float SFXSoftbody::AdjustTension(const SFXSoftbodySpring* pSpring, float t, float f) const
 {
     assert(pSpring && pSpring->pA && pSpring->pB && (t > 0.0f) &&
            "pSpring && pSpring->pA && pSpring->pB && (t > 0.0f)");
     if (pSpring->pA->Pinned && pSpring->pB->Pinned) return f;
-    const float rest = (GetRestPosition(pSpring->pA->Col, pSpring->pA->Row) -
-                        GetRestPosition(pSpring->pB->Col, pSpring->pB->Row))
-                           .Magnitude();
+    const float rest = pSpring->LayoutLength;
     if (rest > 0.0f) {
         const float ratio = t / rest;
         // A compressed spring pushes less, an overstretched one pulls harder.

@@ -34,6 +34,9 @@ struct SFXSoftbodySpring {
     SFXSoftbodyPoint* pB = nullptr;
     float RestLength = 0.0f;
     float Strength = 0.0f;
+    // The distance of the two ends' rest positions, which the tension rule
+    // measures against; kept by the body while layout and screen stay alike.
+    float LayoutLength = 0.0f;
 };
 
 typedef std::vector<std::unique_ptr<SFXSoftbodyPoint>> SoftbodyPointList;
@@ -161,6 +164,10 @@ public:
 protected:
     void Step();
     float AdjustTension(const SFXSoftbodySpring* pSpring, float t, float f) const;
+    float LayoutDistance(const SFXSoftbodySpring& spring) const;
+    // Measures every spring's layout length again when the tilt or the
+    // screen's shape changed since they were measured.
+    void RefreshLayoutLengths();
     void KeepApart(SFXSoftbodyPoint& point) const;
     void RenderGrid(const math::Vec2& offset, float zoom);
     void RenderStrip(const math::Vec2& offset, float zoom);
@@ -189,6 +196,8 @@ protected:
     bool m_Local;
     bool m_Created = false;
     bool m_InStep = false;
+    float m_LayoutTilt = 0.0f;
+    float m_LayoutAspect = 0.0f;
     ui::UISprite m_Sprite;
     SoftbodyPointList Parts;
     SoftbodySpringList m_Springs;
