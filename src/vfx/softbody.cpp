@@ -262,7 +262,14 @@ void SFXSoftbody::Tick(float dt)
 {
     if (!m_Created || m_InStep) return;
     m_InStep = true;
-    for (float t = 0.0f; t < dt; t += STEP) Step();
+    for (float t = 0.0f; t < dt;) {
+        Step();
+        // Past about 131000 s a float no longer grows by one step; the tick
+        // ends there instead of running forever.
+        const float next = t + STEP;
+        if (next == t) break;
+        t = next;
+    }
     m_InStep = false;
 }
 
