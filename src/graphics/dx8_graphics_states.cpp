@@ -1,4 +1,5 @@
 #include "graphics/dx8_graphics.h"
+#include "graphics/image.h"
 #include "util/log.h"
 
 namespace {
@@ -148,8 +149,7 @@ void Dx8Graphics::SetTexture(unsigned stage, Image* image)
         m_pd3dDevice->SetTexture(stage, nullptr);
         return;
     }
-    // Images bind their own textures; they come with the image code.
-    LOG_MSG(util::MSG_ERROR) << "Images cannot be bound on this device yet";
+    image->SetTexture(stage);
 }
 
 void Dx8Graphics::SetTransform(TRANSFORM kind, const math::Matrix& matrix)
