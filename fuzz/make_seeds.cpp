@@ -17,6 +17,7 @@
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
+#include <zlib.h>
 
 #include "avi_writer.h"
 #include "bones/biped_anim_manager.h"
@@ -71,9 +72,50 @@ void ArchiveSeeds()
     vfs::Archive single;
     single.AddFile("seed_noise.bin");
     single.SaveArchive(dir + "/one.pak");
+    // Entries above the 16 KB that stay cached after a read, one packed and
+    // one stored, make a seed past libFuzzer's default 4096-byte inputs.
+    std::string ramp, noise;
+    for (int i = 0; i < 20000; ++i) ramp += static_cast<char>(i * 7);
+    uint32_t x = 12345;
+    for (int i = 0; i < 17000; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise += static_cast<char>(x >> 24);
+    }
+    ::mkdir("ui", 0777);
+    WriteFile("ui/seed_ramp.raw", ramp);
+    WriteFile("ui/seed_big.bin", noise);
+    vfs::Archive big;
+    big.AddFile("ui/seed_ramp.raw");
+    big.AddFile("ui/seed_big.bin");
+    big.SaveArchive(dir + "/big.pak");
+    std::remove("ui/seed_ramp.raw");
+    std::remove("ui/seed_big.bin");
+    std::remove("ui");
     std::remove("seed_text.txt");
     std::remove("seed_noise.bin");
     std::remove("seed_empty.dat");
+
+    // The same archives in the fuzzer's table mode: "T", the data region's
+    // length, the data region and the table inflated.
+    for (const char* name : {"three", "one", "big"}) {
+        std::ifstream in(dir + "/" + name + ".pak", std::ios::binary);
+        const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (file.size() < 36) continue;
+        auto word = [&](size_t at) {
+            return static_cast<uint32_t>(file[at] | (file[at + 1] << 8) | (file[at + 2] << 16) |
+                                         (static_cast<uint32_t>(file[at + 3]) << 24));
+        };
+        const uint32_t tocOffset = word(12), tocStored = word(16), tocSize = word(20);
+        Bytes toc(tocSize);
+        uLongf length = tocSize;
+        if (uncompress(toc.data(), &length, file.data() + tocOffset, tocStored) != Z_OK) continue;
+        const uint32_t region = tocOffset - 36;
+        if (region > 0xFFFF) continue;
+        Bytes seed{'T', static_cast<uint8_t>(region), static_cast<uint8_t>(region >> 8)};
+        seed.insert(seed.end(), file.begin() + 36, file.begin() + tocOffset);
+        seed.insert(seed.end(), toc.begin(), toc.end());
+        WriteBytes(dir + "/table_" + name, seed);
+    }
 }
 
 // A name, then the folder and extension of a listing, one a line.

@@ -41,13 +41,16 @@ run_one() {
   mkdir -p "$work/corpus" "$work/artifacts"
   [ -d "$build/seeds/$n" ] && cp -r "$build/seeds/$n/." "$work/corpus/"
   [ -d "fuzz/$n/regressions" ] && cp -r "fuzz/$n/regressions/." "$work/corpus/"
-  local dict=()
-  [ -f "fuzz/$n/$n.dict" ] && dict=("-dict=$root/fuzz/$n/$n.dict")
+  local options=()
+  [ -f "fuzz/$n/$n.dict" ] && options=("-dict=$root/fuzz/$n/$n.dict")
+  # A reader whose limits lie above libFuzzer's default 4096-byte inputs
+  # names its own input size in fuzz/<name>/max_len.
+  [ -f "fuzz/$n/max_len" ] && options+=("-max_len=$(cat "fuzz/$n/max_len")")
   # Scratch files of the target in memory when the machine has a tmpfs; the
   # folder goes with the run, even when a crash skips the fuzzer's own cleanup.
   local scratch
   scratch=$(mktemp -d /dev/shm/tarvik_fuzz.XXXXXX 2>/dev/null || mktemp -d)
-  (cd "$work" && TARVIK_FUZZ_SCRATCH="$scratch" "$bin" corpus "${dict[@]}" \
+  (cd "$work" && TARVIK_FUZZ_SCRATCH="$scratch" "$bin" corpus "${options[@]}" \
       -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
       -artifact_prefix=artifacts/ > log.txt 2>&1)
   status=$?

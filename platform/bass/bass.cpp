@@ -1,33 +1,106 @@
 #include "bass/bass.h"
 
 #include <SDL.h>
+#include <libopenmpt/libopenmpt.h>
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "bass/bass_mixer.h"
+#include "bass/testing.h"
 #include "win32/crt.h"
 
 namespace {
 
-// Handles carry their kind in the top four bits and a serial number below;
-// serial numbers are never used twice, so a stale handle stays stale.
+// A handle is kind (4 bits), the slot's generation (12 bits) and the slot
+// (16 bits). A slot's generation moves on each time it is freed, and freed
+// slots are reused oldest first, so a stale handle matches again only after
+// its slot has been reused 4096 times.
 const DWORD KIND_SAMPLE = 1u << 28;
 const DWORD KIND_CHANNEL = 2u << 28;
+const DWORD KIND_MUSIC = 3u << 28;
 const DWORD KIND_MASK = 0xFu << 28;
-const DWORD SERIAL_MASK = ~KIND_MASK;
+const int GENERATION_SHIFT = 16;
+const DWORD GENERATION_MASK = 0xFFFu;
+const DWORD SLOT_MASK = 0xFFFFu;
+const size_t MAX_SLOTS = SLOT_MASK + 1;
 
 const sf_count_t MAX_SAMPLE_VALUES = 64 * 1024 * 1024;  // 256 MB of floats
 const int MAX_SAMPLE_CHANNELS = 8;
 const DWORD MAX_PLAYBACKS = 65535;
 const int OUTPUT_CHANNELS = 2;
+const int BLOCK_FRAMES = 1024;
+
+template <class T>
+class Table {
+public:
+    explicit Table(DWORD kind) : m_Kind(kind) {}
+
+    // 0 when every slot is taken.
+    DWORD Add(std::unique_ptr<T> value)
+    {
+        size_t slot;
+        if (!m_Free.empty()) {
+            slot = m_Free.front();
+            m_Free.pop_front();
+        } else if (m_Slots.size() < MAX_SLOTS) {
+            slot = m_Slots.size();
+            m_Slots.emplace_back();
+        } else {
+            return 0;
+        }
+        m_Slots[slot].value = std::move(value);
+        return Handle(slot);
+    }
+    T* Find(DWORD handle) const
+    {
+        if ((handle & KIND_MASK) != m_Kind) return nullptr;
+        const size_t slot = handle & SLOT_MASK;
+        if (slot >= m_Slots.size() || !m_Slots[slot].value) return nullptr;
+        return Handle(slot) == handle ? m_Slots[slot].value.get() : nullptr;
+    }
+    void Remove(DWORD handle)
+    {
+        if (!Find(handle)) return;
+        const size_t slot = handle & SLOT_MASK;
+        m_Slots[slot].value.reset();
+        m_Slots[slot].generation = (m_Slots[slot].generation + 1) & GENERATION_MASK;
+        m_Free.push_back(slot);
+    }
+    void Clear()
+    {
+        for (size_t i = 0; i < m_Slots.size(); ++i)
+            if (m_Slots[i].value) Remove(Handle(i));
+    }
+    // f(handle, value) on every live entry, in slot order; f may remove the
+    // entry it is given.
+    template <class F>
+    void ForEach(F&& f)
+    {
+        for (size_t i = 0; i < m_Slots.size(); ++i)
+            if (m_Slots[i].value) f(Handle(i), *m_Slots[i].value);
+    }
+
+private:
+    struct Slot {
+        DWORD generation = 0;
+        std::unique_ptr<T> value;
+    };
+    DWORD Handle(size_t slot) const
+    {
+        return m_Kind | (m_Slots[slot].generation << GENERATION_SHIFT) | static_cast<DWORD>(slot);
+    }
+
+    DWORD m_Kind;
+    std::vector<Slot> m_Slots;
+    std::deque<size_t> m_Free;
+};
 
 struct Sample {
     std::vector<float> pcm;  // interleaved, chans values a frame
@@ -39,32 +112,53 @@ struct Sample {
     sf_count_t frames() const { return static_cast<sf_count_t>(pcm.size()) / chans; }
 };
 
-struct Channel {
-    HSAMPLE sample = 0;
-    double position = 0;  // in frames of the sample
+// What sample channels and modules share as channels.
+struct Voice {
     bool started = false;
     bool playing = false;
     bool paused = false;
     float volume = 1;
     float pan = 0;
-    float freq = 0;  // 0: the sample's own
     float pitch = 0;  // semitones
     DWORD flags = 0;
+    float Left() const { return volume * std::min(1.0f, 1.0f - pan); }
+    float Right() const { return volume * std::min(1.0f, 1.0f + pan); }
+};
+
+struct Channel : Voice {
+    HSAMPLE sample = 0;
+    double position = 0;  // in frames of the sample
+    float freq = 0;  // 0: the sample's own
     // Counts against the sample's playbacks while it may still sound: from
     // its making until it stops or ends.
     bool Busy() const { return !started || playing; }
+};
+
+struct ModuleDeleter {
+    void operator()(openmpt_module* module) const { openmpt_module_destroy(module); }
+};
+
+struct Music : Voice {
+    std::unique_ptr<openmpt_module, ModuleDeleter> module;
+    DWORD freq = 0;  // 0: the output's rate
 };
 
 struct State {
     std::mutex lock;
     bool initialised = false;
     bool outputPaused = false;
-    int device = 0;
+    bool noSound = false;
     SDL_AudioDeviceID output = 0;
     DWORD freq = 44100;
-    DWORD serial = 0;
-    std::map<DWORD, Sample> samples;
-    std::map<DWORD, Channel> channels;
+    Table<Sample> samples{KIND_SAMPLE};
+    Table<Channel> channels{KIND_CHANNEL};
+    Table<Music> musics{KIND_MUSIC};
+    std::vector<float> scratch;  // one block of a module's output
+    double clockCarry = 0;  // frames of the no-sound clock not mixed yet
+    bool forceNoSound = false;
+    bool failNextInit = false;
+    bass::CaptureHook capture = nullptr;
+    void* captureUser = nullptr;
 };
 
 State& S()
@@ -89,66 +183,82 @@ T Ok(T result)
     return result;
 }
 
-DWORD NewHandle(State& s, DWORD kind)
+// Sample channels and modules both answer the channel calls.
+Voice* FindVoice(State& s, DWORD handle)
 {
-    s.serial = (s.serial + 1) & SERIAL_MASK;
-    if (s.serial == 0) s.serial = 1;
-    return kind | s.serial;
+    if (Channel* c = s.channels.Find(handle)) return c;
+    return s.musics.Find(handle);
 }
 
-Sample* FindSample(State& s, DWORD handle)
+void MixChannel(State& s, Channel& c, float* out, int frames)
 {
-    if ((handle & KIND_MASK) != KIND_SAMPLE) return nullptr;
-    auto it = s.samples.find(handle);
-    return it == s.samples.end() ? nullptr : &it->second;
+    const Sample* sample = s.samples.Find(c.sample);
+    if (!sample || sample->pcm.empty()) {
+        c.playing = false;
+        return;
+    }
+    const double rate = (c.freq > 0 ? c.freq : sample->freq) * std::pow(2.0, c.pitch / 12.0);
+    const double step = rate / s.freq;
+    const sf_count_t length = sample->frames();
+    const double end = static_cast<double>(length);
+    const bool loop = (c.flags & BASS_SAMPLE_LOOP) != 0;
+    const float left = c.Left();
+    const float right = c.Right();
+    const int chans = sample->chans;
+    const float* pcm = sample->pcm.data();
+    double position = c.position;
+    for (int i = 0; i < frames; ++i) {
+        const sf_count_t at = static_cast<sf_count_t>(position);
+        const sf_count_t next = at + 1 < length ? at + 1 : (loop ? 0 : at);
+        const float t = static_cast<float>(position - static_cast<double>(at));
+        const float* a = pcm + static_cast<size_t>(at) * chans;
+        const float* b = pcm + static_cast<size_t>(next) * chans;
+        const float l = a[0] + (b[0] - a[0]) * t;
+        const float r = chans > 1 ? a[1] + (b[1] - a[1]) * t : l;
+        out[i * 2] += l * left;
+        out[i * 2 + 1] += r * right;
+        position += step;
+        if (position >= end) {
+            if (!loop) {
+                // Ends on the frame its last frame was played, so it is no
+                // longer active once its length has been mixed.
+                c.playing = false;
+                break;
+            }
+            position = std::fmod(position, end);
+        }
+    }
+    c.position = position;
 }
 
-Channel* FindChannel(State& s, DWORD handle)
+void MixMusic(State& s, Music& m, float* out, int frames)
 {
-    if ((handle & KIND_MASK) != KIND_CHANNEL) return nullptr;
-    auto it = s.channels.find(handle);
-    return it == s.channels.end() ? nullptr : &it->second;
+    s.scratch.resize(static_cast<size_t>(frames) * OUTPUT_CHANNELS);
+    const int32_t rate = static_cast<int32_t>(m.freq ? m.freq : s.freq);
+    const size_t got = openmpt_module_read_interleaved_float_stereo(m.module.get(), rate, static_cast<size_t>(frames),
+                                                                    s.scratch.data());
+    const float left = m.Left();
+    const float right = m.Right();
+    for (size_t i = 0; i < got; ++i) {
+        out[i * 2] += s.scratch[i * 2] * left;
+        out[i * 2 + 1] += s.scratch[i * 2 + 1] * right;
+    }
+    if (got < static_cast<size_t>(frames)) m.playing = false;
 }
 
+// With the lock held.
 void Mix(State& s, float* out, int frames)
 {
     std::fill(out, out + static_cast<size_t>(frames) * OUTPUT_CHANNELS, 0.0f);
     if (!s.initialised || s.outputPaused) return;
-    for (auto& entry : s.channels) {
-        Channel& c = entry.second;
-        if (!c.playing || c.paused) continue;
-        const Sample* sample = FindSample(s, c.sample);
-        if (!sample || sample->pcm.empty()) {
-            c.playing = false;
-            continue;
-        }
-        const double rate = (c.freq > 0 ? c.freq : sample->freq) * std::pow(2.0, c.pitch / 12.0);
-        const double step = rate / s.freq;
-        const sf_count_t length = sample->frames();
-        const bool loop = (c.flags & BASS_SAMPLE_LOOP) != 0;
-        const float left = c.volume * std::min(1.0f, 1.0f - c.pan);
-        const float right = c.volume * std::min(1.0f, 1.0f + c.pan);
-        for (int i = 0; i < frames; ++i) {
-            if (c.position >= length) {
-                if (!loop) {
-                    c.playing = false;
-                    break;
-                }
-                c.position = std::fmod(c.position, static_cast<double>(length));
-            }
-            const sf_count_t at = static_cast<sf_count_t>(c.position);
-            const sf_count_t next = at + 1 < length ? at + 1 : (loop ? 0 : at);
-            const float t = static_cast<float>(c.position - at);
-            const float* a = &sample->pcm[static_cast<size_t>(at) * sample->chans];
-            const float* b = &sample->pcm[static_cast<size_t>(next) * sample->chans];
-            const float l = a[0] + (b[0] - a[0]) * t;
-            const float r = sample->chans > 1 ? a[1] + (b[1] - a[1]) * t : l;
-            out[i * 2] += l * left;
-            out[i * 2 + 1] += r * right;
-            c.position += step;
-        }
-    }
+    s.channels.ForEach([&](DWORD, Channel& c) {
+        if (c.playing && !c.paused) MixChannel(s, c, out, frames);
+    });
+    s.musics.ForEach([&](DWORD, Music& m) {
+        if (m.playing && !m.paused) MixMusic(s, m, out, frames);
+    });
     for (int i = 0; i < frames * OUTPUT_CHANNELS; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    if (s.capture) s.capture(out, frames, s.captureUser);
 }
 
 void SDLCALL AudioCallback(void*, Uint8* stream, int bytes)
@@ -237,59 +347,149 @@ bool ReadWholeFile(const char* path, QWORD offset, DWORD length, std::vector<uin
     return ok;
 }
 
-}  // namespace
+// The bytes a load call names: from memory at offset, or read from the file.
+// BASS_ERROR_FILEOPEN when the file cannot be read.
+int LoadBytes(BOOL mem, const void* file, QWORD offset, DWORD length, std::vector<uint8_t>& bytes, const uint8_t*& data,
+              size_t& size)
+{
+    if (mem) {
+        data = static_cast<const uint8_t*>(file) + offset;
+        size = length;
+        return BASS_OK;
+    }
+    if (!ReadWholeFile(static_cast<const char*>(file), offset, length, bytes)) return BASS_ERROR_FILEOPEN;
+    data = bytes.data();
+    size = bytes.size();
+    return BASS_OK;
+}
 
-namespace bass {
-void MixForTest(float* out, int frames)
+bool IsInitialised()
 {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    Mix(s, out, frames);
+    return s.initialised;
 }
+
+// The default output through SDL; 0 when SDL has no output to give.
+SDL_AudioDeviceID OpenOutput(const char* name, DWORD freq)
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    SDL_AudioSpec want, have;
+    SDL_zero(want);
+    want.freq = static_cast<int>(freq);
+    want.format = AUDIO_F32SYS;
+    want.channels = OUTPUT_CHANNELS;
+    want.samples = BLOCK_FRAMES;
+    want.callback = AudioCallback;
+    const SDL_AudioDeviceID output = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+    if (output == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return output;
+}
+
+}  // namespace
+
+namespace bass {
+
+void UseNoSoundDevice(bool on)
+{
+    State& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.forceNoSound = on;
+}
+
+void FailNextInit()
+{
+    State& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.failNextInit = true;
+}
+
+bool IsNoSoundDevice()
+{
+    State& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.initialised && s.noSound;
+}
+
+bool AdvanceFrames(uint32_t frames)
+{
+    State& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.initialised || !s.noSound) return false;
+    if (s.outputPaused) return true;
+    float block[BLOCK_FRAMES * OUTPUT_CHANNELS];
+    while (frames > 0) {
+        const int n = static_cast<int>(std::min<uint32_t>(frames, BLOCK_FRAMES));
+        Mix(s, block, n);
+        frames -= static_cast<uint32_t>(n);
+    }
+    return true;
+}
+
+bool AdvanceClock(double seconds)
+{
+    uint32_t frames = 0;
+    {
+        State& s = S();
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!s.initialised || !s.noSound) return false;
+        if (s.outputPaused || !(seconds > 0)) return true;
+        const double total = s.clockCarry + seconds * s.freq;
+        const double whole = std::floor(std::min(total, 4294967295.0));
+        s.clockCarry = total - whole;
+        frames = static_cast<uint32_t>(whole);
+    }
+    return AdvanceFrames(frames);
+}
+
+void SetCaptureHook(CaptureHook hook, void* user)
+{
+    State& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.capture = hook;
+    s.captureUser = user;
+}
+
 }  // namespace bass
 
 BOOL BASS_Init(int device, DWORD freq, DWORD, void*, const void*)
 {
     State& s = S();
-    if (device < -1) return Fail(BASS_ERROR_DEVICE, FALSE);
+    bool noSound = device == 0;
     {
         std::lock_guard<std::mutex> guard(s.lock);
+        if (s.failNextInit) {
+            s.failNextInit = false;
+            return Fail(BASS_ERROR_DRIVER, FALSE);
+        }
         if (s.initialised) return Fail(BASS_ERROR_ALREADY, FALSE);
+        noSound = noSound || s.forceNoSound;
     }
+    if (device < -1) return Fail(BASS_ERROR_DEVICE, FALSE);
     if (device == -1) device = 1;
     if (freq == 0) freq = 44100;
     if (freq < 1000 || freq > 192000) return Fail(BASS_ERROR_ILLPARAM, FALSE);
     SDL_AudioDeviceID output = 0;
-    if (device > 0) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Fail(BASS_ERROR_DRIVER, FALSE);
-        const char* name = nullptr;
-        if (device > 1) {
-            if (device - 1 >= SDL_GetNumAudioDevices(0)) {
-                SDL_QuitSubSystem(SDL_INIT_AUDIO);
-                return Fail(BASS_ERROR_DEVICE, FALSE);
-            }
-            name = SDL_GetAudioDeviceName(device - 1, 0);
-        }
-        SDL_AudioSpec want, have;
-        SDL_zero(want);
-        want.freq = static_cast<int>(freq);
-        want.format = AUDIO_F32SYS;
-        want.channels = OUTPUT_CHANNELS;
-        want.samples = 1024;
-        want.callback = AudioCallback;
-        output = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
-        if (output == 0) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            return Fail(BASS_ERROR_DEVICE, FALSE);
-        }
+    if (!noSound && device == 1) {
+        // A machine without any sound output still runs the game, silent.
+        output = OpenOutput(nullptr, freq);
+        noSound = output == 0;
+    } else if (!noSound) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Fail(BASS_ERROR_DEVICE, FALSE);
+        const int count = SDL_GetNumAudioDevices(0);
+        const char* name = device - 1 < count ? SDL_GetAudioDeviceName(device - 1, 0) : nullptr;
+        output = name ? OpenOutput(name, freq) : 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (output == 0) return Fail(BASS_ERROR_DEVICE, FALSE);
     }
     {
         std::lock_guard<std::mutex> guard(s.lock);
         s.initialised = true;
         s.outputPaused = false;
-        s.device = device;
+        s.noSound = noSound;
         s.output = output;
         s.freq = freq;
+        s.clockCarry = 0;
     }
     if (output) SDL_PauseAudioDevice(output, 0);
     return Ok(TRUE);
@@ -312,8 +512,10 @@ BOOL BASS_Free(void)
     }
     std::lock_guard<std::mutex> guard(s.lock);
     s.initialised = false;
-    s.samples.clear();
-    s.channels.clear();
+    s.noSound = false;
+    s.channels.Clear();
+    s.musics.Clear();
+    s.samples.Clear();
     return Ok(TRUE);
 }
 
@@ -343,51 +545,40 @@ BOOL BASS_Stop(void)
     if (!SetOutputPaused(true)) return FALSE;
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    for (auto& c : s.channels) c.second.playing = false;
+    s.channels.ForEach([](DWORD, Channel& c) { c.playing = false; });
+    s.musics.ForEach([](DWORD, Music& m) { m.playing = false; });
     return Ok(TRUE);
 }
 
 HSAMPLE BASS_SampleLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DWORD max, DWORD flags)
 {
     State& s = S();
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        if (!s.initialised) return Fail<HSAMPLE>(BASS_ERROR_INIT, 0);
-    }
+    if (!IsInitialised()) return Fail<HSAMPLE>(BASS_ERROR_INIT, 0);
     if (!file || max == 0 || max > MAX_PLAYBACKS) return Fail<HSAMPLE>(BASS_ERROR_ILLPARAM, 0);
     std::vector<uint8_t> bytes;
     const uint8_t* data = nullptr;
     size_t size = 0;
-    if (mem) {
-        data = static_cast<const uint8_t*>(file) + offset;
-        size = length;
-    } else {
-        if (!ReadWholeFile(static_cast<const char*>(file), offset, length, bytes)) {
-            return Fail<HSAMPLE>(BASS_ERROR_FILEOPEN, 0);
-        }
-        data = bytes.data();
-        size = bytes.size();
-    }
-    Sample sample;
-    if (size == 0 || !Decode(data, size, sample)) return Fail<HSAMPLE>(BASS_ERROR_FILEFORM, 0);
-    sample.flags = flags;
-    sample.max = max;
+    const int error = LoadBytes(mem, file, offset, length, bytes, data, size);
+    if (error != BASS_OK) return Fail<HSAMPLE>(error, 0);
+    auto sample = std::make_unique<Sample>();
+    if (size == 0 || !Decode(data, size, *sample)) return Fail<HSAMPLE>(BASS_ERROR_FILEFORM, 0);
+    sample->flags = flags;
+    sample->max = max;
     std::lock_guard<std::mutex> guard(s.lock);
     if (!s.initialised) return Fail<HSAMPLE>(BASS_ERROR_INIT, 0);
-    const HSAMPLE handle = NewHandle(s, KIND_SAMPLE);
-    s.samples[handle] = std::move(sample);
-    return Ok(handle);
+    const HSAMPLE handle = s.samples.Add(std::move(sample));
+    return handle ? Ok(handle) : Fail<HSAMPLE>(BASS_ERROR_MEM, 0);
 }
 
 BOOL BASS_SampleFree(HSAMPLE handle)
 {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!FindSample(s, handle)) return Fail(BASS_ERROR_HANDLE, FALSE);
-    for (auto it = s.channels.begin(); it != s.channels.end();) {
-        it = it->second.sample == handle ? s.channels.erase(it) : std::next(it);
-    }
-    s.samples.erase(handle);
+    if (!s.samples.Find(handle)) return Fail(BASS_ERROR_HANDLE, FALSE);
+    s.channels.ForEach([&](DWORD channel, Channel& c) {
+        if (c.sample == handle) s.channels.Remove(channel);
+    });
+    s.samples.Remove(handle);
     return Ok(TRUE);
 }
 
@@ -395,14 +586,14 @@ BOOL BASS_SampleGetInfo(HSAMPLE handle, BASS_SAMPLE* info)
 {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    const Sample* sample = FindSample(s, handle);
+    const Sample* sample = s.samples.Find(handle);
     if (!sample) return Fail(BASS_ERROR_HANDLE, FALSE);
     if (!info) return Fail(BASS_ERROR_ILLPARAM, FALSE);
     std::memset(info, 0, sizeof(*info));
     info->freq = sample->freq;
     info->volume = 1;
     info->flags = sample->flags;
-    const uint64_t bytes = static_cast<uint64_t>(sample->pcm.size()) * ((sample->flags & BASS_SAMPLE_FLOAT) ? 4 : 2);
+    const uint64_t bytes = static_cast<uint64_t>(sample->pcm.size()) * 2;
     info->length = static_cast<DWORD>(std::min<uint64_t>(bytes, 0xFFFFFFFFu));
     info->max = sample->max;
     info->origres = sample->origres;
@@ -415,39 +606,36 @@ HCHANNEL BASS_SampleGetChannel(HSAMPLE handle, BOOL)
 {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    const Sample* sample = FindSample(s, handle);
+    const Sample* sample = s.samples.Find(handle);
     if (!sample) return Fail<HCHANNEL>(BASS_ERROR_HANDLE, 0);
     // Channels that stopped or ended give their place back here.
     DWORD busy = 0;
-    for (auto it = s.channels.begin(); it != s.channels.end();) {
-        if (it->second.sample != handle) {
-            ++it;
-        } else if (!it->second.Busy()) {
-            it = s.channels.erase(it);
-        } else {
+    s.channels.ForEach([&](DWORD channel, Channel& c) {
+        if (c.sample != handle) return;
+        if (c.Busy())
             ++busy;
-            ++it;
-        }
-    }
+        else
+            s.channels.Remove(channel);
+    });
     if (busy >= sample->max) return Fail<HCHANNEL>(BASS_ERROR_NOCHAN, 0);
-    Channel c;
-    c.sample = handle;
-    c.flags = sample->flags & BASS_SAMPLE_LOOP;
-    const HCHANNEL channel = NewHandle(s, KIND_CHANNEL);
-    s.channels[channel] = c;
-    return Ok(channel);
+    auto c = std::make_unique<Channel>();
+    c->sample = handle;
+    c->flags = sample->flags & BASS_SAMPLE_LOOP;
+    const HCHANNEL channel = s.channels.Add(std::move(c));
+    return channel ? Ok(channel) : Fail<HCHANNEL>(BASS_ERROR_NOCHAN, 0);
 }
 
 BOOL BASS_SampleStop(HSAMPLE handle)
 {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!FindSample(s, handle)) return Fail(BASS_ERROR_HANDLE, FALSE);
-    for (auto& c : s.channels)
-        if (c.second.sample == handle) {
-            c.second.started = true;
-            c.second.playing = false;
+    if (!s.samples.Find(handle)) return Fail(BASS_ERROR_HANDLE, FALSE);
+    s.channels.ForEach([&](DWORD, Channel& c) {
+        if (c.sample == handle) {
+            c.started = true;
+            c.playing = false;
         }
+    });
     return Ok(TRUE);
 }
 
@@ -455,15 +643,20 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart)
 {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    Channel* c = FindChannel(s, handle);
-    if (!c) return Fail(BASS_ERROR_HANDLE, FALSE);
-    const Sample* sample = FindSample(s, c->sample);
-    // Without restart a paused or stopped channel goes on where it was; one
-    // that played to its end starts again.
-    if (restart || !sample || c->position >= sample->frames()) c->position = 0;
-    c->started = true;
-    c->playing = true;
-    c->paused = false;
+    if (Channel* c = s.channels.Find(handle)) {
+        const Sample* sample = s.samples.Find(c->sample);
+        // Without restart a paused or stopped channel goes on where it was;
+        // one that played to its end starts again.
+        if (restart || !sample || c->position >= sample->frames()) c->position = 0;
+    } else if (Music* m = s.musics.Find(handle)) {
+        if (restart || !m->playing) openmpt_module_set_position_seconds(m->module.get(), 0.0);
+    } else {
+        return Fail(BASS_ERROR_HANDLE, FALSE);
+    }
+    Voice* v = FindVoice(s, handle);
+    v->started = true;
+    v->playing = true;
+    v->paused = false;
     return Ok(TRUE);
 }
 
@@ -471,11 +664,11 @@ BOOL BASS_ChannelStop(DWORD handle)
 {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    Channel* c = FindChannel(s, handle);
-    if (!c) return Fail(BASS_ERROR_HANDLE, FALSE);
-    c->started = true;
-    c->playing = false;
-    c->paused = false;
+    Voice* v = FindVoice(s, handle);
+    if (!v) return Fail(BASS_ERROR_HANDLE, FALSE);
+    v->started = true;
+    v->playing = false;
+    v->paused = false;
     return Ok(TRUE);
 }
 
@@ -483,10 +676,10 @@ BOOL BASS_ChannelPause(DWORD handle)
 {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    Channel* c = FindChannel(s, handle);
-    if (!c) return Fail(BASS_ERROR_HANDLE, FALSE);
-    if (!c->playing) return Fail(BASS_ERROR_NOTAVAIL, FALSE);
-    c->paused = true;
+    Voice* v = FindVoice(s, handle);
+    if (!v) return Fail(BASS_ERROR_HANDLE, FALSE);
+    if (!v->playing) return Fail(BASS_ERROR_NOTAVAIL, FALSE);
+    v->paused = true;
     return Ok(TRUE);
 }
 
@@ -494,24 +687,34 @@ DWORD BASS_ChannelIsActive(DWORD handle)
 {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    const Channel* c = FindChannel(s, handle);
-    if (!c) return Fail<DWORD>(BASS_ERROR_HANDLE, BASS_ACTIVE_STOPPED);
-    if (!c->playing) return Ok<DWORD>(BASS_ACTIVE_STOPPED);
-    return Ok<DWORD>(c->paused ? BASS_ACTIVE_PAUSED : BASS_ACTIVE_PLAYING);
+    const Voice* v = FindVoice(s, handle);
+    if (!v) return Fail<DWORD>(BASS_ERROR_HANDLE, BASS_ACTIVE_STOPPED);
+    if (!v->playing) return Ok<DWORD>(BASS_ACTIVE_STOPPED);
+    return Ok<DWORD>(v->paused ? BASS_ACTIVE_PAUSED : BASS_ACTIVE_PLAYING);
 }
 
 BOOL BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value)
 {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    Channel* c = FindChannel(s, handle);
-    if (!c) return Fail(BASS_ERROR_HANDLE, FALSE);
+    Voice* v = FindVoice(s, handle);
+    if (!v) return Fail(BASS_ERROR_HANDLE, FALSE);
     if (!std::isfinite(value)) return Fail(BASS_ERROR_ILLPARAM, FALSE);
+    Channel* c = s.channels.Find(handle);
+    Music* m = s.musics.Find(handle);
     switch (attrib) {
-    case BASS_ATTRIB_VOL: c->volume = std::max(0.0f, value); break;
-    case BASS_ATTRIB_PAN: c->pan = std::clamp(value, -1.0f, 1.0f); break;
-    case BASS_ATTRIB_FREQ: c->freq = std::clamp(value, 0.0f, 1000000.0f); break;
-    case BASS_ATTRIB_TEMPO_PITCH: c->pitch = std::clamp(value, -60.0f, 60.0f); break;
+    case BASS_ATTRIB_VOL: v->volume = std::max(0.0f, value); break;
+    case BASS_ATTRIB_PAN: v->pan = std::clamp(value, -1.0f, 1.0f); break;
+    case BASS_ATTRIB_FREQ:
+        if (c) c->freq = std::clamp(value, 0.0f, 1000000.0f);
+        if (m) m->freq = static_cast<DWORD>(std::clamp(value, 0.0f, 192000.0f));
+        break;
+    case BASS_ATTRIB_TEMPO_PITCH:
+        v->pitch = std::clamp(value, -60.0f, 60.0f);
+        if (m) {
+            openmpt_module_ctl_set_floatingpoint(m->module.get(), "play.pitch_factor", std::pow(2.0, v->pitch / 12.0));
+        }
+        break;
     default: return Fail(BASS_ERROR_ILLTYPE, FALSE);
     }
     return Ok(TRUE);
@@ -521,18 +724,22 @@ BOOL BASS_ChannelGetAttribute(DWORD handle, DWORD attrib, float* value)
 {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    const Channel* c = FindChannel(s, handle);
-    if (!c) return Fail(BASS_ERROR_HANDLE, FALSE);
+    const Voice* v = FindVoice(s, handle);
+    if (!v) return Fail(BASS_ERROR_HANDLE, FALSE);
     if (!value) return Fail(BASS_ERROR_ILLPARAM, FALSE);
     switch (attrib) {
-    case BASS_ATTRIB_VOL: *value = c->volume; break;
-    case BASS_ATTRIB_PAN: *value = c->pan; break;
-    case BASS_ATTRIB_FREQ: {
-        const Sample* sample = FindSample(s, c->sample);
-        *value = c->freq > 0 ? c->freq : (sample ? static_cast<float>(sample->freq) : 0.0f);
+    case BASS_ATTRIB_VOL: *value = v->volume; break;
+    case BASS_ATTRIB_PAN: *value = v->pan; break;
+    case BASS_ATTRIB_FREQ:
+        if (const Channel* c = s.channels.Find(handle)) {
+            const Sample* sample = s.samples.Find(c->sample);
+            *value = c->freq > 0 ? c->freq : (sample ? static_cast<float>(sample->freq) : 0.0f);
+        } else {
+            const Music* m = s.musics.Find(handle);
+            *value = static_cast<float>(m->freq ? m->freq : s.freq);
+        }
         break;
-    }
-    case BASS_ATTRIB_TEMPO_PITCH: *value = c->pitch; break;
+    case BASS_ATTRIB_TEMPO_PITCH: *value = v->pitch; break;
     default: return Fail(BASS_ERROR_ILLTYPE, FALSE);
     }
     return Ok(TRUE);
@@ -542,12 +749,51 @@ DWORD BASS_ChannelFlags(DWORD handle, DWORD flags, DWORD mask)
 {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    Channel* c = FindChannel(s, handle);
-    if (!c) return Fail<DWORD>(BASS_ERROR_HANDLE, static_cast<DWORD>(-1));
-    c->flags = (c->flags & ~mask) | (flags & mask & BASS_SAMPLE_LOOP);
-    return Ok(c->flags);
+    Voice* v = FindVoice(s, handle);
+    if (!v) return Fail<DWORD>(BASS_ERROR_HANDLE, static_cast<DWORD>(-1));
+    v->flags = (v->flags & ~mask) | (flags & mask & BASS_SAMPLE_LOOP);
+    if (Music* m = s.musics.Find(handle)) {
+        openmpt_module_set_repeat_count(m->module.get(), (m->flags & BASS_MUSIC_LOOP) ? -1 : 0);
+    }
+    return Ok(v->flags);
 }
 
-HMUSIC BASS_MusicLoad(BOOL, const void*, QWORD, DWORD, DWORD, DWORD) { return Fail<HMUSIC>(BASS_ERROR_NOTAVAIL, 0); }
+HMUSIC BASS_MusicLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DWORD flags, DWORD freq)
+{
+    State& s = S();
+    if (!IsInitialised()) return Fail<HMUSIC>(BASS_ERROR_INIT, 0);
+    if (!file) return Fail<HMUSIC>(BASS_ERROR_ILLPARAM, 0);
+    std::vector<uint8_t> bytes;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    const int error = LoadBytes(mem, file, offset, length, bytes, data, size);
+    if (error != BASS_OK) return Fail<HMUSIC>(error, 0);
+    if (size == 0) return Fail<HMUSIC>(BASS_ERROR_FILEFORM, 0);
+    // libopenmpt copies what it needs; the bytes may go when this returns.
+    openmpt_module* module = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
+                                                                openmpt_error_func_ignore, nullptr, nullptr, nullptr,
+                                                                nullptr);
+    if (!module) return Fail<HMUSIC>(BASS_ERROR_FILEFORM, 0);
+    auto music = std::make_unique<Music>();
+    music->module.reset(module);
+    music->flags = flags & BASS_MUSIC_LOOP;
+    music->freq = freq <= 192000 ? freq : 0;
+    openmpt_module_set_repeat_count(module, (flags & BASS_MUSIC_LOOP) ? -1 : 0);
+    // Ramping softens the clicks of notes that start or stop at once; the
+    // sensitive mode ramps the longest.
+    const int ramping = (flags & BASS_MUSIC_RAMPS) ? 10 : (flags & BASS_MUSIC_RAMP) ? -1 : 0;
+    openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, ramping);
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.initialised) return Fail<HMUSIC>(BASS_ERROR_INIT, 0);
+    const HMUSIC handle = s.musics.Add(std::move(music));
+    return handle ? Ok(handle) : Fail<HMUSIC>(BASS_ERROR_MEM, 0);
+}
 
-BOOL BASS_MusicFree(HMUSIC) { return Fail(BASS_ERROR_HANDLE, FALSE); }
+BOOL BASS_MusicFree(HMUSIC handle)
+{
+    State& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.musics.Find(handle)) return Fail(BASS_ERROR_HANDLE, FALSE);
+    s.musics.Remove(handle);
+    return Ok(TRUE);
+}

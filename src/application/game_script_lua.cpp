@@ -6,6 +6,7 @@
 #include <string>
 
 #include "application/game_script.h"
+#include "audio/audio.h"
 #include "bones/biped_anim_lua.h"
 #include "luaplus/luaplus.h"
 #include "math/ramp.h"
@@ -143,8 +144,12 @@ void GameScript::RegisterLua(LuaPlus::LuaState* pState)
 
     script::FileList::RegisterLua(pState);
 
-    // Here follow, with their subsystems: the UI manager with the widget
-    // classes and the movers, the audio class and the game-flow manager.
+    // Here follows, with its subsystem: the UI manager with the widget
+    // classes and the movers.
+
+    audio::Audio::RegisterLua(L);
+
+    // Here follows, with its subsystem: the game-flow manager.
 
     vfs::Archive::RegisterLua(L);
 }

@@ -1,21 +1,156 @@
 #include "audio/audio.h"
 
+#include <cctype>
+
+#include "audio/audio_set.h"
+#include "script/scripthelper.h"
+#include "util/log.h"
+#include "vfs/vfs.h"
+
 namespace audio {
 
-Audio& Audio::Instance()
+namespace {
+
+bool EqualNoCase(const std::string& a, const std::string& b)
 {
-    static Audio s_Audio;
-    return s_Audio;
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
 }
 
-void Audio::Pause()
+}  // namespace
+
+Audio::~Audio() { delete m_pSoundBank; }
+
+void Audio::Init(const std::string& bankFile)
 {
-    if (m_Started) m_Paused = true;
+    m_Enabled = true;
+    LoadSoundBank(bankFile);
+    LoadSegments("sounds/segments.lua");
 }
 
-void Audio::Resume()
+void Audio::Tick(float) {}
+
+void Audio::LoadSoundBank(const std::string& file)
 {
-    if (m_Started) m_Paused = false;
+    if (file.empty()) return;
+    // A second Init brings its own bank; the old one would only be lost.
+    delete m_pSoundBank;
+    m_pSoundBank = new AudioSet(*this);
+    m_pSoundBank->Load(file);
 }
+
+void Audio::LoadSegments(const std::string& file)
+{
+    if (!m_Enabled) return;
+    LuaPlus::LuaState* state = script::CreateState();
+    if (!state) return;
+    if (!script::LoadScriptFile(state, file)) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load audio segment file " << file << "!";
+        LuaPlus::LuaState::Destroy(state);
+        return;
+    }
+    // The Lua values go before their state does.
+    ReadSegments(script::GetGlobal(state, "AudioSegments"));
+    LuaPlus::LuaState::Destroy(state);
+}
+
+void Audio::ReadSegments(const LuaPlus::LuaObject& table)
+{
+    if (table.IsTable()) {
+        const int count = table.GetTableCount();
+        for (int i = 1; i <= count; ++i) {
+            LuaPlus::LuaObject entry = table[i];
+            if (!entry.IsTable()) continue;
+            auto* segment = new MusicSegments;
+            segment->m_Name = script::GetString(entry, "Name", "");
+            segment->m_File = script::GetString(entry, "File", "");
+            segment->m_Bias = script::GetFloat(entry, "Bias", 1.0f);
+            segment->m_Order = script::GetInt(entry, "Order", 0);
+            segment->m_Row = script::GetInt(entry, "Row", 0);
+            // The first entry of a name stays.
+            if (!m_Segments.AddElement(segment->m_Name, segment)) delete segment;
+        }
+    }
+}
+
+uint32_t Audio::LoadSample(const std::string& file, bool loop)
+{
+    if (!m_Enabled) return 0;
+    if (const Sample* sample = m_Samples.GetElement(file)) return sample->m_Key;
+    if (m_BrokenSamples.ElementExists(file)) return 0;
+    vfs::FileBuffer buffer;
+    if (!vfs::VFS::Instance().LoadFile(file, buffer)) {
+        MarkBroken(file);
+        return 0;
+    }
+    // A file from a pack archive comes back under its archive name; the
+    // sample is kept under the name asked for, so the next request finds it
+    // instead of loading the file again.
+    buffer.m_Name = file;
+    const uint32_t handle = CreateSample(buffer, loop);
+    if (handle == 0) MarkBroken(file);
+    return handle;
+}
+
+void Audio::MarkBroken(const std::string& file)
+{
+    auto* record = new BrokenSamples;
+    if (!m_BrokenSamples.AddElement(file, record)) delete record;
+}
+
+void Audio::StopAll()
+{
+    if (m_Enabled) StopMusic();
+}
+
+uint32_t Audio::PlaySampleAsMusic(uint32_t, float, bool) { return 0; }
+
+uint32_t Audio::PlaySound(const std::string& name, float scale)
+{
+    if (!m_Enabled) return 0;
+    if (m_pSoundBank) {
+        // A bank sound plays at its variant's own volume, not at the scale.
+        const uint32_t channel = m_pSoundBank->PlaySound(name);
+        if (channel != 0 && channel != AudioSet::NOT_FOUND) return channel;
+    }
+    const uint32_t sample = LoadSample(name, false);
+    return sample ? PlaySample(sample, scale) : 0;
+}
+
+void Audio::SetSFXVolume(int volume) { m_SFXVolume = volume; }
+
+void Audio::SetMusicVolume(int volume) { m_MusicVolume = volume; }
+
+void Audio::PlaySegment(const std::string& name)
+{
+    if (!m_Enabled || EqualNoCase(name, m_CurrentSegment)) return;
+    const MusicSegments* segment = m_Segments.GetElement(name);
+    if (!segment) return;
+    if (PlayMusic(segment->m_File, segment->m_Bias, true) != 0) m_CurrentSegment = name;
+}
+
+void Audio::GetStats(int& count, int& bytes) const
+{
+    count = 0;
+    bytes = 0;
+    if (!m_pSoundBank) return;
+    m_pSoundBank->ForEach([&](const AudioSubset* subset) {
+        for (const AudioSubset::Variant& variant : subset->m_Variants) {
+            ++count;
+            bytes += variant.m_Length;
+        }
+    });
+}
+
+float Audio::EffectVolume(float scale) const
+{
+    return static_cast<float>(m_SFXVolume) * m_SFXMaster * scale * 0.01f;
+}
+
+float Audio::MusicVolume() const { return static_cast<float>(m_MusicVolume) * m_MusicScale * 0.01f; }
 
 }  // namespace audio

@@ -107,14 +107,15 @@ private:
 
 enum WriteResult { WRITE_OK, WRITE_OPEN_FAILED, WRITE_FAILED };
 
-// Writes the bytes to a temporary file beside the target and moves it over
-// the target only when everything reached the disk, so a failed write never
-// leaves a half-written file in place of a good one.
+// Writes the bytes to a new temporary file beside the target and moves it
+// over the target only when everything reached the disk, so a failed write
+// never leaves a half-written file in place of a good one, and a file or link
+// already at the temporary's name is never written through.
 WriteResult WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    const std::string temp = path + ".tmp";
     util::FileIO file;
-    if (!file.Open(temp, util::FILE_WRITE | util::FILE_BINARY)) return WRITE_OPEN_FAILED;
+    if (!file.OpenTempBeside(path, util::FILE_WRITE | util::FILE_BINARY)) return WRITE_OPEN_FAILED;
+    const std::string temp = file.GetName();
     const bool written = bytes.empty() || file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     const bool closed = file.CloseChecked();
     if (!written || !closed || !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {

@@ -55,10 +55,13 @@ bool WriteLua::Open(const std::string& path)
         LOG_MSG(util::MSG_WARNING) << "WriteLua file already open: unable to open at " << path;
         return false;
     }
-    m_pFile.reset(new util::FileIO());
+    util::FileIO* pFile = new util::FileIO();
+    m_pFile.reset(pFile);
     m_TargetPath = path;
-    m_TempPath = path + ".tmp";
-    if (m_pFile->Open(m_TempPath, util::FILE_WRITE | util::FILE_TEXT)) {
+    // A new file of its own beside the target, moved over it at Close: a
+    // file or link already at any name there is never written through.
+    if (pFile->OpenTempBeside(path, util::FILE_WRITE | util::FILE_TEXT)) {
+        m_TempPath = pFile->GetName();
         return true;
     }
     // The unopened file stays held: later writes write nothing and a further

@@ -1,5 +1,6 @@
 #include "ui/ui_manager.h"
 
+#include "audio/audio_set.h"
 #include "flash/flash_driver.h"
 
 namespace ui {
@@ -10,10 +11,19 @@ UIManager& GetUIMan()
     return s_Manager;
 }
 
+namespace {
+
+void RunManagerLoading(void* pManager) { static_cast<UIManager*>(pManager)->RunLoadingCallback(); }
+
+}  // namespace
+
 void UIManager::SetLoadingCallback(LoadingCallback pFunction, void* pUser)
 {
     m_pLoadingCallback = pFunction;
     m_pLoadingUser = pUser;
+    // Sound banks load below the UI; they report each entry through their
+    // own hook, which leads here.
+    audio::AudioSet::SetLoadingHook(pFunction ? RunManagerLoading : nullptr, this);
 }
 
 void UIManager::RunLoadingCallback()
@@ -21,7 +31,11 @@ void UIManager::RunLoadingCallback()
     if (m_pLoadingCallback) m_pLoadingCallback(m_pLoadingUser);
 }
 
-UIManager::~UIManager() { ShutdownFlash(); }
+UIManager::~UIManager()
+{
+    if (m_pLoadingCallback) audio::AudioSet::SetLoadingHook(nullptr, nullptr);
+    ShutdownFlash();
+}
 
 // The flash widget enables flash use when it is made; until one exists there
 // is no player to start.

@@ -35,6 +35,16 @@ bool FileIO::Open(const std::string& name, uint32_t flags)
     return m_Open;
 }
 
+bool FileIO::OpenTempBeside(const std::string& target, uint32_t flags)
+{
+    Close();
+    m_Flags = flags | FILE_WRITE;
+    m_Good = true;
+    m_pStream = crt::CreateTempFileBeside(target.c_str(), m_Name);
+    m_Open = m_pStream != nullptr;
+    return m_Open;
+}
+
 void FileIO::Close()
 {
     if (m_pStream) {
@@ -58,13 +68,18 @@ void FileIO::FlushStream()
 
 uint32_t FileIO::GetSize()
 {
+    const uint64_t size = GetSize64();
+    // Files of 4 GiB and more do not fit the 32-bit size; report the cap.
+    return size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
+}
+
+uint64_t FileIO::GetSize64()
+{
     if (!m_pStream) return 0;
     std::fseek(m_pStream, 0, SEEK_END);
     const long size = std::ftell(m_pStream);
     std::fseek(m_pStream, 0, SEEK_SET);
-    if (size < 0) return 0;
-    // Files of 4 GiB and more do not fit the 32-bit size; report the cap.
-    return size > 0xFFFFFFFFL ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
+    return size < 0 ? 0 : static_cast<uint64_t>(size);
 }
 
 bool FileIO::Write(const void* data, uint32_t length)

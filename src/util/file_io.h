@@ -43,8 +43,15 @@ public:
     FileIO() = default;
     ~FileIO() override;
     bool Open(const std::string& name, uint32_t flags) override;
+    // Opens for writing a new file of a unique name in the folder of
+    // `target`, made so that no file or link already there is touched; the
+    // saver writes it whole and then moves it over the target. GetName()
+    // gives the new file's name. The flags are kept as Open keeps them.
+    bool OpenTempBeside(const std::string& target, uint32_t flags);
     void Close() override;
     uint32_t GetSize() override;
+    // The length of files of 4 GiB and more, which GetSize reports capped.
+    uint64_t GetSize64();
     bool Write(const void* data, uint32_t length) override;
     bool WriteString(const char* text) override;
     bool Read(void* buffer, uint32_t length) override;

@@ -1,8 +1,10 @@
 #include "vfs/archive.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 #include <zlib.h>
 
@@ -97,6 +99,67 @@ void CreateFolders(const std::string& path)
     }
 }
 
+bool HoldsNul(const std::string& name) { return name.find('\0') != std::string::npos; }
+
+// A name for the log, whose lines end at a NUL byte.
+std::string Printable(const std::string& name)
+{
+    std::string text;
+    for (char c : name) {
+        if (c == '\0')
+            text += "\\0";
+        else
+            text += c;
+    }
+    return text;
+}
+
+// The table of contents inflated in slices of whole records. The slices
+// together must be the whole stream: a stream that ends early, runs on past
+// the last record or fails its checksum is damage.
+class TableInflater {
+public:
+    TableInflater(const uint8_t* stored, uint32_t size)
+    {
+        m_Stream.next_in = const_cast<Bytef*>(stored);
+        m_Stream.avail_in = size;
+        m_Ready = inflateInit(&m_Stream) == Z_OK;
+    }
+    ~TableInflater()
+    {
+        if (m_Ready) inflateEnd(&m_Stream);
+    }
+    TableInflater(const TableInflater&) = delete;
+    TableInflater& operator=(const TableInflater&) = delete;
+
+    bool Ready() const { return m_Ready; }
+
+    bool Next(uint8_t* out, uint32_t size, bool last)
+    {
+        m_Stream.next_out = out;
+        m_Stream.avail_out = size;
+        while (m_Stream.avail_out > 0) {
+            if (m_Ended) return false;  // the stream ended before the last record
+            const int result = inflate(&m_Stream, Z_NO_FLUSH);
+            if (result == Z_STREAM_END)
+                m_Ended = true;
+            else if (result != Z_OK)
+                return false;
+        }
+        if (!last || m_Ended) return true;
+        // One byte more must find the end of the stream and its checksum.
+        uint8_t extra = 0;
+        m_Stream.next_out = &extra;
+        m_Stream.avail_out = 1;
+        return inflate(&m_Stream, Z_FINISH) == Z_STREAM_END && m_Stream.avail_out == 1;
+    }
+
+private:
+    z_stream m_Stream{};
+    bool m_Ready = false;
+    bool m_Ended = false;
+};
+
 struct Deflated {
     std::unique_ptr<uint8_t[]> data;
     uLongf size = 0;
@@ -125,6 +188,12 @@ bool Archive::FileExists(const std::string& name) const { return m_Entries.Eleme
 
 bool Archive::AddFile(const std::string& fileName)
 {
+    // A script's string may hold a NUL; the file system would see the name
+    // cut there and store another file than the one named.
+    if (HoldsNul(fileName)) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to add file " << Printable(fileName) << " : the name holds a NUL byte";
+        return false;
+    }
     if (const FileEntry* existing = m_Entries.GetElement(fileName)) {
         if (SameNameCaseless(existing->Name, fileName))
             LOG_MSG(util::MSG_WARNING) << "Unable to add file " << fileName << " : the archive already holds "
@@ -144,9 +213,15 @@ bool Archive::AddFile(const std::string& fileName)
         LOG_MSG(util::MSG_ERROR) << "Unable to load file " << fileName;
         return false;
     }
+    const uint64_t size = file.GetSize64();
+    if (size > MAX_FILE_OFFSET) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to add file " << fileName << " : " << size
+                                 << " bytes, an entry must be smaller than 4 GiB";
+        return false;
+    }
     std::unique_ptr<FileEntry> entry(new FileEntry);
     entry->Name = fileName;
-    entry->Size = file.GetSize();
+    entry->Size = static_cast<uint32_t>(size);
     entry->pData.reset(new (std::nothrow) uint8_t[static_cast<size_t>(entry->Size) + 1]);
     if (!entry->pData || (entry->Size > 0 && !file.Read(entry->pData.get(), entry->Size))) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load file " << fileName << " : read failed";
@@ -228,12 +303,16 @@ bool Archive::GetFileByKey(uint32_t key, FileBuffer& buffer)
 
 bool Archive::LoadArchive(const std::string& fileName)
 {
+    if (HoldsNul(fileName)) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << Printable(fileName) << " : the name holds a NUL byte";
+        return false;
+    }
     std::unique_ptr<util::FileIO> file(new util::FileIO);
     if (!file->Open(fileName, util::FILE_READ | util::FILE_BINARY | 32)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName;
         return false;
     }
-    const uint64_t fileSize = file->GetSize();
+    const uint64_t fileSize = file->GetSize64();
     uint8_t raw[ARCHIVE_HEADER_SIZE];
     if (fileSize < ARCHIVE_HEADER_SIZE || !file->Read(raw, ARCHIVE_HEADER_SIZE)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName << " : truncated header";
@@ -262,6 +341,8 @@ bool Archive::LoadArchive(const std::string& fileName)
         LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName << " : Invalid TOC size";
         return false;
     }
+    // The stored table bounds the record count: it cannot inflate to more
+    // than deflate's best ratio allows.
     const uint64_t tocEnd = static_cast<uint64_t>(header.TOCOffset) + header.TOCStoredSize;
     if (header.TOCOffset < ARCHIVE_HEADER_SIZE || tocEnd > fileSize ||
         (header.FileCount > 0 && header.TOCSize > MaxInflated(header.TOCStoredSize))) {
@@ -269,78 +350,105 @@ bool Archive::LoadArchive(const std::string& fileName)
                                  << " : the table of contents claims more than the file holds";
         return false;
     }
+    auto damaged = [&]() {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName << " : damaged table of contents";
+        return false;
+    };
 
-    std::vector<uint8_t> toc(header.TOCSize);
+    // The table is inflated a slice of records at a time and every record is
+    // checked as it arrives, so a table that claims millions of records costs
+    // no more memory than the records that really are there; a later record
+    // of a name already taken is checked and dropped at once. Nothing is
+    // added before the whole table passed, so a damaged archive adds nothing
+    // to the entries already held.
+    std::vector<std::unique_ptr<FileEntry>> records;
+    std::unordered_set<uint32_t> pendingKeys;
     if (header.FileCount > 0) {
         std::vector<uint8_t> stored(header.TOCStoredSize);
         file->Seek(header.TOCOffset);
-        uLongf size = header.TOCSize;
-        if (stored.empty() || !file->Read(stored.data(), header.TOCStoredSize) ||
-            uncompress(toc.data(), &size, stored.data(), header.TOCStoredSize) != Z_OK || size != header.TOCSize) {
-            LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName << " : damaged table of contents";
-            return false;
+        if (stored.empty() || !file->Read(stored.data(), header.TOCStoredSize)) return damaged();
+        TableInflater inflater(stored.data(), header.TOCStoredSize);
+        if (!inflater.Ready()) return damaged();
+        const uint32_t sliceRecords = 64;
+        std::vector<uint8_t> slice(static_cast<size_t>(sliceRecords) * FILE_ENTRY_SIZE);
+        for (uint32_t first = 0; first < header.FileCount; first += sliceRecords) {
+            const uint32_t inSlice = std::min(sliceRecords, header.FileCount - first);
+            const bool last = first + inSlice == header.FileCount;
+            if (!inflater.Next(slice.data(), inSlice * FILE_ENTRY_SIZE, last)) return damaged();
+            for (uint32_t n = 0; n < inSlice; ++n) {
+                const uint32_t i = first + n;
+                const uint8_t* record = slice.data() + static_cast<size_t>(n) * FILE_ENTRY_SIZE;
+                const void* end = std::memchr(record, 0, FILE_LENGTH);
+                if (!end) {
+                    LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName << " : entry " << i
+                                             << " has an unterminated name";
+                    return false;
+                }
+                if (end == record) {
+                    LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName << " : entry " << i
+                                             << " has an empty name";
+                    return false;
+                }
+                const std::string name(reinterpret_cast<const char*>(record),
+                                       static_cast<const uint8_t*>(end) - record);
+                const uint32_t offset = GetU32(record + 256);
+                const uint32_t storedSize = GetU32(record + 260);
+                const uint32_t size = GetU32(record + 268);
+                const uint32_t flags = GetU32(record + 272);
+                const bool compressed = flags == ENTRY_COMPRESSED;
+                const uint64_t span = compressed ? storedSize : size;
+                if (offset < ARCHIVE_HEADER_SIZE || offset + span > fileSize ||
+                    (compressed && size > MaxInflated(storedSize))) {
+                    LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName << " : entry " << name
+                                             << " claims more than the file holds";
+                    return false;
+                }
+                // The first record of a name wins, over this file and over
+                // the entries already held.
+                const uint32_t key = m_Entries.GetKey(name);
+                if (m_Entries.ElementExistsByKey(key) || !pendingKeys.insert(key).second) continue;
+                std::unique_ptr<FileEntry> entry(new FileEntry);
+                entry->Name = name;
+                entry->Offset = offset;
+                entry->StoredSize = storedSize;
+                entry->Size = size;
+                entry->Flags = flags;
+                records.push_back(std::move(entry));
+            }
         }
-    }
-
-    // Every record is checked before any is taken, so a damaged archive adds
-    // nothing to the entries already held.
-    std::vector<std::unique_ptr<FileEntry>> records;
-    for (uint32_t i = 0; i < header.FileCount; ++i) {
-        const uint8_t* record = toc.data() + static_cast<size_t>(i) * FILE_ENTRY_SIZE;
-        const void* end = std::memchr(record, 0, FILE_LENGTH);
-        if (!end) {
-            LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName << " : entry " << i
-                                     << " has an unterminated name";
-            return false;
-        }
-        std::unique_ptr<FileEntry> entry(new FileEntry);
-        entry->Name.assign(reinterpret_cast<const char*>(record),
-                           static_cast<const uint8_t*>(end) - record);
-        entry->Offset = GetU32(record + 256);
-        entry->StoredSize = GetU32(record + 260);
-        entry->Size = GetU32(record + 268);
-        entry->Flags = GetU32(record + 272);
-        const bool compressed = entry->Flags == ENTRY_COMPRESSED;
-        const uint64_t span = compressed ? entry->StoredSize : entry->Size;
-        if (entry->Offset < ARCHIVE_HEADER_SIZE || entry->Offset + span > fileSize ||
-            (compressed && entry->Size > MaxInflated(entry->StoredSize))) {
-            LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName << " : entry " << entry->Name
-                                     << " claims more than the file holds";
-            return false;
-        }
-        records.push_back(std::move(entry));
     }
 
     const int source = static_cast<int>(m_Files.size());
-    bool used = false;
     for (auto& entry : records) {
-        if (m_Entries.ElementExists(entry->Name)) continue;  // the first record of a name wins
         entry->Source = source;
         const std::string name = entry->Name;
         m_Entries.AddElement(name, entry.release());
-        used = true;
     }
-    if (used) m_Files.push_back(std::move(file));
+    if (!records.empty()) m_Files.push_back(std::move(file));
     return true;
 }
 
 bool Archive::SaveArchive(const std::string& fileName)
 {
+    if (HoldsNul(fileName)) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to save archive " << Printable(fileName) << " : the name holds a NUL byte";
+        return false;
+    }
     const int count = m_Entries.GetElementCount();
     if (count == 0) {
         LOG_MSG(util::MSG_ERROR) << "Can't save an empty archive to file " << fileName;
         return false;
     }
-    // Everything goes to a temporary file beside the target, which replaces
-    // the target only once every write succeeded: a failed save never
-    // destroys a good archive, and the entries still in the old file can be
-    // read while the new one is written.
-    const std::string tempName = fileName + ".tmp";
+    // Everything goes to a new temporary file beside the target, which
+    // replaces the target only once every write succeeded: a failed save
+    // never destroys a good archive, and the entries still in the old file
+    // can be read while the new one is written.
     util::FileIO out;
-    if (!out.Open(tempName, util::FILE_WRITE | util::FILE_BINARY)) {
+    if (!out.OpenTempBeside(fileName, util::FILE_WRITE | util::FILE_BINARY)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to save archive " << fileName;
         return false;
     }
+    const std::string tempName = out.GetName();
     auto fail = [&](const std::string& reason) {
         LOG_MSG(util::MSG_ERROR) << "Unable to save archive " << fileName << " : " << reason;
         out.Close();

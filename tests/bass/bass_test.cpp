@@ -2,69 +2,85 @@
 
 #include <sndfile.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bass/bass.h"
-#include "bass/bass_mixer.h"
+#include "bass/sound_files.h"
+#include "bass/testing.h"
 
 namespace {
 
-// A 16-bit PCM WAV file in memory.
-std::vector<uint8_t> Wav(int rate, int channels, const std::vector<int16_t>& values)
+using sound_files::FlatWav;
+using sound_files::Mod;
+using sound_files::Wav;
+
+const DWORD STOPPED = BASS_ACTIVE_STOPPED;
+const DWORD PLAYING = BASS_ACTIVE_PLAYING;
+
+std::vector<float>& Captured()
 {
-    std::vector<uint8_t> out;
-    auto u32 = [&out](uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back((v >> (8 * i)) & 0xFF);
-    };
-    auto u16 = [&out](uint32_t v) {
-        out.push_back(v & 0xFF);
-        out.push_back((v >> 8) & 0xFF);
-    };
-    const uint32_t data = static_cast<uint32_t>(values.size() * 2);
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
-    u32(36 + data);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    u32(16);
-    u16(1);
-    u16(channels);
-    u32(rate);
-    u32(rate * channels * 2);
-    u16(channels * 2);
-    u16(16);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    u32(data);
-    for (int16_t v : values) u16(static_cast<uint16_t>(v));
+    static std::vector<float> out;
     return out;
 }
 
-std::vector<float> Pull(int frames)
+void Capture(const float* stereo, int frames, void*)
 {
-    std::vector<float> out(frames * 2, -9.0f);
-    bass::MixForTest(out.data(), frames);
-    return out;
+    Captured().insert(Captured().end(), stereo, stereo + frames * 2);
 }
 
-// Every test runs on the no-output device at 8000 Hz, so a sample recorded
-// at 8000 Hz advances one frame per output frame and the mix can be checked.
+// Mixes the frames on the no-sound device and returns what came out.
+std::vector<float> Pull(uint32_t frames)
+{
+    Captured().clear();
+    EXPECT_TRUE(bass::AdvanceFrames(frames));
+    return Captured();
+}
+
+double Rms(const std::vector<float>& values)
+{
+    double sum = 0;
+    for (float v : values) sum += static_cast<double>(v) * v;
+    return values.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(values.size()));
+}
+
+// Most tests run on the no-sound device at 8000 Hz, so a sample recorded at
+// 8000 Hz advances one frame per output frame and the mix can be checked.
 class Bass : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(BASS_Init(0, 8000, 0, nullptr, nullptr)); }
-    void TearDown() override { BASS_Free(); }
+    void SetUp() override
+    {
+        bass::SetCaptureHook(Capture, nullptr);
+        ASSERT_TRUE(BASS_Init(0, Rate(), 0, nullptr, nullptr));
+        ASSERT_TRUE(bass::IsNoSoundDevice());
+    }
+    void TearDown() override
+    {
+        BASS_Free();
+        bass::SetCaptureHook(nullptr, nullptr);
+    }
+    virtual DWORD Rate() const { return 8000; }
 
     HSAMPLE Load(const std::vector<uint8_t>& file, DWORD max = 3, DWORD flags = 0)
     {
         return BASS_SampleLoad(TRUE, file.data(), 0, static_cast<DWORD>(file.size()), max, flags);
     }
+    HMUSIC LoadMusic(const std::vector<uint8_t>& file, DWORD flags)
+    {
+        return BASS_MusicLoad(TRUE, file.data(), 0, static_cast<DWORD>(file.size()), flags, 0);
+    }
 };
 
 TEST_F(Bass, SampleChannelsMixAtTheirVolumeAndPanUntilTheEnd)
 {
-    const HSAMPLE s = Load(Wav(8000, 1, std::vector<int16_t>(100, 16384)));
+    const HSAMPLE s = Load(FlatWav(8000, 100, 16384));
     ASSERT_NE(s, 0u);
     BASS_SAMPLE info;
     ASSERT_TRUE(BASS_SampleGetInfo(s, &info));
@@ -76,20 +92,23 @@ TEST_F(Bass, SampleChannelsMixAtTheirVolumeAndPanUntilTheEnd)
 
     const HCHANNEL c = BASS_SampleGetChannel(s, FALSE);
     ASSERT_NE(c, 0u);
-    EXPECT_EQ(BASS_ChannelIsActive(c), static_cast<DWORD>(BASS_ACTIVE_STOPPED));
+    EXPECT_EQ(BASS_ChannelIsActive(c), STOPPED);
     ASSERT_TRUE(BASS_ChannelSetAttribute(c, BASS_ATTRIB_VOL, 0.5f));
     ASSERT_TRUE(BASS_ChannelSetAttribute(c, BASS_ATTRIB_PAN, 1.0f));
     ASSERT_TRUE(BASS_ChannelPlay(c, TRUE));
-    EXPECT_EQ(BASS_ChannelIsActive(c), static_cast<DWORD>(BASS_ACTIVE_PLAYING));
-    std::vector<float> out = Pull(60);
-    EXPECT_FLOAT_EQ(out[0], 0.0f);     // panned hard right
-    EXPECT_FLOAT_EQ(out[1], 0.25f);    // 0.5 of the sample's 0.5
-    EXPECT_FLOAT_EQ(out[119], 0.25f);
-    EXPECT_EQ(BASS_ChannelIsActive(c), static_cast<DWORD>(BASS_ACTIVE_PLAYING));
-    out = Pull(60);
-    EXPECT_FLOAT_EQ(out[2 * 39 + 1], 0.25f);
-    EXPECT_FLOAT_EQ(out[2 * 40 + 1], 0.0f);  // the hundredth frame was the last
-    EXPECT_EQ(BASS_ChannelIsActive(c), static_cast<DWORD>(BASS_ACTIVE_STOPPED));
+    EXPECT_EQ(BASS_ChannelIsActive(c), PLAYING);
+    std::vector<float> out = Pull(99);
+    ASSERT_EQ(out.size(), 198u);
+    EXPECT_FLOAT_EQ(out[0], 0.0f);   // panned hard right
+    EXPECT_FLOAT_EQ(out[1], 0.25f);  // 0.5 of the sample's 0.5
+    EXPECT_FLOAT_EQ(out[197], 0.25f);
+    // Active until its whole length has been mixed, and not a frame longer.
+    EXPECT_EQ(BASS_ChannelIsActive(c), PLAYING);
+    out = Pull(1);
+    EXPECT_FLOAT_EQ(out[1], 0.25f);
+    EXPECT_EQ(BASS_ChannelIsActive(c), STOPPED);
+    out = Pull(4);
+    EXPECT_FLOAT_EQ(out[1], 0.0f);
 
     float v = 0;
     EXPECT_TRUE(BASS_ChannelGetAttribute(c, BASS_ATTRIB_VOL, &v));
@@ -111,7 +130,9 @@ TEST_F(Bass, LoopingChannelsWrapAndPitchRaisesTheRate)
     EXPECT_NEAR(out[1], -unit, 1e-6);
     EXPECT_NEAR(out[2 * 4], unit, 1e-6);  // frame 4 is frame 0 again
     EXPECT_NEAR(out[2 * 9], 2 * unit, 1e-6);
-    EXPECT_EQ(BASS_ChannelIsActive(c), static_cast<DWORD>(BASS_ACTIVE_PLAYING));
+    // A loop stays active however long it plays.
+    Pull(8000 * 5);
+    EXPECT_EQ(BASS_ChannelIsActive(c), PLAYING);
 
     // An octave up skips every other frame; without the loop it ends in two.
     BASS_ChannelFlags(c, 0, BASS_SAMPLE_LOOP);
@@ -121,32 +142,87 @@ TEST_F(Bass, LoopingChannelsWrapAndPitchRaisesTheRate)
     EXPECT_NEAR(out[0], unit, 1e-5);
     EXPECT_NEAR(out[2], 3 * unit, 1e-5);
     EXPECT_FLOAT_EQ(out[4], 0.0f);
-    EXPECT_EQ(BASS_ChannelIsActive(c), static_cast<DWORD>(BASS_ACTIVE_STOPPED));
+    EXPECT_EQ(BASS_ChannelIsActive(c), STOPPED);
 }
 
-TEST_F(Bass, PlaybacksAreLimitedAndGivenBackWhenChannelsStop)
+TEST_F(Bass, TenPlaybacksAtOnceAndAnEleventhRefused)
 {
-    const HSAMPLE s = Load(Wav(8000, 1, std::vector<int16_t>(50, 100)), 2);
-    const HCHANNEL a = BASS_SampleGetChannel(s, FALSE);
-    const HCHANNEL b = BASS_SampleGetChannel(s, FALSE);
-    ASSERT_NE(a, 0u);
-    ASSERT_NE(b, 0u);
-    EXPECT_NE(a, b);
+    const HSAMPLE s = Load(FlatWav(8000, 50, 100), 10);
+    std::vector<HCHANNEL> playing;
+    for (int i = 0; i < 10; ++i) {
+        const HCHANNEL c = BASS_SampleGetChannel(s, FALSE);
+        ASSERT_NE(c, 0u) << i;
+        ASSERT_TRUE(BASS_ChannelPlay(c, TRUE));
+        playing.push_back(c);
+    }
     EXPECT_EQ(BASS_SampleGetChannel(s, FALSE), 0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOCHAN);
-    BASS_ChannelPlay(a, TRUE);
-    BASS_ChannelStop(b);
-    EXPECT_NE(BASS_SampleGetChannel(s, FALSE), 0u);
+    // One stopped channel gives its place back.
+    BASS_ChannelStop(playing[3]);
+    const HCHANNEL eleventh = BASS_SampleGetChannel(s, FALSE);
+    ASSERT_NE(eleventh, 0u);
+    EXPECT_EQ(BASS_SampleGetChannel(s, FALSE), 0u);
+    // The channel it replaced is stale now, though its slot lives on.
+    EXPECT_FALSE(BASS_ChannelPlay(playing[3], TRUE));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+    EXPECT_NE(eleventh, playing[3]);
     // Stopping the sample stops every channel of it.
     EXPECT_TRUE(BASS_SampleStop(s));
-    EXPECT_EQ(BASS_ChannelIsActive(a), static_cast<DWORD>(BASS_ACTIVE_STOPPED));
-    const std::vector<float> out = Pull(4);
-    EXPECT_FLOAT_EQ(out[0], 0.0f);
+    for (HCHANNEL c : playing) EXPECT_EQ(BASS_ChannelIsActive(c), STOPPED);
+    EXPECT_FLOAT_EQ(Pull(4)[0], 0.0f);
+}
+
+TEST_F(Bass, VolumeHalvesTheCapturedRms)
+{
+    std::vector<int16_t> tone(4000);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(12000 * std::sin(i * 0.3));
+    const HSAMPLE s = Load(Wav(8000, 1, tone));
+    double rms[2];
+    const float volumes[2] = {1.0f, 0.5f};
+    for (int i = 0; i < 2; ++i) {
+        const HCHANNEL c = BASS_SampleGetChannel(s, FALSE);
+        BASS_ChannelSetAttribute(c, BASS_ATTRIB_VOL, volumes[i]);
+        BASS_ChannelPlay(c, TRUE);
+        rms[i] = Rms(Pull(4000));
+    }
+    EXPECT_GT(rms[0], 0.2);
+    EXPECT_NEAR(rms[1] / rms[0], 0.5, 1e-4);
+}
+
+TEST_F(Bass, GlobalPauseHoldsTheOutputAndKeepsChannelsActive)
+{
+    const HSAMPLE s = Load(FlatWav(8000, 100, 8192));
+    const HCHANNEL c = BASS_SampleGetChannel(s, FALSE);
+    BASS_ChannelPlay(c, TRUE);
+    Pull(60);
+    ASSERT_TRUE(BASS_Pause());
+    EXPECT_EQ(BASS_ChannelIsActive(c), PLAYING);
+    // Nothing is mixed while paused, so the channel does not move on.
+    EXPECT_TRUE(Pull(1000).empty());
+    EXPECT_EQ(BASS_ChannelIsActive(c), PLAYING);
+    ASSERT_TRUE(BASS_Start());
+    std::vector<float> out = Pull(40);
+    EXPECT_FLOAT_EQ(out[79], 0.25f);
+    EXPECT_EQ(BASS_ChannelIsActive(c), STOPPED);
+}
+
+TEST_F(Bass, ClockCarriesFractionsOfAFrame)
+{
+    const HSAMPLE s = Load(FlatWav(8000, 8000, 8192));
+    const HCHANNEL c = BASS_SampleGetChannel(s, FALSE);
+    BASS_ChannelPlay(c, TRUE);
+    Captured().clear();
+    // 3999 steps of 1/4000 s plus the carry: exactly 1 s less half a frame.
+    for (int i = 0; i < 3999; ++i) ASSERT_TRUE(bass::AdvanceClock(1.0 / 4000));
+    EXPECT_EQ(Captured().size(), 2u * 7998);
+    EXPECT_EQ(BASS_ChannelIsActive(c), PLAYING);
+    bass::AdvanceClock(1.0 / 4000);
+    EXPECT_EQ(BASS_ChannelIsActive(c), STOPPED);
 }
 
 TEST_F(Bass, HandlesAreFreedOnceAndStayDead)
 {
-    const std::vector<uint8_t> wav = Wav(8000, 1, std::vector<int16_t>(10, 100));
+    const std::vector<uint8_t> wav = FlatWav(8000, 10, 100);
     const HSAMPLE s = Load(wav);
     const HCHANNEL c = BASS_SampleGetChannel(s, FALSE);
     BASS_ChannelPlay(c, TRUE);
@@ -155,23 +231,29 @@ TEST_F(Bass, HandlesAreFreedOnceAndStayDead)
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
     EXPECT_FALSE(BASS_SampleStop(s));
     EXPECT_EQ(BASS_SampleGetChannel(s, FALSE), 0u);
-    EXPECT_EQ(BASS_ChannelIsActive(c), static_cast<DWORD>(BASS_ACTIVE_STOPPED));
+    EXPECT_EQ(BASS_ChannelIsActive(c), STOPPED);
     EXPECT_FALSE(BASS_ChannelPlay(c, TRUE));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
-    // A new sample never gets the old handle back; handles of one kind are
-    // refused by the calls of the other.
+    // A new sample in the freed slot gets a new handle, and the old one stays
+    // refused; handles of one kind are refused by the calls of the other.
     const HSAMPLE again = Load(wav);
     EXPECT_NE(again, s);
+    EXPECT_FALSE(BASS_SampleGetInfo(s, nullptr));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
     EXPECT_FALSE(BASS_ChannelPlay(again, TRUE));
-    EXPECT_FALSE(BASS_SampleFree(BASS_SampleGetChannel(again, FALSE)));
+    const HCHANNEL c2 = BASS_SampleGetChannel(again, FALSE);
+    EXPECT_FALSE(BASS_SampleFree(c2));
+    EXPECT_FALSE(BASS_MusicFree(c2));
     EXPECT_EQ(BASS_ChannelFlags(0, 0, 0), static_cast<DWORD>(-1));
 }
 
-TEST_F(Bass, BadSamplesAreRefused)
+TEST_F(Bass, BadFilesAreRefused)
 {
-    const std::vector<uint8_t> wav = Wav(8000, 1, std::vector<int16_t>(10, 100));
+    const std::vector<uint8_t> wav = FlatWav(8000, 10, 100);
     std::vector<uint8_t> noise(400);
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 131 + 7);
+    std::vector<uint8_t> mod = Mod(8);
+    std::vector<uint8_t> cutMod(mod.begin(), mod.begin() + 600);
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -181,16 +263,22 @@ TEST_F(Bass, BadSamplesAreRefused)
         {"noise", noise, 1, BASS_ERROR_FILEFORM},
         {"header_only", std::vector<uint8_t>(wav.begin(), wav.begin() + 20), 1, BASS_ERROR_FILEFORM},
         {"no_data", std::vector<uint8_t>(wav.begin(), wav.begin() + 44), 1, BASS_ERROR_FILEFORM},
+        {"module", mod, 1, BASS_ERROR_FILEFORM},
         {"no_playbacks", wav, 0, BASS_ERROR_ILLPARAM},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BASS_SampleLoad(TRUE, c.bytes.data(), 0, static_cast<DWORD>(c.bytes.size()), c.max, 0), 0u) << c.name;
         EXPECT_EQ(BASS_ErrorGetCode(), c.error) << c.name;
     }
+    const std::vector<uint8_t> badModules[] = {noise, cutMod, wav};
+    for (const auto& bytes : badModules) {
+        EXPECT_EQ(LoadMusic(bytes, 0), 0u);
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
+    }
     EXPECT_EQ(BASS_SampleLoad(FALSE, "missing.wav", 0, 0, 1, 0), 0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
-    EXPECT_EQ(BASS_MusicLoad(TRUE, wav.data(), 0, static_cast<DWORD>(wav.size()), 0, 0), 0u);
-    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL);
+    EXPECT_EQ(BASS_MusicLoad(FALSE, "missing.mod", 0, 0, 0, 0), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
 }
 
 TEST_F(Bass, OggAndFilesOnDiskDecode)
@@ -218,22 +306,100 @@ TEST_F(Bass, OggAndFilesOnDiskDecode)
     EXPECT_EQ(BASS_ChannelFlags(c, 0, 0), static_cast<DWORD>(BASS_SAMPLE_LOOP));
 }
 
-TEST(BassDevice, OpensTheSdlOutputOnceAndClosesIt)
+class BassMusic : public Bass {
+protected:
+    DWORD Rate() const override { return 44100; }
+};
+
+TEST_F(BassMusic, ModulePlaysToItsEndOrLoops)
+{
+    // Ten rows of 20 ms: the song lasts 0.2 s.
+    const std::vector<uint8_t> mod = Mod(10);
+    const HMUSIC once = LoadMusic(mod, BASS_MUSIC_RAMPS | BASS_MUSIC_PRESCAN);
+    ASSERT_NE(once, 0u) << BASS_ErrorGetCode();
+    EXPECT_EQ(BASS_ChannelIsActive(once), STOPPED);
+    ASSERT_TRUE(BASS_ChannelPlay(once, TRUE));
+    const std::vector<float> start = Pull(4410);
+    EXPECT_GT(Rms(start), 0.05);
+    EXPECT_EQ(BASS_ChannelIsActive(once), PLAYING);
+    Pull(4410 * 2);
+    EXPECT_EQ(BASS_ChannelIsActive(once), PLAYING);
+    Pull(4410 * 2);
+    EXPECT_EQ(BASS_ChannelIsActive(once), STOPPED);
+    EXPECT_EQ(Rms(Pull(4410)), 0.0);
+
+    const HMUSIC looped = LoadMusic(mod, BASS_MUSIC_LOOP | BASS_MUSIC_RAMP | BASS_MUSIC_PRESCAN);
+    ASSERT_NE(looped, 0u);
+    ASSERT_TRUE(BASS_ChannelSetAttribute(looped, BASS_ATTRIB_VOL, 0.5f));
+    ASSERT_TRUE(BASS_ChannelPlay(looped, TRUE));
+    Pull(44100);
+    EXPECT_EQ(BASS_ChannelIsActive(looped), PLAYING);
+    EXPECT_NEAR(Rms(Pull(4410)), Rms(start) / 2, Rms(start) * 0.1);
+    // The loop flag can be taken away as it plays: the song then ends.
+    EXPECT_EQ(BASS_ChannelFlags(looped, 0, BASS_SAMPLE_LOOP), 0u);
+    Pull(44100);
+    EXPECT_EQ(BASS_ChannelIsActive(looped), STOPPED);
+
+    // A finished module starts again from its beginning.
+    ASSERT_TRUE(BASS_ChannelPlay(once, FALSE));
+    EXPECT_GT(Rms(Pull(4410)), 0.05);
+    ASSERT_TRUE(BASS_ChannelStop(once));
+    EXPECT_EQ(BASS_ChannelIsActive(once), STOPPED);
+    EXPECT_TRUE(BASS_MusicFree(once));
+    EXPECT_FALSE(BASS_MusicFree(once));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+    EXPECT_FALSE(BASS_ChannelPlay(once, TRUE));
+}
+
+TEST(BassDevice, OpensTheSdlOutputAndMixesOnItsThread)
 {
     // The test must not depend on a sound card.
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     EXPECT_FALSE(BASS_Free());
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
     EXPECT_EQ(BASS_SampleLoad(TRUE, "x", 0, 1, 1, 0), 0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
+    static std::atomic<int> loud{0};
+    loud = 0;
+    bass::SetCaptureHook(
+        [](const float* stereo, int frames, void*) {
+            for (int i = 0; i < frames; ++i)
+                if (stereo[i * 2] > 0.2f) ++loud;
+        },
+        nullptr);
     ASSERT_TRUE(BASS_Init(1, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+    EXPECT_FALSE(bass::IsNoSoundDevice());
+    EXPECT_FALSE(bass::AdvanceFrames(100));
     EXPECT_FALSE(BASS_Init(1, 44100, 0, nullptr, nullptr));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
+    const std::vector<uint8_t> wav = FlatWav(44100, 4410, 16384);
+    const HSAMPLE s = BASS_SampleLoad(TRUE, wav.data(), 0, static_cast<DWORD>(wav.size()), 1, 0);
+    const HCHANNEL c = BASS_SampleGetChannel(s, FALSE);
+    ASSERT_TRUE(BASS_ChannelPlay(c, TRUE));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (BASS_ChannelIsActive(c) == PLAYING && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(BASS_ChannelIsActive(c), STOPPED);
+    EXPECT_EQ(loud.load(), 4410);  // every frame of the sample, once
     EXPECT_TRUE(BASS_Pause());
     EXPECT_TRUE(BASS_Start());
     EXPECT_TRUE(BASS_Free());
+    bass::SetCaptureHook(nullptr, nullptr);
     EXPECT_FALSE(BASS_Init(99, 44100, 0, nullptr, nullptr));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DEVICE);
+}
+
+TEST(BassDevice, NoSoundOnRequestAndInjectedFailure)
+{
+    bass::FailNextInit();
+    EXPECT_FALSE(BASS_Init(1, 44100, 0, nullptr, nullptr));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DRIVER);
+    bass::UseNoSoundDevice(true);
+    ASSERT_TRUE(BASS_Init(1, 44100, 0, nullptr, nullptr));
+    EXPECT_TRUE(bass::IsNoSoundDevice());
+    EXPECT_TRUE(bass::AdvanceClock(0.5));
+    EXPECT_TRUE(BASS_Free());
+    bass::UseNoSoundDevice(false);
 }
 
 }  // namespace

@@ -124,15 +124,15 @@ def main():
         if tree["frames"] != 60 or tree["length"] != 2000:
             fail("tree: %d frames, %d ms" % (tree["frames"], tree["length"]))
 
-        # A blocked output: the export of walk cannot open its file, the
+        # A blocked output: a folder stands where walk's file must go, the
         # others are written, and the tool reports the failure.
         for name in produced:
             os.remove(os.path.join(folder, name))
-        os.mkdir(os.path.join(folder, "anim/walk.bpp.tmp"))
+        os.mkdir(os.path.join(folder, "anim/walk.bpp"))
         status, log = run(tool, folder, "ConvertAnimations()")
         if status != 1:
             fail("blocked export: tool exited with %d" % status)
-        if "Unable to open file anim/walk.bpp for exporting animation walk" not in log:
+        if "Unable to write file anim/walk.bpp for exporting animation walk" not in log:
             fail("blocked export: no log line:\n%s" % log)
         if "1 animation could not be exported" not in log:
             fail("blocked export: no error naming the count:\n%s" % log)

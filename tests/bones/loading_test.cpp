@@ -364,7 +364,6 @@ TEST_F(LoadingTest, LoadAllReadsTheMountedArchives)
 // fails it raises an error naming the count so the calling build step fails.
 TEST_F(LoadingTest, ScriptFunctionConvertsAndRaisesWhenAnExportFails)
 {
-    RemoveDirectoryA("anim/lua_walk.bpp.tmp");
     std::ofstream("anim/lua_walk.sbp") << "AnimationData = { { Name = 'a', Frames = { { Rot = 1 } } } }\n";
     std::ofstream("bganim/lua_tree.sbp") << "AnimationData = { { Name = 'b', Frames = { { Rot = 2 } } } }\n";
 
@@ -376,18 +375,18 @@ TEST_F(LoadingTest, ScriptFunctionConvertsAndRaisesWhenAnExportFails)
     EXPECT_TRUE(util::FileExists("bganim/lua_tree.bpp"));
     EXPECT_NE(bones::BipedAnimManager::Instance().GetAnimation("lua_tree"), nullptr);
 
-    // A folder where the temporary file of one export must go blocks it.
+    // A folder at one export's own name cannot be replaced by its file.
     std::remove("anim/lua_walk.bpp");
     std::remove("bganim/lua_tree.bpp");
-    ASSERT_TRUE(CreateDirectoryA("anim/lua_walk.bpp.tmp", nullptr));
+    ASSERT_TRUE(CreateDirectoryA("anim/lua_walk.bpp", nullptr));
     g_Log.clear();
     EXPECT_NE(pState->DoString("ConvertAnimations()"), 0);
     EXPECT_NE(pState->GetLastError().find("ConvertAnimations: 1 animation could not be exported"), std::string::npos)
         << pState->GetLastError();
-    EXPECT_NE(g_Log.find("Unable to open file anim/lua_walk.bpp for exporting animation lua_walk"), std::string::npos)
+    EXPECT_NE(g_Log.find("Unable to write file anim/lua_walk.bpp for exporting animation lua_walk"), std::string::npos)
         << g_Log;
     EXPECT_TRUE(util::FileExists("bganim/lua_tree.bpp"));
-    RemoveDirectoryA("anim/lua_walk.bpp.tmp");
+    RemoveDirectoryA("anim/lua_walk.bpp");
     LuaPlus::LuaState::Destroy(pState);
 }
 

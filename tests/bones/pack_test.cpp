@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -281,4 +283,26 @@ TEST_F(PackTest, ExportReplacesAnOlderFile)
     EXPECT_EQ(manager.ExportBinaryAll(), 0);
     EXPECT_EQ(ReadFile("anim/old.bpp").size(), 36u + 2 * (136u + 8u));
     EXPECT_FALSE(util::FileExists("anim/old.bpp.tmp"));
+}
+
+// A link at the old fixed temporary name "<target>.tmp" is not written
+// through: the export and the pack replace their own targets only.
+TEST_F(PackTest, WritesNeverGoThroughALinkAtTheOldTemporaryName)
+{
+    WriteFile("anim/victim.bin", std::vector<uint8_t>(10, 0x11));
+    ASSERT_EQ(symlink("victim.bin", "anim/walk.bpp.tmp"), 0);
+    ASSERT_EQ(symlink("victim.bin", "anim/all.pak.tmp"), 0);
+    bones::BipedAnimManager manager;
+    manager.AddAnimation(MakeAnimation("anim/walk.sbp", 1, 1));
+    EXPECT_EQ(manager.ExportBinaryAll(), 0);
+    manager.SavePak("anim/all.pak");
+    EXPECT_EQ(ReadFile("anim/victim.bin"), std::vector<uint8_t>(10, 0x11));
+    for (const char* target : {"anim/walk.bpp", "anim/all.pak"}) {
+        struct stat st;
+        ASSERT_EQ(lstat(target, &st), 0) << target;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << target;
+        EXPECT_GT(st.st_size, 10) << target;
+        ASSERT_EQ(lstat((std::string(target) + ".tmp").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << target;
+    }
 }

@@ -153,6 +153,30 @@ TEST_F(Win32Files, FoldersAndMoves)
     EXPECT_TRUE(RemoveDirectoryA(sub.c_str()));
 }
 
+// The temporary file of a save: new, unique, in the target's folder (found
+// without regard to case), writable; none where the folder does not exist.
+TEST_F(Win32Files, TempFilesBesideATargetAreNewAndUnique)
+{
+    ASSERT_EQ(std::system(("mkdir " + m_Dir + "/Sub").c_str()), 0);
+    std::string first, second;
+    FILE* a = crt::CreateTempFileBeside((m_Dir + "\\SUB\\target.pak").c_str(), first);
+    FILE* b = crt::CreateTempFileBeside((m_Dir + "/Sub/target.pak").c_str(), second);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(first, second);
+    for (const std::string& name : {first, second}) {
+        EXPECT_EQ(name.rfind(m_Dir + "/Sub/target.pak.", 0), 0u) << name;
+        EXPECT_EQ(name.size(), (m_Dir + "/Sub/target.pak.XXXXXX.tmp").size()) << name;
+    }
+    EXPECT_EQ(std::fputs("data", a), 1);
+    std::fclose(a);
+    std::fclose(b);
+    EXPECT_EQ(Scan("Sub\\*.tmp").size(), 2u);
+    std::string none = "unchanged";
+    EXPECT_EQ(crt::CreateTempFileBeside((m_Dir + "/missing/target.pak").c_str(), none), nullptr);
+    EXPECT_EQ(none, "");
+}
+
 TEST_F(Win32Files, PatternsWithoutAFolderScanTheCurrentOne)
 {
     Touch("one.TXT");

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -124,6 +127,40 @@ TEST(WriteLuaFile, ReplacesTheTargetOnlyWhenFinished)
     }
     EXPECT_EQ(ReadAll(path), "New = \n{ \n   a = 1,\n}\n\n");
     EXPECT_FALSE(util::FileExists(path + ".tmp"));
+}
+
+// A link or a file of the user's own at the old fixed temporary name
+// "<target>.tmp" is neither written through nor consumed.
+TEST(WriteLuaFile, NeverWritesThroughWhatIsAtTheOldTemporaryName)
+{
+    const std::string dir = "write_lua_temp_case";
+    std::system(("rm -rf " + dir + " && mkdir " + dir).c_str());
+    std::ofstream(dir + "/victim.txt") << "precious";
+    ASSERT_EQ(symlink("victim.txt", (dir + "/linked.lua.tmp").c_str()), 0);
+    std::ofstream(dir + "/own.lua.tmp") << "mine";
+    for (const char* name : {"/linked.lua", "/own.lua"}) {
+        script::WriteLua writer;
+        ASSERT_TRUE(writer.Open(dir + name));
+        writer.BeginTable("T");
+        writer.WriteInt("a", 1);
+        writer.EndTable(false);
+        EXPECT_TRUE(writer.Close());
+        struct stat st;
+        ASSERT_EQ(lstat((dir + name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+        EXPECT_EQ(ReadAll(dir + name), "T = \n{ \n   a = 1,\n}\n\n");
+    }
+    EXPECT_EQ(ReadAll(dir + "/victim.txt"), "precious");
+    EXPECT_EQ(ReadAll(dir + "/own.lua.tmp"), "mine");
+    struct stat st;
+    ASSERT_EQ(lstat((dir + "/linked.lua.tmp").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    int entries = 0;
+    for (const auto& item : std::filesystem::directory_iterator(dir)) {
+        (void)item;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 5);  // the two targets, the link, its victim and the user's file
 }
 
 TEST(WriteLuaFile, FolderNamesIgnoreLetterCase)

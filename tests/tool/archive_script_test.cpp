@@ -7,6 +7,7 @@
 #include <luabind/luabind.hpp>
 
 #include "run_tool.h"
+#include "util/file_io.h"
 #include "vfs/archive.h"
 
 namespace {
@@ -61,6 +62,21 @@ TEST_F(ArchiveScript, CreateAddSaveAndLoadBack)
     vfs::Archive check;
     ASSERT_TRUE(check.LoadArchive("script.pak"));
     EXPECT_EQ(check.GetFileCount(), 2);
+}
+
+// Lua strings may hold NUL bytes; a name is refused whole, never cut there.
+TEST_F(ArchiveScript, NamesWithANulByteAreRefused)
+{
+    tooltest::WriteFile("ok.txt", "ok");
+    ASSERT_EQ(RunLua(R"(
+        local a = CreateArchive()
+        assert(a:AddFile('ok.txt\0junk') == false)
+        assert(a:FileExists('ok.txt') == false)
+        assert(a:AddFile('ok.txt') == true)
+        assert(a:SaveArchive('n.pak\0.evil') == false)
+        assert(a:LoadArchive('n.pak\0.evil') == false)
+    )"), "");
+    EXPECT_FALSE(util::FileExists("n.pak"));
 }
 
 TEST_F(ArchiveScript, NoConstructorAndWrongArgumentsAreScriptErrors)

@@ -63,6 +63,7 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
         "TakeScreenshot", "ToggleFilter", "ReloadImages", "StartPlayTestSound", "FormatCommaNumber",
         "ConvertAnimations",
         "FileList", "SearchDir",
+        "Audio",
         "Archive", "CreateArchive",
     };
     EXPECT_EQ(added, expected);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <unordered_map>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -111,6 +114,76 @@ Bytes Build(const std::vector<RawEntry>& entries, std::vector<Record>* recordsOu
 }
 
 Bytes Data(const vfs::FileBuffer& b) { return Bytes(b.m_pData, b.m_pData + b.m_Size); }
+
+// A zlib stream of `blocks` × `perBlock` copies of `unit`: one deflate block
+// made once and repeated, so a table of millions of records costs the test
+// almost nothing to build. The block ends byte-aligned (a sync flush) and
+// refers only to what it wrote itself, so every copy inflates the same.
+Bytes RepeatedStream(const Bytes& unit, uint32_t perBlock, uint32_t blocks)
+{
+    Bytes chunk;
+    for (uint32_t i = 0; i < perBlock; ++i) chunk.insert(chunk.end(), unit.begin(), unit.end());
+    z_stream z{};
+    EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+    Bytes first(deflateBound(&z, chunk.size()) + 64);
+    z.next_in = chunk.data();
+    z.avail_in = static_cast<uInt>(chunk.size());
+    z.next_out = first.data();
+    z.avail_out = static_cast<uInt>(first.size());
+    EXPECT_EQ(deflate(&z, Z_SYNC_FLUSH), Z_OK);
+    first.resize(first.size() - z.avail_out);
+    deflateEnd(&z);
+    Bytes stream(first.begin(), first.begin() + 2);
+    const Bytes block(first.begin() + 2, first.end());
+    const uLong chunkSum = adler32(1, chunk.data(), static_cast<uInt>(chunk.size()));
+    uLong sum = 1;
+    for (uint32_t i = 0; i < blocks; ++i) {
+        stream.insert(stream.end(), block.begin(), block.end());
+        sum = i == 0 ? chunkSum : adler32_combine(sum, chunkSum, static_cast<z_off_t>(chunk.size()));
+    }
+    // An empty final block with fixed codes, then the checksum, high byte first.
+    stream.push_back(0x03);
+    stream.push_back(0x00);
+    for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(static_cast<uint8_t>(sum >> shift));
+    return stream;
+}
+
+// An archive whose table is `count` copies of one record and nothing else.
+Bytes ClaimingArchive(const Bytes& record, uint32_t perBlock, uint32_t blocks)
+{
+    Bytes stored = RepeatedStream(record, perBlock, blocks);
+    const uint64_t count = static_cast<uint64_t>(perBlock) * blocks;
+    // Bytes after the stream are never read; they let the table's stored size
+    // pass the bound of deflate's best ratio, as a crafted file would.
+    while (stored.size() * 1032 + 64 < count * 276) stored.push_back(0);
+    Bytes file(36, 0);
+    PutU32(file, 0, 0x56415243);
+    PutU32(file, 4, 1);
+    PutU32(file, 8, static_cast<uint32_t>(count));
+    PutU32(file, 12, 36);
+    PutU32(file, 16, static_cast<uint32_t>(stored.size()));
+    PutU32(file, 20, static_cast<uint32_t>(count * 276));
+    PutU32(file, 24, 36);
+    file.insert(file.end(), stored.begin(), stored.end());
+    return file;
+}
+
+// Temporary files a save left in a folder.
+int Temporaries(const std::string& dir)
+{
+    int found = 0;
+    for (const auto& item : std::filesystem::directory_iterator(dir))
+        if (item.path().extension() == ".tmp") ++found;
+    return found;
+}
+
+// The process's peak resident memory so far, in MB.
+long PeakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
 
 class ArchiveTest : public scratch::Test {};
 
@@ -297,7 +370,7 @@ TEST_F(ArchiveTest, LoadAddAndSaveToTheSameName)
         ASSERT_TRUE(reloaded.GetFile(e.first, buffer)) << e.first;
         EXPECT_EQ(Data(buffer), e.second) << e.first;
     }
-    EXPECT_NE(access(Path("data.pak.tmp").c_str(), 0), 0);
+    EXPECT_EQ(Temporaries(m_Dir), 0);
 }
 
 TEST_F(ArchiveTest, FailedSaveLeavesTheTargetUntouched)
@@ -315,13 +388,47 @@ TEST_F(ArchiveTest, FailedSaveLeavesTheTargetUntouched)
     EXPECT_FALSE(archive.SaveArchive(Path("good.pak")));
     EXPECT_TRUE(LogHas("Unable to save archive " + Path("good.pak"))) << scratch::Captured();
     EXPECT_EQ(ReadBytes(Path("good.pak")), good);
-    EXPECT_NE(access(Path("good.pak.tmp").c_str(), 0), 0);
+    EXPECT_EQ(Temporaries(m_Dir), 0);
 
     // A target whose folder does not exist fails too, without a trace.
     WriteBytes(Path("x.txt"), {'x'});
     vfs::Archive other;
     ASSERT_TRUE(other.AddFile(Path("x.txt")));
     EXPECT_FALSE(other.SaveArchive(Path("no/such/folder/out.pak")));
+}
+
+// The old fixed temporary name "<target>.tmp" may be a link to another file
+// or a file of the user's own: a save touches neither and leaves no other
+// file behind.
+TEST_F(ArchiveTest, SaveNeverWritesThroughWhatIsAtTheOldTemporaryName)
+{
+    WriteBytes(Path("victim.txt"), Bytes(40, 'v'));
+    ASSERT_EQ(symlink("victim.txt", Path("link.pak.tmp").c_str()), 0);
+    WriteBytes(Path("own.pak.tmp"), Bytes(30, 'o'));
+    WriteBytes(Path("entry.txt"), Bytes(2000, 'e'));
+    vfs::Archive archive;
+    ASSERT_TRUE(archive.AddFile(Path("entry.txt")));
+    for (const char* target : {"link.pak", "own.pak"}) {
+        ASSERT_TRUE(archive.SaveArchive(Path(target))) << target;
+        struct stat st;
+        ASSERT_EQ(lstat(Path(target).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << target;
+        vfs::Archive loaded;
+        ASSERT_TRUE(loaded.LoadArchive(Path(target))) << target;
+        vfs::FileBuffer buffer;
+        ASSERT_TRUE(loaded.GetFile(Path("entry.txt"), buffer));
+        EXPECT_EQ(Data(buffer), Bytes(2000, 'e'));
+    }
+    EXPECT_EQ(ReadBytes(Path("victim.txt")), Bytes(40, 'v'));
+    struct stat st;
+    ASSERT_EQ(lstat(Path("link.pak.tmp").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadBytes(Path("own.pak.tmp")), Bytes(30, 'o'));
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(m_Dir)) names.push_back(item.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"entry.txt", "link.pak", "link.pak.tmp", "own.pak", "own.pak.tmp",
+                                               "victim.txt"}));
 }
 
 TEST_F(ArchiveTest, SecondLoadMergesAndFirstEntriesReadTheirOwnBytes)
@@ -471,7 +578,130 @@ INSTANTIATE_TEST_SUITE_P(
                     PutU32(f, 16, static_cast<uint32_t>(packed.size()));
                     f.insert(f.end(), packed.begin(), packed.end());
                 },
-                " : entry 0 has an unterminated name"}));
+                " : entry 0 has an unterminated name"},
+        BadCase{"empty_name",
+                [](Bytes& f) {
+                    Bytes toc = Inflate(Bytes(f.begin() + U32(f, 12), f.end()), 552);
+                    std::memset(toc.data() + 276, 0, 256);
+                    const Bytes packed = Deflate(toc);
+                    f.resize(U32(f, 12));
+                    PutU32(f, 16, static_cast<uint32_t>(packed.size()));
+                    f.insert(f.end(), packed.begin(), packed.end());
+                },
+                " : entry 1 has an empty name"},
+        BadCase{"table_ends_early",
+                [](Bytes& f) {
+                    // The stream holds one record where the header claims two.
+                    Bytes toc = Inflate(Bytes(f.begin() + U32(f, 12), f.end()), 552);
+                    toc.resize(276);
+                    const Bytes packed = Deflate(toc);
+                    f.resize(U32(f, 12));
+                    PutU32(f, 16, static_cast<uint32_t>(packed.size()));
+                    f.insert(f.end(), packed.begin(), packed.end());
+                },
+                " : damaged table of contents"},
+        BadCase{"table_runs_on",
+                [](Bytes& f) {
+                    Bytes toc = Inflate(Bytes(f.begin() + U32(f, 12), f.end()), 552);
+                    toc.insert(toc.end(), 10, 0);
+                    const Bytes packed = Deflate(toc);
+                    f.resize(U32(f, 12));
+                    PutU32(f, 16, static_cast<uint32_t>(packed.size()));
+                    f.insert(f.end(), packed.begin(), packed.end());
+                },
+                " : damaged table of contents"}));
+
+// A megabyte or a few claiming 3.8 million records: refused, or taken when the
+// records are sound, within memory in proportion to the file and not to
+// the claim (inflated whole, the table alone would take a gigabyte).
+struct ClaimCase {
+    const char* what;
+    std::string name;  // of every record; empty gives records of zeros
+    bool loads;
+    const char* message;
+};
+void PrintTo(const ClaimCase& c, std::ostream* os) { *os << c.what; }
+
+class ArchiveClaim : public scratch::Test, public ::testing::WithParamInterface<ClaimCase> {};
+
+TEST_P(ArchiveClaim, MillionsOfRecordsCostMemoryOnlyForWhatTheFileHolds)
+{
+    const ClaimCase& c = GetParam();
+    Bytes record(276, 0);
+    std::memcpy(record.data(), c.name.data(), c.name.size());
+    if (!c.name.empty()) {
+        PutU32(record, 256, 36);
+        PutU32(record, 272, 2);
+    }
+    const Bytes file = ClaimingArchive(record, 4096, 928);
+    ASSERT_EQ(U32(file, 8), 4096u * 928u);
+    ASSERT_LT(file.size(), c.name.empty() ? 1200000u : 5000000u);
+    WriteBytes(Path("claim.pak"), file);
+
+    const long before = PeakMegabytes();
+    vfs::Archive archive;
+    EXPECT_EQ(archive.LoadArchive(Path("claim.pak")), c.loads) << scratch::Captured();
+    EXPECT_LT(PeakMegabytes() - before, 64);
+    if (c.loads) {
+        EXPECT_EQ(archive.GetFileCount(), 1);
+        vfs::FileBuffer buffer;
+        EXPECT_TRUE(archive.GetFile(c.name, buffer));
+        EXPECT_EQ(buffer.m_Size, 0u);
+    } else {
+        EXPECT_TRUE(LogHas("Unable to load archive " + Path("claim.pak") + c.message)) << scratch::Captured();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, ArchiveClaim,
+                         ::testing::Values(ClaimCase{"zeros", "", false, " : entry 0 has an empty name"},
+                                           ClaimCase{"one_name_repeated", "same.txt", true, ""}));
+
+struct RefusedName {
+    const char* what;
+    std::string name;
+    const char* message;
+};
+
+TEST_F(ArchiveTest, NamesWithANulByteAreRefusedNotCut)
+{
+    WriteBytes(Path("ok.txt"), {'k'});
+    vfs::Archive archive;
+    const std::string addName = Path("ok.txt") + std::string("\0junk", 5);
+    EXPECT_FALSE(archive.AddFile(addName));
+    EXPECT_TRUE(LogHas("Unable to add file " + Path("ok.txt") + "\\0junk : the name holds a NUL byte"))
+        << scratch::Captured();
+    EXPECT_EQ(archive.GetFileCount(), 0);
+
+    ASSERT_TRUE(archive.AddFile(Path("ok.txt")));
+    const std::string saveName = Path("n.pak") + std::string("\0.evil", 6);
+    EXPECT_FALSE(archive.SaveArchive(saveName));
+    EXPECT_TRUE(LogHas("Unable to save archive " + Path("n.pak") + "\\0.evil : the name holds a NUL byte"));
+    EXPECT_NE(access(Path("n.pak").c_str(), 0), 0);
+
+    WriteBytes(Path("l.pak"), Build({{"held.txt", {'h'}, false}}));
+    EXPECT_FALSE(archive.LoadArchive(Path("l.pak") + std::string("\0x", 2)));
+    EXPECT_TRUE(LogHas("the name holds a NUL byte"));
+    EXPECT_FALSE(archive.FileExists("held.txt"));
+}
+
+// A file of 4 GiB or more does not fit the format's 32-bit size; a sparse
+// file makes one without writing it.
+TEST_F(ArchiveTest, FilesOfFourGigabytesAreRefused)
+{
+    vfs::Archive archive;
+    for (const off_t size : {static_cast<off_t>(1) << 32, (static_cast<off_t>(1) << 32) + 5}) {
+        const std::string name = Path("huge_" + std::to_string(size) + ".bin");
+        WriteBytes(name, {});
+        ASSERT_EQ(truncate(name.c_str(), size), 0);
+        EXPECT_FALSE(archive.AddFile(name));
+        EXPECT_TRUE(LogHas("Unable to add file " + name + " : " + std::to_string(size) +
+                           " bytes, an entry must be smaller than 4 GiB"))
+            << scratch::Captured();
+    }
+    EXPECT_EQ(archive.GetFileCount(), 0);
+    EXPECT_FALSE(archive.SaveArchive(Path("huge.pak")));
+    EXPECT_NE(access(Path("huge.pak").c_str(), 0), 0);
+}
 
 TEST_F(ArchiveTest, MissingArchiveIsReported)
 {
