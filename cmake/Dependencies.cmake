@@ -8,6 +8,8 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 pkg_check_modules(LUA52 REQUIRED IMPORTED_TARGET lua5.2)
+# Whole-buffer deflate and inflate of pack archive entries.
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 find_library(LUABIND_LIBRARY NAMES luabind)
 find_path(LUABIND_INCLUDE_DIR luabind/luabind.hpp)
 if(LUABIND_LIBRARY AND LUABIND_INCLUDE_DIR)

@@ -382,6 +382,30 @@ void MovieSeeds()
 }
 }  // namespace
 
+// The save image fuzzer patches an image its store writes itself; its seeds
+// are patch lists: none, a profile count and current index, a cut file, a
+// file kept with its damaged check, and a few raw bytes.
+void RmsSeeds()
+{
+    const std::string dir = Folder("rms");
+    auto patch = [](Bytes& b, uint32_t offset, uint8_t value) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(offset >> (8 * i)));
+        b.push_back(value);
+    };
+    WriteBytes(dir + "/fresh.bin", Bytes{0, 0});
+    Bytes counts{0, 0};
+    patch(counts, 277, 7);
+    patch(counts, 281, 6);
+    patch(counts, 285 + 6 * 40751, 'Z');
+    WriteBytes(dir + "/counts.bin", counts);
+    WriteBytes(dir + "/cut.bin", Bytes{2, 200});
+    Bytes damaged{4, 0};
+    patch(damaged, 300, 1);
+    WriteBytes(dir + "/damaged.bin", damaged);
+    WriteBytes(dir + "/extra.bin", Bytes{8, 0});
+    WriteBytes(dir + "/raw.bin", Bytes{1, 0x74, 0x6C, 0x66, 0x64, 0x81, 0, 0, 0});
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2) {
@@ -397,5 +421,6 @@ int main(int argc, char** argv)
     AnimationSeeds();
     TextureSeeds();
     MovieSeeds();
+    RmsSeeds();
     return 0;
 }

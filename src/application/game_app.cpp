@@ -1,5 +1,6 @@
 #include "application/game_app.h"
 
+#include "application/game_rms.h"
 #include "application/window_handler.h"
 
 GameApp* g_pApp = nullptr;
@@ -19,3 +20,5 @@ std::string GameApp::GetLocalizationPath(const std::string& language) const
 }
 
 std::string GameApp::GetDefaultLanguage() const { return "english"; }
+
+GameRMS* GameApp::CreateRMS() { return new GameRMS(); }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "application/game_rms.h"
 #include "graphics/graphics_util.h"
 #include "lang/lang_util.h"
 #include "util/log.h"
@@ -121,6 +122,16 @@ void TakeScreenshot(const std::string& name, bool halfSize)
 }
 
 void ReloadImages() {}
+
+void ForceSave()
+{
+    GameRMS* store = GetRMS();
+    if (!store) {
+        LOG_MSG(util::MSG_ERROR) << "ForceSave: no application with a save store";
+        return;
+    }
+    store->Save();
+}
 
 void StartPlayTestSound() {}
 

@@ -37,6 +37,9 @@ std::string FormatCommaNumber(int value);
 // device (as in the tool) only log lines.
 void TakeScreenshot(const std::string& name, bool halfSize);
 void ReloadImages();
+// Writes the application's save store to its file; without an application
+// (the tool) it logs and does nothing.
+void ForceSave();
 void StartPlayTestSound();
 // Switches the device's bilinear texture filter to the opposite; without a
 // device (the tool) it logs and does nothing.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "application/game_app.h"
+#include "application/game_rms.h"
 #include "application/game_script.h"
 #include "audio/audio.h"
 #include "bones/biped_anim_lua.h"
@@ -131,6 +133,7 @@ void GameScript::RegisterLua(LuaPlus::LuaState* pState)
         def("TakeScreenshot", &script::TakeScreenshot),
         def("ToggleFilter", &script::ToggleFilter),
         def("ReloadImages", &script::ReloadImages),
+        def("ForceSave", &script::ForceSave),
         def("StartPlayTestSound", &script::StartPlayTestSound)
     ];
     // The last two of the block are plain C functions: they raise Lua errors
@@ -139,8 +142,9 @@ void GameScript::RegisterLua(LuaPlus::LuaState* pState)
     lua_register(L, "FormatCommaNumber", LuaFormatCommaNumber);
     bones::RegisterLua(L);
 
-    // Here the application's save store registers itself ("GameRMS",
-    // "GetRMS") when an application exists; the tool never has one.
+    // The save store's class and GetRMS exist only where an application
+    // does; the tool never has one.
+    if (g_pApp) GameRMS::RegisterLua(L);
 
     script::FileList::RegisterLua(pState);
 

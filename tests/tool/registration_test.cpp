@@ -60,7 +60,7 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
     }
     const std::set<std::string> expected = {
         "Script", "GetScript", "Vec2", "Vec3", "Vec4", "FloatRamp",
-        "TakeScreenshot", "ToggleFilter", "ReloadImages", "StartPlayTestSound", "FormatCommaNumber",
+        "TakeScreenshot", "ToggleFilter", "ReloadImages", "ForceSave", "StartPlayTestSound", "FormatCommaNumber",
         "ConvertAnimations",
         "FileList", "SearchDir",
         "Audio",

@@ -1,0 +1,445 @@
+#include "application/game_rms.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "application/game_app.h"
+#include "application/window_handler.h"
+#include "lang/lang_util.h"
+#include "num/crc32.h"
+#include "util/file_io.h"
+#include "util/log.h"
+#include "vfs/vfs.h"
+#include "win32/windows.h"
+
+namespace {
+
+uint32_t GetU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+void PutU32(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+int32_t GetI32(const uint8_t* p) { return static_cast<int32_t>(GetU32(p)); }
+void PutI32(uint8_t* p, int32_t v) { PutU32(p, static_cast<uint32_t>(v)); }
+
+float GetF32(const uint8_t* p)
+{
+    const uint32_t bits = GetU32(p);
+    float v;
+    std::memcpy(&v, &bits, sizeof(v));
+    return v;
+}
+
+void PutF32(uint8_t* p, float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof(bits));
+    PutU32(p, bits);
+}
+
+// A text field ends at its first NUL; one that has none still ends inside
+// its own bytes, leaving room for the terminator a field always keeps.
+std::string GetText(const uint8_t* p)
+{
+    const void* end = std::memchr(p, 0, GameRMS::TEXT_SIZE - 1);
+    const size_t length = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - p) : GameRMS::TEXT_SIZE - 1;
+    return std::string(reinterpret_cast<const char*>(p), length);
+}
+
+// Writes at most 249 characters and zeroes the rest of the field, so no
+// earlier text shows through after the terminator.
+void PutText(uint8_t* p, const std::string& text)
+{
+    const size_t length = text.size() < GameRMS::TEXT_SIZE - 1 ? text.size() : GameRMS::TEXT_SIZE - 1;
+    std::memset(p, 0, GameRMS::TEXT_SIZE);
+    std::memcpy(p, text.data(), length);
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+// The file is replaced only by a complete new one: the bytes go to a new
+// temporary file beside it, which is renamed over the old file once every
+// write succeeded. Answers 0 on success, else the error code for OnError.
+int WriteWholeFile(const std::string& path, const uint8_t* data, uint32_t size)
+{
+    util::FileIO file;
+    if (!file.OpenTempBeside(path, util::FILE_WRITE | util::FILE_BINARY)) return GameRMS::ERROR_OPEN_FOR_WRITE;
+    const std::string tempName = file.GetName();
+    const bool written = file.Write(data, size) && file.CloseChecked();
+    if (!written || !MoveFileExA(tempName.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        file.Close();
+        DeleteFileA(tempName.c_str());
+        return GameRMS::ERROR_WRITE;
+    }
+    return 0;
+}
+
+}  // namespace
+
+GameRMS::GameRMS()
+{
+    // Zeroed so that the store reads as empty even before its first load.
+    std::memset(m_Image, 0, sizeof(m_Image));
+    if (g_pApp) {
+        WindowHandler* handler = g_pApp->GetWindowHandler();
+        m_Path = (handler ? handler->GetSaveFolder() : std::string()) + g_pApp->GetSaveFileName();
+    }
+}
+
+GameRMS::~GameRMS() {}
+
+GameRMS* GetRMS() { return g_pApp ? g_pApp->GetRMS() : nullptr; }
+
+void GameRMS::Reset()
+{
+    std::memset(m_Image, 0, sizeof(m_Image));
+    PutU32(m_Image + OFFSET_MAGIC, GetMagic());
+    PutU32(m_Image + OFFSET_VERSION, GetVersion());
+    PutU32(m_Image + OFFSET_CHECK, 0);
+    m_Image[OFFSET_FULLSCREEN] = 1;
+    PutF32(m_Image + OFFSET_MUSIC_VOLUME, GetDefaultMusicVolume());
+    PutF32(m_Image + OFFSET_SOUND_VOLUME, GetDefaultSoundVolume());
+    for (int profile = 0; profile < MAX_PROFILES; ++profile) {
+        uint8_t* progress = Profile(profile) + PROFILE_PROGRESS;
+        for (int i = 0; i < PROGRESS_COUNT; ++i) PutI32(progress + i * PROGRESS_RECORD_SIZE + 8, DEFAULT_RANK);
+    }
+    OnReset();
+}
+
+bool GameRMS::VerifyCheck(vfs::FileBuffer& buffer)
+{
+    if (buffer.GetSize() < IMAGE_SIZE || !buffer.GetData()) return false;
+    uint8_t* check = buffer.GetData() + OFFSET_CHECK;
+    const uint32_t stored = GetU32(check);
+    PutU32(check, 0);
+    return num::HashBytes(buffer.GetData(), buffer.GetSize()) == stored;
+}
+
+void GameRMS::StoreCheck(util::MemoryFile& file)
+{
+    if (file.GetSize() < IMAGE_SIZE || !file.GetData()) return;
+    uint8_t* check = file.GetData() + OFFSET_CHECK;
+    PutU32(check, 0);
+    PutU32(check, num::HashBytes(file.GetData(), file.GetSize()));
+}
+
+bool GameRMS::KeepUnusableFile()
+{
+    // A file the engine cannot use may still be a player's save (written by
+    // a newer build, or damaged by a byte): it is kept aside, one copy,
+    // before a fresh image takes its place.
+    const std::string backup = m_Path + ".bak";
+    if (MoveFileExA(m_Path.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    LOG_MSG(util::MSG_ERROR) << "Unable to keep the unusable savegame as " << backup << "; it stays in place";
+    return false;
+}
+
+void GameRMS::Load()
+{
+    Reset();
+    vfs::FileBuffer buffer;
+    const bool read = vfs::VFS::Instance().LoadLooseFile(m_Path, buffer, 0);
+    const bool valid = read && VerifyCheck(buffer);
+
+    if (!valid) {
+        bool replace = true;
+        if (read) {
+            OnError(ERROR_BAD_CHECK);
+            LOG_MSG(util::MSG_ERROR) << "Invalid CRC32! Resetting savegame";
+            MessageBoxW(nullptr, u"Your profile has been corrupted, and is being reset.", u"Saved Game Corrupted",
+                        MB_OK);
+            replace = KeepUnusableFile();
+        } else {
+            LOG_MSG(util::MSG_ERROR) << "Savegame doesn't exist. Recreating!: " << m_Path;
+        }
+        Reset();
+        if (replace) Save();
+        m_Loaded = true;
+        return;
+    }
+
+    m_Loaded = true;
+    std::memcpy(m_Image, buffer.GetData(), IMAGE_SIZE);
+    if (GetU32(m_Image + OFFSET_VERSION) == GetVersion() && GetU32(m_Image + OFFSET_MAGIC) == GetMagic()) {
+        buffer.m_Position = IMAGE_SIZE;
+        if (!LoadExtra(buffer)) OnError(ERROR_BAD_FILE);
+        return;
+    }
+    OnError(ERROR_BAD_FILE);
+    LOG_MSG(util::MSG_ERROR) << "Unable to load RMS.. invalid version# or Magic#";
+    const bool replace = KeepUnusableFile();
+    Reset();
+    if (replace) Save();
+}
+
+void GameRMS::Save()
+{
+    // A save that fails on the way leaves the old file as it was; the store
+    // reports through OnError only, and the next save tries again.
+    util::MemoryFile memory;
+    if (!memory.Open(std::string(), util::FILE_WRITE) || !memory.Write(m_Image, IMAGE_SIZE) || !SaveExtra(memory)) {
+        OnError(ERROR_WRITE);
+        return;
+    }
+    StoreCheck(memory);
+    const int error = WriteWholeFile(m_Path, memory.GetData(), memory.GetSize());
+    if (error) OnError(error);
+}
+
+// Settings ----------------------------------------------------------------
+
+bool GameRMS::IsUseFullscreenEnabled() const { return m_Image[OFFSET_FULLSCREEN] != 0; }
+void GameRMS::SetUseFullscreenEnabled(bool enabled) { m_Image[OFFSET_FULLSCREEN] = enabled ? 1 : 0; }
+bool GameRMS::IsHintsOn() const { return m_Image[OFFSET_HINTS] != 0; }
+void GameRMS::SetHintsOn(bool on) { m_Image[OFFSET_HINTS] = on ? 1 : 0; }
+
+namespace {
+float ClampVolume(float volume)
+{
+    if (volume < 0.0f) return 0.0f;
+    if (volume > 100.0f) return 100.0f;
+    return volume;
+}
+}  // namespace
+
+float GameRMS::GetSoundVolume() const { return GetF32(m_Image + OFFSET_SOUND_VOLUME); }
+void GameRMS::SetSoundVolume(float volume) { PutF32(m_Image + OFFSET_SOUND_VOLUME, ClampVolume(volume)); }
+float GameRMS::GetMusicVolume() const { return GetF32(m_Image + OFFSET_MUSIC_VOLUME); }
+void GameRMS::SetMusicVolume(float volume) { PutF32(m_Image + OFFSET_MUSIC_VOLUME, ClampVolume(volume)); }
+
+std::string GameRMS::GetLanguage() const { return GetText(m_Image + OFFSET_LANGUAGE); }
+
+void GameRMS::SetLanguage(const std::string& language) { PutText(m_Image + OFFSET_LANGUAGE, language); }
+
+// Profiles ------------------------------------------------------------------
+
+int GameRMS::GetProfileC() const { return GetI32(m_Image + OFFSET_PROFILE_COUNT); }
+int GameRMS::GetCurrentProfile() const { return GetI32(m_Image + OFFSET_CURRENT_PROFILE); }
+void GameRMS::SetProfileCount(int count) { PutI32(m_Image + OFFSET_PROFILE_COUNT, count); }
+void GameRMS::SetCurrentIndex(int index) { PutI32(m_Image + OFFSET_CURRENT_PROFILE, index); }
+
+bool GameRMS::ProfileValid() const
+{
+    const int current = GetCurrentProfile();
+    return current >= 0 && current < GetProfileC();
+}
+
+uint8_t* GameRMS::GetCurrentProfileData()
+{
+    // The count comes from a file that passed its check value; it is still
+    // kept inside the seven records before it places a pointer.
+    if (!m_Loaded || !ProfileValid() || GetCurrentProfile() >= MAX_PROFILES) return nullptr;
+    return Profile(GetCurrentProfile());
+}
+
+const uint8_t* GameRMS::GetCurrentProfileData() const
+{
+    return const_cast<GameRMS*>(this)->GetCurrentProfileData();
+}
+
+bool GameRMS::AddProfile(const std::string& name, const std::string& language, const std::string& location)
+{
+    const int count = GetProfileC();
+    if (count >= GetMaxProfileC() || count < 0) {
+        LOG_MSG(util::MSG_WARNING) << "Unable to add a profile.. delete one first!";
+        return false;
+    }
+    SetCurrentIndex(count);
+    uint8_t* record = Profile(count);
+    std::memset(record, 0, PROFILE_SIZE);
+    OnProfileCleared(count);
+
+    if (name.size() > TEXT_SIZE || language.size() > TEXT_SIZE || location.size() > TEXT_SIZE) return false;
+    if (g_pApp && EqualNoCase(name, g_pApp->GetCheatProfileName())) record[PROFILE_CHEAT] = 1;
+    PutText(record + PROFILE_NAME, name);
+    PutText(record + PROFILE_LANGUAGE, language);
+    PutText(record + PROFILE_LOCATION, location);
+    LOG_MSG(util::MSG_COMMENT) << "Adding profile " << GetText(record + PROFILE_NAME) << " [ "
+                               << GetText(record + PROFILE_LANGUAGE) << "] to index " << count;
+    SetProfileCount(count + 1);
+    return OnProfileAdded(count);
+}
+
+void GameRMS::SetProfile(int index)
+{
+    if (index < 0 || index >= GetProfileC()) {
+        LOG_MSG(util::MSG_WARNING) << "Invalid profile ID " << index;
+        return;
+    }
+    SetCurrentIndex(index);
+    OnProfileSelected(index);
+    LOG_MSG(util::MSG_COMMENT) << "Setting profile " << index;
+}
+
+void GameRMS::DeleteProfile(int index)
+{
+    const int count = GetProfileC();
+    if (index < 0 || index >= count || index >= MAX_PROFILES) {
+        LOG_MSG(util::MSG_WARNING) << "Invalid profile ID " << index;
+        return;
+    }
+    std::memset(Profile(index), 0, PROFILE_SIZE);
+    const int last = count < MAX_PROFILES ? count : MAX_PROFILES;
+    for (int i = index + 1; i < last; ++i) std::memcpy(Profile(i - 1), Profile(i), PROFILE_SIZE);
+    OnProfileDeleted(index);
+    SetProfileCount(count - 1);
+    LOG_MSG(util::MSG_COMMENT) << "Deleting profile " << index << ", " << (count - 1) << " profiles left";
+    if (GetCurrentProfile() >= index) SetCurrentIndex(GetCurrentProfile() - 1);
+}
+
+bool GameRMS::IsValidProfileName(const std::string& name)
+{
+    if (name.empty() || name.size() > 248) return false;
+    for (char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u != 0xFF && !std::isspace(u)) return true;
+    }
+    return false;
+}
+
+bool GameRMS::IsValidProfileNameW(const std::u16string& name) { return IsValidProfileName(lang::FromUnicode(name)); }
+
+bool GameRMS::ProfileNameExists(const std::string& name, bool caseSensitive) const
+{
+    const int count = GetProfileC() < MAX_PROFILES ? GetProfileC() : MAX_PROFILES;
+    for (int i = 0; i < count; ++i) {
+        const std::string other = GetText(Profile(i) + PROFILE_NAME);
+        if (caseSensitive ? other == name : EqualNoCase(other, name)) return true;
+    }
+    return false;
+}
+
+bool GameRMS::ProfileNameExistsW(const std::u16string& name, bool caseSensitive) const
+{
+    return ProfileNameExists(lang::FromUnicode(name), caseSensitive);
+}
+
+// The current profile's data ---------------------------------------------------
+
+namespace {
+bool InRange(int index, int count) { return index >= 0 && index < count; }
+}  // namespace
+
+int GameRMS::IsOpen(int index) const
+{
+    const uint8_t* record = GetCurrentProfileData();
+    if (!record || !InRange(index, PROGRESS_COUNT)) return 0;
+    return GetI32(record + PROFILE_PROGRESS + index * PROGRESS_RECORD_SIZE);
+}
+
+bool GameRMS::IsCleared(int index) const { return IsOpen(index) > 1; }
+
+void GameRMS::SetOpen(int index, int state)
+{
+    uint8_t* record = GetCurrentProfileData();
+    if (record && InRange(index, PROGRESS_COUNT)) PutI32(record + PROFILE_PROGRESS + index * PROGRESS_RECORD_SIZE, state);
+}
+
+bool GameRMS::IsCheating() const
+{
+    const uint8_t* record = GetCurrentProfileData();
+    return record && record[PROFILE_CHEAT] != 0;
+}
+
+int GameRMS::GetRank(int index) const
+{
+    const uint8_t* record = GetCurrentProfileData();
+    if (!record) return 0;
+    if (!InRange(index, PROGRESS_COUNT)) return 100;
+    return GetI32(record + PROFILE_PROGRESS + index * PROGRESS_RECORD_SIZE + 8);
+}
+
+int GameRMS::GetScore(int index) const
+{
+    const uint8_t* record = GetCurrentProfileData();
+    if (!record || !InRange(index, PROGRESS_COUNT)) return 0;
+    return GetI32(record + PROFILE_PROGRESS + index * PROGRESS_RECORD_SIZE + 4);
+}
+
+void GameRMS::SetRank(int index, int rank)
+{
+    uint8_t* record = GetCurrentProfileData();
+    if (record && InRange(index, PROGRESS_COUNT))
+        PutI32(record + PROFILE_PROGRESS + index * PROGRESS_RECORD_SIZE + 8, rank);
+}
+
+void GameRMS::SetScore(int index, int score)
+{
+    uint8_t* record = GetCurrentProfileData();
+    if (record && InRange(index, PROGRESS_COUNT))
+        PutI32(record + PROFILE_PROGRESS + index * PROGRESS_RECORD_SIZE + 4, score);
+}
+
+int GameRMS::GetTrophyValue(int index) const
+{
+    const uint8_t* record = GetCurrentProfileData();
+    if (!record || !InRange(index, TROPHY_COUNT)) return -1;
+    return GetI32(record + PROFILE_TROPHIES + index * 4);
+}
+
+void GameRMS::SetTrophyValue(int index, int value)
+{
+    uint8_t* record = GetCurrentProfileData();
+    if (record && InRange(index, TROPHY_COUNT)) PutI32(record + PROFILE_TROPHIES + index * 4, value);
+}
+
+int GameRMS::GetInt(int index) const
+{
+    const uint8_t* record = GetCurrentProfileData();
+    if (!record || !InRange(index, INT_COUNT)) return 0;
+    return GetI32(record + PROFILE_INTS + index * 4);
+}
+
+void GameRMS::SetInt(int index, int value)
+{
+    uint8_t* record = GetCurrentProfileData();
+    if (record && InRange(index, INT_COUNT)) PutI32(record + PROFILE_INTS + index * 4, value);
+}
+
+std::string GameRMS::GetName() const
+{
+    const uint8_t* record = GetCurrentProfileData();
+    return record ? GetText(record + PROFILE_NAME) : std::string();
+}
+
+std::string GameRMS::GetLocation() const
+{
+    const uint8_t* record = GetCurrentProfileData();
+    return record ? GetText(record + PROFILE_LOCATION) : std::string("english");
+}
+
+namespace {
+bool IsProfile(int index, int count) { return index >= 0 && index < count && index < GameRMS::MAX_PROFILES; }
+}  // namespace
+
+std::string GameRMS::GetNameFromID(int index) const
+{
+    return IsProfile(index, GetProfileC()) ? GetText(Profile(index) + PROFILE_NAME) : std::string();
+}
+
+std::string GameRMS::GetLanguageFromID(int index) const
+{
+    return IsProfile(index, GetProfileC()) ? GetText(Profile(index) + PROFILE_LANGUAGE) : std::string();
+}
+
+std::string GameRMS::GetLocationFromID(int index) const
+{
+    return IsProfile(index, GetProfileC()) ? GetText(Profile(index) + PROFILE_LOCATION) : std::string();
+}

@@ -1,0 +1,593 @@
+// The save store: the file it writes, what it does with files it cannot use,
+// failed saves, and the profile and setting operations.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+
+#include "rms_fixture.h"
+#include "util/file_io.h"
+#include "vfs/vfs.h"
+
+namespace rmstest {
+namespace {
+
+// A reader of the save file written from its layout table, independent of
+// the store's own accessors.
+struct SaveFile {
+    explicit SaveFile(const Bytes& bytes) : b(bytes) {}
+    uint32_t U32(size_t at) const
+    {
+        return static_cast<uint32_t>(b.at(at)) | static_cast<uint32_t>(b.at(at + 1)) << 8 |
+               static_cast<uint32_t>(b.at(at + 2)) << 16 | static_cast<uint32_t>(b.at(at + 3)) << 24;
+    }
+    int32_t I32(size_t at) const { return static_cast<int32_t>(U32(at)); }
+    float F32(size_t at) const
+    {
+        const uint32_t bits = U32(at);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    }
+    std::string Text(size_t at) const
+    {
+        std::string s;
+        for (size_t i = at; i < at + 250 && b.at(i) != 0; ++i) s += static_cast<char>(b[i]);
+        return s;
+    }
+    static size_t Profile(int p) { return 285 + static_cast<size_t>(p) * 40751; }
+    int32_t State(int p, int i) const { return I32(Profile(p) + 750 + i * 12); }
+    int32_t Score(int p, int i) const { return I32(Profile(p) + 750 + i * 12 + 4); }
+    int32_t Rank(int p, int i) const { return I32(Profile(p) + 750 + i * 12 + 8); }
+    int32_t Int(int p, int i) const { return I32(Profile(p) + 24750 + i * 4); }
+    int32_t Trophy(int p, int i) const { return I32(Profile(p) + 36750 + i * 4); }
+    uint8_t Cheat(int p) const { return b.at(Profile(p) + 40750); }
+    // h = 17, then h * 65599 ^ byte, over the whole file with the check zeroed.
+    uint32_t ComputeCheck() const
+    {
+        uint32_t h = 17;
+        for (size_t i = 0; i < b.size(); ++i) h = (h * 65599u) ^ (i >= 12 && i < 16 ? 0u : b[i]);
+        return h;
+    }
+    const Bytes& b;
+};
+
+// A store that appends 16 bytes of its own and reads them back.
+class ExtraRMS : public RecordingRMS {
+public:
+    bool SaveExtra(util::MemoryFile& file) override
+    {
+        if (m_FailExtra) return false;
+        return file.Write(m_Extra, sizeof(m_Extra));
+    }
+    bool LoadExtra(vfs::FileBuffer& buffer) override
+    {
+        m_ExtraRead = buffer.Read(m_Extra, sizeof(m_Extra));
+        return m_ExtraRead;
+    }
+    uint8_t m_Extra[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    bool m_ExtraRead = false;
+    bool m_FailExtra = false;
+};
+
+TEST_F(RmsTest, AFreshImageSavedHasItsLayoutAndCheckValue)
+{
+    RecordingRMS* store = static_cast<RecordingRMS*>(m_pApp->Adopt(new RecordingRMS));
+    EXPECT_EQ(store, GetRMS());
+    EXPECT_FALSE(store->IsLoaded());
+    store->Load();
+    EXPECT_TRUE(store->IsLoaded());
+    EXPECT_TRUE(LogHas("Savegame doesn't exist. Recreating!: " + store->GetPath())) << Captured();
+    EXPECT_TRUE(m_Boxes.empty());
+    EXPECT_TRUE(store->m_Errors.empty());
+
+    const Bytes bytes = ReadBytes(SavePath());
+    ASSERT_EQ(285542u, bytes.size());
+    const Bytes head = {0x74, 0x6C, 0x66, 0x64, 0x81, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x4D, 0x95,
+                        0x21, 0xCC, 0x00, 0x01, 0x00, 0x00, 0x00, 0xC8, 0x42, 0x00, 0x00, 0xC8, 0x42};
+    EXPECT_EQ(head, Bytes(bytes.begin(), bytes.begin() + 27));
+    const SaveFile file(bytes);
+    EXPECT_EQ(0xCC21954Du, file.U32(12));
+    EXPECT_EQ(0xCC21954Du, file.ComputeCheck());
+    EXPECT_EQ("", file.Text(27));
+    EXPECT_EQ(0, file.I32(277));
+    EXPECT_EQ(0, file.I32(281));
+    for (int p = 0; p < 7; ++p) {
+        for (int i = 0; i < 2000; ++i) {
+            ASSERT_EQ(10000, file.Rank(p, i)) << p << " " << i;
+            ASSERT_EQ(0, file.State(p, i));
+        }
+    }
+
+    // Loaded again: no message, and the defaults.
+    Captured().clear();
+    RecordingRMS* again = static_cast<RecordingRMS*>(m_pApp->Adopt(new RecordingRMS));
+    again->Load();
+    EXPECT_TRUE(again->m_Errors.empty());
+    EXPECT_TRUE(m_Boxes.empty());
+    EXPECT_FALSE(LogHas("Savegame")) << Captured();
+    EXPECT_EQ("", again->GetLanguage());
+    EXPECT_EQ(0, again->GetProfileC());
+    EXPECT_TRUE(again->IsUseFullscreenEnabled());
+    EXPECT_FALSE(again->IsHintsOn());
+    EXPECT_EQ(100.0f, again->GetSoundVolume());
+    EXPECT_EQ(100.0f, again->GetMusicVolume());
+    EXPECT_FALSE(Exists(SavePath() + ".bak"));
+    EXPECT_FALSE(TempLeft());
+}
+
+TEST_F(RmsTest, TheReaderOfTheLayoutAgreesFieldByField)
+{
+    GameRMS* store = m_pApp->Adopt(new RecordingRMS);
+    store->Load();
+    store->SetUseFullscreenEnabled(false);
+    store->SetHintsOn(true);
+    store->SetSoundVolume(30.5f);
+    store->SetMusicVolume(70.25f);
+    store->SetLanguage("german");
+    ASSERT_TRUE(store->AddProfile("Anna", "german", "berlin"));
+    ASSERT_TRUE(store->AddProfile("cheater", "english", "leeds"));
+    store->SetOpen(1999, 3);
+    store->SetScore(1999, -42);
+    store->SetRank(0, 7);
+    store->SetInt(2999, 123456);
+    store->SetTrophyValue(999, -9);
+    store->SetProfile(0);
+    store->SetOpen(5, 1);
+    store->Save();
+
+    const Bytes bytes = ReadBytes(SavePath());
+    ASSERT_EQ(285542u, bytes.size());
+    const SaveFile file(bytes);
+    EXPECT_EQ(0x64666C74u, file.U32(0));
+    EXPECT_EQ(129u, file.U32(4));
+    EXPECT_EQ(file.ComputeCheck(), file.U32(12));
+    EXPECT_EQ(0, bytes[17]);
+    EXPECT_EQ(1, bytes[18]);
+    EXPECT_EQ(30.5f, file.F32(19));
+    EXPECT_EQ(70.25f, file.F32(23));
+    EXPECT_EQ("german", file.Text(27));
+    EXPECT_EQ(2, file.I32(277));
+    EXPECT_EQ(0, file.I32(281));
+    EXPECT_EQ("Anna", file.Text(SaveFile::Profile(0)));
+    EXPECT_EQ("german", file.Text(SaveFile::Profile(0) + 250));
+    EXPECT_EQ("berlin", file.Text(SaveFile::Profile(0) + 500));
+    EXPECT_EQ(1, file.State(0, 5));
+    EXPECT_EQ(0, file.Cheat(0));
+    EXPECT_EQ("cheater", file.Text(SaveFile::Profile(1)));
+    EXPECT_EQ("leeds", file.Text(SaveFile::Profile(1) + 500));
+    EXPECT_EQ(1, file.Cheat(1));  // the cheat name in other letter case
+    EXPECT_EQ(3, file.State(1, 1999));
+    EXPECT_EQ(-42, file.Score(1, 1999));
+    EXPECT_EQ(7, file.Rank(1, 0));
+    EXPECT_EQ(0, file.Rank(1, 1));  // an added profile starts from zeros
+    EXPECT_EQ(123456, file.Int(1, 2999));
+    EXPECT_EQ(-9, file.Trophy(1, 999));
+
+    // And the store reads its own file back.
+    GameRMS* again = m_pApp->Adopt(new RecordingRMS);
+    again->Load();
+    EXPECT_EQ("german", again->GetLanguage());
+    EXPECT_EQ(2, again->GetProfileC());
+    EXPECT_EQ("Anna", again->GetName());
+    EXPECT_EQ("cheater", again->GetNameFromID(1));
+    EXPECT_EQ(70.25f, again->GetMusicVolume());
+    EXPECT_FALSE(again->IsUseFullscreenEnabled());
+}
+
+struct DamageCase {
+    const char* name;
+    bool extra;                          // the store appends data of its own
+    std::function<void(Bytes&)> damage;  // null: no file at all
+    bool box;
+    const char* logLine;
+    int error;  // 0: none
+    bool backup;
+};
+
+void SetCheck(Bytes& b)
+{
+    for (int i = 12; i < 16; ++i) b[i] = 0;
+    const uint32_t h = SaveFile(b).ComputeCheck();
+    for (int i = 0; i < 4; ++i) b[12 + i] = static_cast<uint8_t>(h >> (8 * i));
+}
+
+class Damaged : public RmsTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(Damaged, FilesTheStoreCannotUseAreKeptAsideAndReplaced)
+{
+    const DamageCase& c = GetParam();
+    auto make = [&]() -> RecordingRMS* { return c.extra ? new ExtraRMS : new RecordingRMS; };
+
+    // A fresh file as the store writes it, for comparison.
+    m_pApp->Adopt(make())->Load();
+    const Bytes fresh = ReadBytes(SavePath());
+    ASSERT_EQ(c.extra ? 285558u : 285542u, fresh.size());
+
+    // A player's save with a profile, then damaged.
+    GameRMS* player = m_pApp->Adopt(make());
+    player->Load();
+    ASSERT_TRUE(player->AddProfile("Anna", "english", "york"));
+    player->Save();
+    Bytes bytes = ReadBytes(SavePath());
+    if (c.damage) {
+        c.damage(bytes);
+        WriteBytes(SavePath(), bytes);
+    } else {
+        std::filesystem::remove(SavePath());
+    }
+
+    Captured().clear();
+    m_Boxes.clear();
+    RecordingRMS* store = make();
+    m_pApp->Adopt(store);
+    store->Load();
+
+    EXPECT_TRUE(store->IsLoaded());
+    EXPECT_EQ(0, store->GetProfileC());
+    if (c.box) {
+        ASSERT_EQ(1u, m_Boxes.size());
+        EXPECT_EQ("Saved Game Corrupted|Your profile has been corrupted, and is being reset.", m_Boxes[0]);
+        EXPECT_TRUE(m_BoxOwnerless);
+    } else {
+        EXPECT_TRUE(m_Boxes.empty());
+    }
+    EXPECT_TRUE(LogHas(c.logLine)) << Captured();
+    EXPECT_EQ(c.error ? std::vector<int>{c.error} : std::vector<int>{}, store->m_Errors);
+    if (c.backup) {
+        EXPECT_EQ(bytes, ReadBytes(SavePath() + ".bak"));
+    } else {
+        EXPECT_FALSE(Exists(SavePath() + ".bak"));
+    }
+    EXPECT_EQ(fresh, ReadBytes(SavePath()));
+    EXPECT_FALSE(TempLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Damaged,
+    ::testing::Values(
+        DamageCase{"ByteFlippedInTheImage", false, [](Bytes& b) { b[285 + 3] ^= 0x20; }, true,
+                   "Invalid CRC32! Resetting savegame", 6, true},
+        DamageCase{"ByteFlippedInTheExtraData", true, [](Bytes& b) { b[285542 + 5] ^= 0x01; }, true,
+                   "Invalid CRC32! Resetting savegame", 6, true},
+        DamageCase{"OneByteShort", false, [](Bytes& b) { b.pop_back(); }, true,
+                   "Invalid CRC32! Resetting savegame", 6, true},
+        DamageCase{"Version128", false,
+                   [](Bytes& b) {
+                       b[4] = 128;
+                       SetCheck(b);
+                   },
+                   false, "Unable to load RMS.. invalid version# or Magic#", 5, true},
+        DamageCase{"WrongMagic", false,
+                   [](Bytes& b) {
+                       b[0] = 'x';
+                       SetCheck(b);
+                   },
+                   false, "Unable to load RMS.. invalid version# or Magic#", 5, true},
+        DamageCase{"NoFile", false, nullptr, false, "Savegame doesn't exist. Recreating!: ", 0, false}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RmsTest, ExtraDataIsReadRightAfterTheImage)
+{
+    ExtraRMS* store = new ExtraRMS;
+    store->m_Extra[0] = 99;
+    m_pApp->Adopt(store)->Load();  // no file: the fresh image and its extra data are written
+    ExtraRMS* again = new ExtraRMS;
+    m_pApp->Adopt(again)->Load();
+    EXPECT_TRUE(again->m_ExtraRead);
+    EXPECT_TRUE(again->m_Errors.empty());
+    EXPECT_EQ(99, again->m_Extra[0]);
+    EXPECT_EQ(16, again->m_Extra[15]);
+
+    // A valid image without the extra data: the derived store reports 5 and
+    // keeps the image as read.
+    m_pApp->Adopt(new RecordingRMS)->Load();
+    ASSERT_TRUE(GetRMS()->AddProfile("Anna", "english", "york"));
+    GetRMS()->Save();
+    ExtraRMS* wanting = new ExtraRMS;
+    m_pApp->Adopt(wanting)->Load();
+    EXPECT_EQ(std::vector<int>{5}, wanting->m_Errors);
+    EXPECT_TRUE(wanting->IsLoaded());
+    EXPECT_EQ("Anna", wanting->GetName());
+    EXPECT_FALSE(Exists(SavePath() + ".bak"));
+}
+
+// A save that fails leaves the previous file byte for byte and reports its code.
+class FailedSave : public RmsTest {
+protected:
+    void SetUp() override
+    {
+        RmsTest::SetUp();
+        m_pStore = new ExtraRMS;
+        m_pApp->Adopt(m_pStore)->Load();
+        ASSERT_TRUE(m_pStore->AddProfile("Anna", "english", "york"));
+        m_pStore->Save();
+        m_Before = ReadBytes(SavePath());
+        ASSERT_EQ(285558u, m_Before.size());
+        m_pStore->m_Errors.clear();
+        ASSERT_TRUE(m_pStore->AddProfile("Bert", "english", "hull"));
+    }
+    void ExpectUntouched(int code)
+    {
+        EXPECT_EQ(std::vector<int>{code}, m_pStore->m_Errors);
+        EXPECT_EQ(m_Before, ReadBytes(SavePath()));
+        EXPECT_FALSE(TempLeft());
+        // The image in memory is still whole and the next save goes through.
+        EXPECT_EQ(2, m_pStore->GetProfileC());
+    }
+    ExtraRMS* m_pStore = nullptr;
+    Bytes m_Before;
+};
+
+TEST_F(FailedSave, AWriteFailingMidwayKeepsThePreviousSave)
+{
+    // The file system refuses every byte past 100000 of a file.
+    struct rlimit old;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    struct rlimit limited = old;
+    limited.rlim_cur = 100000;
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
+    m_pStore->Save();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    ExpectUntouched(10);
+
+    m_pStore->m_Errors.clear();
+    m_pStore->Save();
+    EXPECT_TRUE(m_pStore->m_Errors.empty());
+    EXPECT_EQ(2, SaveFile(ReadBytes(SavePath())).I32(277));
+}
+
+TEST_F(FailedSave, TheExtraDataFailingKeepsThePreviousSave)
+{
+    m_pStore->m_FailExtra = true;
+    m_pStore->Save();
+    ExpectUntouched(10);
+}
+
+TEST_F(FailedSave, ASaveFolderThatTakesNoFileReports9)
+{
+    std::filesystem::remove_all(m_Dir + "/Fennlow");
+    m_pStore->Save();
+    EXPECT_EQ(std::vector<int>{9}, m_pStore->m_Errors);
+    EXPECT_FALSE(Exists(m_Dir + "/Fennlow"));
+}
+
+TEST_F(FailedSave, AReplacementThatFailsLeavesNoTemporaryFile)
+{
+    // The save's name is taken by a folder that is not empty.
+    std::filesystem::remove(SavePath());
+    std::filesystem::create_directories(SavePath() + "/inside");
+    m_pStore->Save();
+    EXPECT_EQ(std::vector<int>{10}, m_pStore->m_Errors);
+    EXPECT_TRUE(std::filesystem::is_directory(SavePath()));
+    EXPECT_FALSE(TempLeft());
+}
+
+TEST_F(RmsTest, NothingIsCurrentBeforeTheStoreIsLoaded)
+{
+    GameRMS* store = m_pApp->Adopt(new RecordingRMS);
+    store->Reset();
+    ASSERT_TRUE(store->AddProfile("Anna", "english", "york"));
+    EXPECT_TRUE(store->ProfileValid());
+    EXPECT_EQ(nullptr, store->GetCurrentProfileData());
+    EXPECT_EQ(0, store->GetRank(1));
+    EXPECT_EQ("", store->GetName());
+    EXPECT_EQ("english", store->GetLocation());
+    EXPECT_FALSE(Exists(SavePath()));  // Reset never touches the file
+}
+
+// Profile operations on a loaded store.
+struct ProfileCase {
+    const char* name;
+    std::function<void(GameRMS&)> act;
+    std::function<void(GameRMS&)> check;
+    const char* logLine;  // "" for none expected
+};
+
+class Profiles : public RmsTest, public ::testing::WithParamInterface<ProfileCase> {};
+
+TEST_P(Profiles, Behave)
+{
+    GameRMS* store = m_pApp->Adopt(new RecordingRMS);
+    store->Load();
+    Captured().clear();
+    GetParam().act(*store);
+    GetParam().check(*store);
+    if (*GetParam().logLine) {
+        EXPECT_TRUE(LogHas(GetParam().logLine)) << Captured();
+    }
+}
+
+void AddN(GameRMS& s, int n)
+{
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(s.AddProfile("P" + std::to_string(i), "english", "loc"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Profiles,
+    ::testing::Values(
+        ProfileCase{"EighthIsRefused", [](GameRMS& s) { AddN(s, 7); },
+                    [](GameRMS& s) {
+                        EXPECT_FALSE(s.AddProfile("Eight", "english", "loc"));
+                        EXPECT_EQ(7, s.GetProfileC());
+                        EXPECT_EQ("P6", s.GetNameFromID(6));
+                    },
+                    "Unable to add a profile.. delete one first!  [MSG_WARNING]"},
+        ProfileCase{"CheatNameInOtherCase",
+                    [](GameRMS& s) { ASSERT_TRUE(s.AddProfile("cHEATER", "english", "loc")); },
+                    [](GameRMS& s) {
+                        EXPECT_TRUE(s.IsCheating());
+                        ASSERT_TRUE(s.AddProfile("Cheaters", "english", "loc"));
+                        EXPECT_FALSE(s.IsCheating());
+                    },
+                    "Adding profile cHEATER [ english] to index 0"},
+        ProfileCase{"DeleteCurrentTwoOfFour",
+                    [](GameRMS& s) {
+                        AddN(s, 4);
+                        s.SetProfile(2);
+                        s.DeleteProfile(2);
+                    },
+                    [](GameRMS& s) {
+                        EXPECT_EQ(3, s.GetProfileC());
+                        EXPECT_EQ(1, s.GetCurrentProfile());
+                        EXPECT_EQ("P3", s.GetNameFromID(2));
+                        EXPECT_EQ("", s.GetNameFromID(3));
+                    },
+                    "Deleting profile 2, 3 profiles left"},
+        ProfileCase{"DeleteZeroWhileCurrent",
+                    [](GameRMS& s) {
+                        AddN(s, 2);
+                        s.SetProfile(0);
+                        s.DeleteProfile(0);
+                    },
+                    [](GameRMS& s) {
+                        EXPECT_EQ(-1, s.GetCurrentProfile());
+                        EXPECT_FALSE(s.ProfileValid());
+                        EXPECT_EQ("", s.GetName());
+                        EXPECT_EQ("P1", s.GetNameFromID(0));
+                    },
+                    "Deleting profile 0, 1 profiles left"},
+        ProfileCase{"InvalidIndicesAreLoggedAndIgnored",
+                    [](GameRMS& s) {
+                        AddN(s, 2);
+                        s.SetProfile(5);
+                        s.DeleteProfile(-1);
+                    },
+                    [](GameRMS& s) {
+                        EXPECT_EQ(2, s.GetProfileC());
+                        EXPECT_EQ(1, s.GetCurrentProfile());
+                    },
+                    "Invalid profile ID -1"},
+        ProfileCase{"RankAndTrophyOutsideTheirRanges", [](GameRMS& s) {},
+                    [](GameRMS& s) {
+                        EXPECT_EQ(0, s.GetRank(2000));  // no profile
+                        EXPECT_EQ(-1, s.GetTrophyValue(0));
+                        AddN(s, 1);
+                        EXPECT_EQ(100, s.GetRank(2000));
+                        EXPECT_EQ(100, s.GetRank(-1));
+                        EXPECT_EQ(-1, s.GetTrophyValue(1000));
+                        EXPECT_EQ(0, s.GetTrophyValue(999));
+                        EXPECT_EQ(0, s.GetInt(3000));
+                        s.SetInt(3000, 5);
+                        s.SetOpen(2000, 2);
+                        EXPECT_EQ(0, s.IsOpen(2000));
+                        s.SetOpen(1999, 2);
+                        EXPECT_TRUE(s.IsCleared(1999));
+                    },
+                    ""},
+        ProfileCase{"VolumesAreClamped",
+                    [](GameRMS& s) {
+                        s.SetSoundVolume(150.0f);
+                        s.SetMusicVolume(-3.0f);
+                    },
+                    [](GameRMS& s) {
+                        EXPECT_EQ(100.0f, s.GetSoundVolume());
+                        EXPECT_EQ(0.0f, s.GetMusicVolume());
+                        s.SetSoundVolume(-3.0f);
+                        EXPECT_EQ(0.0f, s.GetSoundVolume());
+                    },
+                    ""},
+        ProfileCase{"LanguageKeepsItsFirst249Characters", [](GameRMS& s) { s.SetLanguage(std::string(300, 'l')); },
+                    [](GameRMS& s) {
+                        EXPECT_EQ(std::string(249, 'l'), s.GetLanguage());
+                        s.SetLanguage("de");
+                        EXPECT_EQ("de", s.GetLanguage());  // nothing of the longer one shows through
+                    },
+                    ""},
+        ProfileCase{"NoProfileGivesDefaults", [](GameRMS& s) {},
+                    [](GameRMS& s) {
+                        EXPECT_EQ("english", s.GetLocation());
+                        EXPECT_EQ("", s.GetName());
+                        EXPECT_EQ(0, s.IsOpen(0));
+                        EXPECT_FALSE(s.IsCheating());
+                        EXPECT_EQ("", s.GetLocationFromID(0));
+                        EXPECT_EQ(7, s.GetMaxProfileC());
+                    },
+                    ""},
+        ProfileCase{"NamesExistWithOrWithoutCase", [](GameRMS& s) { AddN(s, 3); },
+                    [](GameRMS& s) {
+                        EXPECT_TRUE(s.ProfileNameExists("P1", true));
+                        EXPECT_FALSE(s.ProfileNameExists("p1", true));
+                        EXPECT_TRUE(s.ProfileNameExists("p1", false));
+                        EXPECT_TRUE(s.ProfileNameExistsW(u"p2", false));
+                        EXPECT_FALSE(s.ProfileNameExists("P3", false));
+                    },
+                    ""}),
+    [](const ::testing::TestParamInfo<ProfileCase>& info) { return std::string(info.param.name); });
+
+// Names, languages and locations by length.
+struct LengthCase {
+    size_t length;
+    bool valid;      // IsValidProfileName
+    bool added;      // AddProfile
+    size_t stored;   // characters kept
+};
+
+class NameLengths : public RmsTest, public ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P(NameLengths, AreCheckedAndStored)
+{
+    const LengthCase& c = GetParam();
+    GameRMS* store = m_pApp->Adopt(new RecordingRMS);
+    store->Load();
+    const std::string text(c.length, 'n');
+    EXPECT_EQ(c.valid, store->IsValidProfileName(text));
+    EXPECT_EQ(c.added, store->AddProfile(text, "english", "york"));
+    EXPECT_EQ(c.added ? 1 : 0, store->GetProfileC());
+    if (c.added) {
+        EXPECT_EQ(std::string(c.stored, 'n'), store->GetName());
+    }
+    // The same limits hold for the language and the location.
+    EXPECT_EQ(c.added, store->AddProfile("x", text, text));
+    if (c.added) {
+        EXPECT_EQ(std::string(c.stored, 'n'), store->GetLanguageFromID(store->GetProfileC() - 1));
+        EXPECT_EQ(std::string(c.stored, 'n'), store->GetLocation());
+    } else {
+        EXPECT_FALSE(store->ProfileValid());  // refused after the index moved on
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, NameLengths,
+                         ::testing::Values(LengthCase{1, true, true, 1}, LengthCase{248, true, true, 248},
+                                           LengthCase{249, false, true, 249}, LengthCase{250, false, true, 249},
+                                           LengthCase{251, false, false, 0}));
+
+TEST_F(RmsTest, NamesOfBlanksOrEmptyAreNotValid)
+{
+    GameRMS* store = m_pApp->Adopt(new RecordingRMS);
+    EXPECT_FALSE(store->IsValidProfileName(""));
+    EXPECT_FALSE(store->IsValidProfileName(" \t  "));
+    EXPECT_FALSE(store->IsValidProfileName("\xFF\xFF "));
+    EXPECT_TRUE(store->IsValidProfileName(" a "));
+    EXPECT_TRUE(store->IsValidProfileNameW(u"\u00e9"));
+    EXPECT_FALSE(store->IsValidProfileNameW(u"  "));
+}
+
+TEST_F(RmsTest, AForeignCountFromAFileNeverReachesPastTheRecords)
+{
+    // A file with a valid check value but counts no build writes.
+    GameRMS* store = m_pApp->Adopt(new RecordingRMS);
+    store->Load();
+    Bytes bytes = ReadBytes(SavePath());
+    bytes[277] = 100;  // count
+    bytes[281] = 50;   // current
+    SetCheck(bytes);
+    WriteBytes(SavePath(), bytes);
+    store = m_pApp->Adopt(new RecordingRMS);
+    store->Load();
+    EXPECT_EQ(100, store->GetProfileC());
+    EXPECT_EQ(nullptr, store->GetCurrentProfileData());
+    EXPECT_EQ("", store->GetNameFromID(50));
+    EXPECT_EQ(0, store->GetRank(0));
+    EXPECT_FALSE(store->AddProfile("x", "y", "z"));
+    store->DeleteProfile(60);
+    store->DeleteProfile(3);
+    EXPECT_EQ(99, store->GetProfileC());
+    EXPECT_FALSE(store->ProfileNameExists("nobody", false));
+}
+
+}  // namespace
+}  // namespace rmstest
