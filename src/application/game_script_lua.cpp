@@ -130,11 +130,16 @@ void GameScript::RegisterLua(LuaPlus::LuaState* pState)
     // places, with their subsystems.
     module(L)
     [
+        def("CreateFont", &script::CreateFont),
+        def("ResizeFont", &script::ResizeFont),
+        def("SetFontBorder", &script::SetFontBorder),
+        def("SetFontColorMask", &script::SetFontColorMask),
         def("TakeScreenshot", &script::TakeScreenshot),
         def("ToggleFilter", &script::ToggleFilter),
         def("ReloadImages", &script::ReloadImages),
         def("ForceSave", &script::ForceSave),
-        def("StartPlayTestSound", &script::StartPlayTestSound)
+        def("StartPlayTestSound", &script::StartPlayTestSound),
+        def("ResetFonts", &script::ResetFonts)
     ];
     // The last two of the block are plain C functions: they raise Lua errors
     // (a number out of range, an animation that could not be written), which

@@ -594,7 +594,10 @@ bool Archive::SaveArchive(const std::string& fileName)
     // between threads), writes every entry in order, and is the only one to
     // log, so the log reads as if one thread had done it all.
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    const int windowJobs = static_cast<int>(threads) * 2;
+    // Entries are written in order, so one slow entry at the head holds the
+    // window: it is wide enough in entries for the other workers to go on
+    // with many small ones meanwhile, and bounded in bytes.
+    const int windowJobs = static_cast<int>(threads) * 16;
     const uint64_t windowBytes = static_cast<uint64_t>(threads) * (16u << 20);
     std::vector<std::unique_ptr<SaveJob>> jobs(count);
     SavePool pool(threads);
