@@ -1,3 +1,4 @@
+#include "graphics/avi.h"
 #include "graphics/dx8_graphics.h"
 #include "graphics/image.h"
 #include "util/log.h"
@@ -149,6 +150,9 @@ void Dx8Graphics::SetTexture(unsigned stage, Image* image)
         m_pd3dDevice->SetTexture(stage, nullptr);
         return;
     }
+    // Every kind of image binds its own texture (SetTexture is virtual): a
+    // file-backed image its surface, a dynamic image or a movie the texture
+    // it fills.
     image->SetTexture(stage);
 }
 
