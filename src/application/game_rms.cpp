@@ -194,7 +194,9 @@ void GameRMS::Save()
     // A save that fails on the way leaves the old file as it was; the store
     // reports through OnError only, and the next save tries again.
     util::MemoryFile memory;
-    if (!memory.Open(std::string(), util::FILE_WRITE) || !memory.Write(m_Image, IMAGE_SIZE) || !SaveExtra(memory)) {
+    // Sized for the image and a little extra data at once, not grown in steps.
+    if (!memory.Open(std::string(), util::FILE_WRITE) || !memory.Resize(IMAGE_SIZE + 0x1000) ||
+        !memory.Write(m_Image, IMAGE_SIZE) || !SaveExtra(memory)) {
         OnError(ERROR_WRITE);
         return;
     }
