@@ -11,6 +11,15 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# Archive saves deflate on worker threads: the archive tests once more under
+# ThreadSanitizer, building only the vfs library and its test.
+tsan=${TARVIK_TSAN_BUILD_DIR:-build-tsan}
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_SANITIZE_THREAD=ON -DTARVIK_BUILD_BENCH=OFF
+cmake --build "$tsan" -j "$jobs" --target vfs_tests
+# The tables of millions of records are read on one thread: slow under
+# ThreadSanitizer and nothing for it to see.
+GTEST_FILTER='-Tables/ArchiveClaim.*' TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} \
+  ctest --test-dir "$tsan" -R '^vfs_tests$' --output-on-failure
 if [ -x fuzz/run_ci.sh ]; then
   bash fuzz/run_ci.sh
 fi

@@ -1,16 +1,23 @@
 // Saves a generated data tree of about 100 MB as a pack archive and reads
-// every entry back, and runs "zip -9 -r" and "unzip -p" on the same tree,
-// printing the times and their ratios.
+// every entry back, and runs a fresh "zip -9 -r" and "unzip -p" on the same
+// tree, printing the times, the sizes, their ratios and the number of cores
+// the run had (the save deflates on a worker a core).
 //
 //   bench_archive [WORK_FOLDER]    (default: bench_archive_work)
 //
 // Build without sanitizers (TARVIK_SANITIZE=OFF) for meaningful figures.
+#include <sched.h>
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <zlib.h>
 
 #include "vfs/archive.h"
 #include "vfs/vfs.h"
@@ -76,6 +83,15 @@ std::vector<uint8_t> Noise(Random& rng, size_t size)
     return out;
 }
 
+// Processor time so far of this process's threads, or of its waited-for
+// children: on a busy machine it says what the wall time cannot.
+double CpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -118,7 +134,7 @@ int main(int argc, char** argv)
     // The engine: add and save, then load and read every entry.
     const std::string pack = work + "/data.pak";
     std::vector<uint8_t> sink;
-    double addTime = 0, saveTime = 0, readTime = 0;
+    double addTime = 0, saveTime = 0, readTime = 0, saveCpu = 0;
     {
         vfs::Archive archive;
         auto start = std::chrono::steady_clock::now();
@@ -126,8 +142,10 @@ int main(int argc, char** argv)
             if (!archive.AddFile(work + "/" + name)) return 1;
         addTime = Seconds(start);
         start = std::chrono::steady_clock::now();
+        const double cpu = CpuSeconds(RUSAGE_SELF);
         if (!archive.SaveArchive(pack)) return 1;
         saveTime = Seconds(start);
+        saveCpu = CpuSeconds(RUSAGE_SELF) - cpu;
     }
     uint64_t readBytes = 0;
     {
@@ -147,10 +165,49 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The same tree through zip and unzip.
+    // The size of the same archive with every entry and the table deflated
+    // by zlib at level 9 (as the engine once packed), by the same 5 % rule:
+    // the engine's own deflate must not make it larger.
+    uint64_t zlibSize = 36;
+    {
+        vfs::Archive archive;
+        if (!archive.LoadArchive(pack)) return 1;
+        vfs::FileBuffer buffer;
+        std::vector<uint8_t> packed;
+        std::vector<uint8_t> table(static_cast<size_t>(archive.GetFileCount()) * 276, 0);
+        auto put = [&](size_t at, uint32_t v) {
+            for (int b = 0; b < 4; ++b) table[at + b] = static_cast<uint8_t>(v >> (8 * b));
+        };
+        for (int i = 0; i < archive.GetFileCount(); ++i) {
+            const std::string& name = archive.GetEntry(i)->Name;
+            if (!archive.GetFile(name, buffer)) return 1;
+            uLongf size = compressBound(buffer.m_Size);
+            packed.resize(size);
+            if (compress2(packed.data(), &size, buffer.m_pData, buffer.m_Size, 9) != Z_OK) return 1;
+            const bool compress = size * 20 < static_cast<uint64_t>(buffer.m_Size) * 19;
+            const uint32_t stored = compress ? static_cast<uint32_t>(size) : buffer.m_Size;
+            const size_t record = static_cast<size_t>(i) * 276;
+            std::copy(name.begin(), name.end(), table.begin() + record);
+            put(record + 256, static_cast<uint32_t>(zlibSize));
+            put(record + 260, stored);
+            put(record + 268, buffer.m_Size);
+            put(record + 272, compress ? 1 : 2);
+            zlibSize += stored;
+        }
+        uLongf size = compressBound(table.size());
+        packed.resize(size);
+        if (compress2(packed.data(), &size, table.data(), table.size(), 9) != Z_OK) return 1;
+        zlibSize += size;
+    }
+
+    // The same tree through zip and unzip; an old zip would only be brought
+    // up to date, so there is none.
+    if (Run("rm -f '" + work + "/data.zip'") != 0) return 1;
+    const double childCpu = CpuSeconds(RUSAGE_CHILDREN);
     auto start = std::chrono::steady_clock::now();
     if (Run("cd '" + work + "' && zip -q -9 -r data.zip data") != 0) return 1;
     const double zipTime = Seconds(start);
+    const double zipCpu = CpuSeconds(RUSAGE_CHILDREN) - childCpu;
     start = std::chrono::steady_clock::now();
     if (Run("unzip -p '" + work + "/data.zip' > /dev/null") != 0) return 1;
     const double unzipTime = Seconds(start);
@@ -170,9 +227,18 @@ int main(int argc, char** argv)
     std::printf("%-28s %10.3f %12.1f\n", "zip -9 -r", zipTime, zipSize / 1e6);
     std::printf("%-28s %10.3f %12.1f\n", "LoadArchive + GetFile all", readTime, readBytes / 1e6);
     std::printf("%-28s %10.3f\n", "unzip -p", unzipTime);
-    std::printf("\nsave / zip -9 time:    %.2f  (aim: at most 1)\n", saveTime / zipTime);
-    std::printf("unzip -p / read time:  %.2f  (aim: at least 2)\n", unzipTime / readTime);
-    std::printf("archive / zip size:    %.3f\n", static_cast<double>(packSize) / zipSize);
+    cpu_set_t usable;
+    const int usableCores = sched_getaffinity(0, sizeof(usable), &usable) == 0 ? CPU_COUNT(&usable) : 0;
+    std::printf("\ncores: %u (the save's workers), %d usable by this run\n", std::thread::hardware_concurrency(),
+                usableCores);
+    std::printf("save / zip -9 time:    %.2f  (aim: at most 0.25 on 8 cores, 0.8 on 2)\n", saveTime / zipTime);
+    std::printf("processor seconds:     save %.2f (all threads), zip -9 %.2f: on idle cores the save\n"
+                "                       would take about %.2f of zip's time\n",
+                saveCpu, zipCpu, zipCpu > 0 ? saveCpu / usableCores / zipCpu : 0.0);
+    std::printf("archive / zip size:    %.3f  (aim: at most 1)\n", static_cast<double>(packSize) / zipSize);
+    std::printf("archive / zlib -9 size: %.4f  (%.1f MB as zlib at level 9 packs it; aim: at most 1)\n",
+                static_cast<double>(packSize) / zlibSize, zlibSize / 1e6);
+    std::printf("unzip -p / read time:  %.2f  (aim: at least 4)\n", unzipTime / readTime);
     Run("rm -rf '" + work + "'");
     return 0;
 }

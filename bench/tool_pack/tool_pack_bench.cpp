@@ -1,6 +1,10 @@
 // Packs a generated data tree with the tool and the example pack script, then
-// zips the same tree with zip -9 -r, and prints the times and the ratios.
+// zips the same tree with a fresh zip -9 -r; reads every entry of the archive
+// through the engine and of the zip through unzip -p. Prints the times, the
+// sizes, the ratios and the number of cores the run had.
 // Usage: bench_tool_pack [megabytes=100] [work folder=./tool_pack_work]
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +16,11 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "vfs/archive.h"
+#include "vfs/vfs.h"
 
 namespace {
 
@@ -37,6 +45,15 @@ int RunIn(const std::string& folder, const std::vector<std::string>& argv)
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Processor time of the waited-for children so far: on a busy machine it
+// says what the wall time cannot.
+double ChildCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 uint64_t FileSize(const std::string& path)
@@ -133,24 +150,60 @@ int main(int argc, char** argv)
     std::printf("tree: %.1f MB in %s\n", static_cast<double>(bytes) / (1024.0 * 1024.0), tree.c_str());
 
     const std::string script = std::string(TARVIK_SOURCE_DIR) + "/examples/pack_data.lua";
+    double cpu = ChildCpuSeconds();
     auto start = std::chrono::steady_clock::now();
     const int toolStatus = RunIn(tree, {TARVIK_TOOL, script, "PackData('" + base + "/tree.pak')"});
     const double toolTime = Seconds(start);
+    const double toolCpu = ChildCpuSeconds() - cpu;
     ::unlink((tree + "/Tarvik.log").c_str());
 
+    // zip only brings an existing archive up to date: start from none.
+    ::unlink((base + "/tree.zip").c_str());
     start = std::chrono::steady_clock::now();
+    cpu = ChildCpuSeconds();
     const int zipStatus = RunIn(tree, {"zip", "-9", "-r", "-q", base + "/tree.zip", "."});
     const double zipTime = Seconds(start);
+    const double zipCpu = ChildCpuSeconds() - cpu;
+
+    // Every entry read back, by the engine and by unzip -p.
+    start = std::chrono::steady_clock::now();
+    uint64_t readBytes = 0;
+    bool readAll = true;
+    {
+        vfs::Archive archive;
+        readAll = archive.LoadArchive(base + "/tree.pak");
+        vfs::FileBuffer buffer;
+        for (int i = 0; readAll && i < archive.GetFileCount(); ++i) {
+            readAll = archive.GetFile(archive.GetEntry(i)->Name, buffer);
+            readBytes += buffer.m_Size;
+        }
+    }
+    const double readTime = Seconds(start);
+    start = std::chrono::steady_clock::now();
+    const int unzipStatus = RunIn(base, {"unzip", "-p", "-qq", base + "/tree.zip"});
+    const double unzipTime = Seconds(start);
 
     const uint64_t pakSize = FileSize(base + "/tree.pak");
     const uint64_t zipSize = FileSize(base + "/tree.zip");
+    cpu_set_t usable;
+    const int usableCores = sched_getaffinity(0, sizeof(usable), &usable) == 0 ? CPU_COUNT(&usable) : 0;
+    std::printf("cores: %u (the save's workers), %d usable by this run\n", std::thread::hardware_concurrency(),
+                usableCores);
     std::printf("tarvik pack_data.lua: %7.2f s  %10llu bytes  (status %d)\n", toolTime,
                 static_cast<unsigned long long>(pakSize), toolStatus);
     std::printf("zip -9 -r:            %7.2f s  %10llu bytes  (status %d)\n", zipTime,
                 static_cast<unsigned long long>(zipSize), zipStatus);
-    if (zipTime > 0 && zipSize > 0) {
-        std::printf("time ratio tarvik/zip: %.2f   size ratio tarvik/zip: %.3f\n", toolTime / zipTime,
+    std::printf("engine read all:      %7.2f s  %10llu bytes  (%s)\n", readTime,
+                static_cast<unsigned long long>(readBytes), readAll ? "ok" : "FAILED");
+    std::printf("unzip -p:             %7.2f s  (status %d)\n", unzipTime, unzipStatus);
+    if (zipTime > 0 && zipSize > 0 && readTime > 0) {
+        std::printf("time ratio tarvik/zip: %.2f (aim: at most 0.25 on 8 cores, 0.8 on 2)\n", toolTime / zipTime);
+        std::printf("processor seconds: tarvik %.2f (all threads), zip %.2f: on idle cores tarvik would take\n"
+                    "about %.2f of zip's time\n",
+                    toolCpu, zipCpu, zipCpu > 0 && usableCores > 0 ? toolCpu / usableCores / zipCpu : 0.0);
+        std::printf("size ratio tarvik/zip: %.3f (aim: at most 1)\n",
                     static_cast<double>(pakSize) / static_cast<double>(zipSize));
+        std::printf("read speed-up over unzip -p: %.2f (aim: at least 4)\n", unzipTime / readTime);
     }
-    return toolStatus == 0 && zipStatus == 0 ? 0 : 1;
+    return toolStatus == 0 && zipStatus == 0 && unzipStatus == 0 && readAll ? 0 : 1;
 }

@@ -163,8 +163,10 @@ struct State {
 
 State& S()
 {
-    static State state;
-    return state;
+    // Never destroyed: a game may leave the output running at exit, and the
+    // device's callback thread must not find the state gone.
+    static State* state = new State;
+    return *state;
 }
 
 thread_local int t_error = BASS_OK;

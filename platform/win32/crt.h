@@ -1,6 +1,7 @@
 #pragma once
 // The C runtime names the engine uses that the POSIX runtime lacks or spells
 // differently.
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -10,6 +11,16 @@ namespace crt {
 // without regard to letter case. A folder is never opened as a file.
 FILE* fopen(const char* path, const char* mode);
 
+// Wide-character tests and comparisons over UTF-16 units (wchar_t is 32 bits
+// here). They classify by Unicode whatever the process locale, as the
+// Windows runtime does: é and か are letters. Decimal digits are "0" to "9"
+// and the full-width digits U+FF10 to U+FF19; no other character is both a
+// letter and a digit. Surrogates are neither.
+int iswalpha(char16_t c);
+int iswdigit(char16_t c);
+int iswspace(char16_t c);
+size_t wcslen(const char16_t* text);
+int wcscmp(const char16_t* a, const char16_t* b);
 // The temporary file of a save that replaces `target` once it is complete: a
 // new file with a unique name ("<target's name>.XXXXXX.tmp") in the target's
 // folder, opened for binary writing. It is created exclusively and never
@@ -23,3 +34,6 @@ int _stricmp(const char* a, const char* b);
 int _strnicmp(const char* a, const char* b, size_t count);
 char* _strupr(char* text);
 char* _strlwr(char* text);
+// Letter case is ignored for "A" to "Z" only, as in the runtime's "C" locale.
+int _wcsicmp(const char16_t* a, const char16_t* b);
+int _wcsnicmp(const char16_t* a, const char16_t* b, size_t count);

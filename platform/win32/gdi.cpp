@@ -1,5 +1,7 @@
 #include "win32/gdi.h"
 
+#include "win32/gdi_internal.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,20 +19,22 @@ struct DibObject {
 
 struct DcObject {
     DibObject* selected = nullptr;
+    win32::detail::DcTextState text;
 };
 
 // Every handle given out stays in these tables until it is deleted, so a stale
-// or doubled delete is recognised instead of freeing memory twice.
+// or doubled delete is recognised instead of freeing memory twice. The tables
+// are never destroyed: objects released at program exit still find them.
 std::unordered_map<void*, std::unique_ptr<DibObject>>& Bitmaps()
 {
-    static std::unordered_map<void*, std::unique_ptr<DibObject>> table;
-    return table;
+    static auto* table = new std::unordered_map<void*, std::unique_ptr<DibObject>>;
+    return *table;
 }
 
 std::unordered_map<void*, std::unique_ptr<DcObject>>& Dcs()
 {
-    static std::unordered_map<void*, std::unique_ptr<DcObject>> table;
-    return table;
+    static auto* table = new std::unordered_map<void*, std::unique_ptr<DcObject>>;
+    return *table;
 }
 
 DcObject* FindDc(HDC hdc)
@@ -99,6 +103,11 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object)
 {
     DcObject* dc = FindDc(hdc);
     if (!dc) return nullptr;
+    if (object && win32::detail::IsFont(object)) {
+        HGDIOBJ previous = dc->text.font;
+        dc->text.font = object;
+        return previous;
+    }
     DibObject* bitmap = nullptr;
     if (object) {
         bitmap = FindBitmap(object);
@@ -113,6 +122,32 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object)
     return previous;
 }
 
+namespace win32 {
+namespace detail {
+
+DcTextState* FindDcText(HDC hdc)
+{
+    DcObject* dc = FindDc(hdc);
+    return dc ? &dc->text : nullptr;
+}
+
+bool SelectedDib(HDC hdc, DibView& view)
+{
+    DcObject* dc = FindDc(hdc);
+    if (!dc || !dc->selected) return false;
+    const BITMAPINFOHEADER& h = dc->selected->header;
+    view.pixels = dc->selected->pixels.data();
+    view.width = h.biWidth;
+    view.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    view.bits = h.biBitCount;
+    view.stride = ((static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+    view.topDown = h.biHeight < 0;
+    return true;
+}
+
+}  // namespace detail
+}  // namespace win32
+
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type)
 {
     DcObject* dc = FindDc(hdc);
@@ -122,6 +157,12 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type)
 
 BOOL DeleteObject(HGDIOBJ object)
 {
+    if (win32::detail::IsFont(object)) {
+        // A font still selected somewhere leaves those DCs on their default.
+        for (auto& dc : Dcs())
+            if (dc.second->text.font == object) dc.second->text.font = nullptr;
+        return win32::detail::DeleteFont(object) ? TRUE : FALSE;
+    }
     DibObject* bitmap = FindBitmap(object);
     if (!bitmap) return FALSE;
     if (bitmap->selectedIn) {

@@ -49,5 +49,8 @@ void SetMessageBoxHook(MessageBoxHook hook);
 // Number of messages waiting in the queue.
 size_t QueuedMessageCount();
 
+// The font file a GDI font draws its main face from; "" for no font.
+std::string FontFileOf(HGDIOBJ font);
+
 }  // namespace testing
 }  // namespace win32

@@ -5,6 +5,7 @@
 #include "win32/crt.h"
 #include "win32/files.h"
 #include "win32/debug.h"
+#include "win32/nls.h"
 #if __has_include("win32/time.h")
 #include "win32/time.h"
 #endif

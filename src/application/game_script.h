@@ -44,4 +44,17 @@ void StartPlayTestSound();
 // Switches the device's bilinear texture filter to the opposite; without a
 // device (the tool) it logs and does nothing.
 void ToggleFilter();
+
+// Fonts (game_script_fonts.cpp). A new system font needs the graphics
+// device; without one (the tool) the font manager logs one error line.
+void CreateFont(const std::string& name, const std::string& face, int width, int height);
+// The character set and line spacing follow the locale name.
+void ResizeFont(const std::string& name, const std::string& face, int width, int height, int weight,
+                bool dropShadow);
+void SetFontBorder(const std::string& name, bool border);
+void SetFontColorMask(const std::string& name, float r, float g, float b, float a);
+// Stores the locale name and hands it to the UI manager.
+void SetLocale(const std::string& name);
+// Makes the fonts of the file's FONTS table for the language.
+void ResetFonts(const std::string& file, const std::string& language);
 }  // namespace script

@@ -106,11 +106,16 @@ void GameScript::RegisterLua(LuaPlus::LuaState* pState)
     // places, with their subsystems.
     module(L)
     [
+        def("CreateFont", &script::CreateFont),
+        def("ResizeFont", &script::ResizeFont),
+        def("SetFontBorder", &script::SetFontBorder),
+        def("SetFontColorMask", &script::SetFontColorMask),
         def("TakeScreenshot", &script::TakeScreenshot),
         def("ToggleFilter", &script::ToggleFilter),
         def("ReloadImages", &script::ReloadImages),
         def("ForceSave", &script::ForceSave),
         def("StartPlayTestSound", &script::StartPlayTestSound),
+        def("ResetFonts", &script::ResetFonts),
         def("FormatCommaNumber", &script::FormatCommaNumber)
     ];
     // Last of the block: a plain C function, since it raises a Lua error when

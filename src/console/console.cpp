@@ -6,6 +6,10 @@
 
 #include <luabind/luabind.hpp>
 
+#include "font/font.h"
+#include "font/font_manager.h"
+#include "graphics/graphics_util.h"
+#include "graphics/image.h"
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
 #include "util/log.h"
@@ -68,6 +72,7 @@ bool Console::Init(const std::string& scriptFile, const std::string& unused)
     }
     if (!script::LoadScriptFile(m_pState, scriptFile))
         LOG_MSG(util::MSG_WARNING) << "Unable to open Console file " << scriptFile;
+    if (Graphics* graphics = Graphics::Instance()) m_pBackground = graphics->LoadImage("ui_img/blue.png");
     m_TextHeight = script::GetGlobalFloat(m_pState, "Console", "TextHeight", m_TextHeight);
     m_PromptPos = script::GetGlobalFloat(m_pState, "Console", "PromptPos", m_PromptPos);
     m_BackgroundHeight = script::GetGlobalFloat(m_pState, "Console", "BackgroundHeight", m_BackgroundHeight);
@@ -77,6 +82,8 @@ bool Console::Init(const std::string& scriptFile, const std::string& unused)
 
 void Console::Shutdown()
 {
+    delete m_pBackground;
+    m_pBackground = nullptr;
     if (m_pState) {
         LuaPlus::LuaState::Destroy(m_pState);
         m_pState = nullptr;
@@ -122,6 +129,37 @@ void Console::ExecuteF(const char* format, ...)
     std::vsnprintf(big.data(), big.size(), format, copy);
     va_end(copy);
     Execute(big.data());
+}
+
+void Console::Render()
+{
+    FontManager& fonts = FontManager::Instance();
+    Font* font = fonts.GetDefaultFont();
+    if (m_Disabled || !m_Open || !font) return;
+    Graphics* graphics = Graphics::Instance();
+    if (m_pBackground && graphics) {
+        m_pBackground->Update();
+        m_pBackground->SetTexture(0);
+        ScreenVertex* vertices = GraphicsUtil::GetTempVertices();
+        const unsigned count = GraphicsUtil::BuildQuad(math::Vec2(0.0f, 0.0f), math::Vec2(1.0f, m_BackgroundHeight),
+                                                       math::Vec2(0.0f, 0.0f), math::Vec2(1.0f, 1.0f), 0xFFFFFFFF,
+                                                       vertices);
+        graphics->SetRenderState(Graphics::RS_SRC_BLEND, Graphics::BLEND_SRCALPHA);
+        graphics->SetRenderState(Graphics::RS_DEST_BLEND, Graphics::BLEND_INVSRCALPHA);
+        graphics->DrawArray(vertices, count, Graphics::PRIM_TRIANGLELIST);
+    }
+    const float height = font->GetHeight();
+    const float fivePixels = 5.0f * g_InvScreenH;
+    float y = m_TextHeight;
+    for (size_t i = m_Lines.size(); i-- > 0 && y > 0.0f;) {
+        math::Vec2 position(0.0f, 0.0f), size(0.0f, 0.0f);
+        font->GetTextExtent(m_Lines[i], math::Vec2(1.0f, 0.0f), position, size, 64, nullptr);
+        y -= size.y - fivePixels;
+        font->Print(m_Lines[i], math::Vec2(0.02f, y), math::Vec2(1.0f, 1.0f), 64, PackColorARGB(255, 255, 255, 255));
+    }
+    // The typed text is data, never a format.
+    fonts.Printf(math::Vec2(0.01f, m_BackgroundHeight - height), "%s", m_Input.c_str());
+    fonts.RenderQueue();
 }
 
 void Console::AddLine(const std::string& text)

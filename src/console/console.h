@@ -7,6 +7,7 @@
 namespace LuaPlus {
 class LuaState;
 }
+class Image;
 
 namespace console {
 
@@ -42,6 +43,10 @@ public:
     void SetLocked(bool locked) { m_Disabled = locked; }
     void BindKey(int key, const std::string& command);
 
+    // The background strip, the newest lines that fit above the text height
+    // and the typed line, in the default font; nothing while closed.
+    void Render();
+
     void OnKeyDown(input::KeyRecord* key) override;
     void OnChar(int32_t code) override;
 
@@ -58,6 +63,7 @@ private:
     bool m_Open;
     bool m_Disabled;
     bool m_Echo;
+    Image* m_pBackground = nullptr;
     std::vector<std::string> m_Lines;
     std::string m_Input;
     LuaPlus::LuaState* m_pState;

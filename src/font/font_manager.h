@@ -1,23 +1,53 @@
 #pragma once
+// The registry of the game's fonts, keyed by name without regard to case.
+// It registers the TrueType files under "fonts/" with the system while it
+// runs, makes system and bitmap fonts, keeps the default font, and collects
+// printf-style texts during a frame to draw them all at once.
+#include <cstdarg>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "font/font.h"
+#include "math/vector.h"
 #include "num/named_set.h"
 
-class Font;
-
-// The registry of the game's fonts, keyed by name without regard to case.
-class FontManager {
+class FontManager : public num::NamedSet<Font*> {
 public:
-    static FontManager& Instance();
-    ~FontManager();
+    // The formatting buffer holds this many bytes with the terminator.
+    static const size_t FORMAT_BUFFER = 1024;
 
-    Font* GetFont(const std::string& name) const { return m_Fonts.GetElement(name); }
+    struct QueuedText {
+        std::string Text;
+        Font* pFont;  // null: the default font when the queue is drawn
+        math::Vec2 Position;
+        uint32_t Color;
+    };
+
+    static FontManager& Instance();
+    ~FontManager() override;
+
+    // Registers every "fonts/*.ttf" and makes the system font "Default" of
+    // the face the default font. The fourth argument is not used.
+    bool Init(const std::string& face, int width, uint32_t height, int unused = 0);
+    // Deletes every font and unregisters the TrueType files.
+    bool Shutdown();
+
+    // The registered font of the name when there is one (left as it is);
+    // null for an empty name or face, or when the device makes no font.
+    Font* CreateSystemFont(const std::string& name, const std::string& face, int width, uint32_t height,
+                           bool dropShadow, int unused, int weight, uint32_t charSet);
+    // Registered even when its description fails to load.
+    Font* CreateBitmapFont(const std::string& name, const std::string& file);
+
+    Font* GetFont(const std::string& name) const { return GetElement(name); }
     Font* GetDefaultFont() const { return m_pDefaultFont; }
     void SetDefaultFont(Font* font) { m_pDefaultFont = font; }
+    void GetFontList(std::vector<Font*>& fonts) const;
     // Takes ownership; false (the font not taken) when the name is in use.
     bool AddFont(const std::string& name, Font* font);
     void RemoveFont(const std::string& name, bool deleteFont);
-    int GetFontCount() const { return m_Fonts.GetElementCount(); }
+    int GetFontCount() const { return GetElementCount(); }
 
     // The first step of the device-reset protocol: every font hears of the loss.
     void OnDeviceLost();
@@ -25,11 +55,32 @@ public:
     // once fonts are in use (a default font is set).
     void OnDeviceReset();
 
+    // printf-style texts queued with the print colour; a formatted text of
+    // 1024 bytes or more is cut to its last whole character within 1023.
+    void Printf(const math::Vec2& position, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void Printf(Font* font, const math::Vec2& position, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+    // Centred on the position with the font known now.
+    void PrintfCentered(const math::Vec2& position, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void PrintfCentered(Font* font, const math::Vec2& position, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+    // Draws and empties the queue; the default font, or null when there is no font.
+    Font* RenderQueue();
+
+    uint32_t GetPrintColor() const { return m_PrintColor; }
+    void SetPrintColor(uint32_t color) { m_PrintColor = color; }
+    const std::vector<QueuedText>& GetQueue() const { return m_Queue; }
+
 private:
-    FontManager() : m_Fonts(true, true) {}
+    FontManager();
     FontManager(const FontManager&) = delete;
     FontManager& operator=(const FontManager&) = delete;
 
-    num::NamedSet<Font*> m_Fonts;
+    void Queue(Font* font, const math::Vec2& position, const char* format, va_list args, bool centered);
+
     Font* m_pDefaultFont = nullptr;
+    uint32_t m_PrintColor = 0xFFFFFFFF;
+    std::vector<QueuedText> m_Queue;
+    // The TrueType files registered by Init, removed again by Shutdown.
+    std::vector<std::string> m_FontFiles;
 };

@@ -559,7 +559,8 @@ bool Dx8Graphics::Shutdown()
     return true;
 }
 
-// Fonts are made by the font code of this device; until it is built this
-// gives nothing. The image kinds are made in dx8_graphics_images.cpp, movies
-// in dx8_avi.cpp and the SWF render handler in dx8_flash_handler.cpp.
-Font* Dx8Graphics::CreateFont(const std::string&) { return nullptr; }
+// System fonts of this device rasterise through GDI into its textures; the
+// font module makes them (the factory it hands in). The image kinds are made
+// in dx8_graphics_images.cpp, movies in dx8_avi.cpp and the SWF render
+// handler in dx8_flash_handler.cpp.
+Font* Dx8Graphics::CreateFont(const std::string& name) { return MakeSystemFont(name); }

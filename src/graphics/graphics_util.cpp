@@ -57,6 +57,7 @@ Graphics* Graphics::s_pGraphics = nullptr;
 namespace {
 Graphics::MovieHook s_ReleaseMovie = nullptr;
 Graphics::MovieHook s_RestoreMovie = nullptr;
+Graphics::FontFactory s_FontFactory = nullptr;
 }  // namespace
 
 Graphics::Graphics() {}
@@ -68,6 +69,10 @@ void Graphics::SetMovieHooks(MovieHook releaseTexture, MovieHook restoreTexture)
     s_ReleaseMovie = releaseTexture;
     s_RestoreMovie = restoreTexture;
 }
+
+void Graphics::SetFontFactory(FontFactory factory) { s_FontFactory = factory; }
+
+Font* Graphics::MakeSystemFont(const std::string& name) { return s_FontFactory ? s_FontFactory(name) : nullptr; }
 
 void Graphics::Destroy()
 {

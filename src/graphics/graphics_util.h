@@ -232,6 +232,11 @@ public:
     // so that the device release reaches them without knowing the class.
     typedef void (*MovieHook)(AVI* movie);
     static void SetMovieHooks(MovieHook releaseTexture, MovieHook restoreTexture);
+    // Likewise the font module hands in how system fonts are made; a device
+    // makes them through MakeSystemFont (null while none is handed in).
+    typedef Font* (*FontFactory)(const std::string& name);
+    static void SetFontFactory(FontFactory factory);
+    static Font* MakeSystemFont(const std::string& name);
 
 protected:
     Graphics();

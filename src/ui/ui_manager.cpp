@@ -58,4 +58,10 @@ void UIManager::RestoreDevice()
     ++m_DeviceRestores;
 }
 
+// Panels, their texts and the tips panel are what these walk; a manager that
+// holds none of them has nothing to refresh.
+void UIManager::ReloadLocalizedImages() {}
+
+void UIManager::RefreshFonts() {}
+
 }  // namespace ui

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace flash {
 class FlashDriver;
@@ -35,10 +36,19 @@ public:
     bool IsFlashEnabled() const { return m_FlashEnabled; }
     int GetDeviceRestoreCount() const { return m_DeviceRestores; }
 
+    // The language localised images read their textures under.
+    void SetLanguage(const std::string& name) { m_Language = name; }
+    const std::string& GetLanguage() const { return m_Language; }
+    // After a language change: the panels' localised images load again.
+    void ReloadLocalizedImages();
+    // After the fonts were made again: texts take their fonts by name again.
+    void RefreshFonts();
+
 private:
     bool m_FlashEnabled = false;
     flash::FlashDriver* m_pFlashDriver = nullptr;
     int m_DeviceRestores = 0;
+    std::string m_Language;
     LoadingCallback m_pLoadingCallback = nullptr;
     void* m_pLoadingUser = nullptr;
 };

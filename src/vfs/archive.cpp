@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <unordered_set>
 
 #include <zlib.h>
 
 #include "util/file_io.h"
 #include "util/log.h"
+#include "vfs/deflate.h"
 #include "vfs/vfs.h"
 #include "win32/windows.h"
 
@@ -160,18 +165,121 @@ private:
     bool m_Ended = false;
 };
 
-struct Deflated {
-    std::unique_ptr<uint8_t[]> data;
-    uLongf size = 0;
+// An entry's bytes from its stored bytes: a compressed entry is inflated
+// into a block of its size and a NUL; an entry stored as is already is one.
+Archive::ReadResult Unpack(bool compressed, uint32_t storedSize, uint32_t size, std::unique_ptr<uint8_t[]>& bytes)
+{
+    if (!compressed) return Archive::READ_OK;
+    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1]);
+    if (!data) return Archive::READ_NO_MEMORY;
+    data[size] = 0;
+    if (!InflateZlib(bytes.get(), storedSize, data.get(), size)) return Archive::READ_DAMAGED;
+    bytes = std::move(data);
+    return Archive::READ_OK;
+}
+
+std::string g_FailDeflateOf;
+
+// One entry on its way into a saved archive. The saving thread fills in the
+// first part and queues it; a worker unpacks and deflates it and fills in the
+// rest; the saving thread then writes it, in entry order.
+struct SaveJob {
+    const uint8_t* bytes = nullptr;     // the entry's bytes when held in memory
+    std::unique_ptr<uint8_t[]> loaded;  // or its stored bytes read from its archive
+    bool compressed = false;            // loaded holds a zlib stream of size bytes
+    uint32_t storedSize = 0;
+    uint32_t size = 0;
+    bool failDeflate = false;
+    Archive::ReadResult read = Archive::READ_OK;
+
+    DeflatedBuffer deflated;
+    bool deflateFailed = false;
+    bool done = false;
+
+    void Run()
+    {
+        if (read == Archive::READ_OK && !bytes) {
+            read = Unpack(compressed, storedSize, size, loaded);
+            bytes = loaded.get();
+        }
+        if (read != Archive::READ_OK) return;
+        deflateFailed = failDeflate || !DeflateZlib(bytes, size, deflated);
+    }
 };
 
-bool Deflate(const uint8_t* data, uint32_t size, Deflated& out)
-{
-    out.size = compressBound(size);
-    out.data.reset(new (std::nothrow) uint8_t[out.size]);
-    if (!out.data) return false;
-    return compress2(out.data.get(), &out.size, data ? data : reinterpret_cast<const uint8_t*>(""), size, 9) == Z_OK;
-}
+// Worker threads that run save jobs in the order they are queued. Leaving a
+// save early drops the jobs still queued and waits for those running.
+class SavePool {
+public:
+    explicit SavePool(unsigned threads)
+    {
+        for (unsigned i = 0; i < threads; ++i) {
+            // A thread the system cannot start leaves fewer workers; with
+            // none, the saving thread runs each job itself.
+            try {
+                m_Threads.emplace_back([this] { Work(); });
+            } catch (...) {
+                break;
+            }
+        }
+    }
+    ~SavePool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Stop = true;
+            m_Queue.clear();
+        }
+        m_Queued.notify_all();
+        for (std::thread& thread : m_Threads) thread.join();
+    }
+    SavePool(const SavePool&) = delete;
+    SavePool& operator=(const SavePool&) = delete;
+
+    void Submit(SaveJob* job)
+    {
+        if (m_Threads.empty()) {
+            job->Run();
+            job->done = true;
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Queue.push_back(job);
+        }
+        m_Queued.notify_one();
+    }
+
+    void Wait(SaveJob* job)
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Done.wait(lock, [job] { return job->done; });
+    }
+
+private:
+    void Work()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        for (;;) {
+            m_Queued.wait(lock, [this] { return m_Stop || !m_Queue.empty(); });
+            if (m_Stop) return;
+            SaveJob* job = m_Queue.front();
+            m_Queue.pop_front();
+            lock.unlock();
+            job->Run();
+            lock.lock();
+            job->done = true;
+            m_Done.notify_all();
+        }
+    }
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Queued;
+    std::condition_variable m_Done;
+    std::deque<SaveJob*> m_Queue;
+    bool m_Stop = false;
+    std::vector<std::thread> m_Threads;
+};
 }  // namespace
 
 Archive::Archive() : m_Entries(true, true) {}
@@ -232,43 +340,57 @@ bool Archive::AddFile(const std::string& fileName)
     return true;
 }
 
-bool Archive::ReadEntry(FileEntry& entry, std::unique_ptr<uint8_t[]>& data)
+Archive::ReadResult Archive::ReadStored(const FileEntry& entry, std::unique_ptr<uint8_t[]>& stored)
 {
     util::FileIO* file =
         entry.Source >= 0 && entry.Source < static_cast<int>(m_Files.size()) ? m_Files[entry.Source].get() : nullptr;
-    if (!file || !file->IsOpen()) {
-        LOG_MSG(util::MSG_ERROR) << "Unable to read " << entry.Name << " : its archive is not open";
-        return false;
-    }
-    data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(entry.Size) + 1]);
-    if (!data) {
-        LOG_MSG(util::MSG_ERROR) << "Unable to read " << entry.Name << " : out of memory";
-        return false;
-    }
-    data[entry.Size] = 0;
+    if (!file || !file->IsOpen()) return READ_NOT_OPEN;
+    const bool compressed = entry.Flags == ENTRY_COMPRESSED;
+    const size_t length = compressed ? entry.StoredSize : entry.Size;
+    stored.reset(new (std::nothrow) uint8_t[length + 1]);
+    if (!stored) return READ_NO_MEMORY;
+    stored[length] = 0;
     file->Seek(entry.Offset);
-    if (entry.Flags == ENTRY_COMPRESSED) {
-        std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[entry.StoredSize ? entry.StoredSize : 1]);
-        if (!stored || !file->Read(stored.get(), entry.StoredSize)) {
-            LOG_MSG(util::MSG_ERROR) << "Unable to read " << entry.Name << " from " << file->GetName()
-                                     << " : short read";
-            data.reset();
-            return false;
-        }
-        uLongf size = entry.Size;
-        if (uncompress(data.get(), &size, stored.get(), entry.StoredSize) != Z_OK || size != entry.Size) {
-            LOG_MSG(util::MSG_ERROR) << "Unable to read " << entry.Name << " from " << file->GetName()
-                                     << " : damaged data";
-            data.reset();
-            return false;
-        }
-    } else if (entry.Size > 0 && !file->Read(data.get(), entry.Size)) {
-        LOG_MSG(util::MSG_ERROR) << "Unable to read " << entry.Name << " from " << file->GetName() << " : short read";
-        data.reset();
-        return false;
+    if (length > 0 && !file->Read(stored.get(), static_cast<uint32_t>(length))) {
+        stored.reset();
+        return READ_SHORT;
     }
-    return true;
+    return READ_OK;
 }
+
+void Archive::LogReadResult(const FileEntry& entry, ReadResult result) const
+{
+    const std::string archiveName =
+        entry.Source >= 0 && entry.Source < static_cast<int>(m_Files.size()) ? m_Files[entry.Source]->GetName() : "";
+    switch (result) {
+    case READ_OK:
+        break;
+    case READ_NOT_OPEN:
+        LOG_MSG(util::MSG_ERROR) << "Unable to read " << entry.Name << " : its archive is not open";
+        break;
+    case READ_NO_MEMORY:
+        LOG_MSG(util::MSG_ERROR) << "Unable to read " << entry.Name << " : out of memory";
+        break;
+    case READ_SHORT:
+        LOG_MSG(util::MSG_ERROR) << "Unable to read " << entry.Name << " from " << archiveName << " : short read";
+        break;
+    case READ_DAMAGED:
+        LOG_MSG(util::MSG_ERROR) << "Unable to read " << entry.Name << " from " << archiveName << " : damaged data";
+        break;
+    }
+}
+
+bool Archive::ReadEntry(FileEntry& entry, std::unique_ptr<uint8_t[]>& data)
+{
+    ReadResult result = ReadStored(entry, data);
+    if (result == READ_OK) result = Unpack(entry.Flags == ENTRY_COMPRESSED, entry.StoredSize, entry.Size, data);
+    if (result == READ_OK) return true;
+    data.reset();
+    LogReadResult(entry, result);
+    return false;
+}
+
+void Archive::InjectDeflateFailure(const std::string& name) { g_FailDeflateOf = name; }
 
 bool Archive::GetFile(const std::string& name, FileBuffer& buffer) { return GetFileByKey(m_Entries.GetKey(name), buffer); }
 
@@ -465,26 +587,61 @@ bool Archive::SaveArchive(const std::string& fileName)
     std::vector<Placed> placed(count);
     uint64_t offset = ARCHIVE_HEADER_SIZE;
     uint64_t unpacked = 0;
+
+    // Entries are deflated on a worker a core, a window of them at a time so
+    // memory follows the window and not the archive. This thread reads the
+    // bytes of entries still in their old archive (the files are not shared
+    // between threads), writes every entry in order, and is the only one to
+    // log, so the log reads as if one thread had done it all.
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    // Entries are written in order, so one slow entry at the head holds the
+    // window: it is wide enough in entries for the other workers to go on
+    // with many small ones meanwhile, and bounded in bytes.
+    const int windowJobs = static_cast<int>(threads) * 16;
+    const uint64_t windowBytes = static_cast<uint64_t>(threads) * (16u << 20);
+    std::vector<std::unique_ptr<SaveJob>> jobs(count);
+    SavePool pool(threads);
+    int queued = 0;
+    uint64_t bytesInFlight = 0;
     for (int i = 0; i < count; ++i) {
-        FileEntry* entry = m_Entries.GetElementByIndex(i);
-        std::unique_ptr<uint8_t[]> loaded;
-        const uint8_t* bytes = entry->pData.get();
-        if (!bytes) {
-            if (!ReadEntry(*entry, loaded)) return fail("entry " + entry->Name + " cannot be read");
-            bytes = loaded.get();
+        while (queued < count && queued - i < windowJobs &&
+               (queued == i || bytesInFlight + m_Entries.GetElementByIndex(queued)->Size <= windowBytes)) {
+            const FileEntry* entry = m_Entries.GetElementByIndex(queued);
+            std::unique_ptr<SaveJob> job(new SaveJob);
+            job->size = entry->Size;
+            job->storedSize = entry->StoredSize;
+            job->compressed = entry->Flags == ENTRY_COMPRESSED;
+            job->failDeflate = !g_FailDeflateOf.empty() && entry->Name == g_FailDeflateOf;
+            if (entry->pData)
+                job->bytes = entry->pData.get();
+            else
+                job->read = ReadStored(*entry, job->loaded);
+            bytesInFlight += entry->Size;
+            jobs[queued] = std::move(job);
+            pool.Submit(jobs[queued].get());
+            ++queued;
         }
-        Deflated deflated;
-        if (!Deflate(bytes, entry->Size, deflated)) return fail("zlib failed on " + entry->Name);
+        SaveJob& job = *jobs[i];
+        pool.Wait(&job);
+        FileEntry* entry = m_Entries.GetElementByIndex(i);
+        if (job.read != READ_OK) {
+            LogReadResult(*entry, job.read);
+            return fail("entry " + entry->Name + " cannot be read");
+        }
+        if (job.deflateFailed) return fail("zlib failed on " + entry->Name);
         // Compressed only when that saves more than 5 %.
-        const bool compress = static_cast<uint64_t>(deflated.size) * 20 < static_cast<uint64_t>(entry->Size) * 19;
-        const uint32_t stored = compress ? static_cast<uint32_t>(deflated.size) : entry->Size;
+        const bool compress =
+            static_cast<uint64_t>(job.deflated.size) * 20 < static_cast<uint64_t>(entry->Size) * 19;
+        const uint32_t stored = compress ? static_cast<uint32_t>(job.deflated.size) : entry->Size;
         if (offset + stored > MAX_FILE_OFFSET || unpacked + entry->Size > MAX_FILE_OFFSET)
             return fail("the archive would exceed 4 GiB");
-        if (stored > 0) out.Write(compress ? deflated.data.get() : bytes, stored);
+        if (stored > 0) out.Write(compress ? job.deflated.data.get() : job.bytes, stored);
         if (!out.Good()) return fail("write failed");
         placed[i] = Placed{static_cast<uint32_t>(offset), stored, compress ? ENTRY_COMPRESSED : ENTRY_STORED};
         offset += stored;
         unpacked += entry->Size;
+        bytesInFlight -= entry->Size;
+        jobs[i].reset();
     }
 
     const uint64_t tocSize = static_cast<uint64_t>(FILE_ENTRY_SIZE) * count;
@@ -500,8 +657,8 @@ bool Archive::SaveArchive(const std::string& fileName)
         PutU32(record + 268, entry->Size);
         PutU32(record + 272, placed[i].flags);
     }
-    Deflated deflatedToc;
-    if (!Deflate(toc.data(), static_cast<uint32_t>(tocSize), deflatedToc)) return fail("zlib failed on the table");
+    DeflatedBuffer deflatedToc;
+    if (!DeflateZlib(toc.data(), static_cast<size_t>(tocSize), deflatedToc)) return fail("zlib failed on the table");
     if (offset + deflatedToc.size > MAX_FILE_OFFSET) return fail("the archive would exceed 4 GiB");
     out.Write(deflatedToc.data.get(), static_cast<uint32_t>(deflatedToc.size));
 

@@ -75,8 +75,20 @@ public:
     // The script class "Archive" and the function "CreateArchive".
     static void RegisterLua(lua_State* state);
 
+    // For tests: the deflate of the entry of this name fails, on whichever
+    // worker thread takes it, as if its memory ran out. An empty name clears
+    // the fault.
+    static void InjectDeflateFailure(const std::string& name);
+
+    // How reading an entry's bytes from its archive file ended.
+    enum ReadResult { READ_OK, READ_NOT_OPEN, READ_NO_MEMORY, READ_SHORT, READ_DAMAGED };
+
 private:
     bool ReadEntry(FileEntry& entry, std::unique_ptr<uint8_t[]>& data);
+    // The entry's stored bytes as they are in the file (plus a NUL after an
+    // entry stored as is); no log line, so a save can report in entry order.
+    ReadResult ReadStored(const FileEntry& entry, std::unique_ptr<uint8_t[]>& stored);
+    void LogReadResult(const FileEntry& entry, ReadResult result) const;
     void CloseFiles();
 
     num::NamedSet<FileEntry*> m_Entries;

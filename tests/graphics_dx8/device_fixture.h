@@ -66,6 +66,8 @@ public:
     explicit RecordingFont(const std::string& name) : Font(name) {}
     void OnDeviceLost() override { Record("lost"); }
     void Recreate() override { Record("recreate"); }
+    void PrintW(const std::u16string&, const math::Vec2&, const math::Vec2&, uint32_t, uint32_t, bool) override {}
+    void BindTexture() override {}
 
 private:
     void Record(const char* what)

@@ -60,7 +60,9 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
     }
     const std::set<std::string> expected = {
         "Script", "GetScript", "Vec2", "Vec3", "Vec4", "FloatRamp",
-        "TakeScreenshot", "ToggleFilter", "ReloadImages", "ForceSave", "StartPlayTestSound", "FormatCommaNumber",
+        "CreateFont", "ResizeFont", "SetFontBorder", "SetFontColorMask",
+        "TakeScreenshot", "ToggleFilter", "ReloadImages", "ForceSave", "StartPlayTestSound", "ResetFonts",
+        "FormatCommaNumber",
         "ConvertAnimations",
         "FileList", "SearchDir",
         "Audio",

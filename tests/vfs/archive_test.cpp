@@ -11,6 +11,7 @@
 
 #include "num/crc32.h"
 #include "vfs/archive.h"
+#include "vfs/deflate.h"
 #include "vfs/scratch.h"
 #include "vfs/vfs.h"
 
@@ -251,14 +252,16 @@ INSTANTIATE_TEST_SUITE_P(Entries, ArchiveSave,
 TEST_F(ArchiveTest, EntryCompressedToExactlyNinetyFivePercentIsStoredRaw)
 {
     // Random head plus a run of zeros: search the lengths for one whose
-    // deflated size is exactly 95 % of the whole.
+    // deflated size, by the engine's own deflate, is exactly 95 % of the whole.
     Bytes exact, below;
     for (size_t head = 900; head < 1000 && exact.empty(); ++head) {
         const Bytes noise = RandomBytes(head, 11);
         for (size_t zeros = 0; zeros < 200; ++zeros) {
             Bytes data = noise;
             data.insert(data.end(), zeros, 0);
-            const size_t packed = Deflate(data).size();
+            vfs::DeflatedBuffer deflated;
+            ASSERT_TRUE(vfs::DeflateZlib(data.data(), data.size(), deflated));
+            const size_t packed = deflated.size;
             if (packed * 20 == data.size() * 19 && exact.empty()) exact = data;
             if (packed * 20 < data.size() * 19 && below.empty() && packed * 20 >= data.size() * 19 - 40) below = data;
         }
@@ -430,6 +433,117 @@ TEST_F(ArchiveTest, SaveNeverWritesThroughWhatIsAtTheOldTemporaryName)
     EXPECT_EQ(names, (std::vector<std::string>{"entry.txt", "link.pak", "link.pak.tmp", "own.pak", "own.pak.tmp",
                                                "victim.txt"}));
 }
+
+// ---- saving on worker threads ---------------------------------------------
+
+// Many entries of every kind, more than the workers' window holds, some read
+// from an archive on disk: each is written in order and reads back byte for
+// byte, loaded entries included.
+TEST_F(ArchiveTest, ParallelSaveWritesEveryEntryInOrder)
+{
+    std::vector<RawEntry> loaded;
+    for (int i = 0; i < 30; ++i)
+        loaded.push_back({"old/e" + std::to_string(i) + ".bin",
+                          i % 3 == 0 ? RandomBytes(3000 + i * 500, i) : Bytes(20000 + i * 100, static_cast<uint8_t>(i)),
+                          i % 2 == 0});
+    WriteBytes(Path("old.pak"), Build(loaded));
+    vfs::Archive archive;
+    ASSERT_TRUE(archive.LoadArchive(Path("old.pak")));
+    std::vector<std::pair<std::string, Bytes>> expected;
+    for (const RawEntry& e : loaded) expected.push_back({e.name, e.data});
+    for (int i = 0; i < 70; ++i) {
+        const std::string name = Path("new" + std::to_string(i) + ".txt");
+        Bytes bytes = i % 4 == 0 ? RandomBytes(i * 37, 100 + i) : Bytes(i * 911, static_cast<uint8_t>('a' + i % 26));
+        WriteBytes(name, bytes);
+        ASSERT_TRUE(archive.AddFile(name));
+        expected.push_back({name, bytes});
+    }
+    ASSERT_TRUE(archive.SaveArchive(Path("old.pak")));
+
+    const Parsed p = Parse(ReadBytes(Path("old.pak")));
+    ASSERT_EQ(p.records.size(), expected.size());
+    uint32_t offset = 36;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(p.records[i].name, expected[i].first);
+        EXPECT_EQ(p.records[i].offset, offset) << expected[i].first;
+        offset += p.records[i].stored;
+    }
+    vfs::Archive reloaded;
+    ASSERT_TRUE(reloaded.LoadArchive(Path("old.pak")));
+    for (const auto& e : expected) {
+        vfs::FileBuffer buffer;
+        ASSERT_TRUE(reloaded.GetFile(e.first, buffer)) << e.first;
+        EXPECT_EQ(Data(buffer), e.second) << e.first;
+    }
+}
+
+// A save failing on a worker, or on an entry that cannot be read while later
+// ones are deflated, leaves the old archive as it was and logs what a save
+// of one entry after another would: the first failing entry only.
+struct WorkerFailure {
+    const char* what;
+    int damaged;    // entry whose stored bytes are damaged on disk, or -1
+    int deflateFails;  // entry whose deflate fails, or -1
+    std::string reported;
+    std::string notReported;
+};
+void PrintTo(const WorkerFailure& c, std::ostream* os) { *os << c.what; }
+
+class ArchiveWorkerFailure : public scratch::Test, public ::testing::WithParamInterface<WorkerFailure> {};
+
+TEST_P(ArchiveWorkerFailure, LeavesTheOldArchiveAndLogsInEntryOrder)
+{
+    const WorkerFailure& c = GetParam();
+    std::vector<RawEntry> entries;
+    for (int i = 0; i < 40; ++i)
+        entries.push_back({"e" + std::to_string(i) + ".txt", RandomBytes(5000 + i * 10, i + 1), true});
+    WriteBytes(Path("data.pak"), Build(entries));
+    const Bytes before = ReadBytes(Path("data.pak"));
+    vfs::Archive archive;
+    ASSERT_TRUE(archive.LoadArchive(Path("data.pak")));
+    if (c.damaged >= 0) {
+        // Rewritten in place, so the loaded archive's open file reads the
+        // damage (the entry lies outside the part its stream has buffered).
+        Bytes damaged = before;
+        const Parsed p = Parse(before);
+        for (uint32_t k = 2; k < 12; ++k) damaged[p.records[c.damaged].offset + k] ^= 0x5A;
+        WriteBytes(Path("data.pak"), damaged);
+    }
+    const Bytes old = ReadBytes(Path("data.pak"));
+    if (c.deflateFails >= 0) vfs::Archive::InjectDeflateFailure("e" + std::to_string(c.deflateFails) + ".txt");
+    const bool saved = archive.SaveArchive(Path("data.pak"));
+    vfs::Archive::InjectDeflateFailure("");
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadBytes(Path("data.pak")), old);
+    EXPECT_EQ(Temporaries(m_Dir), 0);
+    const std::string& log = scratch::Captured();
+    EXPECT_NE(log.find("Unable to save archive " + Path("data.pak") + " : " + c.reported), std::string::npos) << log;
+    EXPECT_EQ(log.find(c.notReported), std::string::npos) << log;
+    size_t lines = 0;
+    for (size_t at = log.find("Unable to save archive"); at != std::string::npos;
+         at = log.find("Unable to save archive", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+
+    // The same archive object saves once the fault is gone (a damaged entry
+    // stays damaged, so only the deflate case).
+    if (c.damaged < 0) {
+        ASSERT_TRUE(archive.SaveArchive(Path("data.pak")));
+        vfs::Archive reloaded;
+        ASSERT_TRUE(reloaded.LoadArchive(Path("data.pak")));
+        vfs::FileBuffer buffer;
+        ASSERT_TRUE(reloaded.GetFile("e39.txt", buffer));
+        EXPECT_EQ(Data(buffer), entries[39].data);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, ArchiveWorkerFailure,
+    ::testing::Values(
+        WorkerFailure{"deflate_fails", -1, 17, "zlib failed on e17.txt", "e18.txt"},
+        WorkerFailure{"first_entry_fails", -1, 0, "zlib failed on e0.txt", "e1.txt"},
+        WorkerFailure{"damaged_before_failing_deflate", 5, 12, "entry e5.txt cannot be read", "zlib failed"},
+        WorkerFailure{"failing_deflate_before_damaged", 20, 3, "zlib failed on e3.txt", "e20.txt"}));
 
 TEST_F(ArchiveTest, SecondLoadMergesAndFirstEntriesReadTheirOwnBytes)
 {

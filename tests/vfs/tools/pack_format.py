@@ -8,7 +8,8 @@ Layout (all words unsigned 32-bit little-endian):
   then the table of contents, one zlib stream of 276-byte records:
   name (256 bytes, NUL-terminated, zero padded), offset, stored size,
   reserved 0, size, flags (1 = zlib stream, 2 = stored as is).
-An entry is compressed only when zlib level 9 saves more than 5 %.
+An entry is compressed only when deflating it saves more than 5 % (this
+writer deflates with zlib at level 9; the engine uses its own deflate).
 """
 import struct
 import zlib
@@ -81,6 +82,18 @@ def read_archive(data):
     header = dict(count=count, toc_offset=toc_offset, toc_stored=toc_stored, toc_size=toc_size,
                   data_bytes=data_bytes, unpacked=unpacked)
     return header, entries
+
+
+def stored_sizes(data):
+    """The stored size of every entry by name, from the table alone."""
+    words = HEADER.unpack_from(data, 0)
+    count, toc_offset, toc_stored = words[2], words[3], words[4]
+    toc = zlib.decompress(data[toc_offset:toc_offset + toc_stored])
+    sizes = {}
+    for i in range(count):
+        raw_name, _, stored, _, _, _ = RECORD.unpack_from(toc, i * 276)
+        sizes[raw_name[:raw_name.find(b"\0")].decode("latin-1")] = stored
+    return sizes
 
 
 def should_compress(content):

@@ -1,13 +1,17 @@
 """Checks the engine's pack archives against the independent reader and
 writer in pack_format.py.
 
-usage: pack_roundtrip.py ARCHIVE_TOOL WORK_FOLDER
+usage: pack_roundtrip.py ARCHIVE_TOOL WORK_FOLDER [OLD_ARCHIVE]
+
+OLD_ARCHIVE: the same tree as the engine packed it before it deflated with
+libdeflate (zlib level 9, one entry after another).
 """
 import os
 import random
 import shutil
 import subprocess
 import sys
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pack_format  # noqa: E402
@@ -43,6 +47,7 @@ def make_tree(root):
 
 def main():
     tool, work = sys.argv[1], sys.argv[2]
+    old_archive = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     files = make_tree(work)
@@ -62,9 +67,41 @@ def main():
     check("engine archive holds every file", sorted(e[0] for e in entries) == names)
     for name, flags, content in entries:
         check("%s content" % name, content == files.get(name))
-        compress, _ = pack_format.should_compress(files.get(name, b""))
-        check("%s flags %d by the 5%% rule" % (name, flags), flags == (1 if compress else 2))
+        # The engine's deflate is not zlib's: its stored size decides, and
+        # nothing zlib would shrink by a clear margin is left unpacked.
+        stored = pack_format.stored_sizes(data).get(name, 0)
+        if flags == 1:
+            check("%s packed only when that saves more than 5%%" % name, stored * 20 < len(content) * 19)
+        else:
+            packed = len(zlib.compress(content, 9))
+            check("%s stored as is only when packing saves little" % name, packed * 100 >= len(content) * 93)
     check("both kinds of entry present", {e[1] for e in entries} == {1, 2})
+
+    # 1b. An archive the engine wrote before (zlib, one entry at a time) reads
+    # back byte for byte, through the independent reader and the engine.
+    if old_archive:
+        with open(old_archive, "rb") as f:
+            old_data = f.read()
+        try:
+            _, old_entries = pack_format.read_archive(old_data)
+        except pack_format.FormatError as error:
+            check("old archive follows the format", False, str(error))
+            old_entries = []
+        check("old archive holds the tree", {n: c for n, _, c in old_entries} == files)
+        shutil.copy(old_archive, os.path.join(work, "old.pak"))
+        run = subprocess.run([tool, "extract", "old.pak", "old_out"], cwd=work)
+        check("engine extracts the old archive", run.returncode == 0)
+        for name, content in files.items():
+            path = os.path.join(work, "old_out", name)
+            extracted = open(path, "rb").read() if os.path.exists(path) else None
+            check("old archive's %s" % name, extracted == content)
+        # Resaved by the new code, the same entries in the same order.
+        run = subprocess.run([tool, "resave", "old.pak"], cwd=work)
+        check("engine resaves the old archive", run.returncode == 0)
+        with open(os.path.join(work, "old.pak"), "rb") as f:
+            _, resaved = pack_format.read_archive(f.read())
+        check("resaved old archive keeps every entry in order",
+              [(n, c) for n, _, c in resaved] == [(n, c) for n, _, c in old_entries])
 
     # 2. The twin writer writes, the engine reads and extracts.
     twin_names = [("Data/" + n[5:] if i % 2 else n[5:]) for i, n in enumerate(names)]

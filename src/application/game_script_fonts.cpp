@@ -1,0 +1,148 @@
+// The script functions that make and adjust fonts, and the locale they read.
+#include <strings.h>
+
+#include "application/game_script.h"
+#include "font/font.h"
+#include "font/font_manager.h"
+#include "luaplus/luaplus.h"
+#include "script/scripthelper.h"
+#include "ui/ui_manager.h"
+#include "util/engine_globals.h"
+#include "util/log.h"
+
+namespace script {
+
+namespace {
+
+struct LocaleCharSet {
+    const char* locale;
+    uint32_t charSet;
+    int lineSpacing;
+};
+
+// First match wins; the comparison ignores letter case.
+const LocaleCharSet LOCALE_CHARSETS[] = {
+    {"korean", 129, 2},
+    {"chinese", 136, 2},
+    {"taiwanese", 134, 2},
+    {"japanese", 128, 2},
+};
+
+void CharSetOfLocale(uint32_t& charSet, int& lineSpacing)
+{
+    charSet = 1;
+    lineSpacing = 0;
+    for (const LocaleCharSet& entry : LOCALE_CHARSETS) {
+        if (strcasecmp(util::g_LocaleName.c_str(), entry.locale) == 0) {
+            charSet = entry.charSet;
+            lineSpacing = entry.lineSpacing;
+            return;
+        }
+    }
+}
+
+// Owns the temporary state on every path out of ResetFonts.
+struct StateGuard {
+    LuaPlus::LuaState* state;
+    ~StateGuard()
+    {
+        if (state) LuaPlus::LuaState::Destroy(state);
+    }
+};
+
+}  // namespace
+
+void CreateFont(const std::string& name, const std::string& face, int width, int height)
+{
+    FontManager::Instance().CreateSystemFont(name, face, width, static_cast<uint32_t>(height), false, 0, 700, 0);
+}
+
+void ResizeFont(const std::string& name, const std::string& face, int width, int height, int weight,
+                bool dropShadow)
+{
+    FontManager& manager = FontManager::Instance();
+    Font* font = manager.GetFont(name);
+    uint32_t charSet = 1;
+    int lineSpacing = 0;
+    CharSetOfLocale(charSet, lineSpacing);
+    if (font) {
+        font->Create(face, width, static_cast<uint32_t>(height), weight, charSet, false);
+    } else {
+        font = manager.CreateSystemFont(name, face, width, static_cast<uint32_t>(height), dropShadow, 0, weight,
+                                        charSet);
+        if (!font) return;
+    }
+    font->SetLineSpacing(lineSpacing);
+}
+
+void SetFontBorder(const std::string& name, bool border)
+{
+    if (Font* font = FontManager::Instance().GetFont(name)) font->SetBorder(border);
+}
+
+void SetFontColorMask(const std::string& name, float r, float g, float b, float a)
+{
+    if (Font* font = FontManager::Instance().GetFont(name)) font->SetColorMask(math::Vec4(r, g, b, a));
+}
+
+void SetLocale(const std::string& name)
+{
+    util::g_LocaleName = name;
+    ui::GetUIMan().SetLanguage(name);
+    ui::GetUIMan().ReloadLocalizedImages();
+}
+
+void ResetFonts(const std::string& file, const std::string& languageArgument)
+{
+    StateGuard guard{script::CreateState()};
+    if (!guard.state || !script::LoadScriptFile(guard.state, file)) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load font data " << file << "!";
+        return;
+    }
+    std::string language = languageArgument.empty() ? std::string("default") : languageArgument;
+    const LuaPlus::LuaObject fonts = script::GetGlobal(guard.state, "FONTS");
+    if (!fonts.IsTable()) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load font data " << file << ". No active FONTS object!";
+        return;
+    }
+    LuaPlus::LuaObject entry = fonts.GetByName(language.c_str());
+    // Followed once: a language may borrow another one's list.
+    const std::string mapTo = script::GetString(entry, "MapTo", "");
+    if (!mapTo.empty()) {
+        language = mapTo;
+        entry = fonts.GetByName(language.c_str());
+    }
+    if (!entry.IsTable()) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load font data " << file << ". No active language " << language
+                                 << "!";
+        return;
+    }
+    SetLocale(languageArgument);
+
+    FontManager& manager = FontManager::Instance();
+    manager.SetDefaultFont(nullptr);
+    const int count = entry.GetTableCount();
+    for (int i = 1; i <= count; ++i) {
+        const LuaPlus::LuaObject record = entry.GetByIndex(i);
+        const std::string name = script::GetString(record, "Name", "");
+        manager.RemoveFont(name, true);
+        const std::string bitmap = script::GetString(record, "Bitmap", "");
+        if (!bitmap.empty()) {
+            manager.CreateBitmapFont(name, bitmap);
+            continue;
+        }
+        const std::string face = script::GetString(record, "Face", "");
+        const bool border = script::GetBool(record, "Border", false);
+        const bool dropShadow = script::GetBool(record, "HasDropShadow", false);
+        const int width = script::GetInt(record, "Width", 0);
+        const int height = script::GetInt(record, "Height", 20);
+        const int weight = script::GetInt(record, "Weight", 500);
+        const math::Vec4 color = script::GetVec4(record, "Color", math::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
+        ResizeFont(name, face, width, height, weight, dropShadow);
+        SetFontBorder(name, border);
+        SetFontColorMask(name, color.x, color.y, color.z, color.w);
+    }
+    ui::GetUIMan().RefreshFonts();
+}
+
+}  // namespace script
