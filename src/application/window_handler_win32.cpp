@@ -47,6 +47,9 @@ WindowHandlerWin32::WindowHandlerWin32(HINSTANCE instance)
 WindowHandlerWin32::~WindowHandlerWin32()
 {
     if (s_pWindowHandler == this) s_pWindowHandler = nullptr;
+    // A device that outlives its window must not ask a freed handler.
+    Dx8Graphics* graphics = dynamic_cast<Dx8Graphics*>(Graphics::Instance());
+    if (graphics && graphics->GetWindowHandler() == this) graphics->SetWindowHandler(nullptr);
 }
 
 void WindowHandlerWin32::GetFrameSize(uint32_t& width, uint32_t& height)
@@ -283,6 +286,7 @@ bool WindowHandlerWin32::InitGraphics()
     Dx8Graphics* graphics = Dx8Graphics::Instance();
     if (!graphics) return false;
     graphics->SetWindowHandle(m_hWnd);
+    graphics->SetWindowHandler(this);
     if (!graphics->Init()) {
         MessageBoxA(m_hWnd,
                     "Unable to initialize graphics. Is DX8 installed?\n"
