@@ -6,7 +6,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${TARVIK_BUILD_DIR:-build-test}
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_SANITIZE=ON \
+# Warnings in our own code fail the build here (the fuzz build too).
+export TARVIK_WERROR=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_SANITIZE=ON -DTARVIK_WERROR=ON \
   --graphviz="$build/graph/tarvik.dot"
 # Modules link downward only: a cycle in the link graph fails the run.
 python3 scripts/check_link_cycles.py "$build/graph/tarvik.dot"
