@@ -8,6 +8,8 @@
 #include "graphics/dx8_graphics.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "lang/lang_util.h"
+#include "lang/tables/strman.h"
 #include "ui/ui_manager.h"
 #include "util/delegate.h"
 #include "util/file_io.h"
@@ -189,6 +191,33 @@ std::string WindowHandlerWin32::GetUserLanguage()
     if (!known && g_pApp) name = g_pApp->GetDefaultLanguage();
     if (g_pApp && !util::FileExists(g_pApp->GetLocalizationPath(name))) name = g_pApp->GetDefaultLanguage();
     return name;
+}
+
+bool WindowHandlerWin32::OnSystemError(int, const char* name, int severity, uint32_t)
+{
+    if (!name || !*name) {
+        return false;
+    }
+    // Errors can come before the application exists or after it is gone:
+    // the box is shown all the same, only the window steps need the handler.
+    WindowHandler* handler = g_pApp ? g_pApp->GetWindowHandler() : nullptr;
+    if (handler) {
+        handler->OnFocusLost();
+    }
+    const lang::StrMan& table = lang::StrMan::Instance();
+    std::u16string caption = table.GetString("SYSTEM_ERROR");
+    std::u16string text = table.GetString(name);
+    if (text.empty()) {
+        text = lang::ToUnicode(name);
+    }
+    if (caption.empty()) {
+        caption = u"System Error!";
+    }
+    MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK);
+    if (severity > 1 && handler) {
+        handler->Quit();
+    }
+    return true;
 }
 
 LRESULT CALLBACK WindowHandlerWin32::StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
