@@ -415,7 +415,7 @@ TEST_P(BrokenSource, CountsAsNotExportedWhileTheOthersAreWritten)
 
     LuaPlus::LuaState* pState = script::CreateState();
     ASSERT_NE(pState, nullptr);
-    bones::RegisterLua(pState->GetCState());
+    bones::BipedAnimManager::RegisterLua(pState->GetCState());
     EXPECT_NE(pState->DoString("ConvertAnimations()"), 0);
     EXPECT_NE(pState->GetLastError().find("ConvertAnimations: 1 animation could not be exported"), std::string::npos)
         << pState->GetLastError();
