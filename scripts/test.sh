@@ -6,7 +6,10 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${TARVIK_BUILD_DIR:-build-test}
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_SANITIZE=ON \
+# TARVIK_WERROR=ON makes warnings in our own code fail the build here (the
+# fuzz build too).
+export TARVIK_WERROR=${TARVIK_WERROR:-OFF}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_SANITIZE=ON -DTARVIK_WERROR="$TARVIK_WERROR" \
   --graphviz="$build/graph/tarvik.dot"
 # Modules link downward only: a cycle in the link graph fails the run.
 python3 scripts/check_link_cycles.py "$build/graph/tarvik.dot"

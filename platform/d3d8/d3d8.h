@@ -29,7 +29,7 @@ typedef IDirect3DIndexBuffer8* LPDIRECT3DINDEXBUFFER8;
 namespace d3d8 {
 struct TextureStore;
 class Renderer;
-}
+}  // namespace d3d8
 
 // Reference counting as the platform does it: a new object holds one
 // reference; the last Release deletes it.
@@ -63,8 +63,8 @@ public:
                               D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat);
     HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT format, BOOL windowed,
                                        D3DMULTISAMPLE_TYPE samples);
-    HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
-                                   D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat);
+    HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT renderTargetFormat,
+                                   D3DFORMAT depthStencilFormat);
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps);
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                          D3DPRESENT_PARAMETERS* params, IDirect3DDevice8** device);
@@ -136,8 +136,8 @@ private:
     DWORD m_Usage;
     IDirect3DBaseTexture8* m_pContainer = nullptr;
     UINT m_Face = 0, m_Level = 0;
-    std::vector<uint8_t> m_Memory;      // KIND_MEMORY
-    std::vector<uint8_t> m_LockScratch; // GL-held surfaces while locked
+    std::vector<uint8_t> m_Memory;       // KIND_MEMORY
+    std::vector<uint8_t> m_LockScratch;  // GL-held surfaces while locked
     bool m_Locked = false;
     bool m_LockReadOnly = false;
     unsigned m_Renderbuffer = 0;  // KIND_RENDER_TARGET: GL colour renderbuffer
@@ -273,10 +273,9 @@ public:
     HRESULT CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DCubeTexture8** texture);
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** buffer);
-    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                              IDirect3DIndexBuffer8** buffer);
-    HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples,
-                               BOOL lockable, IDirect3DSurface8** surface);
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer8** buffer);
+    HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples, BOOL lockable,
+                               IDirect3DSurface8** surface);
     HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface);
     HRESULT CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, UINT count, IDirect3DSurface8* dest,
                       const POINT* destPoints);
@@ -331,8 +330,8 @@ private:
     ~IDirect3DDevice8() override;
     HRESULT CreateBackBuffer();
     void ResetStates();
-    HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT vertexCount,
-                 UINT stride, const void* indices, bool index32, UINT indexCount, INT baseVertex);
+    HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT vertexCount, UINT stride,
+                 const void* indices, bool index32, UINT indexCount, INT baseVertex);
 
     IDirect3D8* m_pD3D;
     UINT m_Adapter;

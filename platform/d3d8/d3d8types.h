@@ -2,27 +2,7 @@
 // Data types, codes and records of our Direct3D 8 stand-in. The numbering
 // follows the platform's, so values stored or logged by the engine mean the
 // same here.
-#include "win32/windows.h"
-
-#if !__has_include("win32/window.h")
-// The window layer has not declared its handle yet; this is the exact
-// typedef it uses, so both may be seen together.
-struct HWND__;
-typedef HWND__* HWND;
-#endif
-
-#if !__has_include("win32/window.h") && !__has_include("win32/gdi.h")
-typedef struct tagRECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-} RECT;
-typedef struct tagPOINT {
-    LONG x;
-    LONG y;
-} POINT;
-#endif
+#include "win32/windows.h"  // HWND, RECT and POINT among them
 
 #ifndef TARVIK_D3D_GUID_DEFINED
 #define TARVIK_D3D_GUID_DEFINED
@@ -59,7 +39,7 @@ typedef struct _GUID {
 #define E_NOTIMPL (static_cast<HRESULT>(0x80004001u))
 #endif
 #ifndef MAKEFOURCC
-#define MAKEFOURCC(a, b, c, d) \
+#define MAKEFOURCC(a, b, c, d)                                                                    \
     (static_cast<DWORD>(static_cast<BYTE>(a)) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) | \
      (static_cast<DWORD>(static_cast<BYTE>(c)) << 16) | (static_cast<DWORD>(static_cast<BYTE>(d)) << 24))
 #endif
@@ -96,7 +76,7 @@ typedef struct _GUID {
 
 typedef DWORD D3DCOLOR;
 #define D3DCOLOR_ARGB(a, r, g, b) \
-    (static_cast<D3DCOLOR>((((a) & 0xff) << 24) | (((r) & 0xff) << 16) | (((g) & 0xff) << 8) | ((b) & 0xff)))
+    (static_cast<D3DCOLOR>((((a)&0xff) << 24) | (((r)&0xff) << 16) | (((g)&0xff) << 8) | ((b)&0xff)))
 #define D3DCOLOR_XRGB(r, g, b) D3DCOLOR_ARGB(0xff, r, g, b)
 
 enum D3DFORMAT : DWORD {
@@ -361,8 +341,18 @@ enum D3DSTENCILOP : DWORD {
     D3DSTENCILOP_FORCE_DWORD = 0x7fffffff
 };
 
-enum D3DFILLMODE : DWORD { D3DFILL_POINT = 1, D3DFILL_WIREFRAME = 2, D3DFILL_SOLID = 3, D3DFILL_FORCE_DWORD = 0x7fffffff };
-enum D3DSHADEMODE : DWORD { D3DSHADE_FLAT = 1, D3DSHADE_GOURAUD = 2, D3DSHADE_PHONG = 3, D3DSHADE_FORCE_DWORD = 0x7fffffff };
+enum D3DFILLMODE : DWORD {
+    D3DFILL_POINT = 1,
+    D3DFILL_WIREFRAME = 2,
+    D3DFILL_SOLID = 3,
+    D3DFILL_FORCE_DWORD = 0x7fffffff
+};
+enum D3DSHADEMODE : DWORD {
+    D3DSHADE_FLAT = 1,
+    D3DSHADE_GOURAUD = 2,
+    D3DSHADE_PHONG = 3,
+    D3DSHADE_FORCE_DWORD = 0x7fffffff
+};
 enum D3DZBUFFERTYPE : DWORD { D3DZB_FALSE = 0, D3DZB_TRUE = 1, D3DZB_USEW = 2, D3DZB_FORCE_DWORD = 0x7fffffff };
 enum D3DVERTEXBLENDFLAGS : DWORD { D3DVBF_DISABLE = 0, D3DVBF_FORCE_DWORD = 0x7fffffff };
 
@@ -420,7 +410,12 @@ enum D3DPOOL : DWORD {
 #define D3DCLEAR_ZBUFFER 0x00000002L
 #define D3DCLEAR_STENCIL 0x00000004L
 
-enum D3DDEVTYPE : DWORD { D3DDEVTYPE_HAL = 1, D3DDEVTYPE_REF = 2, D3DDEVTYPE_SW = 3, D3DDEVTYPE_FORCE_DWORD = 0x7fffffff };
+enum D3DDEVTYPE : DWORD {
+    D3DDEVTYPE_HAL = 1,
+    D3DDEVTYPE_REF = 2,
+    D3DDEVTYPE_SW = 3,
+    D3DDEVTYPE_FORCE_DWORD = 0x7fffffff
+};
 
 #define D3DCREATE_FPU_PRESERVE 0x00000002L
 #define D3DCREATE_MULTITHREADED 0x00000004L

@@ -36,16 +36,15 @@ typedef struct _D3DXIMAGE_INFO {
 } D3DXIMAGE_INFO;
 
 HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_INFO* info);
-HRESULT D3DXCheckTextureRequirements(IDirect3DDevice8* device, UINT* width, UINT* height, UINT* mipLevels,
-                                     DWORD usage, D3DFORMAT* format, D3DPOOL pool);
+HRESULT D3DXCheckTextureRequirements(IDirect3DDevice8* device, UINT* width, UINT* height, UINT* mipLevels, DWORD usage,
+                                     D3DFORMAT* format, D3DPOOL pool);
 HRESULT D3DXCreateTexture(IDirect3DDevice8* device, UINT width, UINT height, UINT mipLevels, DWORD usage,
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture8** texture);
 // The palette arguments of the platform are accepted and ignored (pass null).
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size, UINT width,
                                             UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                             DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
-                                            D3DXIMAGE_INFO* sourceInfo, void* palette,
-                                            IDirect3DTexture8** texture);
+                                            D3DXIMAGE_INFO* sourceInfo, void* palette, IDirect3DTexture8** texture);
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice8* device, const void* data, UINT size,
                                           IDirect3DTexture8** texture);
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice8* device, const char* path, IDirect3DTexture8** texture);
@@ -56,8 +55,7 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* dest, const void* destPale
                                    DWORD filter, D3DCOLOR colorKey);
 HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface8* dest, const void* destPalette, const RECT* destRect,
                                   const void* sourceMemory, D3DFORMAT sourceFormat, UINT sourcePitch,
-                                  const void* sourcePalette, const RECT* sourceRect, DWORD filter,
-                                  D3DCOLOR colorKey);
+                                  const void* sourcePalette, const RECT* sourceRect, DWORD filter, D3DCOLOR colorKey);
 // Only D3DXIFF_BMP is written (24-bit, alpha dropped, as the platform does).
 HRESULT D3DXSaveSurfaceToFileA(const char* path, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface8* surface,
                                const void* palette, const RECT* sourceRect);

@@ -41,9 +41,9 @@ struct Picture {
     D3DXIMAGE_FILEFORMAT fileFormat = D3DXIFF_BMP;
     UINT mipLevels = 1;
     bool cube = false;
-    std::vector<uint32_t> argb;                  // level 0 (face 0) pixels
-    std::vector<std::vector<uint8_t>> blocks;    // DXT: per face*levels+level
-    std::vector<std::vector<uint32_t>> faces;    // cube: ARGB of each face's top level
+    std::vector<uint32_t> argb;                // level 0 (face 0) pixels
+    std::vector<std::vector<uint8_t>> blocks;  // DXT: per face*levels+level
+    std::vector<std::vector<uint32_t>> faces;  // cube: ARGB of each face's top level
 };
 
 D3DFORMAT AlphaFormat(bool alpha) { return alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8; }
@@ -58,7 +58,8 @@ uint32_t Be32(const uint8_t* p) { return (static_cast<uint32_t>(p[0]) << 24) | (
 // expand to bounds it: uncompressed pixels must be there in full, a TGA run
 // packet covers at most 128 pixels, deflate inflates at most about 1032:1,
 // and a Huffman-coded JPEG spends at least one bit on every 8 x 8 block.
-bool HoldsPicture(const char* kind, uint64_t needed, uint64_t present, UINT size, UINT width, UINT height) {
+bool HoldsPicture(const char* kind, uint64_t needed, uint64_t present, UINT size, UINT width, UINT height)
+{
     if (needed <= present) return true;
     LOG_MSG(util::MSG_ERROR) << kind << " file of " << size << " bytes cannot hold " << width << " x " << height
                              << " pixels";
@@ -68,15 +69,23 @@ bool HoldsPicture(const char* kind, uint64_t needed, uint64_t present, UINT size
 const uint64_t kDeflateMostRatio = 1032;
 const uint64_t kTgaRunPixels = 128;
 
-bool PngFitsFile(const uint8_t* data, UINT size, UINT width, UINT height) {
+bool PngFitsFile(const uint8_t* data, UINT size, UINT width, UINT height)
+{
     // The header was read already, so the IHDR chunk is whole.
     const uint32_t depth = data[24];
     uint32_t channels = 1;
     switch (data[25]) {
-    case 2: channels = 3; break;
-    case 4: channels = 2; break;
-    case 6: channels = 4; break;
-    default: break;
+    case 2:
+        channels = 3;
+        break;
+    case 4:
+        channels = 2;
+        break;
+    case 6:
+        channels = 4;
+        break;
+    default:
+        break;
     }
     // The smallest filtered image: one filter byte per row (an interlaced
     // image has more rows, so this bounds it too).
@@ -91,7 +100,8 @@ bool PngFitsFile(const uint8_t* data, UINT size, UINT width, UINT height) {
     return HoldsPicture("PNG", (raw * height + kDeflateMostRatio - 1) / kDeflateMostRatio, idat, size, width, height);
 }
 
-bool TgaFitsFile(const uint8_t* data, UINT size, UINT width, UINT height) {
+bool TgaFitsFile(const uint8_t* data, UINT size, UINT width, UINT height)
+{
     if (size < 18) return HoldsPicture("TGA", 18, size, size, width, height);
     const bool indexed = data[1] == 1;
     const bool runs = data[2] >= 8;
@@ -104,7 +114,8 @@ bool TgaFitsFile(const uint8_t* data, UINT size, UINT width, UINT height) {
     return HoldsPicture("TGA", start + body, size, size, width, height);
 }
 
-bool BmpFitsFile(const uint8_t* data, UINT size, UINT width, UINT height) {
+bool BmpFitsFile(const uint8_t* data, UINT size, UINT width, UINT height)
+{
     if (size < 30) return HoldsPicture("BMP", 30, size, size, width, height);
     const uint32_t headerSize = Le32(data + 14);
     const uint32_t bits = headerSize == 12 ? Le16(data + 24) : Le16(data + 28);
@@ -113,7 +124,8 @@ bool BmpFitsFile(const uint8_t* data, UINT size, UINT width, UINT height) {
     return HoldsPicture("BMP", start + stride * height, size, size, width, height);
 }
 
-bool ReadPng(const uint8_t* data, UINT size, Picture& out, bool infoOnly) {
+bool ReadPng(const uint8_t* data, UINT size, Picture& out, bool infoOnly)
+{
     png_image image;
     std::memset(&image, 0, sizeof(image));
     image.version = PNG_IMAGE_VERSION;
@@ -148,7 +160,8 @@ struct JpegError {
 void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 void JpegQuiet(j_common_ptr, int) {}
 
-bool ReadJpeg(const uint8_t* data, UINT size, Picture& out, bool infoOnly) {
+bool ReadJpeg(const uint8_t* data, UINT size, Picture& out, bool infoOnly)
+{
     if (size < 3 || data[0] != 0xFF || data[1] != 0xD8) return false;
     jpeg_decompress_struct info;
     JpegError err;
@@ -183,8 +196,8 @@ bool ReadJpeg(const uint8_t* data, UINT size, Picture& out, bool infoOnly) {
     // (and was never part of the baseline decoders this stands in for).
     uint64_t blocks = 0;
     for (int c = 0; c < info.num_components; ++c)
-        blocks = std::max<uint64_t>(blocks, static_cast<uint64_t>(info.comp_info[c].width_in_blocks) *
-                                                info.comp_info[c].height_in_blocks);
+        blocks = std::max<uint64_t>(
+            blocks, static_cast<uint64_t>(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks);
     if (info.arith_code) LOG_MSG(util::MSG_ERROR) << "Arithmetic-coded JPEG files are not supported";
     if (info.arith_code || !HoldsPicture("JPEG", (blocks + 7) / 8, size, size, out.width, out.height)) {
         jpeg_destroy_decompress(&info);
@@ -200,8 +213,7 @@ bool ReadJpeg(const uint8_t* data, UINT size, Picture& out, bool infoOnly) {
         const UINT y = info.output_scanline;
         jpeg_read_scanlines(&info, &row, 1);
         for (UINT x = 0; x < out.width; ++x)
-            out.argb[y * out.width + x] =
-                0xFF000000u | (rows[x * 3] << 16) | (rows[x * 3 + 1] << 8) | rows[x * 3 + 2];
+            out.argb[y * out.width + x] = 0xFF000000u | (rows[x * 3] << 16) | (rows[x * 3 + 1] << 8) | rows[x * 3 + 2];
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -209,7 +221,8 @@ bool ReadJpeg(const uint8_t* data, UINT size, Picture& out, bool infoOnly) {
     return true;
 }
 
-bool ReadStb(const uint8_t* data, UINT size, Picture& out, bool infoOnly, D3DXIMAGE_FILEFORMAT kind) {
+bool ReadStb(const uint8_t* data, UINT size, Picture& out, bool infoOnly, D3DXIMAGE_FILEFORMAT kind)
+{
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &comp)) return false;
     if (w <= 0 || h <= 0 || static_cast<UINT>(w) > kMaxSide || static_cast<UINT>(h) > kMaxSide) return false;
@@ -230,29 +243,39 @@ bool ReadStb(const uint8_t* data, UINT size, Picture& out, bool infoOnly, D3DXIM
     return true;
 }
 
-D3DFORMAT DdsFormat(const uint8_t* pf) {
+D3DFORMAT DdsFormat(const uint8_t* pf)
+{
     const uint32_t flags = Le32(pf + 4), fourcc = Le32(pf + 8), bits = Le32(pf + 12);
     const uint32_t r = Le32(pf + 16), g = Le32(pf + 20), b = Le32(pf + 24), a = Le32(pf + 28);
     if (flags & 0x4) {
         switch (fourcc) {
-        case D3DFMT_DXT1: case D3DFMT_DXT2: case D3DFMT_DXT3: case D3DFMT_DXT4: case D3DFMT_DXT5:
+        case D3DFMT_DXT1:
+        case D3DFMT_DXT2:
+        case D3DFMT_DXT3:
+        case D3DFMT_DXT4:
+        case D3DFMT_DXT5:
             return static_cast<D3DFORMAT>(fourcc);
-        default: return D3DFMT_UNKNOWN;
+        default:
+            return D3DFMT_UNKNOWN;
         }
     }
     const bool alpha = (flags & 0x1) != 0;
-    if (bits == 32 && r == 0xFF0000 && g == 0xFF00 && b == 0xFF) return alpha && a == 0xFF000000u ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    if (bits == 32 && r == 0xFF0000 && g == 0xFF00 && b == 0xFF)
+        return alpha && a == 0xFF000000u ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     if (bits == 24 && r == 0xFF0000 && g == 0xFF00 && b == 0xFF) return D3DFMT_R8G8B8;
     if (bits == 16 && r == 0xF800 && g == 0x7E0 && b == 0x1F) return D3DFMT_R5G6B5;
-    if (bits == 16 && r == 0x7C00 && g == 0x3E0 && b == 0x1F) return alpha && a == 0x8000 ? D3DFMT_A1R5G5B5 : D3DFMT_X1R5G5B5;
-    if (bits == 16 && r == 0xF00 && g == 0xF0 && b == 0xF) return alpha && a == 0xF000 ? D3DFMT_A4R4G4B4 : D3DFMT_X4R4G4B4;
+    if (bits == 16 && r == 0x7C00 && g == 0x3E0 && b == 0x1F)
+        return alpha && a == 0x8000 ? D3DFMT_A1R5G5B5 : D3DFMT_X1R5G5B5;
+    if (bits == 16 && r == 0xF00 && g == 0xF0 && b == 0xF)
+        return alpha && a == 0xF000 ? D3DFMT_A4R4G4B4 : D3DFMT_X4R4G4B4;
     if (bits == 8 && alpha && a == 0xFF && r == 0) return D3DFMT_A8;
     if (bits == 8 && (flags & 0x20000)) return D3DFMT_L8;
     if (bits == 16 && (flags & 0x20000) && alpha) return D3DFMT_A8L8;
     return D3DFMT_UNKNOWN;
 }
 
-bool ReadDds(const uint8_t* data, UINT size, Picture& out, bool infoOnly) {
+bool ReadDds(const uint8_t* data, UINT size, Picture& out, bool infoOnly)
+{
     if (size < 128 || std::memcmp(data, "DDS ", 4) != 0 || Le32(data + 4) != 124) return false;
     const UINT height = Le32(data + 12), width = Le32(data + 16);
     UINT mips = Le32(data + 28);
@@ -298,7 +321,8 @@ bool ReadDds(const uint8_t* data, UINT size, Picture& out, bool infoOnly) {
     return true;
 }
 
-bool ReadPicture(const void* data, UINT size, Picture& out, bool infoOnly) {
+bool ReadPicture(const void* data, UINT size, Picture& out, bool infoOnly)
+{
     if (!data || size == 0) return false;
     const uint8_t* d = static_cast<const uint8_t*>(data);
     if (size >= 4 && std::memcmp(d, "DDS ", 4) == 0) return ReadDds(d, size, out, infoOnly);
@@ -310,7 +334,8 @@ bool ReadPicture(const void* data, UINT size, Picture& out, bool infoOnly) {
 
 // Scales an ARGB picture. Point sampling for the point filter, otherwise
 // the average of the source pixels each destination pixel covers.
-std::vector<uint32_t> Resample(const std::vector<uint32_t>& src, UINT sw, UINT sh, UINT dw, UINT dh, DWORD filter) {
+std::vector<uint32_t> Resample(const std::vector<uint32_t>& src, UINT sw, UINT sh, UINT dw, UINT dh, DWORD filter)
+{
     std::vector<uint32_t> dst(static_cast<size_t>(dw) * dh, 0);
     const DWORD kind = filter & 0xFFFF;
     if (kind == D3DX_FILTER_NONE) {
@@ -350,19 +375,22 @@ std::vector<uint32_t> Resample(const std::vector<uint32_t>& src, UINT sw, UINT s
     return dst;
 }
 
-void ApplyColorKey(std::vector<uint32_t>& pixels, D3DCOLOR key) {
+void ApplyColorKey(std::vector<uint32_t>& pixels, D3DCOLOR key)
+{
     if (key == 0) return;
     for (uint32_t& p : pixels)
         if (p == key) p = 0;
 }
 
-UINT RoundPow2(UINT v) {
+UINT RoundPow2(UINT v)
+{
     UINT p = 1;
     while (p < v) p <<= 1;
     return p;
 }
 
-D3DFORMAT Substitute(IDirect3DDevice8* device, D3DFORMAT wanted, DWORD usage, D3DRESOURCETYPE type) {
+D3DFORMAT Substitute(IDirect3DDevice8* device, D3DFORMAT wanted, DWORD usage, D3DRESOURCETYPE type)
+{
     IDirect3D8* d3d = nullptr;
     device->GetDirect3D(&d3d);
     D3DDISPLAYMODE mode;
@@ -390,16 +418,18 @@ D3DFORMAT Substitute(IDirect3DDevice8* device, D3DFORMAT wanted, DWORD usage, D3
 
 }  // namespace
 
-HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_INFO* info) {
+HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_INFO* info)
+{
     Picture p;
     if (!info || !ReadPicture(data, size, p, true)) return D3DXERR_INVALIDDATA;
-    *info = {p.width, p.height, 1, p.mipLevels, p.format, p.cube ? D3DRTYPE_CUBETEXTURE : D3DRTYPE_TEXTURE,
+    *info = {p.width,     p.height, 1, p.mipLevels, p.format, p.cube ? D3DRTYPE_CUBETEXTURE : D3DRTYPE_TEXTURE,
              p.fileFormat};
     return D3D_OK;
 }
 
 HRESULT D3DXCheckTextureRequirements(IDirect3DDevice8* device, UINT* width, UINT* height, UINT* mipLevels, DWORD usage,
-                                     D3DFORMAT* format, D3DPOOL pool) {
+                                     D3DFORMAT* format, D3DPOOL pool)
+{
     if (!device) return D3DERR_INVALIDCALL;
     D3DCAPS8 caps;
     device->GetDeviceCaps(&caps);
@@ -438,7 +468,8 @@ HRESULT D3DXCheckTextureRequirements(IDirect3DDevice8* device, UINT* width, UINT
 }
 
 HRESULT D3DXCreateTexture(IDirect3DDevice8* device, UINT width, UINT height, UINT mipLevels, DWORD usage,
-                          D3DFORMAT format, D3DPOOL pool, IDirect3DTexture8** texture) {
+                          D3DFORMAT format, D3DPOOL pool, IDirect3DTexture8** texture)
+{
     if (!device || !texture) return D3DERR_INVALIDCALL;
     HRESULT hr = D3DXCheckTextureRequirements(device, &width, &height, &mipLevels, usage, &format, pool);
     if (FAILED(hr)) return hr;
@@ -448,11 +479,14 @@ HRESULT D3DXCreateTexture(IDirect3DDevice8* device, UINT width, UINT height, UIN
 namespace {
 // Fills every level of a face from ARGB pixels of the top level, each level
 // averaged from the one above.
-bool FillLevels(IDirect3DBaseTexture8* t, UINT face, std::vector<uint32_t> level0, DWORD mipFilter) {
+bool FillLevels(IDirect3DBaseTexture8* t, UINT face, std::vector<uint32_t> level0, DWORD mipFilter)
+{
     std::vector<uint32_t> pixels = std::move(level0);
     for (UINT l = 0; l < t->GetLevelCount(); ++l) {
         const UINT w = t->Width(l), h = t->Height(l);
-        if (l > 0) pixels = Resample(pixels, t->Width(l - 1), t->Height(l - 1), w, h, mipFilter == D3DX_FILTER_POINT ? D3DX_FILTER_POINT : D3DX_FILTER_BOX);
+        if (l > 0)
+            pixels = Resample(pixels, t->Width(l - 1), t->Height(l - 1), w, h,
+                              mipFilter == D3DX_FILTER_POINT ? D3DX_FILTER_POINT : D3DX_FILTER_BOX);
         if (!d3d8::EncodeImage(t->Format(), w, h, pixels.data(), t->LevelBits(face, l), t->LevelPitch(l))) return false;
         t->MarkDirty(face, l);
     }
@@ -463,13 +497,15 @@ bool FillLevels(IDirect3DBaseTexture8* t, UINT face, std::vector<uint32_t> level
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size, UINT width,
                                             UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                             DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
-                                            D3DXIMAGE_INFO* sourceInfo, void*, IDirect3DTexture8** texture) {
+                                            D3DXIMAGE_INFO* sourceInfo, void*, IDirect3DTexture8** texture)
+{
     if (!device || !texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
     Picture p;
     if (!ReadPicture(data, size, p, false)) return D3DXERR_INVALIDDATA;
     if (sourceInfo)
-        *sourceInfo = {p.width, p.height, 1, p.mipLevels, p.format, p.cube ? D3DRTYPE_CUBETEXTURE : D3DRTYPE_TEXTURE,
+        *sourceInfo = {p.width,     p.height, 1,
+                       p.mipLevels, p.format, p.cube ? D3DRTYPE_CUBETEXTURE : D3DRTYPE_TEXTURE,
                        p.fileFormat};
     UINT w = (width == 0 || width == D3DX_DEFAULT) ? p.width : width;
     UINT h = (height == 0 || height == D3DX_DEFAULT) ? p.height : height;
@@ -487,12 +523,15 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void
         std::vector<uint32_t> prev;
         for (UINT l = 0; l < t->GetLevelCount(); ++l) {
             if (l < p.mipLevels) {
-                std::memcpy(t->LevelBits(0, l), p.blocks[l].data(), std::min<size_t>(p.blocks[l].size(), t->LevelSize(l)));
+                std::memcpy(t->LevelBits(0, l), p.blocks[l].data(),
+                            std::min<size_t>(p.blocks[l].size(), t->LevelSize(l)));
                 t->MarkDirty(0, l);
             } else {
                 std::vector<uint32_t> src(static_cast<size_t>(t->Width(l - 1)) * t->Height(l - 1));
-                d3d8::DecodeImage(f, t->Width(l - 1), t->Height(l - 1), t->LevelBits(0, l - 1), t->LevelPitch(l - 1), src.data());
-                std::vector<uint32_t> down = Resample(src, t->Width(l - 1), t->Height(l - 1), t->Width(l), t->Height(l), D3DX_FILTER_BOX);
+                d3d8::DecodeImage(f, t->Width(l - 1), t->Height(l - 1), t->LevelBits(0, l - 1), t->LevelPitch(l - 1),
+                                  src.data());
+                std::vector<uint32_t> down =
+                    Resample(src, t->Width(l - 1), t->Height(l - 1), t->Width(l), t->Height(l), D3DX_FILTER_BOX);
                 d3d8::EncodeImage(f, t->Width(l), t->Height(l), down.data(), t->LevelBits(0, l), t->LevelPitch(l));
                 t->MarkDirty(0, l);
             }
@@ -511,13 +550,15 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void
 }
 
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice8* device, const void* data, UINT size,
-                                          IDirect3DTexture8** texture) {
+                                          IDirect3DTexture8** texture)
+{
     return D3DXCreateTextureFromFileInMemoryEx(device, data, size, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
                                                D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
                                                nullptr, texture);
 }
 
-HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice8* device, const char* path, IDirect3DTexture8** texture) {
+HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice8* device, const char* path, IDirect3DTexture8** texture)
+{
     if (!path || !texture) return D3DERR_INVALIDCALL;
     FILE* f = crt::fopen(path, "rb");
     if (!f) return D3DERR_NOTFOUND;
@@ -530,7 +571,8 @@ HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice8* device, const char* path, I
 }
 
 HRESULT D3DXCreateCubeTextureFromFileInMemory(IDirect3DDevice8* device, const void* data, UINT size,
-                                              IDirect3DCubeTexture8** texture) {
+                                              IDirect3DCubeTexture8** texture)
+{
     if (!device || !texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
     Picture p;
@@ -546,13 +588,15 @@ HRESULT D3DXCreateCubeTextureFromFileInMemory(IDirect3DDevice8* device, const vo
 }
 
 namespace {
-bool ValidRect(const RECT& r, UINT w, UINT h) {
+bool ValidRect(const RECT& r, UINT w, UINT h)
+{
     return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && static_cast<UINT>(r.right) <= w &&
            static_cast<UINT>(r.bottom) <= h;
 }
 
 HRESULT PutPixels(IDirect3DSurface8* dest, const RECT* destRect, const std::vector<uint32_t>& src, UINT sw, UINT sh,
-                  DWORD filter, D3DCOLOR colorKey) {
+                  DWORD filter, D3DCOLOR colorKey)
+{
     RECT dr = {0, 0, static_cast<LONG>(dest->Width()), static_cast<LONG>(dest->Height())};
     if (destRect) dr = *destRect;
     if (!ValidRect(dr, dest->Width(), dest->Height())) return D3DERR_INVALIDCALL;
@@ -574,7 +618,8 @@ HRESULT PutPixels(IDirect3DSurface8* dest, const RECT* destRect, const std::vect
 
 HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* dest, const void*, const RECT* destRect,
                                    IDirect3DSurface8* source, const void*, const RECT* sourceRect, DWORD filter,
-                                   D3DCOLOR colorKey) {
+                                   D3DCOLOR colorKey)
+{
     if (!dest || !source) return D3DERR_INVALIDCALL;
     std::vector<uint32_t> all;
     if (!source->ReadARGB(all)) return D3DERR_INVALIDCALL;
@@ -590,7 +635,8 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* dest, const void*, const R
 
 HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface8* dest, const void*, const RECT* destRect, const void* sourceMemory,
                                   D3DFORMAT sourceFormat, UINT sourcePitch, const void*, const RECT* sourceRect,
-                                  DWORD filter, D3DCOLOR colorKey) {
+                                  DWORD filter, D3DCOLOR colorKey)
+{
     if (!dest || !sourceMemory || !sourceRect) return D3DERR_INVALIDCALL;
     const RECT& sr = *sourceRect;
     if (sr.left < 0 || sr.top < 0 || sr.right <= sr.left || sr.bottom <= sr.top) return D3DERR_INVALIDCALL;
@@ -609,14 +655,16 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface8* dest, const void*, const RE
 }
 
 namespace {
-void AppendBytes(void* context, void* data, int size) {
+void AppendBytes(void* context, void* data, int size)
+{
     auto* out = static_cast<std::vector<uint8_t>*>(context);
     out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
 }
 }  // namespace
 
-HRESULT D3DXSaveSurfaceToFileA(const char* path, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface8* surface,
-                               const void*, const RECT* sourceRect) {
+HRESULT D3DXSaveSurfaceToFileA(const char* path, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface8* surface, const void*,
+                               const RECT* sourceRect)
+{
     if (!path || !surface) return D3DERR_INVALIDCALL;
     if (format != D3DXIFF_BMP) return E_NOTIMPL;
     std::vector<uint32_t> all;

@@ -2,36 +2,42 @@
 #include "d3d8/internal.h"
 
 ID3DXRenderToSurface::ID3DXRenderToSurface(IDirect3DDevice8* device, const D3DXRTS_DESC& desc)
-    : m_pDevice(device), m_Desc(desc) {
+    : m_pDevice(device), m_Desc(desc)
+{
     m_pDevice->AddRef();
 }
 
-ID3DXRenderToSurface::~ID3DXRenderToSurface() {
+ID3DXRenderToSurface::~ID3DXRenderToSurface()
+{
     if (m_Active) EndScene();
     m_pDevice->Release();
 }
 
 HRESULT D3DXCreateRenderToSurface(IDirect3DDevice8* device, UINT width, UINT height, D3DFORMAT format,
-                                  BOOL depthStencil, D3DFORMAT depthStencilFormat, ID3DXRenderToSurface** out) {
+                                  BOOL depthStencil, D3DFORMAT depthStencilFormat, ID3DXRenderToSurface** out)
+{
     if (!device || !out || width == 0 || height == 0) return D3DERR_INVALIDCALL;
     *out = new ID3DXRenderToSurface(device, {width, height, format, depthStencil, depthStencilFormat});
     return D3D_OK;
 }
 
-HRESULT ID3DXRenderToSurface::GetDevice(IDirect3DDevice8** device) {
+HRESULT ID3DXRenderToSurface::GetDevice(IDirect3DDevice8** device)
+{
     if (!device) return D3DERR_INVALIDCALL;
     m_pDevice->AddRef();
     *device = m_pDevice;
     return D3D_OK;
 }
 
-HRESULT ID3DXRenderToSurface::GetDesc(D3DXRTS_DESC* desc) {
+HRESULT ID3DXRenderToSurface::GetDesc(D3DXRTS_DESC* desc)
+{
     if (!desc) return D3DERR_INVALIDCALL;
     *desc = m_Desc;
     return D3D_OK;
 }
 
-HRESULT ID3DXRenderToSurface::BeginScene(IDirect3DSurface8* surface, const D3DVIEWPORT8* viewport) {
+HRESULT ID3DXRenderToSurface::BeginScene(IDirect3DSurface8* surface, const D3DVIEWPORT8* viewport)
+{
     if (!surface || m_Active) return D3DERR_INVALIDCALL;
     if (surface->Width() != m_Desc.Width || surface->Height() != m_Desc.Height) return D3DERR_INVALIDCALL;
     m_pDevice->GetRenderTarget(&m_pSaved);
@@ -58,7 +64,8 @@ HRESULT ID3DXRenderToSurface::BeginScene(IDirect3DSurface8* surface, const D3DVI
     return D3D_OK;
 }
 
-HRESULT ID3DXRenderToSurface::EndScene() {
+HRESULT ID3DXRenderToSurface::EndScene()
+{
     if (!m_Active) return D3DERR_INVALIDCALL;
     m_Active = false;
     if (m_OwnScene) m_pDevice->EndScene();
@@ -71,7 +78,8 @@ HRESULT ID3DXRenderToSurface::EndScene() {
     return D3D_OK;
 }
 
-const char* DXGetErrorString8A(HRESULT hr) {
+const char* DXGetErrorString8A(HRESULT hr)
+{
     struct Entry {
         HRESULT code;
         const char* name;

@@ -7,19 +7,22 @@
 #include "util/log.h"
 
 namespace {
-std::set<IDirect3DDevice8*>& Devices() {
+std::set<IDirect3DDevice8*>& Devices()
+{
     static std::set<IDirect3DDevice8*> devices;
     return devices;
 }
 
-D3DMATRIX Identity() {
+D3DMATRIX Identity()
+{
     D3DMATRIX m;
     std::memset(&m, 0, sizeof(m));
     m._11 = m._22 = m._33 = m._44 = 1.0f;
     return m;
 }
 
-DWORD FloatBits(float f) {
+DWORD FloatBits(float f)
+{
     DWORD d;
     std::memcpy(&d, &f, 4);
     return d;
@@ -27,14 +30,16 @@ DWORD FloatBits(float f) {
 }  // namespace
 
 IDirect3DDevice8::IDirect3DDevice8(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD flags)
-    : m_pD3D(d3d), m_Adapter(adapter), m_DevType(type), m_FocusWindow(focus), m_BehaviorFlags(flags) {
+    : m_pD3D(d3d), m_Adapter(adapter), m_DevType(type), m_FocusWindow(focus), m_BehaviorFlags(flags)
+{
     m_pD3D->AddRef();
     m_pRenderer.reset(new d3d8::Renderer(this));
     Devices().insert(this);
     ResetStates();
 }
 
-IDirect3DDevice8::~IDirect3DDevice8() {
+IDirect3DDevice8::~IDirect3DDevice8()
+{
     // Every resource holds a reference on us, so none is left; only the
     // back buffer, which is part of the device.
     m_pRenderTarget = nullptr;
@@ -45,7 +50,8 @@ IDirect3DDevice8::~IDirect3DDevice8() {
     m_pD3D->Release();
 }
 
-void IDirect3DDevice8::ResetStates() {
+void IDirect3DDevice8::ResetStates()
+{
     std::memset(m_RenderStates, 0, sizeof(m_RenderStates));
     DWORD* rs = m_RenderStates;
     rs[D3DRS_ZENABLE] = m_Params.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
@@ -98,7 +104,8 @@ void IDirect3DDevice8::ResetStates() {
     if (m_pRenderer) m_pRenderer->InvalidateAll();
 }
 
-HRESULT IDirect3DDevice8::CreateBackBuffer() {
+HRESULT IDirect3DDevice8::CreateBackBuffer()
+{
     UINT w = m_Params.BackBufferWidth, h = m_Params.BackBufferHeight;
     if (w == 0 || h == 0) {
         // A windowed device without a size takes its window's; we have no
@@ -117,7 +124,8 @@ HRESULT IDirect3DDevice8::CreateBackBuffer() {
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::TestCooperativeLevel() {
+HRESULT IDirect3DDevice8::TestCooperativeLevel()
+{
     d3d8::Stats().testCooperativeLevel++;
     HRESULT queued;
     if (d3d8::NextCooperativeLevel(&queued)) return queued;
@@ -126,7 +134,8 @@ HRESULT IDirect3DDevice8::TestCooperativeLevel() {
 
 UINT IDirect3DDevice8::GetAvailableTextureMem() { return d3d8::CurrentProfile().availableTextureMem; }
 
-HRESULT IDirect3DDevice8::GetDirect3D(IDirect3D8** d3d) {
+HRESULT IDirect3DDevice8::GetDirect3D(IDirect3D8** d3d)
+{
     if (!d3d) return D3DERR_INVALIDCALL;
     m_pD3D->AddRef();
     *d3d = m_pD3D;
@@ -135,9 +144,13 @@ HRESULT IDirect3DDevice8::GetDirect3D(IDirect3D8** d3d) {
 
 HRESULT IDirect3DDevice8::GetDeviceCaps(D3DCAPS8* caps) { return m_pD3D->GetDeviceCaps(m_Adapter, m_DevType, caps); }
 
-HRESULT IDirect3DDevice8::GetDisplayMode(D3DDISPLAYMODE* mode) { return m_pD3D->GetAdapterDisplayMode(m_Adapter, mode); }
+HRESULT IDirect3DDevice8::GetDisplayMode(D3DDISPLAYMODE* mode)
+{
+    return m_pD3D->GetAdapterDisplayMode(m_Adapter, mode);
+}
 
-HRESULT IDirect3DDevice8::Reset(D3DPRESENT_PARAMETERS* params) {
+HRESULT IDirect3DDevice8::Reset(D3DPRESENT_PARAMETERS* params)
+{
     d3d8::Stats().reset++;
     if (!params) return D3DERR_INVALIDCALL;
     if (d3d8::ShouldFail(d3d8::FAIL_RESET)) {
@@ -145,8 +158,7 @@ HRESULT IDirect3DDevice8::Reset(D3DPRESENT_PARAMETERS* params) {
         return D3DERR_DEVICELOST;
     }
     if (d3d8::StrictReset() && m_LiveDefaultPool > 0) {
-        LOG_MSG(util::MSG_WARNING) << "Reset refused: " << m_LiveDefaultPool
-                                   << " default-pool objects are still alive";
+        LOG_MSG(util::MSG_WARNING) << "Reset refused: " << m_LiveDefaultPool << " default-pool objects are still alive";
         m_Lost = true;
         return D3DERR_INVALIDCALL;
     }
@@ -171,7 +183,8 @@ HRESULT IDirect3DDevice8::Reset(D3DPRESENT_PARAMETERS* params) {
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::Present(const RECT*, const RECT*, HWND, const void*) {
+HRESULT IDirect3DDevice8::Present(const RECT*, const RECT*, HWND, const void*)
+{
     d3d8::Stats().present++;
     if (d3d8::ShouldFail(d3d8::FAIL_PRESENT_LOST)) m_Lost = true;
     if (m_Lost) return D3DERR_DEVICELOST;
@@ -194,7 +207,8 @@ HRESULT IDirect3DDevice8::Present(const RECT*, const RECT*, HWND, const void*) {
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface8** surface) {
+HRESULT IDirect3DDevice8::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface8** surface)
+{
     if (!surface || index != 0 || !m_pBackBuffer) return D3DERR_INVALIDCALL;
     m_pBackBuffer->AddRef();
     *surface = m_pBackBuffer;
@@ -202,7 +216,8 @@ HRESULT IDirect3DDevice8::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE, IDirect3
 }
 
 HRESULT IDirect3DDevice8::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                                        D3DPOOL pool, IDirect3DTexture8** texture) {
+                                        D3DPOOL pool, IDirect3DTexture8** texture)
+{
     d3d8::Stats().createTexture++;
     if (!texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
@@ -229,7 +244,8 @@ HRESULT IDirect3DDevice8::CreateTexture(UINT width, UINT height, UINT levels, DW
 }
 
 HRESULT IDirect3DDevice8::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                            IDirect3DCubeTexture8** texture) {
+                                            IDirect3DCubeTexture8** texture)
+{
     d3d8::Stats().createTexture++;
     if (!texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
@@ -248,7 +264,8 @@ HRESULT IDirect3DDevice8::CreateCubeTexture(UINT edge, UINT levels, DWORD usage,
 }
 
 HRESULT IDirect3DDevice8::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
-                                             IDirect3DVertexBuffer8** buffer) {
+                                             IDirect3DVertexBuffer8** buffer)
+{
     d3d8::Stats().createVertexBuffer++;
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
@@ -259,7 +276,8 @@ HRESULT IDirect3DDevice8::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf
 }
 
 HRESULT IDirect3DDevice8::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                            IDirect3DIndexBuffer8** buffer) {
+                                            IDirect3DIndexBuffer8** buffer)
+{
     d3d8::Stats().createIndexBuffer++;
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = nullptr;
@@ -271,7 +289,8 @@ HRESULT IDirect3DDevice8::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT 
 }
 
 HRESULT IDirect3DDevice8::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, BOOL,
-                                             IDirect3DSurface8** surface) {
+                                             IDirect3DSurface8** surface)
+{
     d3d8::Stats().createSurface++;
     if (!surface) return D3DERR_INVALIDCALL;
     *surface = nullptr;
@@ -286,7 +305,8 @@ HRESULT IDirect3DDevice8::CreateRenderTarget(UINT width, UINT height, D3DFORMAT 
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface) {
+HRESULT IDirect3DDevice8::CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface)
+{
     d3d8::Stats().createSurface++;
     if (!surface) return D3DERR_INVALIDCALL;
     *surface = nullptr;
@@ -297,7 +317,8 @@ HRESULT IDirect3DDevice8::CreateImageSurface(UINT width, UINT height, D3DFORMAT 
 }
 
 HRESULT IDirect3DDevice8::CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, UINT count,
-                                    IDirect3DSurface8* dest, const POINT* destPoints) {
+                                    IDirect3DSurface8* dest, const POINT* destPoints)
+{
     if (!source || !dest || source->Format() != dest->Format()) return D3DERR_INVALIDCALL;
     std::vector<uint32_t> src, dst;
     if (!source->ReadARGB(src) || !dest->ReadARGB(dst)) return D3DERR_INVALIDCALL;
@@ -319,7 +340,8 @@ HRESULT IDirect3DDevice8::CopyRects(IDirect3DSurface8* source, const RECT* sourc
     return dest->WriteARGB(dst) ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-HRESULT IDirect3DDevice8::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTexture8* dest) {
+HRESULT IDirect3DDevice8::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3DBaseTexture8* dest)
+{
     if (!source || !dest || source->Format() != dest->Format() || source->Width() != dest->Width() ||
         source->Height() != dest->Height())
         return D3DERR_INVALIDCALL;
@@ -334,7 +356,8 @@ HRESULT IDirect3DDevice8::UpdateTexture(IDirect3DBaseTexture8* source, IDirect3D
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurface8*) {
+HRESULT IDirect3DDevice8::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurface8*)
+{
     if (!renderTarget) return D3D_OK;  // D3D8 keeps the current target for null
     if (renderTarget->GetKind() == IDirect3DSurface8::KIND_MEMORY) return D3DERR_INVALIDCALL;
     if (renderTarget->GetKind() == IDirect3DSurface8::KIND_TEXTURE_LEVEL &&
@@ -346,19 +369,22 @@ HRESULT IDirect3DDevice8::SetRenderTarget(IDirect3DSurface8* renderTarget, IDire
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::GetRenderTarget(IDirect3DSurface8** renderTarget) {
+HRESULT IDirect3DDevice8::GetRenderTarget(IDirect3DSurface8** renderTarget)
+{
     if (!renderTarget || !m_pRenderTarget) return D3DERR_INVALIDCALL;
     m_pRenderTarget->AddRef();
     *renderTarget = m_pRenderTarget;
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::GetDepthStencilSurface(IDirect3DSurface8** surface) {
+HRESULT IDirect3DDevice8::GetDepthStencilSurface(IDirect3DSurface8** surface)
+{
     if (surface) *surface = nullptr;
     return D3DERR_NOTFOUND;
 }
 
-HRESULT IDirect3DDevice8::BeginScene() {
+HRESULT IDirect3DDevice8::BeginScene()
+{
     d3d8::Stats().beginScene++;
     if (m_InScene) return D3DERR_INVALIDCALL;
     if (d3d8::ShouldFail(d3d8::FAIL_BEGIN_SCENE)) return D3DERR_INVALIDCALL;
@@ -366,15 +392,16 @@ HRESULT IDirect3DDevice8::BeginScene() {
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::EndScene() {
+HRESULT IDirect3DDevice8::EndScene()
+{
     d3d8::Stats().endScene++;
     if (!m_InScene) return D3DERR_INVALIDCALL;
     m_InScene = false;
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
-                                DWORD stencil) {
+HRESULT IDirect3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
+{
     d3d8::Stats().clears++;
     if (count && !rects) return D3DERR_INVALIDCALL;
     if (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) return D3DERR_INVALIDCALL;
@@ -385,11 +412,15 @@ HRESULT IDirect3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
 
 namespace {
 D3DMATRIX* TransformSlot(IDirect3DDevice8*, D3DTRANSFORMSTATETYPE state, D3DMATRIX& world, D3DMATRIX& view,
-                         D3DMATRIX& projection, D3DMATRIX* textures) {
+                         D3DMATRIX& projection, D3DMATRIX* textures)
+{
     switch (static_cast<DWORD>(state)) {
-    case D3DTS_VIEW: return &view;
-    case D3DTS_PROJECTION: return &projection;
-    case 256: return &world;
+    case D3DTS_VIEW:
+        return &view;
+    case D3DTS_PROJECTION:
+        return &projection;
+    case 256:
+        return &world;
     default:
         if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) return &textures[state - D3DTS_TEXTURE0];
         return nullptr;
@@ -397,7 +428,8 @@ D3DMATRIX* TransformSlot(IDirect3DDevice8*, D3DTRANSFORMSTATETYPE state, D3DMATR
 }
 }  // namespace
 
-HRESULT IDirect3DDevice8::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
+HRESULT IDirect3DDevice8::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)
+{
     d3d8::Stats().setTransform++;
     D3DMATRIX* slot = TransformSlot(this, state, m_World, m_View, m_Projection, m_TextureMatrix);
     if (!slot || !matrix) return D3DERR_INVALIDCALL;
@@ -406,14 +438,16 @@ HRESULT IDirect3DDevice8::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMAT
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
+HRESULT IDirect3DDevice8::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
+{
     D3DMATRIX* slot = TransformSlot(this, state, m_World, m_View, m_Projection, m_TextureMatrix);
     if (!slot || !matrix) return D3DERR_INVALIDCALL;
     *matrix = *slot;
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::SetViewport(const D3DVIEWPORT8* viewport) {
+HRESULT IDirect3DDevice8::SetViewport(const D3DVIEWPORT8* viewport)
+{
     d3d8::Stats().setViewport++;
     if (!viewport || !m_pRenderTarget) return D3DERR_INVALIDCALL;
     if (viewport->Width == 0 || viewport->Height == 0 ||
@@ -426,13 +460,15 @@ HRESULT IDirect3DDevice8::SetViewport(const D3DVIEWPORT8* viewport) {
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::GetViewport(D3DVIEWPORT8* viewport) {
+HRESULT IDirect3DDevice8::GetViewport(D3DVIEWPORT8* viewport)
+{
     if (!viewport) return D3DERR_INVALIDCALL;
     *viewport = m_Viewport;
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
+HRESULT IDirect3DDevice8::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+{
     d3d8::Stats().setRenderState++;
     if (static_cast<DWORD>(state) >= D3D_RENDERSTATE_COUNT) return D3DERR_INVALIDCALL;
     d3d8::Stats().renderStateCalls[state]++;
@@ -443,13 +479,15 @@ HRESULT IDirect3DDevice8::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) 
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
+HRESULT IDirect3DDevice8::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
+{
     if (!value || static_cast<DWORD>(state) >= D3D_RENDERSTATE_COUNT) return D3DERR_INVALIDCALL;
     *value = m_RenderStates[state];
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
+HRESULT IDirect3DDevice8::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture)
+{
     d3d8::Stats().setTexture++;
     if (stage >= D3D_TEXTURESTAGE_COUNT) return D3DERR_INVALIDCALL;
     // Bindings hold no reference: a resource holds one on the device, and
@@ -460,14 +498,16 @@ HRESULT IDirect3DDevice8::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) {
+HRESULT IDirect3DDevice8::GetTexture(DWORD stage, IDirect3DBaseTexture8** texture)
+{
     if (!texture || stage >= D3D_TEXTURESTAGE_COUNT) return D3DERR_INVALIDCALL;
     *texture = m_Textures[stage];
     if (*texture) (*texture)->AddRef();
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+HRESULT IDirect3DDevice8::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
+{
     d3d8::Stats().setTextureStageState++;
     if (stage >= D3D_TEXTURESTAGE_COUNT || static_cast<DWORD>(type) >= D3D_TEXTURESTAGESTATE_COUNT || type == 0)
         return D3DERR_INVALIDCALL;
@@ -479,14 +519,16 @@ HRESULT IDirect3DDevice8::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATE
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
+HRESULT IDirect3DDevice8::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value)
+{
     if (!value || stage >= D3D_TEXTURESTAGE_COUNT || static_cast<DWORD>(type) >= D3D_TEXTURESTAGESTATE_COUNT)
         return D3DERR_INVALIDCALL;
     *value = m_StageStates[stage][type];
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::SetVertexShader(DWORD handle) {
+HRESULT IDirect3DDevice8::SetVertexShader(DWORD handle)
+{
     d3d8::Stats().setVertexShader++;
     // Only fixed-function vertex formats exist here.
     if (handle & D3DFVF_RESERVED0) return D3DERR_INVALIDCALL;
@@ -494,7 +536,8 @@ HRESULT IDirect3DDevice8::SetVertexShader(DWORD handle) {
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::GetVertexShader(DWORD* handle) {
+HRESULT IDirect3DDevice8::GetVertexShader(DWORD* handle)
+{
     if (!handle) return D3DERR_INVALIDCALL;
     *handle = m_VertexShader;
     return D3D_OK;
@@ -502,14 +545,16 @@ HRESULT IDirect3DDevice8::GetVertexShader(DWORD* handle) {
 
 HRESULT IDirect3DDevice8::SetPixelShader(DWORD handle) { return handle == 0 ? D3D_OK : D3DERR_INVALIDCALL; }
 
-HRESULT IDirect3DDevice8::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) {
+HRESULT IDirect3DDevice8::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride)
+{
     if (stream != 0) return buffer ? D3DERR_INVALIDCALL : D3D_OK;
     m_pStream = buffer;
     m_StreamStride = stride;
     return D3D_OK;
 }
 
-HRESULT IDirect3DDevice8::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) {
+HRESULT IDirect3DDevice8::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex)
+{
     m_pIndices = buffer;
     m_BaseVertexIndex = baseVertexIndex;
     return D3D_OK;
@@ -518,24 +563,37 @@ HRESULT IDirect3DDevice8::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVer
 namespace {
 // Vertices (or indices) that n primitives of a kind take; 0 when the kind
 // is unknown.
-UINT ElementsFor(D3DPRIMITIVETYPE type, UINT n) {
+UINT ElementsFor(D3DPRIMITIVETYPE type, UINT n)
+{
     switch (type) {
-    case D3DPT_POINTLIST: return n;
-    case D3DPT_LINELIST: return n * 2;
-    case D3DPT_LINESTRIP: return n + 1;
-    case D3DPT_TRIANGLELIST: return n * 3;
+    case D3DPT_POINTLIST:
+        return n;
+    case D3DPT_LINELIST:
+        return n * 2;
+    case D3DPT_LINESTRIP:
+        return n + 1;
+    case D3DPT_TRIANGLELIST:
+        return n * 3;
     case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return n + 2;
-    default: return 0;
+    case D3DPT_TRIANGLEFAN:
+        return n + 2;
+    default:
+        return 0;
     }
 }
 
-UINT FvfStride(DWORD fvf) {
+UINT FvfStride(DWORD fvf)
+{
     UINT s = 0;
     switch (fvf & D3DFVF_POSITION_MASK) {
-    case D3DFVF_XYZ: s += 12; break;
-    case D3DFVF_XYZRHW: s += 16; break;
-    default: return 0;
+    case D3DFVF_XYZ:
+        s += 12;
+        break;
+    case D3DFVF_XYZRHW:
+        s += 16;
+        break;
+    default:
+        return 0;
     }
     if (fvf & D3DFVF_NORMAL) s += 12;
     if (fvf & D3DFVF_PSIZE) s += 4;
@@ -549,7 +607,8 @@ const UINT kMaxPrimitives = 0xFFFFF;
 }  // namespace
 
 HRESULT IDirect3DDevice8::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT vertexCount,
-                               UINT stride, const void* indices, bool index32, UINT indexCount, INT baseVertex) {
+                               UINT stride, const void* indices, bool index32, UINT indexCount, INT baseVertex)
+{
     if (!m_InScene) return D3DERR_INVALIDCALL;
     if (primitiveCount == 0 || primitiveCount > kMaxPrimitives) return D3DERR_INVALIDCALL;
     if (FvfStride(m_VertexShader) == 0 || stride < FvfStride(m_VertexShader)) return D3DERR_INVALIDCALL;
@@ -563,7 +622,8 @@ HRESULT IDirect3DDevice8::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const
                : D3DERR_INVALIDCALL;
 }
 
-HRESULT IDirect3DDevice8::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
+HRESULT IDirect3DDevice8::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount)
+{
     const UINT n = ElementsFor(type, primitiveCount);
     if (!m_pStream || n == 0 || m_StreamStride == 0) return D3DERR_INVALIDCALL;
     const uint64_t end = (static_cast<uint64_t>(startVertex) + n) * m_StreamStride;
@@ -573,7 +633,8 @@ HRESULT IDirect3DDevice8::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
 }
 
 HRESULT IDirect3DDevice8::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT startIndex,
-                                               UINT primitiveCount) {
+                                               UINT primitiveCount)
+{
     const UINT n = ElementsFor(type, primitiveCount);
     if (!m_pStream || !m_pIndices || n == 0 || m_StreamStride == 0) return D3DERR_INVALIDCALL;
     const bool i32 = m_pIndices->Format() == D3DFMT_INDEX32;
@@ -587,7 +648,8 @@ HRESULT IDirect3DDevice8::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIn
                 minIndex + numVertices, m_StreamStride, m_pIndices->Data() + startIndex * isz, i32, n, 0);
 }
 
-HRESULT IDirect3DDevice8::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* data, UINT stride) {
+HRESULT IDirect3DDevice8::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* data, UINT stride)
+{
     const UINT n = ElementsFor(type, primitiveCount);
     if (!data || n == 0) return D3DERR_INVALIDCALL;
     // Like the platform, drawing from memory unbinds stream 0.
@@ -597,7 +659,8 @@ HRESULT IDirect3DDevice8::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveC
 
 HRESULT IDirect3DDevice8::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices,
                                                  UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
-                                                 const void* data, UINT stride) {
+                                                 const void* data, UINT stride)
+{
     const UINT n = ElementsFor(type, primitiveCount);
     if (!data || !indices || n == 0 || (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
@@ -609,38 +672,45 @@ HRESULT IDirect3DDevice8::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min
 
 void IDirect3DDevice8::CountDefaultPool(int delta) { m_LiveDefaultPool += delta; }
 
-void IDirect3DDevice8::ForgetTexture(IDirect3DBaseTexture8* texture) {
+void IDirect3DDevice8::ForgetTexture(IDirect3DBaseTexture8* texture)
+{
     for (IDirect3DBaseTexture8*& t : m_Textures)
         if (t == texture) t = nullptr;
     if (m_pRenderTarget && m_pRenderTarget->Container() == texture) m_pRenderTarget = m_pBackBuffer;
     if (m_pRenderer) m_pRenderer->InvalidateAll();
 }
 
-void IDirect3DDevice8::ForgetBuffer(const void* buffer) {
+void IDirect3DDevice8::ForgetBuffer(const void* buffer)
+{
     if (m_pStream == buffer) m_pStream = nullptr;
     if (m_pIndices == buffer) m_pIndices = nullptr;
 }
 
-void IDirect3DDevice8::ForgetSurface(IDirect3DSurface8* surface) {
+void IDirect3DDevice8::ForgetSurface(IDirect3DSurface8* surface)
+{
     if (m_pRenderTarget == surface) m_pRenderTarget = m_pBackBuffer;
     if (m_pRenderer) m_pRenderer->InvalidateAll();
 }
 
 namespace d3d8 {
 
-void LoseDevice(IDirect3DDevice8* device) {
+void LoseDevice(IDirect3DDevice8* device)
+{
     if (device && Devices().count(device)) device->SetLost(true);
 }
 
-int LiveDefaultPoolObjects(IDirect3DDevice8* device) {
+int LiveDefaultPoolObjects(IDirect3DDevice8* device)
+{
     return device && Devices().count(device) ? device->LiveDefaultPool() : 0;
 }
 
-void Finish(IDirect3DDevice8* device) {
+void Finish(IDirect3DDevice8* device)
+{
     if (device && Devices().count(device)) gl.Finish();
 }
 
-bool ReadBackBuffer(IDirect3DDevice8* device, std::vector<uint32_t>& pixels, UINT* width, UINT* height) {
+bool ReadBackBuffer(IDirect3DDevice8* device, std::vector<uint32_t>& pixels, UINT* width, UINT* height)
+{
     if (!device || !Devices().count(device) || !device->BackBuffer()) return false;
     IDirect3DSurface8* bb = device->BackBuffer();
     if (device->InScene()) d3d8::gl.Finish();

@@ -6,7 +6,8 @@
 
 namespace d3d8 {
 
-bool GetFormatInfo(D3DFORMAT format, FormatInfo* info) {
+bool GetFormatInfo(D3DFORMAT format, FormatInfo* info)
+{
     FormatInfo f;
     switch (format) {
     case D3DFMT_A8R8G8B8:
@@ -60,12 +61,14 @@ bool GetFormatInfo(D3DFORMAT format, FormatInfo* info) {
     return true;
 }
 
-bool IsCompressed(D3DFORMAT format) {
+bool IsCompressed(D3DFORMAT format)
+{
     FormatInfo f;
     return GetFormatInfo(format, &f) && f.blockBytes != 0;
 }
 
-UINT RowPitch(D3DFORMAT format, UINT width) {
+UINT RowPitch(D3DFORMAT format, UINT width)
+{
     FormatInfo f;
     if (!GetFormatInfo(format, &f)) return 0;
     if (f.blockBytes) return ((width + 3) / 4) * f.blockBytes;
@@ -74,28 +77,39 @@ UINT RowPitch(D3DFORMAT format, UINT width) {
 
 UINT StorageRows(D3DFORMAT format, UINT height) { return IsCompressed(format) ? (height + 3) / 4 : height; }
 
-UINT LevelBytes(D3DFORMAT format, UINT width, UINT height) {
+UINT LevelBytes(D3DFORMAT format, UINT width, UINT height)
+{
     return RowPitch(format, width) * StorageRows(format, height);
 }
 
 namespace {
-inline uint32_t Expand(uint32_t v, int bits) {
+inline uint32_t Expand(uint32_t v, int bits)
+{
     switch (bits) {
-    case 1: return v ? 255 : 0;
-    case 4: return v * 17;
-    case 5: return (v << 3) | (v >> 2);
-    case 6: return (v << 2) | (v >> 4);
-    default: return v;
+    case 1:
+        return v ? 255 : 0;
+    case 4:
+        return v * 17;
+    case 5:
+        return (v << 3) | (v >> 2);
+    case 6:
+        return (v << 2) | (v >> 4);
+    default:
+        return v;
     }
 }
 inline uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
 }  // namespace
 
-uint32_t PixelToARGB(D3DFORMAT format, const uint8_t* p) {
+uint32_t PixelToARGB(D3DFORMAT format, const uint8_t* p)
+{
     switch (format) {
-    case D3DFMT_A8R8G8B8: return Pack(p[3], p[2], p[1], p[0]);
-    case D3DFMT_X8R8G8B8: return Pack(255, p[2], p[1], p[0]);
-    case D3DFMT_R8G8B8: return Pack(255, p[2], p[1], p[0]);
+    case D3DFMT_A8R8G8B8:
+        return Pack(p[3], p[2], p[1], p[0]);
+    case D3DFMT_X8R8G8B8:
+        return Pack(255, p[2], p[1], p[0]);
+    case D3DFMT_R8G8B8:
+        return Pack(255, p[2], p[1], p[0]);
     case D3DFMT_R5G6B5: {
         uint32_t v = p[0] | (p[1] << 8);
         return Pack(255, Expand(v >> 11, 5), Expand((v >> 5) & 63, 6), Expand(v & 31, 5));
@@ -112,23 +126,33 @@ uint32_t PixelToARGB(D3DFORMAT format, const uint8_t* p) {
         uint32_t a = format == D3DFMT_A4R4G4B4 ? Expand(v >> 12, 4) : 255;
         return Pack(a, Expand((v >> 8) & 15, 4), Expand((v >> 4) & 15, 4), Expand(v & 15, 4));
     }
-    case D3DFMT_A8: return Pack(p[0], 0, 0, 0);
-    case D3DFMT_L8: return Pack(255, p[0], p[0], p[0]);
-    case D3DFMT_A8L8: return Pack(p[1], p[0], p[0], p[0]);
-    default: return 0;
+    case D3DFMT_A8:
+        return Pack(p[0], 0, 0, 0);
+    case D3DFMT_L8:
+        return Pack(255, p[0], p[0], p[0]);
+    case D3DFMT_A8L8:
+        return Pack(p[1], p[0], p[0], p[0]);
+    default:
+        return 0;
     }
 }
 
-void ARGBToPixel(D3DFORMAT format, uint32_t c, uint8_t* p) {
+void ARGBToPixel(D3DFORMAT format, uint32_t c, uint8_t* p)
+{
     uint32_t a = c >> 24, r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
     uint32_t v;
     switch (format) {
     case D3DFMT_A8R8G8B8:
     case D3DFMT_X8R8G8B8:
-        p[0] = b; p[1] = g; p[2] = r; p[3] = format == D3DFMT_X8R8G8B8 ? 255 : a;
+        p[0] = b;
+        p[1] = g;
+        p[2] = r;
+        p[3] = format == D3DFMT_X8R8G8B8 ? 255 : a;
         return;
     case D3DFMT_R8G8B8:
-        p[0] = b; p[1] = g; p[2] = r;
+        p[0] = b;
+        p[1] = g;
+        p[2] = r;
         return;
     case D3DFMT_R5G6B5:
         v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
@@ -141,30 +165,40 @@ void ARGBToPixel(D3DFORMAT format, uint32_t c, uint8_t* p) {
     case D3DFMT_X4R4G4B4:
         v = ((format == D3DFMT_X4R4G4B4 ? 15 : a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
         break;
-    case D3DFMT_A8: p[0] = a; return;
-    case D3DFMT_L8: p[0] = static_cast<uint8_t>((r * 77 + g * 150 + b * 29) >> 8); return;
+    case D3DFMT_A8:
+        p[0] = a;
+        return;
+    case D3DFMT_L8:
+        p[0] = static_cast<uint8_t>((r * 77 + g * 150 + b * 29) >> 8);
+        return;
     case D3DFMT_A8L8:
         p[0] = static_cast<uint8_t>((r * 77 + g * 150 + b * 29) >> 8);
         p[1] = a;
         return;
-    default: return;
+    default:
+        return;
     }
     p[0] = v & 255;
     p[1] = (v >> 8) & 255;
 }
 
 namespace {
-int SquishFlags(D3DFORMAT format) {
+int SquishFlags(D3DFORMAT format)
+{
     switch (format) {
-    case D3DFMT_DXT1: return squish::kDxt1;
+    case D3DFMT_DXT1:
+        return squish::kDxt1;
     case D3DFMT_DXT2:
-    case D3DFMT_DXT3: return squish::kDxt3;
-    default: return squish::kDxt5;
+    case D3DFMT_DXT3:
+        return squish::kDxt3;
+    default:
+        return squish::kDxt5;
     }
 }
 }  // namespace
 
-bool DecodeImage(D3DFORMAT format, UINT width, UINT height, const uint8_t* bits, UINT pitch, uint32_t* out) {
+bool DecodeImage(D3DFORMAT format, UINT width, UINT height, const uint8_t* bits, UINT pitch, uint32_t* out)
+{
     FormatInfo f;
     if (!GetFormatInfo(format, &f)) return false;
     if (f.blockBytes) {
@@ -192,7 +226,8 @@ bool DecodeImage(D3DFORMAT format, UINT width, UINT height, const uint8_t* bits,
     return true;
 }
 
-bool EncodeImage(D3DFORMAT format, UINT width, UINT height, const uint32_t* in, uint8_t* bits, UINT pitch) {
+bool EncodeImage(D3DFORMAT format, UINT width, UINT height, const uint32_t* in, uint8_t* bits, UINT pitch)
+{
     FormatInfo f;
     if (!GetFormatInfo(format, &f)) return false;
     if (f.blockBytes) {
@@ -211,7 +246,10 @@ bool EncodeImage(D3DFORMAT format, UINT width, UINT height, const uint32_t* in, 
                         }
                         mask |= 1 << (py * 4 + px);
                         uint32_t c = in[y * width + x];
-                        d[0] = (c >> 16) & 255; d[1] = (c >> 8) & 255; d[2] = c & 255; d[3] = c >> 24;
+                        d[0] = (c >> 16) & 255;
+                        d[1] = (c >> 8) & 255;
+                        d[2] = c & 255;
+                        d[3] = c >> 24;
                     }
                 }
                 squish::CompressMasked(rgba, mask, bits + by * pitch + bx * f.blockBytes, flags);

@@ -27,7 +27,8 @@ struct Context {
     bool s3tc = false;
 };
 
-Context& Ctx() {
+Context& Ctx()
+{
     static Context c;
     return c;
 }
@@ -37,34 +38,36 @@ typedef void* (*ProcLoader)(const char* name);
 void* LoadOSMesa(const char* name) { return reinterpret_cast<void*>(OSMesaGetProcAddress(name)); }
 void* LoadSDL(const char* name) { return SDL_GL_GetProcAddress(name); }
 
-bool LoadAll(ProcLoader loader) {
+bool LoadAll(ProcLoader loader)
+{
     bool ok = true;
-#define TARVIK_GL_LOAD(ret, name, args)                                                \
-    gl.name = reinterpret_cast<ret(APIENTRY*) args>(loader("gl" #name));                \
-    if (!gl.name) {                                                                     \
-        LOG_MSG(util::MSG_ERROR) << "OpenGL entry point gl" #name " is missing";         \
-        ok = false;                                                                     \
+#define TARVIK_GL_LOAD(ret, name, args)                                          \
+    gl.name = reinterpret_cast<ret(APIENTRY*) args>(loader("gl" #name));         \
+    if (!gl.name) {                                                              \
+        LOG_MSG(util::MSG_ERROR) << "OpenGL entry point gl" #name " is missing"; \
+        ok = false;                                                              \
     }
     TARVIK_GL_FUNCTIONS(TARVIK_GL_LOAD)
 #undef TARVIK_GL_LOAD
     return ok;
 }
 
-bool DisplayAvailable() {
+bool DisplayAvailable()
+{
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return false;
     if (std::getenv("TARVIK_HEADLESS")) return false;
     return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
 }
 
-bool MakeWindowContext(Context& c, SDL_Window* window) {
+bool MakeWindowContext(Context& c, SDL_Window* window)
+{
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     c.sdlContext = SDL_GL_CreateContext(window);
     if (!c.sdlContext) {
-        LOG_MSG(util::MSG_WARNING) << "No OpenGL context for the window (" << SDL_GetError()
-                                   << "), drawing headless";
+        LOG_MSG(util::MSG_WARNING) << "No OpenGL context for the window (" << SDL_GetError() << "), drawing headless";
         return false;
     }
     SDL_GL_MakeCurrent(window, c.sdlContext);
@@ -77,7 +80,8 @@ bool MakeWindowContext(Context& c, SDL_Window* window) {
     return true;
 }
 
-bool MakeOSMesaContext(Context& c) {
+bool MakeOSMesaContext(Context& c)
+{
     c.osmesa = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
     if (!c.osmesa) {
         LOG_MSG(util::MSG_ERROR) << "Unable to create the OSMesa context";
@@ -96,7 +100,8 @@ bool MakeOSMesaContext(Context& c) {
     return LoadAll(&LoadOSMesa);
 }
 
-WindowLookup& Lookup() {
+WindowLookup& Lookup()
+{
     static WindowLookup lookup = nullptr;
     return lookup;
 }
@@ -105,7 +110,8 @@ WindowLookup& Lookup() {
 
 void SetWindowLookup(WindowLookup lookup) { Lookup() = lookup; }
 
-bool EnsureContext(SDL_Window* window) {
+bool EnsureContext(SDL_Window* window)
+{
     Context& c = Ctx();
     if (c.made) return true;
     if (c.failed) return false;
@@ -127,13 +133,15 @@ bool EnsureContext(SDL_Window* window) {
 
 SDL_Window* ContextWindow() { return Ctx().window; }
 
-void SwapWindow() {
+void SwapWindow()
+{
     if (Ctx().window) SDL_GL_SwapWindow(Ctx().window);
 }
 
 bool HasS3TC() { return Ctx().s3tc; }
 
-SDL_Window* ResolveWindow(HWND window) {
+SDL_Window* ResolveWindow(HWND window)
+{
     if (!window) return nullptr;
     return Lookup() ? Lookup()(window) : win32::GetSDLWindow(window);
 }
@@ -145,6 +153,7 @@ bool IsHeadless() { return Ctx().window == nullptr; }
 // Mesa keeps a few allocations of its context for the life of the process;
 // a leak checker linked into a program that draws should not count them.
 // Weak, so a program that lists its own keeps them.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
+{
     return "leak:libOSMesa\nleak:libgallium\nleak:libLLVM\nleak:swrast_dri\nleak:libGLX_mesa\n";
 }

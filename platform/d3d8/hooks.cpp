@@ -21,38 +21,45 @@ struct Hooks {
     CallStats stats;
 };
 
-Hooks& H() {
+Hooks& H()
+{
     static Hooks h;
     return h;
 }
 
-DWORD VertexProcessing(DWORD flags) {
+DWORD VertexProcessing(DWORD flags)
+{
     return flags & (D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING |
-                     D3DCREATE_SOFTWARE_VERTEXPROCESSING);
+                    D3DCREATE_SOFTWARE_VERTEXPROCESSING);
 }
 
 }  // namespace
 
-void FailNext(FailPoint point, int times, int skip) {
+void FailNext(FailPoint point, int times, int skip)
+{
     if (point < 0 || point >= FAIL_POINT_COUNT) return;
     H().rules[point] = {skip, times};
 }
 
-void FailCreateDevice(D3DDEVTYPE type, DWORD vertexProcessing, bool fail) {
+void FailCreateDevice(D3DDEVTYPE type, DWORD vertexProcessing, bool fail)
+{
     H().createFailures[{static_cast<DWORD>(type), VertexProcessing(vertexProcessing)}] = fail;
 }
 
-void QueueCooperativeLevel(const std::vector<HRESULT>& results) {
+void QueueCooperativeLevel(const std::vector<HRESULT>& results)
+{
     for (HRESULT r : results) H().cooperative.push_back(r);
 }
 
-void ClearFailures() {
+void ClearFailures()
+{
     for (Rule& r : H().rules) r = Rule();
     H().createFailures.clear();
     H().cooperative.clear();
 }
 
-bool ShouldFail(FailPoint point) {
+bool ShouldFail(FailPoint point)
+{
     Rule& r = H().rules[point];
     if (r.times <= 0) return false;
     if (r.skip > 0) {
@@ -63,12 +70,14 @@ bool ShouldFail(FailPoint point) {
     return true;
 }
 
-bool ShouldFailCreateDevice(D3DDEVTYPE type, DWORD behaviorFlags) {
+bool ShouldFailCreateDevice(D3DDEVTYPE type, DWORD behaviorFlags)
+{
     auto it = H().createFailures.find({static_cast<DWORD>(type), VertexProcessing(behaviorFlags)});
     return it != H().createFailures.end() && it->second;
 }
 
-bool NextCooperativeLevel(HRESULT* result) {
+bool NextCooperativeLevel(HRESULT* result)
+{
     if (H().cooperative.empty()) return false;
     *result = H().cooperative.front();
     H().cooperative.pop_front();

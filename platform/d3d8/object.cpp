@@ -5,7 +5,8 @@
 #include "d3d8/testing.h"
 #include "util/log.h"
 
-IDirect3D8* Direct3DCreate8(UINT sdkVersion) {
+IDirect3D8* Direct3DCreate8(UINT sdkVersion)
+{
     if (sdkVersion != D3D_SDK_VERSION) return nullptr;
     if (d3d8::ShouldFail(d3d8::FAIL_CREATE_OBJECT)) return nullptr;
     return new IDirect3D8();
@@ -13,10 +14,12 @@ IDirect3D8* Direct3DCreate8(UINT sdkVersion) {
 
 namespace {
 bool ValidAdapter(UINT adapter) { return adapter < d3d8::CurrentProfile().adapterCount; }
-bool Contains(const std::vector<D3DFORMAT>& list, D3DFORMAT f) {
+bool Contains(const std::vector<D3DFORMAT>& list, D3DFORMAT f)
+{
     return std::find(list.begin(), list.end(), f) != list.end();
 }
-bool DisplayFormat(D3DFORMAT f) {
+bool DisplayFormat(D3DFORMAT f)
+{
     return f == D3DFMT_X8R8G8B8 || f == D3DFMT_R5G6B5 || f == D3DFMT_X1R5G5B5 || f == D3DFMT_A8R8G8B8 ||
            f == D3DFMT_A1R5G5B5;
 }
@@ -24,7 +27,8 @@ bool DisplayFormat(D3DFORMAT f) {
 
 UINT IDirect3D8::GetAdapterCount() { return d3d8::CurrentProfile().adapterCount; }
 
-HRESULT IDirect3D8::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER8* id) {
+HRESULT IDirect3D8::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER8* id)
+{
     if (!id || !ValidAdapter(adapter)) return D3DERR_INVALIDCALL;
     const d3d8::CapabilityProfile& p = d3d8::CurrentProfile();
     std::memset(id, 0, sizeof(*id));
@@ -39,25 +43,29 @@ HRESULT IDirect3D8::GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_I
     return D3D_OK;
 }
 
-UINT IDirect3D8::GetAdapterModeCount(UINT adapter) {
+UINT IDirect3D8::GetAdapterModeCount(UINT adapter)
+{
     return ValidAdapter(adapter) ? static_cast<UINT>(d3d8::AdapterModes().size()) : 0;
 }
 
-HRESULT IDirect3D8::EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* out) {
+HRESULT IDirect3D8::EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* out)
+{
     const std::vector<D3DDISPLAYMODE> modes = d3d8::AdapterModes();
     if (!out || !ValidAdapter(adapter) || mode >= modes.size()) return D3DERR_INVALIDCALL;
     *out = modes[mode];
     return D3D_OK;
 }
 
-HRESULT IDirect3D8::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* out) {
+HRESULT IDirect3D8::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* out)
+{
     if (!out || !ValidAdapter(adapter)) return D3DERR_INVALIDCALL;
     *out = d3d8::AdapterMode();
     return D3D_OK;
 }
 
 HRESULT IDirect3D8::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT displayFormat, D3DFORMAT backBufferFormat,
-                                    BOOL windowed) {
+                                    BOOL windowed)
+{
     if (!ValidAdapter(adapter)) return D3DERR_INVALIDCALL;
     if (type == D3DDEVTYPE_HAL && !d3d8::CurrentProfile().halSupported) return D3DERR_NOTAVAILABLE;
     if (!DisplayFormat(displayFormat)) return D3DERR_NOTAVAILABLE;
@@ -66,7 +74,8 @@ HRESULT IDirect3D8::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT dis
 }
 
 HRESULT IDirect3D8::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
-                                      D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) {
+                                      D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat)
+{
     if (!ValidAdapter(adapter)) return D3DERR_INVALIDCALL;
     const d3d8::CapabilityProfile& p = d3d8::CurrentProfile();
     if (type == D3DDEVTYPE_HAL && !p.halSupported) return D3DERR_NOTAVAILABLE;
@@ -80,23 +89,27 @@ HRESULT IDirect3D8::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT a
         return Contains(p.renderTargetFormats, checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
     if (resourceType == D3DRTYPE_CUBETEXTURE && !(p.caps.TextureCaps & D3DPTEXTURECAPS_CUBEMAP))
         return D3DERR_NOTAVAILABLE;
-    if (resourceType == D3DRTYPE_SURFACE) return d3d8::GetFormatInfo(checkFormat, nullptr) ? D3D_OK : D3DERR_NOTAVAILABLE;
+    if (resourceType == D3DRTYPE_SURFACE)
+        return d3d8::GetFormatInfo(checkFormat, nullptr) ? D3D_OK : D3DERR_NOTAVAILABLE;
     return Contains(p.textureFormats, checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
-HRESULT IDirect3D8::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE, D3DFORMAT, BOOL, D3DMULTISAMPLE_TYPE samples) {
+HRESULT IDirect3D8::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE, D3DFORMAT, BOOL, D3DMULTISAMPLE_TYPE samples)
+{
     if (!ValidAdapter(adapter)) return D3DERR_INVALIDCALL;
     return samples == D3DMULTISAMPLE_NONE ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
-HRESULT IDirect3D8::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE, D3DFORMAT, D3DFORMAT, D3DFORMAT depthStencil) {
+HRESULT IDirect3D8::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE, D3DFORMAT, D3DFORMAT, D3DFORMAT depthStencil)
+{
     if (!ValidAdapter(adapter)) return D3DERR_INVALIDCALL;
     return (depthStencil == D3DFMT_D24S8 || depthStencil == D3DFMT_D16 || depthStencil == D3DFMT_D24X8)
                ? D3D_OK
                : D3DERR_NOTAVAILABLE;
 }
 
-HRESULT IDirect3D8::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) {
+HRESULT IDirect3D8::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps)
+{
     if (!caps || !ValidAdapter(adapter)) return D3DERR_INVALIDCALL;
     const d3d8::CapabilityProfile& p = d3d8::CurrentProfile();
     if (adapter == 0 && !p.capsReadable) return D3DERR_NOTAVAILABLE;
@@ -109,7 +122,8 @@ HRESULT IDirect3D8::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps)
 }
 
 HRESULT IDirect3D8::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
-                                 D3DPRESENT_PARAMETERS* params, IDirect3DDevice8** device) {
+                                 D3DPRESENT_PARAMETERS* params, IDirect3DDevice8** device)
+{
     d3d8::Stats().createDevice++;
     if (!device || !params) return D3DERR_INVALIDCALL;
     *device = nullptr;

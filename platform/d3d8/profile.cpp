@@ -11,7 +11,8 @@ namespace d3d8 {
 
 namespace {
 
-CapabilityProfile MakeDefault() {
+CapabilityProfile MakeDefault()
+{
     CapabilityProfile p;
     p.adapterCount = 1;
     p.description = "Tarvik GL Adapter";
@@ -30,8 +31,8 @@ CapabilityProfile MakeDefault() {
                     D3DPTEXTURECAPS_NONPOW2CONDITIONAL | D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_MIPMAP |
                     D3DPTEXTURECAPS_CUBEMAP_POW2;
     c.TextureFilterCaps = 0x03030300;
-    c.TextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP |
-                           D3DPTADDRESSCAPS_BORDER;
+    c.TextureAddressCaps =
+        D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP | D3DPTADDRESSCAPS_BORDER;
     c.SrcBlendCaps = c.DestBlendCaps = 0x1FFF;
     c.AlphaCmpCaps = c.ZCmpCaps = 0xFF;
     c.MaxTextureWidth = c.MaxTextureHeight = 4096;
@@ -56,7 +57,7 @@ CapabilityProfile MakeDefault() {
     c.PixelShaderVersion = D3DPS_VERSION(1, 1);
     c.MaxPixelShaderValue = 1.0f;
     p.desktop = {1920, 1080, 60, D3DFMT_X8R8G8B8};
-    const UINT sizes[][2] = {{640, 480},  {800, 600},  {1024, 768}, {1280, 720},
+    const UINT sizes[][2] = {{640, 480},   {800, 600},  {1024, 768}, {1280, 720},
                              {1280, 1024}, {1366, 768}, {1600, 900}, {1920, 1080}};
     for (D3DFORMAT f : {D3DFMT_R5G6B5, D3DFMT_X8R8G8B8})
         for (auto& s : sizes)
@@ -68,7 +69,8 @@ CapabilityProfile MakeDefault() {
     return p;
 }
 
-CapabilityProfile& Current() {
+CapabilityProfile& Current()
+{
     static CapabilityProfile p = MakeDefault();
     return p;
 }
@@ -78,17 +80,20 @@ DWORD ParseNumber(const std::string& s) { return static_cast<DWORD>(std::stoul(s
 }  // namespace
 
 namespace {
-D3DDISPLAYMODE FromDisplay(const win32::DisplayMode& m) {
+D3DDISPLAYMODE FromDisplay(const win32::DisplayMode& m)
+{
     return {m.width, m.height, m.frequency, m.bits == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8};
 }
 }  // namespace
 
-D3DDISPLAYMODE AdapterMode() {
+D3DDISPLAYMODE AdapterMode()
+{
     if (Current().ownDesktop) return Current().desktop;
     return FromDisplay(win32::GetCurrentMode());
 }
 
-std::vector<D3DDISPLAYMODE> AdapterModes() {
+std::vector<D3DDISPLAYMODE> AdapterModes()
+{
     if (Current().ownModes) return Current().modes;
     std::vector<D3DDISPLAYMODE> modes;
     for (const win32::DisplayMode& m : win32::GetDisplayModes())
@@ -96,7 +101,8 @@ std::vector<D3DDISPLAYMODE> AdapterModes() {
     return modes;
 }
 
-const CapabilityProfile& DefaultProfile() {
+const CapabilityProfile& DefaultProfile()
+{
     static const CapabilityProfile p = MakeDefault();
     return p;
 }
@@ -110,7 +116,8 @@ void ResetProfile() { Current() = DefaultProfile(); }
 // maxaspect N; vs N; ps N; desktop W H RATE FORMAT; mode W H RATE FORMAT
 // (the first replaces the default list); texformat FORMAT (likewise);
 // texmem BYTES. Numbers may be hexadecimal with 0x; formats are codes.
-bool LoadProfile(const std::string& path) {
+bool LoadProfile(const std::string& path)
+{
     std::ifstream in(path);
     if (!in) {
         LOG_MSG(util::MSG_ERROR) << "Unable to read device profile " << path;
@@ -132,8 +139,8 @@ bool LoadProfile(const std::string& path) {
         while (ls >> a) args.push_back(a);
         auto need = [&](size_t n) {
             if (args.size() < n) {
-                LOG_MSG(util::MSG_ERROR) << "Device profile " << path << " line " << lineNo << ": " << key
-                                         << " needs " << static_cast<uint32_t>(n) << " values";
+                LOG_MSG(util::MSG_ERROR) << "Device profile " << path << " line " << lineNo << ": " << key << " needs "
+                                         << static_cast<uint32_t>(n) << " values";
                 return false;
             }
             return true;
@@ -190,9 +197,9 @@ bool LoadProfile(const std::string& path) {
                 if (!formatsGiven) p.textureFormats.clear();
                 formatsGiven = true;
                 p.textureFormats.push_back(static_cast<D3DFORMAT>(ParseNumber(args[0])));
-            } else if (args.size() >= 0) {
-                LOG_MSG(util::MSG_WARNING) << "Device profile " << path << " line " << lineNo << ": unknown key "
-                                           << key;
+            } else {
+                LOG_MSG(util::MSG_WARNING)
+                    << "Device profile " << path << " line " << lineNo << ": unknown key " << key;
             }
         } catch (...) {
             LOG_MSG(util::MSG_ERROR) << "Device profile " << path << " line " << lineNo << ": bad number";

@@ -7,65 +7,111 @@ namespace d3d8 {
 
 namespace {
 
-GLenum CompareFunc(DWORD f) {
+GLenum CompareFunc(DWORD f)
+{
     switch (f) {
-    case D3DCMP_NEVER: return GL_NEVER;
-    case D3DCMP_LESS: return GL_LESS;
-    case D3DCMP_EQUAL: return GL_EQUAL;
-    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
-    case D3DCMP_GREATER: return GL_GREATER;
-    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
-    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
-    default: return GL_ALWAYS;
+    case D3DCMP_NEVER:
+        return GL_NEVER;
+    case D3DCMP_LESS:
+        return GL_LESS;
+    case D3DCMP_EQUAL:
+        return GL_EQUAL;
+    case D3DCMP_LESSEQUAL:
+        return GL_LEQUAL;
+    case D3DCMP_GREATER:
+        return GL_GREATER;
+    case D3DCMP_NOTEQUAL:
+        return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL:
+        return GL_GEQUAL;
+    default:
+        return GL_ALWAYS;
     }
 }
 
-GLenum BlendFactor(DWORD b) {
+GLenum BlendFactor(DWORD b)
+{
     switch (b) {
-    case D3DBLEND_ZERO: return GL_ZERO;
-    case D3DBLEND_ONE: return GL_ONE;
-    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-    default: return GL_ONE;
+    case D3DBLEND_ZERO:
+        return GL_ZERO;
+    case D3DBLEND_ONE:
+        return GL_ONE;
+    case D3DBLEND_SRCCOLOR:
+        return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA:
+        return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA:
+        return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR:
+        return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR:
+        return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT:
+        return GL_SRC_ALPHA_SATURATE;
+    default:
+        return GL_ONE;
     }
 }
 
-GLenum StencilOp(DWORD op) {
+GLenum StencilOp(DWORD op)
+{
     switch (op) {
-    case D3DSTENCILOP_ZERO: return GL_ZERO;
-    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
-    case D3DSTENCILOP_INCRSAT: return GL_INCR;
-    case D3DSTENCILOP_DECRSAT: return GL_DECR;
-    case D3DSTENCILOP_INVERT: return GL_INVERT;
-    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
-    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
-    default: return GL_KEEP;
+    case D3DSTENCILOP_ZERO:
+        return GL_ZERO;
+    case D3DSTENCILOP_REPLACE:
+        return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT:
+        return GL_INCR;
+    case D3DSTENCILOP_DECRSAT:
+        return GL_DECR;
+    case D3DSTENCILOP_INVERT:
+        return GL_INVERT;
+    case D3DSTENCILOP_INCR:
+        return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR:
+        return GL_DECR_WRAP;
+    default:
+        return GL_KEEP;
     }
 }
 
-GLenum Address(DWORD a) {
+GLenum Address(DWORD a)
+{
     switch (a) {
-    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-    case D3DTADDRESS_MIRRORONCE: return GL_MIRROR_CLAMP_TO_EDGE;
-    default: return GL_REPEAT;
+    case D3DTADDRESS_MIRROR:
+        return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP:
+        return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER:
+        return GL_CLAMP_TO_BORDER;
+    case D3DTADDRESS_MIRRORONCE:
+        return GL_MIRROR_CLAMP_TO_EDGE;
+    default:
+        return GL_REPEAT;
     }
 }
 
-void Source(DWORD arg, bool alpha, GLenum* source, GLenum* operand) {
+void Source(DWORD arg, bool alpha, GLenum* source, GLenum* operand)
+{
     switch (arg & D3DTA_SELECTMASK) {
-    case D3DTA_DIFFUSE: *source = GL_PRIMARY_COLOR; break;
-    case D3DTA_TEXTURE: *source = GL_TEXTURE; break;
-    case D3DTA_TFACTOR: *source = GL_CONSTANT; break;
-    default: *source = GL_PREVIOUS; break;
+    case D3DTA_DIFFUSE:
+        *source = GL_PRIMARY_COLOR;
+        break;
+    case D3DTA_TEXTURE:
+        *source = GL_TEXTURE;
+        break;
+    case D3DTA_TFACTOR:
+        *source = GL_CONSTANT;
+        break;
+    default:
+        *source = GL_PREVIOUS;
+        break;
     }
     const bool complement = (arg & D3DTA_COMPLEMENT) != 0;
     if (alpha || (arg & D3DTA_ALPHAREPLICATE))
@@ -76,7 +122,8 @@ void Source(DWORD arg, bool alpha, GLenum* source, GLenum* operand) {
 
 // One channel group (colour or alpha) of a stage onto texture-environment
 // combine.
-void Combine(bool alpha, DWORD op, DWORD arg1, DWORD arg2) {
+void Combine(bool alpha, DWORD op, DWORD arg1, DWORD arg2)
+{
     const GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
     const GLenum src[3] = {GLenum(alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB), GLenum(alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB),
                            GLenum(alpha ? GL_SRC2_ALPHA : GL_SRC2_RGB)};
@@ -92,28 +139,53 @@ void Combine(bool alpha, DWORD op, DWORD arg1, DWORD arg2) {
         mode = GL_REPLACE;
         args[0] = D3DTA_CURRENT;
         break;
-    case D3DTOP_SELECTARG1: mode = GL_REPLACE; break;
+    case D3DTOP_SELECTARG1:
+        mode = GL_REPLACE;
+        break;
     case D3DTOP_SELECTARG2:
         mode = GL_REPLACE;
         args[0] = arg2;
         break;
-    case D3DTOP_MODULATE2X: scale = 2; break;
-    case D3DTOP_MODULATE4X: scale = 4; break;
-    case D3DTOP_ADD: mode = GL_ADD; break;
-    case D3DTOP_ADDSIGNED: mode = GL_ADD_SIGNED; break;
+    case D3DTOP_MODULATE2X:
+        scale = 2;
+        break;
+    case D3DTOP_MODULATE4X:
+        scale = 4;
+        break;
+    case D3DTOP_ADD:
+        mode = GL_ADD;
+        break;
+    case D3DTOP_ADDSIGNED:
+        mode = GL_ADD_SIGNED;
+        break;
     case D3DTOP_ADDSIGNED2X:
         mode = GL_ADD_SIGNED;
         scale = 2;
         break;
-    case D3DTOP_SUBTRACT: mode = GL_SUBTRACT; break;
-    case D3DTOP_BLENDDIFFUSEALPHA: mode = GL_INTERPOLATE; third = D3DTA_DIFFUSE; break;
-    case D3DTOP_BLENDTEXTUREALPHA: mode = GL_INTERPOLATE; third = D3DTA_TEXTURE; break;
-    case D3DTOP_BLENDFACTORALPHA: mode = GL_INTERPOLATE; third = D3DTA_TFACTOR; break;
-    case D3DTOP_BLENDCURRENTALPHA: mode = GL_INTERPOLATE; third = D3DTA_CURRENT; break;
+    case D3DTOP_SUBTRACT:
+        mode = GL_SUBTRACT;
+        break;
+    case D3DTOP_BLENDDIFFUSEALPHA:
+        mode = GL_INTERPOLATE;
+        third = D3DTA_DIFFUSE;
+        break;
+    case D3DTOP_BLENDTEXTUREALPHA:
+        mode = GL_INTERPOLATE;
+        third = D3DTA_TEXTURE;
+        break;
+    case D3DTOP_BLENDFACTORALPHA:
+        mode = GL_INTERPOLATE;
+        third = D3DTA_TFACTOR;
+        break;
+    case D3DTOP_BLENDCURRENTALPHA:
+        mode = GL_INTERPOLATE;
+        third = D3DTA_CURRENT;
+        break;
     case D3DTOP_DOTPRODUCT3:
         if (!alpha) mode = GL_DOT3_RGBA;
         break;
-    default: break;
+    default:
+        break;
     }
     gl.TexEnvi(GL_TEXTURE_ENV, combine, mode);
     for (int i = 0; i < 2; ++i) {
@@ -137,11 +209,13 @@ void LoadColumnMajor(const float* m) { gl.LoadMatrixf(m); }
 
 Renderer::Renderer(IDirect3DDevice8* device) : m_pDevice(device) {}
 
-Renderer::~Renderer() {
+Renderer::~Renderer()
+{
     if (m_White) gl.DeleteTextures(1, &m_White);
 }
 
-unsigned Renderer::WhiteTexture() {
+unsigned Renderer::WhiteTexture()
+{
     if (!m_White) {
         const uint32_t white = 0xFFFFFFFF;
         gl.GenTextures(1, &m_White);
@@ -155,14 +229,16 @@ unsigned Renderer::WhiteTexture() {
     return m_White;
 }
 
-void Renderer::BindTarget(IDirect3DSurface8* target) {
+void Renderer::BindTarget(IDirect3DSurface8* target)
+{
     m_CurrentFramebuffer = 0xFFFFFFFF;
     m_ViewportDirty = true;
     m_TransformsDirty = true;
     (void)target;
 }
 
-void Renderer::InvalidateAll() {
+void Renderer::InvalidateAll()
+{
     m_RenderStatesDirty = m_StagesDirty = m_TransformsDirty = m_ViewportDirty = true;
     m_LastPretransformed = -1;
     m_CurrentFramebuffer = 0xFFFFFFFF;
@@ -170,13 +246,19 @@ void Renderer::InvalidateAll() {
 
 void Renderer::RenderStateChanged(D3DRENDERSTATETYPE) { m_RenderStatesDirty = true; }
 void Renderer::StageChanged(DWORD) { m_StagesDirty = true; }
-void Renderer::TransformChanged() { m_TransformsDirty = true; m_StagesDirty = true; }
-void Renderer::ViewportChanged() {
+void Renderer::TransformChanged()
+{
+    m_TransformsDirty = true;
+    m_StagesDirty = true;
+}
+void Renderer::ViewportChanged()
+{
     m_ViewportDirty = true;
     m_TransformsDirty = true;
 }
 
-void Renderer::ApplyRenderStates() {
+void Renderer::ApplyRenderStates()
+{
     const DWORD* rs = m_pDevice->m_RenderStates;
     if (rs[D3DRS_ALPHABLENDENABLE]) {
         gl.Enable(GL_BLEND);
@@ -191,11 +273,20 @@ void Renderer::ApplyRenderStates() {
         gl.BlendFunc(src, dst);
         GLenum eq = GL_FUNC_ADD;
         switch (rs[D3DRS_BLENDOP]) {
-        case D3DBLENDOP_SUBTRACT: eq = GL_FUNC_SUBTRACT; break;
-        case D3DBLENDOP_REVSUBTRACT: eq = GL_FUNC_REVERSE_SUBTRACT; break;
-        case D3DBLENDOP_MIN: eq = GL_MIN; break;
-        case D3DBLENDOP_MAX: eq = GL_MAX; break;
-        default: break;
+        case D3DBLENDOP_SUBTRACT:
+            eq = GL_FUNC_SUBTRACT;
+            break;
+        case D3DBLENDOP_REVSUBTRACT:
+            eq = GL_FUNC_REVERSE_SUBTRACT;
+            break;
+        case D3DBLENDOP_MIN:
+            eq = GL_MIN;
+            break;
+        case D3DBLENDOP_MAX:
+            eq = GL_MAX;
+            break;
+        default:
+            break;
         }
         gl.BlendEquation(eq);
     } else {
@@ -208,7 +299,9 @@ void Renderer::ApplyRenderStates() {
         gl.Disable(GL_ALPHA_TEST);
     }
     switch (rs[D3DRS_CULLMODE]) {
-    case D3DCULL_NONE: gl.Disable(GL_CULL_FACE); break;
+    case D3DCULL_NONE:
+        gl.Disable(GL_CULL_FACE);
+        break;
     case D3DCULL_CW:
         // Our framebuffers hold the rows top first, so a triangle the
         // platform sees clockwise is counter-clockwise to GL.
@@ -242,9 +335,9 @@ void Renderer::ApplyRenderStates() {
     const DWORD cw = rs[D3DRS_COLORWRITEENABLE];
     gl.ColorMask((cw & 1) != 0, (cw & 2) != 0, (cw & 4) != 0, (cw & 8) != 0);
     gl.ShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
-    const GLenum fill = rs[D3DRS_FILLMODE] == D3DFILL_POINT ? GL_POINT
+    const GLenum fill = rs[D3DRS_FILLMODE] == D3DFILL_POINT       ? GL_POINT
                         : rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
-                                                                   : GL_FILL;
+                                                                  : GL_FILL;
     gl.PolygonMode(GL_FRONT_AND_BACK, fill);
     float pointSize;
     std::memcpy(&pointSize, &rs[D3DRS_POINTSIZE], 4);
@@ -253,7 +346,8 @@ void Renderer::ApplyRenderStates() {
     m_RenderStatesDirty = false;
 }
 
-void Renderer::ApplyStages() {
+void Renderer::ApplyStages()
+{
     const DWORD tfactor = m_pDevice->m_RenderStates[D3DRS_TEXTUREFACTOR];
     const float factor[4] = {((tfactor >> 16) & 255) / 255.0f, ((tfactor >> 8) & 255) / 255.0f,
                              (tfactor & 255) / 255.0f, (tfactor >> 24) / 255.0f};
@@ -337,7 +431,8 @@ void Renderer::ApplyStages() {
     m_LastPretransformed = -1;
 }
 
-void Renderer::ApplyViewport() {
+void Renderer::ApplyViewport()
+{
     const D3DVIEWPORT8& v = m_pDevice->m_Viewport;
     gl.Viewport(v.X, v.Y, v.Width, v.Height);
     gl.Enable(GL_SCISSOR_TEST);
@@ -345,14 +440,29 @@ void Renderer::ApplyViewport() {
     m_ViewportDirty = false;
 }
 
-void Renderer::ApplyTransforms(bool pretransformed) {
+void Renderer::ApplyTransforms(bool pretransformed)
+{
     const D3DVIEWPORT8& v = m_pDevice->m_Viewport;
     if (pretransformed) {
         // Screen pixels to the viewport; the platform's pixel centres sit on
         // whole numbers, GL's half a pixel further.
         const float w = static_cast<float>(v.Width), h = static_cast<float>(v.Height);
-        const float m[16] = {2.0f / w, 0, 0, 0, 0, 2.0f / h, 0, 0, 0, 0, 2.0f, 0,
-                             2.0f * (0.5f - v.X) / w - 1.0f, 2.0f * (0.5f - v.Y) / h - 1.0f, -1.0f, 1.0f};
+        const float m[16] = {2.0f / w,
+                             0,
+                             0,
+                             0,
+                             0,
+                             2.0f / h,
+                             0,
+                             0,
+                             0,
+                             0,
+                             2.0f,
+                             0,
+                             2.0f * (0.5f - v.X) / w - 1.0f,
+                             2.0f * (0.5f - v.Y) / h - 1.0f,
+                             -1.0f,
+                             1.0f};
         gl.MatrixMode(GL_PROJECTION);
         gl.LoadMatrixf(m);
         gl.MatrixMode(GL_MODELVIEW);
@@ -374,7 +484,8 @@ void Renderer::ApplyTransforms(bool pretransformed) {
 }
 
 bool Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT vertexCount, UINT stride,
-                    const void* indices, bool index32, UINT indexCount, INT baseVertex) {
+                    const void* indices, bool index32, UINT indexCount, INT baseVertex)
+{
     IDirect3DSurface8* target = m_pDevice->m_pRenderTarget;
     if (!target) return false;
     const unsigned fbo = target->RenderTargetHandle();
@@ -449,12 +560,24 @@ bool Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* v
 
     GLenum mode;
     switch (type) {
-    case D3DPT_POINTLIST: mode = GL_POINTS; break;
-    case D3DPT_LINELIST: mode = GL_LINES; break;
-    case D3DPT_LINESTRIP: mode = GL_LINE_STRIP; break;
-    case D3DPT_TRIANGLESTRIP: mode = GL_TRIANGLE_STRIP; break;
-    case D3DPT_TRIANGLEFAN: mode = GL_TRIANGLE_FAN; break;
-    default: mode = GL_TRIANGLES; break;
+    case D3DPT_POINTLIST:
+        mode = GL_POINTS;
+        break;
+    case D3DPT_LINELIST:
+        mode = GL_LINES;
+        break;
+    case D3DPT_LINESTRIP:
+        mode = GL_LINE_STRIP;
+        break;
+    case D3DPT_TRIANGLESTRIP:
+        mode = GL_TRIANGLE_STRIP;
+        break;
+    case D3DPT_TRIANGLEFAN:
+        mode = GL_TRIANGLE_FAN;
+        break;
+    default:
+        mode = GL_TRIANGLES;
+        break;
     }
     (void)primitiveCount;
     // Lines cover their last pixel while LASTPIXEL is on, as the platform
@@ -475,8 +598,8 @@ bool Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* v
                                                              : static_cast<const uint16_t*>(indices)[i]) +
                                 baseVertex;
             if (idx < 0 || idx >= static_cast<int64_t>(vertexCount)) {
-                LOG_MSG(util::MSG_ERROR) << "Index " << static_cast<int32_t>(idx) << " outside the "
-                                         << vertexCount << " vertices of a draw";
+                LOG_MSG(util::MSG_ERROR) << "Index " << static_cast<int32_t>(idx) << " outside the " << vertexCount
+                                         << " vertices of a draw";
                 return false;
             }
             m_Indices[i] = static_cast<uint32_t>(idx);
@@ -494,7 +617,8 @@ bool Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* v
     return true;
 }
 
-void Renderer::Clear(DWORD flags, D3DCOLOR color, float z, DWORD stencil, const D3DRECT* rects, DWORD count) {
+void Renderer::Clear(DWORD flags, D3DCOLOR color, float z, DWORD stencil, const D3DRECT* rects, DWORD count)
+{
     IDirect3DSurface8* target = m_pDevice->m_pRenderTarget;
     if (!target) return;
     const unsigned fbo = target->RenderTargetHandle();

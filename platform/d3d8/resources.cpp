@@ -10,7 +10,8 @@
 ULONG D3D8Object::AddRef() { return OnAddRef(); }
 ULONG D3D8Object::Release() { return OnRelease(); }
 ULONG D3D8Object::OnAddRef() { return ++m_RefCount; }
-ULONG D3D8Object::OnRelease() {
+ULONG D3D8Object::OnRelease()
+{
     if (m_RefCount == 0) return 0;
     const ULONG left = --m_RefCount;
     if (left == 0) delete this;
@@ -20,7 +21,8 @@ ULONG D3D8Object::OnRelease() {
 // ---- resources ----
 
 IDirect3DResource8::IDirect3DResource8(IDirect3DDevice8* device, D3DRESOURCETYPE type, D3DPOOL pool, DWORD usage)
-    : m_pDevice(device), m_Type(type), m_Pool(pool), m_Usage(usage) {
+    : m_pDevice(device), m_Type(type), m_Pool(pool), m_Usage(usage)
+{
     m_pDevice->AddRef();
     if (pool == D3DPOOL_DEFAULT) {
         m_Counted = true;
@@ -28,12 +30,14 @@ IDirect3DResource8::IDirect3DResource8(IDirect3DDevice8* device, D3DRESOURCETYPE
     }
 }
 
-IDirect3DResource8::~IDirect3DResource8() {
+IDirect3DResource8::~IDirect3DResource8()
+{
     if (m_Counted) m_pDevice->CountDefaultPool(-1);
     m_pDevice->Release();
 }
 
-HRESULT IDirect3DResource8::GetDevice(IDirect3DDevice8** device) {
+HRESULT IDirect3DResource8::GetDevice(IDirect3DDevice8** device)
+{
     if (!device) return D3DERR_INVALIDCALL;
     m_pDevice->AddRef();
     *device = m_pDevice;
@@ -44,8 +48,8 @@ HRESULT IDirect3DResource8::GetDevice(IDirect3DDevice8** device) {
 
 IDirect3DSurface8::IDirect3DSurface8(IDirect3DDevice8* device, Kind kind, UINT width, UINT height, D3DFORMAT format,
                                      D3DPOOL pool, DWORD usage)
-    : m_pDevice(device), m_Kind(kind), m_Width(width), m_Height(height), m_Format(format), m_Pool(pool),
-      m_Usage(usage) {
+    : m_pDevice(device), m_Kind(kind), m_Width(width), m_Height(height), m_Format(format), m_Pool(pool), m_Usage(usage)
+{
     if (kind == KIND_MEMORY) m_Memory.assign(d3d8::LevelBytes(format, width, height), 0);
     if (kind != KIND_TEXTURE_LEVEL && kind != KIND_BACK_BUFFER) {
         m_pDevice->AddRef();
@@ -56,7 +60,8 @@ IDirect3DSurface8::IDirect3DSurface8(IDirect3DDevice8* device, Kind kind, UINT w
     }
 }
 
-IDirect3DSurface8::~IDirect3DSurface8() {
+IDirect3DSurface8::~IDirect3DSurface8()
+{
     if (m_Kind == KIND_TEXTURE_LEVEL) return;  // GL objects belong to the texture
     m_pDevice->ForgetSurface(this);
     if (m_Framebuffer) d3d8::gl.DeleteFramebuffers(1, &m_Framebuffer);
@@ -66,24 +71,28 @@ IDirect3DSurface8::~IDirect3DSurface8() {
     if (m_Kind != KIND_BACK_BUFFER) m_pDevice->Release();
 }
 
-ULONG IDirect3DSurface8::OnAddRef() {
+ULONG IDirect3DSurface8::OnAddRef()
+{
     if (m_pContainer) return m_pContainer->AddRef();
     return D3D8Object::OnAddRef();
 }
 
-ULONG IDirect3DSurface8::OnRelease() {
+ULONG IDirect3DSurface8::OnRelease()
+{
     if (m_pContainer) return m_pContainer->Release();
     return D3D8Object::OnRelease();
 }
 
-HRESULT IDirect3DSurface8::GetDevice(IDirect3DDevice8** device) {
+HRESULT IDirect3DSurface8::GetDevice(IDirect3DDevice8** device)
+{
     if (!device) return D3DERR_INVALIDCALL;
     m_pDevice->AddRef();
     *device = m_pDevice;
     return D3D_OK;
 }
 
-HRESULT IDirect3DSurface8::GetDesc(D3DSURFACE_DESC* desc) {
+HRESULT IDirect3DSurface8::GetDesc(D3DSURFACE_DESC* desc)
+{
     if (!desc) return D3DERR_INVALIDCALL;
     desc->Format = m_Format;
     desc->Type = D3DRTYPE_SURFACE;
@@ -96,7 +105,8 @@ HRESULT IDirect3DSurface8::GetDesc(D3DSURFACE_DESC* desc) {
     return D3D_OK;
 }
 
-uint8_t* IDirect3DSurface8::Bits() {
+uint8_t* IDirect3DSurface8::Bits()
+{
     if (m_Kind == KIND_MEMORY) return m_Memory.data();
     if (m_Kind == KIND_TEXTURE_LEVEL) return m_pContainer->LevelBits(m_Face, m_Level);
     return nullptr;
@@ -104,7 +114,8 @@ uint8_t* IDirect3DSurface8::Bits() {
 
 UINT IDirect3DSurface8::Pitch() const { return d3d8::RowPitch(m_Format, m_Width); }
 
-unsigned IDirect3DSurface8::RenderTargetHandle() {
+unsigned IDirect3DSurface8::RenderTargetHandle()
+{
     using d3d8::gl;
     if (m_Kind == KIND_TEXTURE_LEVEL) return m_pContainer->Framebuffer(m_Face, m_Level);
     if (m_Kind == KIND_MEMORY) return 0;
@@ -131,13 +142,15 @@ unsigned IDirect3DSurface8::RenderTargetHandle() {
 namespace {
 // Reads the pixels of a framebuffer as ARGB words, rows from the top (our
 // framebuffers keep row 0 at the top).
-void ReadFramebuffer(unsigned fbo, UINT w, UINT h, uint32_t* out) {
+void ReadFramebuffer(unsigned fbo, UINT w, UINT h, uint32_t* out)
+{
     using d3d8::gl;
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     gl.ReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
 }
 
-void WriteFramebuffer(IDirect3DDevice8* device, unsigned fbo, UINT w, UINT h, const uint32_t* in) {
+void WriteFramebuffer(IDirect3DDevice8* device, unsigned fbo, UINT w, UINT h, const uint32_t* in)
+{
     using d3d8::gl;
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     gl.Disable(GL_BLEND);
@@ -152,7 +165,8 @@ void WriteFramebuffer(IDirect3DDevice8* device, unsigned fbo, UINT w, UINT h, co
 }
 }  // namespace
 
-bool IDirect3DSurface8::ReadARGB(std::vector<uint32_t>& out) {
+bool IDirect3DSurface8::ReadARGB(std::vector<uint32_t>& out)
+{
     out.assign(static_cast<size_t>(m_Width) * m_Height, 0);
     if (m_Kind == KIND_BACK_BUFFER || m_Kind == KIND_RENDER_TARGET) {
         ReadFramebuffer(RenderTargetHandle(), m_Width, m_Height, out.data());
@@ -165,7 +179,8 @@ bool IDirect3DSurface8::ReadARGB(std::vector<uint32_t>& out) {
     return d3d8::DecodeImage(m_Format, m_Width, m_Height, Bits(), Pitch(), out.data());
 }
 
-bool IDirect3DSurface8::WriteARGB(const std::vector<uint32_t>& pixels) {
+bool IDirect3DSurface8::WriteARGB(const std::vector<uint32_t>& pixels)
+{
     if (pixels.size() < static_cast<size_t>(m_Width) * m_Height) return false;
     if (m_Kind == KIND_BACK_BUFFER || m_Kind == KIND_RENDER_TARGET) {
         WriteFramebuffer(m_pDevice, RenderTargetHandle(), m_Width, m_Height, pixels.data());
@@ -174,8 +189,7 @@ bool IDirect3DSurface8::WriteARGB(const std::vector<uint32_t>& pixels) {
     if (!d3d8::EncodeImage(m_Format, m_Width, m_Height, pixels.data(), Bits(), Pitch())) return false;
     if (m_Kind == KIND_TEXTURE_LEVEL) {
         if (m_pContainer->IsRenderTarget()) {
-            WriteFramebuffer(m_pDevice, m_pContainer->Framebuffer(m_Face, m_Level), m_Width, m_Height,
-                             pixels.data());
+            WriteFramebuffer(m_pDevice, m_pContainer->Framebuffer(m_Face, m_Level), m_Width, m_Height, pixels.data());
         } else {
             m_pContainer->MarkDirty(m_Face, m_Level);
         }
@@ -183,7 +197,8 @@ bool IDirect3DSurface8::WriteARGB(const std::vector<uint32_t>& pixels) {
     return true;
 }
 
-HRESULT IDirect3DSurface8::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+HRESULT IDirect3DSurface8::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+{
     d3d8::Stats().locks++;
     if (!locked || m_Locked) return D3DERR_INVALIDCALL;
     if (d3d8::ShouldFail(d3d8::FAIL_LOCK)) return D3DERR_INVALIDCALL;
@@ -218,7 +233,8 @@ HRESULT IDirect3DSurface8::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DW
     return D3D_OK;
 }
 
-HRESULT IDirect3DSurface8::UnlockRect() {
+HRESULT IDirect3DSurface8::UnlockRect()
+{
     if (m_Kind == KIND_TEXTURE_LEVEL) return m_pContainer->UnlockLevel(m_Face, m_Level);
     if (!m_Locked) return D3DERR_INVALIDCALL;
     m_Locked = false;
@@ -234,7 +250,8 @@ HRESULT IDirect3DSurface8::UnlockRect() {
 // ---- textures ----
 
 namespace {
-UINT MaxLevels(UINT w, UINT h) {
+UINT MaxLevels(UINT w, UINT h)
+{
     UINT n = 1;
     while (w > 1 || h > 1) {
         w = std::max(1u, w / 2);
@@ -247,14 +264,16 @@ UINT MaxLevels(UINT w, UINT h) {
 
 IDirect3DBaseTexture8::IDirect3DBaseTexture8(IDirect3DDevice8* device, D3DRESOURCETYPE type, UINT width, UINT height,
                                              UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : IDirect3DResource8(device, type, pool, usage), m_Format(format), m_Width(width), m_Height(height) {
+    : IDirect3DResource8(device, type, pool, usage), m_Format(format), m_Width(width), m_Height(height)
+{
     const UINT most = MaxLevels(width, height);
     m_Levels = (levels == 0 || levels > most) ? most : levels;
     if (usage & D3DUSAGE_RENDERTARGET) m_Levels = 1;
     m_Faces = type == D3DRTYPE_CUBETEXTURE ? 6 : 1;
 }
 
-bool IDirect3DBaseTexture8::Init() {
+bool IDirect3DBaseTexture8::Init()
+{
     using d3d8::gl;
     d3d8::FormatInfo f;
     if (!d3d8::GetFormatInfo(m_Format, &f)) return false;
@@ -266,8 +285,8 @@ bool IDirect3DBaseTexture8::Init() {
     for (UINT face = 0; face < m_Faces; ++face) {
         for (UINT level = 0; level < m_Levels; ++level) {
             m_Bits[face * m_Levels + level].assign(d3d8::LevelBytes(m_Format, Width(level), Height(level)), 0);
-            IDirect3DSurface8* s = new IDirect3DSurface8(m_pDevice, IDirect3DSurface8::KIND_TEXTURE_LEVEL,
-                                                         Width(level), Height(level), m_Format, m_Pool, m_Usage);
+            IDirect3DSurface8* s = new IDirect3DSurface8(m_pDevice, IDirect3DSurface8::KIND_TEXTURE_LEVEL, Width(level),
+                                                         Height(level), m_Format, m_Pool, m_Usage);
             s->m_pContainer = this;
             s->m_Face = face;
             s->m_Level = level;
@@ -294,7 +313,8 @@ bool IDirect3DBaseTexture8::Init() {
     return true;
 }
 
-IDirect3DBaseTexture8::~IDirect3DBaseTexture8() {
+IDirect3DBaseTexture8::~IDirect3DBaseTexture8()
+{
     using d3d8::gl;
     m_pDevice->ForgetTexture(this);
     for (unsigned& fbo : m_Framebuffers)
@@ -309,27 +329,34 @@ IDirect3DBaseTexture8::~IDirect3DBaseTexture8() {
 UINT IDirect3DBaseTexture8::Width(UINT level) const { return std::max(1u, m_Width >> level); }
 UINT IDirect3DBaseTexture8::Height(UINT level) const { return std::max(1u, m_Height >> level); }
 
-IDirect3DSurface8* IDirect3DBaseTexture8::LevelSurface(UINT face, UINT level) {
+IDirect3DSurface8* IDirect3DBaseTexture8::LevelSurface(UINT face, UINT level)
+{
     if (face >= m_Faces || level >= m_Levels) return nullptr;
     return m_Surfaces[face * m_Levels + level];
 }
 
-uint8_t* IDirect3DBaseTexture8::LevelBits(UINT face, UINT level) {
+uint8_t* IDirect3DBaseTexture8::LevelBits(UINT face, UINT level)
+{
     if (face >= m_Faces || level >= m_Levels) return nullptr;
     return m_Bits[face * m_Levels + level].data();
 }
 
 UINT IDirect3DBaseTexture8::LevelPitch(UINT level) const { return d3d8::RowPitch(m_Format, Width(level)); }
-UINT IDirect3DBaseTexture8::LevelSize(UINT level) const { return d3d8::LevelBytes(m_Format, Width(level), Height(level)); }
+UINT IDirect3DBaseTexture8::LevelSize(UINT level) const
+{
+    return d3d8::LevelBytes(m_Format, Width(level), Height(level));
+}
 
-void IDirect3DBaseTexture8::MarkDirty(UINT face, UINT level) {
+void IDirect3DBaseTexture8::MarkDirty(UINT face, UINT level)
+{
     if (face < m_Faces && level < m_Levels) {
         m_Dirty[face * m_Levels + level] = true;
         m_AnyDirty = true;
     }
 }
 
-void IDirect3DBaseTexture8::Upload() {
+void IDirect3DBaseTexture8::Upload()
+{
     using d3d8::gl;
     if (IsRenderTarget() || !m_AnyDirty) return;
     m_AnyDirty = false;
@@ -354,7 +381,8 @@ void IDirect3DBaseTexture8::Upload() {
     }
 }
 
-bool IDirect3DBaseTexture8::Download(UINT face, UINT level) {
+bool IDirect3DBaseTexture8::Download(UINT face, UINT level)
+{
     using d3d8::gl;
     if (face >= m_Faces || level >= m_Levels) return false;
     std::vector<uint32_t> argb(static_cast<size_t>(Width(level)) * Height(level));
@@ -365,7 +393,8 @@ bool IDirect3DBaseTexture8::Download(UINT face, UINT level) {
                              LevelPitch(level));
 }
 
-unsigned IDirect3DBaseTexture8::Framebuffer(UINT face, UINT level) {
+unsigned IDirect3DBaseTexture8::Framebuffer(UINT face, UINT level)
+{
     using d3d8::gl;
     if (face >= m_Faces || level >= m_Levels) return 0;
     unsigned& fbo = m_Framebuffers[face * m_Levels + level];
@@ -382,8 +411,8 @@ unsigned IDirect3DBaseTexture8::Framebuffer(UINT face, UINT level) {
     return fbo;
 }
 
-HRESULT IDirect3DBaseTexture8::LockLevel(UINT face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
-                                         DWORD flags) {
+HRESULT IDirect3DBaseTexture8::LockLevel(UINT face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+{
     if (!locked || face >= m_Faces || level >= m_Levels) return D3DERR_INVALIDCALL;
     const size_t i = face * m_Levels + level;
     if (m_LockedLevels[i]) return D3DERR_INVALIDCALL;
@@ -414,7 +443,8 @@ HRESULT IDirect3DBaseTexture8::LockLevel(UINT face, UINT level, D3DLOCKED_RECT* 
     return D3D_OK;
 }
 
-HRESULT IDirect3DBaseTexture8::UnlockLevel(UINT face, UINT level) {
+HRESULT IDirect3DBaseTexture8::UnlockLevel(UINT face, UINT level)
+{
     if (face >= m_Faces || level >= m_Levels) return D3DERR_INVALIDCALL;
     const size_t i = face * m_Levels + level;
     if (!m_LockedLevels[i]) return D3DERR_INVALIDCALL;
@@ -424,15 +454,19 @@ HRESULT IDirect3DBaseTexture8::UnlockLevel(UINT face, UINT level) {
 
 IDirect3DTexture8::IDirect3DTexture8(IDirect3DDevice8* device, UINT width, UINT height, UINT levels, DWORD usage,
                                      D3DFORMAT format, D3DPOOL pool)
-    : IDirect3DBaseTexture8(device, D3DRTYPE_TEXTURE, width, height, levels, usage, format, pool) {}
+    : IDirect3DBaseTexture8(device, D3DRTYPE_TEXTURE, width, height, levels, usage, format, pool)
+{
+}
 
-HRESULT IDirect3DTexture8::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+HRESULT IDirect3DTexture8::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
+{
     IDirect3DSurface8* s = LevelSurface(0, level);
     if (!s || !desc) return D3DERR_INVALIDCALL;
     return s->GetDesc(desc);
 }
 
-HRESULT IDirect3DTexture8::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) {
+HRESULT IDirect3DTexture8::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface)
+{
     IDirect3DSurface8* s = LevelSurface(0, level);
     if (!s || !surface) return D3DERR_INVALIDCALL;
     s->AddRef();
@@ -440,7 +474,8 @@ HRESULT IDirect3DTexture8::GetSurfaceLevel(UINT level, IDirect3DSurface8** surfa
     return D3D_OK;
 }
 
-HRESULT IDirect3DTexture8::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+HRESULT IDirect3DTexture8::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+{
     d3d8::Stats().locks++;
     if (d3d8::ShouldFail(d3d8::FAIL_LOCK)) return D3DERR_INVALIDCALL;
     return LockLevel(0, level, locked, rect, flags);
@@ -450,15 +485,19 @@ HRESULT IDirect3DTexture8::UnlockRect(UINT level) { return UnlockLevel(0, level)
 
 IDirect3DCubeTexture8::IDirect3DCubeTexture8(IDirect3DDevice8* device, UINT edge, UINT levels, DWORD usage,
                                              D3DFORMAT format, D3DPOOL pool)
-    : IDirect3DBaseTexture8(device, D3DRTYPE_CUBETEXTURE, edge, edge, levels, usage, format, pool) {}
+    : IDirect3DBaseTexture8(device, D3DRTYPE_CUBETEXTURE, edge, edge, levels, usage, format, pool)
+{
+}
 
-HRESULT IDirect3DCubeTexture8::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+HRESULT IDirect3DCubeTexture8::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
+{
     IDirect3DSurface8* s = LevelSurface(0, level);
     if (!s || !desc) return D3DERR_INVALIDCALL;
     return s->GetDesc(desc);
 }
 
-HRESULT IDirect3DCubeTexture8::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface8** surface) {
+HRESULT IDirect3DCubeTexture8::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface8** surface)
+{
     IDirect3DSurface8* s = LevelSurface(face, level);
     if (!s || !surface) return D3DERR_INVALIDCALL;
     s->AddRef();
@@ -467,7 +506,8 @@ HRESULT IDirect3DCubeTexture8::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT lev
 }
 
 HRESULT IDirect3DCubeTexture8::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
-                                        DWORD flags) {
+                                        DWORD flags)
+{
     d3d8::Stats().locks++;
     if (d3d8::ShouldFail(d3d8::FAIL_LOCK)) return D3DERR_INVALIDCALL;
     return LockLevel(face, level, locked, rect, flags);
@@ -500,17 +540,21 @@ HRESULT UnlockBuffer(bool& locked)
 
 IDirect3DVertexBuffer8::IDirect3DVertexBuffer8(IDirect3DDevice8* device, UINT length, DWORD usage, DWORD fvf,
                                                D3DPOOL pool)
-    : IDirect3DResource8(device, D3DRTYPE_VERTEXBUFFER, pool, usage), m_Data(length, 0), m_FVF(fvf) {}
+    : IDirect3DResource8(device, D3DRTYPE_VERTEXBUFFER, pool, usage), m_Data(length, 0), m_FVF(fvf)
+{
+}
 
 IDirect3DVertexBuffer8::~IDirect3DVertexBuffer8() { m_pDevice->ForgetBuffer(this); }
 
-HRESULT IDirect3DVertexBuffer8::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
+HRESULT IDirect3DVertexBuffer8::Lock(UINT offset, UINT size, BYTE** data, DWORD flags)
+{
     return LockBufferBytes(m_Data, m_Locked, offset, size, data);
 }
 
 HRESULT IDirect3DVertexBuffer8::Unlock() { return UnlockBuffer(m_Locked); }
 
-HRESULT IDirect3DVertexBuffer8::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+HRESULT IDirect3DVertexBuffer8::GetDesc(D3DVERTEXBUFFER_DESC* desc)
+{
     if (!desc) return D3DERR_INVALIDCALL;
     *desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, m_Usage, m_Pool, static_cast<UINT>(m_Data.size()), m_FVF};
     return D3D_OK;
@@ -518,17 +562,21 @@ HRESULT IDirect3DVertexBuffer8::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
 
 IDirect3DIndexBuffer8::IDirect3DIndexBuffer8(IDirect3DDevice8* device, UINT length, DWORD usage, D3DFORMAT format,
                                              D3DPOOL pool)
-    : IDirect3DResource8(device, D3DRTYPE_INDEXBUFFER, pool, usage), m_Data(length, 0), m_Format(format) {}
+    : IDirect3DResource8(device, D3DRTYPE_INDEXBUFFER, pool, usage), m_Data(length, 0), m_Format(format)
+{
+}
 
 IDirect3DIndexBuffer8::~IDirect3DIndexBuffer8() { m_pDevice->ForgetBuffer(this); }
 
-HRESULT IDirect3DIndexBuffer8::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
+HRESULT IDirect3DIndexBuffer8::Lock(UINT offset, UINT size, BYTE** data, DWORD flags)
+{
     return LockBufferBytes(m_Data, m_Locked, offset, size, data);
 }
 
 HRESULT IDirect3DIndexBuffer8::Unlock() { return UnlockBuffer(m_Locked); }
 
-HRESULT IDirect3DIndexBuffer8::GetDesc(D3DINDEXBUFFER_DESC* desc) {
+HRESULT IDirect3DIndexBuffer8::GetDesc(D3DINDEXBUFFER_DESC* desc)
+{
     if (!desc) return D3DERR_INVALIDCALL;
     *desc = {m_Format, D3DRTYPE_INDEXBUFFER, m_Usage, m_Pool, static_cast<UINT>(m_Data.size())};
     return D3D_OK;

@@ -14,8 +14,8 @@ namespace d3d8 {
 // the era with hardware transform and lighting and pixel shader 1.1.
 struct CapabilityProfile {
     UINT adapterCount = 1;
-    bool halSupported = true;      // CheckDeviceType for the hardware type
-    bool capsReadable = true;      // GetDeviceCaps on the first adapter
+    bool halSupported = true;  // CheckDeviceType for the hardware type
+    bool capsReadable = true;  // GetDeviceCaps on the first adapter
     bool secondCapsReadable = true;
     std::string description;
     std::string driver;
@@ -45,11 +45,11 @@ void ResetProfile();
 bool LoadProfile(const std::string& path);
 
 enum FailPoint {
-    FAIL_CREATE_OBJECT,     // Direct3DCreate8
+    FAIL_CREATE_OBJECT,  // Direct3DCreate8
     FAIL_BEGIN_SCENE,
     FAIL_RESET,
-    FAIL_PRESENT_LOST,      // Present returns D3DERR_DEVICELOST and the device is lost
-    FAIL_LOCK,              // LockRect / Lock of any resource
+    FAIL_PRESENT_LOST,  // Present returns D3DERR_DEVICELOST and the device is lost
+    FAIL_LOCK,          // LockRect / Lock of any resource
     FAIL_CREATE_TEXTURE,
     FAIL_CREATE_BUFFER,
     FAIL_DRAW,

@@ -61,6 +61,20 @@ image::rgb* DecodeJpeg(jpeg_decompress_struct* info, const uint8_t* data, size_t
     return *out;
 }
 
+// Everything a JPEG decode touches, kept outside the frame that calls setjmp:
+// after a longjmp that frame's own variables could hold stale values.
+struct JpegDecode {
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    image::rgb* out = nullptr;
+    bool ok = false;
+};
+
+void RunJpegDecode(JpegDecode* job, const uint8_t* data, size_t size)
+{
+    if (setjmp(job->errors.jump) == 0) job->ok = DecodeJpeg(&job->info, data, size, &job->out) != nullptr;
+}
+
 }  // namespace
 
 image::rgb* decode_jpeg(const uint8_t* tables, size_t tables_size, const uint8_t* data, size_t size)
@@ -83,23 +97,18 @@ image::rgb* decode_jpeg(const uint8_t* tables, size_t tables_size, const uint8_t
     }
     if (clean.size() < 4) return nullptr;
 
-    jpeg_decompress_struct info;
-    JpegErrors errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = JpegError;
-    errors.base.emit_message = JpegMessage;
-    jpeg_create_decompress(&info);
-    image::rgb* volatile result = nullptr;
-    image::rgb* out = nullptr;
-    if (setjmp(errors.jump) == 0) {
-        result = DecodeJpeg(&info, clean.data(), clean.size(), &out);
-    }
-    jpeg_destroy_decompress(&info);
-    if (!result) {
-        delete out;
+    JpegDecode job;
+    job.info.err = jpeg_std_error(&job.errors.base);
+    job.errors.base.error_exit = JpegError;
+    job.errors.base.emit_message = JpegMessage;
+    jpeg_create_decompress(&job.info);
+    RunJpegDecode(&job, clean.data(), clean.size());
+    jpeg_destroy_decompress(&job.info);
+    if (!job.ok) {
+        delete job.out;
         return nullptr;
     }
-    return result;
+    return job.out;
 }
 
 bool is_png(const uint8_t* data, size_t size)

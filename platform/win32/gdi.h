@@ -4,17 +4,7 @@
 // rasterised by FreeType, found through fontconfig (gdi_text.cpp).
 #include "win32/types.h"
 
-#if __has_include("win32/window.h")
 #include "win32/window.h"  // RECT and HGDIOBJ
-#else
-typedef void* HGDIOBJ;
-typedef struct tagRECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-} RECT, *LPRECT;
-#endif
 
 typedef struct HDC__* HDC;
 typedef struct HBITMAP__* HBITMAP;

@@ -6,24 +6,10 @@
 #include "win32/files.h"
 #include "win32/debug.h"
 #include "win32/nls.h"
-#if __has_include("win32/time.h")
 #include "win32/time.h"
-#endif
-#if __has_include("win32/window.h")
 #include "win32/window.h"
-#endif
-#if __has_include("win32/input.h")
 #include "win32/input.h"
-#endif
-#if __has_include("win32/display.h")
 #include "win32/display.h"
-#endif
-#if __has_include("win32/system.h")
 #include "win32/system.h"
-#endif
-#if __has_include("win32/dialogs.h")
 #include "win32/dialogs.h"
-#endif
-#if __has_include("win32/gdi.h")
 #include "win32/gdi.h"
-#endif

@@ -1,9 +1,7 @@
 #pragma once
 #include <string>
 
-namespace LuaPlus {
-class LuaState;
-}
+struct lua_State;
 
 // The application's script object, and the one operation that fills a Lua
 // state with the engine's whole script interface. The tool calls RegisterLua
@@ -12,7 +10,7 @@ class GameScript {
 public:
     // Registers everything at global scope, in a fixed order; keeps nothing
     // between calls.
-    static void RegisterLua(LuaPlus::LuaState* pState);
+    static void RegisterLua(lua_State* L);
 
     // File dialogs; each gives the full path chosen, or "" when cancelled.
     std::string GetOpenFile(const std::string& defaultExtension, const std::string& title);

@@ -1,5 +1,4 @@
 #include <luabind/luabind.hpp>
-#include <luabind/operator.hpp>
 #include <lua.hpp>
 
 #include <cstdint>
@@ -9,41 +8,13 @@
 #include "application/game_rms.h"
 #include "application/game_script.h"
 #include "audio/audio.h"
-#include "bones/biped_anim_lua.h"
-#include "luaplus/luaplus.h"
+#include "bones/biped_anim_manager.h"
 #include "math/ramp.h"
 #include "math/vector.h"
 #include "script/file_list.h"
 #include "vfs/archive.h"
 
 namespace {
-
-float GetVec2X(const math::Vec2& v) { return v.x; }
-float GetVec2Y(const math::Vec2& v) { return v.y; }
-void SetVec2X(math::Vec2& v, float x) { v.x = x; }
-void SetVec2Y(math::Vec2& v, float y) { v.y = y; }
-float GetVec3X(const math::Vec3& v) { return v.x; }
-float GetVec3Y(const math::Vec3& v) { return v.y; }
-float GetVec3Z(const math::Vec3& v) { return v.z; }
-void SetVec3X(math::Vec3& v, float x) { v.x = x; }
-void SetVec3Y(math::Vec3& v, float y) { v.y = y; }
-void SetVec3Z(math::Vec3& v, float z) { v.z = z; }
-
-// Normalises the vector itself and hands the script a separate copy.
-math::Vec2 NormalizeVec2(math::Vec2& v)
-{
-    v.Normalize();
-    return v;
-}
-math::Vec3 NormalizeVec3(math::Vec3& v)
-{
-    v.Normalize();
-    return v;
-}
-float MagnitudeVec2(const math::Vec2& v) { return v.Magnitude(); }
-float MagSqrVec2(const math::Vec2& v) { return v.MagSqr(); }
-float MagnitudeVec3(const math::Vec3& v) { return v.Magnitude(); }
-float MagSqrVec3(const math::Vec3& v) { return v.MagSqr(); }
 
 void PushCommaNumber(lua_State* L, int32_t value)
 {
@@ -67,10 +38,9 @@ int LuaFormatCommaNumber(lua_State* L)
 
 }  // namespace
 
-void GameScript::RegisterLua(LuaPlus::LuaState* pState)
+void GameScript::RegisterLua(lua_State* L)
 {
     using namespace luabind;
-    lua_State* L = pState->GetCState();
 
     module(L)
     [
@@ -84,46 +54,10 @@ void GameScript::RegisterLua(LuaPlus::LuaState* pState)
     [
         def("GetScript", &GetScript)
     ];
-    module(L)
-    [
-        class_<math::Vec2>("Vec2")
-            .def(constructor<>())
-            .def(constructor<float, float>())
-            .property("x", &GetVec2X, &SetVec2X)
-            .property("y", &GetVec2Y, &SetVec2Y)
-            .def(self + other<const math::Vec2&>())
-            .def(self - other<const math::Vec2&>())
-            .def(self / float())
-            .def(self * float())
-            .def("Normalize", &NormalizeVec2)
-            .def("Magnitude", &MagnitudeVec2)
-            .def("MagSqr", &MagSqrVec2)
-    ];
-    module(L)
-    [
-        class_<math::Vec3>("Vec3")
-            .def(constructor<>())
-            .def(constructor<float, float, float>())
-            .property("x", &GetVec3X, &SetVec3X)
-            .property("y", &GetVec3Y, &SetVec3Y)
-            .property("z", &GetVec3Z, &SetVec3Z)
-            .def("Normalize", &NormalizeVec3)
-            .def("Magnitude", &MagnitudeVec3)
-            .def("MagSqr", &MagSqrVec3)
-    ];
-    module(L)
-    [
-        class_<math::Vec4>("Vec4")
-            .def(constructor<>())
-            .def(constructor<float, float, float, float>())
-    ];
-    module(L)
-    [
-        class_<math::Ramp>("FloatRamp")
-            .def("AddValue", &math::Ramp::AddValue)
-            .def("GetValue", &math::Ramp::GetValue)
-            .def("Recalc", &math::Ramp::Recalc)
-    ];
+    math::Vec2::RegisterLua(L);
+    math::Vec3::RegisterLua(L);
+    math::Vec4::RegisterLua(L);
+    math::Ramp::RegisterLua(L);
 
     // The script functions, in one block. Those that reach fonts, string
     // tables, the window, the device or the save store join it, in their
@@ -145,13 +79,13 @@ void GameScript::RegisterLua(LuaPlus::LuaState* pState)
     // (a number out of range, an animation that could not be written), which
     // must not unwind luabind's frames.
     lua_register(L, "FormatCommaNumber", LuaFormatCommaNumber);
-    bones::RegisterLua(L);
+    bones::BipedAnimManager::RegisterLua(L);
 
     // The save store's class and GetRMS exist only where an application
     // does; the tool never has one.
     if (g_pApp) GameRMS::RegisterLua(L);
 
-    script::FileList::RegisterLua(pState);
+    script::FileList::RegisterLua(L);
 
     // Here follows, with its subsystem: the UI manager with the widget
     // classes and the movers.

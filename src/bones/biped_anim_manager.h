@@ -7,6 +7,8 @@
 
 #include "bones/biped_anim.h"
 
+struct lua_State;
+
 namespace util {
 class AbstractFile;
 }
@@ -45,6 +47,13 @@ public:
     BipedAnimManager& operator=(const BipedAnimManager&) = delete;
 
     static BipedAnimManager& Instance();
+
+    // The script function "ConvertAnimations" (no arguments, no results),
+    // bound as a plain C function (bones/biped_anim_manager_lua.cpp): it
+    // converts every ".sbp" of "anim" and "bganim" to its ".bpp", and when an
+    // export failed it raises a Lua error naming how many, so a build step
+    // that runs it fails instead of looking like success.
+    static void RegisterLua(lua_State* L);
     // What the first use of Instance() does: the pack "anim/mega.pak" when it
     // loads, otherwise LoadAll.
     void LoadInitial();

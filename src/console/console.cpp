@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <vector>
 
-#include <luabind/luabind.hpp>
-
 #include "font/font.h"
 #include "font/font_manager.h"
 #include "graphics/graphics_util.h"
@@ -23,8 +21,6 @@ const uint32_t KEY_UP = 38;
 const uint32_t KEY_DOWN = 40;
 const uint32_t KEY_INSERT = 45;
 const uint32_t KEY_F11 = 122;
-
-Console* ScriptGetConsole() { return &GetConsole(); }
 
 // The singleton while it lives; the log's lines go to it.
 Console* s_pSingleton = nullptr;
@@ -76,7 +72,7 @@ bool Console::Init(const std::string& scriptFile, const std::string& unused)
     m_TextHeight = script::GetGlobalFloat(m_pState, "Console", "TextHeight", m_TextHeight);
     m_PromptPos = script::GetGlobalFloat(m_pState, "Console", "PromptPos", m_PromptPos);
     m_BackgroundHeight = script::GetGlobalFloat(m_pState, "Console", "BackgroundHeight", m_BackgroundHeight);
-    RegisterLua(m_pState);
+    RegisterLua(m_pState->GetCState());
     return true;
 }
 
@@ -88,13 +84,6 @@ void Console::Shutdown()
         LuaPlus::LuaState::Destroy(m_pState);
         m_pState = nullptr;
     }
-}
-
-void Console::RegisterLua(LuaPlus::LuaState* state)
-{
-    if (!state) return;
-    luabind::module(state->GetCState())[luabind::class_<Console>("Console").def("do", &Console::Execute),
-                                        luabind::def("GetConsole", &ScriptGetConsole)];
 }
 
 void Console::Execute(const std::string& text)

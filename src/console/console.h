@@ -7,6 +7,7 @@
 namespace LuaPlus {
 class LuaState;
 }
+struct lua_State;
 class Image;
 
 namespace console {
@@ -31,7 +32,8 @@ public:
     // table "Console". The second argument is not used.
     bool Init(const std::string& scriptFile, const std::string& unused = std::string());
     void Shutdown();
-    static void RegisterLua(LuaPlus::LuaState* state);
+    // The class "Console" with "do", and "GetConsole" (console/console_lua.cpp).
+    static void RegisterLua(lua_State* L);
 
     void Execute(const std::string& text);
     void ExecuteF(const char* format, ...);

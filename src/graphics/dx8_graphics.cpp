@@ -96,12 +96,17 @@ bool Dx8Graphics::Init()
         return false;
     }
     LOG_MSG(util::MSG_INIT) << "D3D8 COM Object created";
-    if (!LogDeviceReport()) {
+    const AdapterChoice choice = ChooseAdapter();
+    if (choice == ADAPTER_NONE) {
         // Without capabilities no device can be chosen; the caller reports
         // the failure instead of the process ending here.
         m_pD3D->Release();
         m_pD3D = nullptr;
         return false;
+    }
+    if (choice == ADAPTER_CHOSEN) {
+        ClassifyDevice();
+        LogDeviceReport();
     }
     LOG_MSG(util::MSG_INIT) << "D3D8 Initialized successfully";
     return true;

@@ -181,9 +181,14 @@ public:
     const std::vector<GraphicsBufferSet*>& GetVertexBufferSets() const { return m_VertexSets; }
     const std::vector<GraphicsBufferSet*>& GetIndexBufferSets() const { return m_IndexSets; }
 
-    // Device report.
-    // False when no adapter's capabilities can be read.
-    bool LogDeviceReport();
+    // The start of the device: the adapter and its capabilities are chosen
+    // (ADAPTER_FALLBACK: the first choice had no capabilities and the second
+    // adapter's were taken as they are), then the card class, the display
+    // modes and the device flags are decided, and the report logs them.
+    enum AdapterChoice { ADAPTER_NONE, ADAPTER_CHOSEN, ADAPTER_FALLBACK };
+    AdapterChoice ChooseAdapter();
+    void ClassifyDevice();
+    void LogDeviceReport();
     static std::string GetOSName(uint32_t major, uint32_t minor, uint32_t suiteMask);
     static const char* YesNo(bool flag) { return flag ? "Yes" : "No"; }
     static uint64_t BytesToMB(uint64_t bytes);

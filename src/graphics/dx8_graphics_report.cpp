@@ -4,9 +4,6 @@
 
 namespace {
 
-// Whether the enumeration of the report took a 32-bit mode.
-bool s_Found32BitMode = false;
-
 // The system metric telling whether a network is present.
 const int METRIC_NETWORK = 63;
 
@@ -57,17 +54,13 @@ void Dx8Graphics::EnumerateDisplayModes(D3DFORMAT format, uint32_t minWidth, uin
         if (FAILED(m_pD3D->EnumAdapterModes(m_Adapter, i, &mode))) continue;
         if (mode.Format != format) continue;
         if (mode.Width < minWidth || mode.Height < minHeight || mode.RefreshRate < minRefresh) continue;
-        uint32_t bits = 0;
-        const char* name = FormatName(format, bits);
-        LOG_MSG(util::MSG_INIT) << " - [" << mode.Width << " x " << mode.Height << " x " << bits << "] @ "
-                                << mode.RefreshRate << "(" << name << ")";
-        if (bits == 32) s_Found32BitMode = true;
         m_DisplayModes.push_back(mode);
     }
 }
 
-bool Dx8Graphics::LogDeviceReport()
+Dx8Graphics::AdapterChoice Dx8Graphics::ChooseAdapter()
 {
+    // The adapter list is logged as it is walked: it is what the choice saw.
     const UINT adapters = m_pD3D->GetAdapterCount();
     LOG_MSG(util::MSG_INIT) << "System has " << adapters << " devices";
     int chosen = -1;
@@ -89,33 +82,60 @@ bool Dx8Graphics::LogDeviceReport()
     m_Adapter = chosen >= 0 ? chosen : 0;
 
     HRESULT result = m_pD3D->GetDeviceCaps(m_Adapter, D3DDEVTYPE_HAL, &m_Caps);
-    if (FAILED(result)) {
-        LOG_MSG(util::MSG_ERROR) << "Unable to retrieve graphics card capabilities";
-        LOG_MSG(util::MSG_ERROR) << "DX Error: " << ErrorString(result);
-        m_Adapter = 1;
-        result = m_pD3D->GetDeviceCaps(m_Adapter, D3DDEVTYPE_HAL, &m_Caps);
-        if (FAILED(result)) {
-            LOG_MSG(util::MSG_ERROR) << "Can't find a valid adaptor!";
-            LOG_MSG(util::MSG_ERROR) << "DX Error: " << ErrorString(result);
-            MessageBoxA(nullptr, "There was an error creating the 3D window. Now exiting.",
-                        "Unable to create Game Window!", MB_OK);
-            return false;
-        }
-        return true;
-    }
+    if (SUCCEEDED(result)) return ADAPTER_CHOSEN;
+    LOG_MSG(util::MSG_ERROR) << "Unable to retrieve graphics card capabilities";
+    LOG_MSG(util::MSG_ERROR) << "DX Error: " << ErrorString(result);
+    m_Adapter = 1;
+    result = m_pD3D->GetDeviceCaps(m_Adapter, D3DDEVTYPE_HAL, &m_Caps);
+    if (SUCCEEDED(result)) return ADAPTER_FALLBACK;
+    LOG_MSG(util::MSG_ERROR) << "Can't find a valid adaptor!";
+    LOG_MSG(util::MSG_ERROR) << "DX Error: " << ErrorString(result);
+    MessageBoxA(nullptr, "There was an error creating the 3D window. Now exiting.", "Unable to create Game Window!",
+                MB_OK);
+    return ADAPTER_NONE;
+}
 
+void Dx8Graphics::ClassifyDevice()
+{
     const bool hwtl = (m_Caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) != 0;
-    const char* className = "DX6";
     if (!hwtl) {
         m_CardClass = 0;
     } else if (m_Caps.PixelShaderVersion < 0xFFFF0101u) {
         m_CardClass = 1;
-        className = "DX7";
     } else {
         m_CardClass = 2;
-        className = "DX8";
     }
 
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof(version);
+    GetVersionExA(&version);
+    if (version.dwMajorVersion == 6) m_DeviceFlags[FLAG_OS_MAJOR_6] = 1;
+
+    m_DisplayModes.clear();
+    static const D3DFORMAT FORMATS[] = {D3DFMT_A1R5G5B5, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A8R8G8B8,
+                                        D3DFMT_X8R8G8B8};
+    for (D3DFORMAT format : FORMATS) EnumerateDisplayModes(format, 640, 480, 60);
+    bool found32 = false;
+    for (const D3DDISPLAYMODE& mode : m_DisplayModes) {
+        uint32_t bits = 0;
+        FormatName(mode.Format, bits);
+        if (bits == 32) found32 = true;
+    }
+    D3DDISPLAYMODE desktop{};
+    m_pD3D->GetAdapterDisplayMode(0, &desktop);
+    uint32_t desktopBits = 0;
+    FormatName(desktop.Format, desktopBits);
+    if (!found32 || desktopBits == 16) m_DeviceFlags[FLAG_16BIT_BACKBUFFER] = 1;
+    if ((m_Caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) || m_Caps.MaxTextureAspectRatio == 1) {
+        m_DeviceFlags[FLAG_SQUARE_TEXTURES] = 1;
+    }
+}
+
+void Dx8Graphics::LogDeviceReport()
+{
+    static const char* const CLASS_NAMES[] = {"DX6", "DX7", "DX8"};
+    const char* className = m_CardClass >= 0 && m_CardClass <= 2 ? CLASS_NAMES[m_CardClass] : "DX6";
+    const bool hwtl = (m_Caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) != 0;
     util::Log::Instance().SetShowLocation(false);
     const DWORD tex = m_Caps.TextureCaps;
     const DWORD addr = m_Caps.TextureAddressCaps;
@@ -190,23 +210,13 @@ bool Dx8Graphics::LogDeviceReport()
     LOG_MSG(util::MSG_INIT) << " - Available Pagefile\t\t: " << BytesToMB(memory.ullAvailPageFile) << " MB";
     LOG_MSG(util::MSG_INIT) << " - Total Virtual RAM\t\t: " << BytesToMB(memory.ullTotalVirtual) << " MB";
     LOG_MSG(util::MSG_INIT) << " - Available Virtual RAM\t: " << BytesToMB(memory.ullAvailVirtual) << " MB";
-    if (version.dwMajorVersion == 6) m_DeviceFlags[FLAG_OS_MAJOR_6] = 1;
     LOG_MSG(util::MSG_INIT) << "Viable Display Modes";
 
-    m_DisplayModes.clear();
-    s_Found32BitMode = false;
-    static const D3DFORMAT FORMATS[] = {D3DFMT_A1R5G5B5, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A8R8G8B8,
-                                        D3DFMT_X8R8G8B8};
-    for (D3DFORMAT format : FORMATS) EnumerateDisplayModes(format, 640, 480, 60);
-
-    D3DDISPLAYMODE desktop{};
-    m_pD3D->GetAdapterDisplayMode(0, &desktop);
-    uint32_t desktopBits = 0;
-    FormatName(desktop.Format, desktopBits);
-    if (!s_Found32BitMode || desktopBits == 16) m_DeviceFlags[FLAG_16BIT_BACKBUFFER] = 1;
-    util::Log::Instance().SetShowLocation(true);
-    if ((tex & D3DPTEXTURECAPS_SQUAREONLY) || m_Caps.MaxTextureAspectRatio == 1) {
-        m_DeviceFlags[FLAG_SQUARE_TEXTURES] = 1;
+    for (const D3DDISPLAYMODE& mode : m_DisplayModes) {
+        uint32_t bits = 0;
+        const char* name = FormatName(mode.Format, bits);
+        LOG_MSG(util::MSG_INIT) << " - [" << mode.Width << " x " << mode.Height << " x " << bits << "] @ "
+                                << mode.RefreshRate << "(" << name << ")";
     }
-    return true;
+    util::Log::Instance().SetShowLocation(true);
 }

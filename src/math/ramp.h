@@ -1,6 +1,8 @@
 #pragma once
 #include <vector>
 
+struct lua_State;
+
 namespace math {
 
 // A float curve over 0..1 given by keys and sampled once into 256 entries,
@@ -29,6 +31,9 @@ public:
     void Append(const Ramp* other);
 
     const float* GetTable() const { return m_Table; }
+
+    // The script class "FloatRamp" (math/ramp_lua.cpp).
+    static void RegisterLua(lua_State* L);
 
 private:
     std::vector<Key> m_Keys;

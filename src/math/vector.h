@@ -1,6 +1,8 @@
 #pragma once
 #include <cmath>
 
+struct lua_State;
+
 namespace math {
 
 // Every angle of the math library goes through these two truncated factors,
@@ -15,6 +17,9 @@ public:
 
     Vec2() : x(0.0f), y(0.0f) {}
     Vec2(float x_, float y_) : x(x_), y(y_) {}
+
+    // The script class "Vec2" (math/vector_lua.cpp).
+    static void RegisterLua(lua_State* L);
 
     float GetX() const { return x; }
     float GetY() const { return y; }
@@ -109,6 +114,9 @@ public:
     Vec3() : x(0.0f), y(0.0f), z(0.0f) {}
     Vec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
 
+    // The script class "Vec3" (math/vector_lua.cpp).
+    static void RegisterLua(lua_State* L);
+
     float GetX() const { return x; }
     float GetY() const { return y; }
     float GetZ() const { return z; }
@@ -178,6 +186,9 @@ public:
 
     Vec4() : x(0.0f), y(0.0f), z(0.0f), w(0.0f) {}
     Vec4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
+
+    // The script class "Vec4" (math/vector_lua.cpp).
+    static void RegisterLua(lua_State* L);
 
     void Zero() { w = 0.0f; z = 0.0f; y = 0.0f; x = 0.0f; }
     float MagSqr() const { return x * x + y * y + z * z + w * w; }

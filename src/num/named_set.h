@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -40,7 +41,7 @@ public:
             std::vector<std::pair<uint32_t, T>> entries;
             entries.swap(m_Entries);
             m_Index.clear();
-            for (auto& entry : entries) delete entry.second;
+            for (auto& entry : entries) DeleteElement(entry.second);
         }
         m_Entries.clear();
         m_Index.clear();
@@ -74,7 +75,7 @@ public:
         m_Index.erase(it);
         m_Entries.erase(m_Entries.begin() + static_cast<std::ptrdiff_t>(position));
         for (size_t i = position; i < m_Entries.size(); ++i) m_Index[m_Entries[i].first] = i;
-        if (deleteElement && m_OwnsElements) delete element;
+        if (deleteElement && m_OwnsElements) DeleteElement(element);
     }
 
     T GetElementByIndex(int index) const
@@ -108,6 +109,15 @@ protected:
     bool m_OwnsElements;
 
 private:
+    // An owning set of a type only declared where the set is destroyed would
+    // free the memory without running the destructor: refuse to compile.
+    static void DeleteElement(T element)
+    {
+        typedef typename std::remove_pointer<T>::type Element;
+        static_assert(sizeof(Element) > 0, "an owning NamedSet needs the complete element type");
+        delete element;
+    }
+
     bool m_CaseInsensitive;
     std::vector<std::pair<uint32_t, T>> m_Entries;
     std::unordered_map<uint32_t, size_t> m_Index;

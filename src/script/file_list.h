@@ -4,9 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace LuaPlus {
-class LuaState;
-}
+struct lua_State;
 
 namespace script {
 
@@ -50,7 +48,7 @@ public:
     static bool CompareNumbers(const Entry& a, const Entry& b);
 
     // Registers the class "FileList" and the function "SearchDir".
-    static void RegisterLua(LuaPlus::LuaState* pState);
+    static void RegisterLua(lua_State* L);
     // Deletes every list that SearchDir made.
     static void ClearStaticList();
 

@@ -1,14 +1,12 @@
 #include <luabind/luabind.hpp>
 
-#include "luaplus/luaplus.h"
 #include "script/file_list.h"
 
 namespace script {
 
-void FileList::RegisterLua(LuaPlus::LuaState* pState)
+void FileList::RegisterLua(lua_State* L)
 {
     using namespace luabind;
-    lua_State* L = pState->GetCState();
     module(L)
     [
         class_<FileList>("FileList")

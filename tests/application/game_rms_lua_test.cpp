@@ -38,7 +38,7 @@ protected:
         m_pApp->Adopt(m_pStore)->Load();
         m_pState = script::CreateState();
         ASSERT_NE(nullptr, m_pState);
-        GameScript::RegisterLua(m_pState);
+        GameScript::RegisterLua(m_pState->GetCState());
     }
     void TearDown() override
     {
@@ -123,7 +123,7 @@ TEST_F(RmsScript, ForceSaveWritesTheFile)
 TEST_F(RmsTest, WithoutAStoreGetRMSIsNilAndForceSaveLogs)
 {
     LuaPlus::LuaState* state = script::CreateState();
-    GameScript::RegisterLua(state);
+    GameScript::RegisterLua(state->GetCState());
     EXPECT_EQ(0, state->DoString("assert(GameRMS ~= nil); assert(GetRMS() == nil); ForceSave()"));
     EXPECT_TRUE(LogHas("ForceSave: no application with a save store  [MSG_ERROR]")) << Captured();
     LuaPlus::LuaState::Destroy(state);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "bones/biped_anim_lua.h"
 #include "bones/biped_anim_manager.h"
 #include "script/scripthelper.h"
 #include "ui/ui_manager.h"
@@ -369,7 +368,7 @@ TEST_F(LoadingTest, ScriptFunctionConvertsAndRaisesWhenAnExportFails)
 
     LuaPlus::LuaState* pState = script::CreateState();
     ASSERT_NE(pState, nullptr);
-    bones::RegisterLua(pState->GetCState());
+    bones::BipedAnimManager::RegisterLua(pState->GetCState());
     EXPECT_EQ(pState->DoString("ConvertAnimations()"), 0) << pState->GetLastError();
     EXPECT_TRUE(util::FileExists("anim/lua_walk.bpp"));
     EXPECT_TRUE(util::FileExists("bganim/lua_tree.bpp"));
@@ -416,7 +415,7 @@ TEST_P(BrokenSource, CountsAsNotExportedWhileTheOthersAreWritten)
 
     LuaPlus::LuaState* pState = script::CreateState();
     ASSERT_NE(pState, nullptr);
-    bones::RegisterLua(pState->GetCState());
+    bones::BipedAnimManager::RegisterLua(pState->GetCState());
     EXPECT_NE(pState->DoString("ConvertAnimations()"), 0);
     EXPECT_NE(pState->GetLastError().find("ConvertAnimations: 1 animation could not be exported"), std::string::npos)
         << pState->GetLastError();

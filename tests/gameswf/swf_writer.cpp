@@ -446,9 +446,11 @@ std::vector<uint8_t> EncodeJpeg(int w, int h, Color c, bool prefix_bogus_markers
     StartJpeg(info, errors, w, h, &buffer, &size);
     jpeg_start_compress(&info, TRUE);
     WriteRows(info, w, c);
-    std::vector<uint8_t> out;
-    if (prefix_bogus_markers) out = {0xFF, 0xD9, 0xFF, 0xD8};
-    out.insert(out.end(), buffer, buffer + size);
+    const std::vector<uint8_t> markers = {0xFF, 0xD9, 0xFF, 0xD8};
+    std::vector<uint8_t> out(prefix_bogus_markers ? markers.size() : 0);
+    if (prefix_bogus_markers) std::copy(markers.begin(), markers.end(), out.begin());
+    out.resize(out.size() + size);
+    std::copy(buffer, buffer + size, out.end() - static_cast<std::ptrdiff_t>(size));
     jpeg_destroy_compress(&info);
     free(buffer);
     return out;

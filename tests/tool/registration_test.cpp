@@ -35,7 +35,7 @@ protected:
         m_pState = script::CreateState();
         ASSERT_NE(m_pState, nullptr);
         m_Before = Globals(m_pState);
-        GameScript::RegisterLua(m_pState);
+        GameScript::RegisterLua(m_pState->GetCState());
     }
     void TearDown() override { LuaPlus::LuaState::Destroy(m_pState); }
 
@@ -77,7 +77,7 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
 TEST_F(Registration, RunsAgainOnAnotherState)
 {
     LuaPlus::LuaState* other = script::CreateState();
-    GameScript::RegisterLua(other);
+    GameScript::RegisterLua(other->GetCState());
     EXPECT_EQ(other->DoString("assert(FormatCommaNumber(1000) == '1,000')"), 0);
     LuaPlus::LuaState::Destroy(other);
 }

@@ -12,7 +12,7 @@
 #include "num/crc32.h"
 #include "vfs/archive.h"
 #include "vfs/deflate.h"
-#include "vfs/scratch.h"
+#include "support/scratch.h"
 #include "vfs/vfs.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "vfs/archive.h"
-#include "vfs/scratch.h"
+#include "support/scratch.h"
 #include "vfs/vfs.h"
 
 namespace {

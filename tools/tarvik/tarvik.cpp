@@ -39,7 +39,7 @@ int main(int argc, char** argv)
         LOG_MSG(util::MSG_ERROR) << "Unable to create the Lua state";
         return 1;
     }
-    GameScript::RegisterLua(s_pState);
+    GameScript::RegisterLua(s_pState->GetCState());
 
     // A build step that fails must not look like success: load and run
     // failures end the run with status 1, with the Lua error text logged.

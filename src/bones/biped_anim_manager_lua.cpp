@@ -1,5 +1,3 @@
-#include "bones/biped_anim_lua.h"
-
 #include <lua.hpp>
 
 #include "bones/biped_anim_manager.h"
@@ -7,10 +5,10 @@
 namespace bones {
 
 namespace {
+
 // Kept apart from the Lua entry point so every C++ object of the conversion is
 // gone before luaL_error unwinds the C stack.
 int32_t ConvertAll() { return BipedAnimManager::Instance().ConvertAnimations(); }
-}  // namespace
 
 int LuaConvertAnimations(lua_State* L)
 {
@@ -22,6 +20,8 @@ int LuaConvertAnimations(lua_State* L)
     return 0;
 }
 
-void RegisterLua(lua_State* L) { lua_register(L, "ConvertAnimations", LuaConvertAnimations); }
+}  // namespace
+
+void BipedAnimManager::RegisterLua(lua_State* L) { lua_register(L, "ConvertAnimations", LuaConvertAnimations); }
 
 }  // namespace bones

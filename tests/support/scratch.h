@@ -1,10 +1,11 @@
 #pragma once
-// A fresh folder per test (ctest runs the tests of one binary in parallel in
-// one working folder), and capture of the log's text output.
+// The test support library: a fresh folder per test (ctest runs the tests of
+// one binary in parallel in one working folder), and capture of the log's
+// text output.
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -29,7 +30,10 @@ protected:
         m_Dir = std::string("scratch_") + info->test_suite_name() + "_" + info->name();
         for (char& c : m_Dir)
             if (c == '/') c = '_';
-        std::system(("rm -rf '" + m_Dir + "' && mkdir -p '" + m_Dir + "'").c_str());
+        std::error_code error;
+        std::filesystem::remove_all(m_Dir, error);
+        std::filesystem::create_directories(m_Dir, error);
+        ASSERT_FALSE(error) << "cannot make " << m_Dir << ": " << error.message();
         Captured().clear();
         util::Log::Instance().SetCallback(Capture);
     }
