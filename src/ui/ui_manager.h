@@ -8,6 +8,8 @@ class FlashDriver;
 
 namespace ui {
 
+class UIText;
+
 // The owner of the user interface. Only the loading callback lives here so
 // far: loaders of interface data call RunLoadingCallback once per item they
 // load, which lets the application advance its loading screen.
@@ -45,6 +47,11 @@ public:
     // After the fonts were made again: texts take their fonts by name again.
     void RefreshFonts();
 
+    // The widget text that takes the keys, typed characters and text clicks;
+    // it alone draws its caret.
+    UIText* GetEditText() const { return m_pEditText; }
+    void SetEditText(UIText* text) { m_pEditText = text; }
+
 private:
     bool m_FlashEnabled = false;
     flash::FlashDriver* m_pFlashDriver = nullptr;
@@ -52,6 +59,7 @@ private:
     LoadingCallback m_pLoadingCallback = nullptr;
     void* m_pLoadingUser = nullptr;
     std::string m_Language = "English";
+    UIText* m_pEditText = nullptr;
 };
 
 // The one UI manager, created on first use and destroyed at program exit.
