@@ -1,8 +1,44 @@
-# A static library of every source file of the calling folder, with its
-# include root and dependencies.
-function(_tarvik_library name include_root patterns)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+# The source files of a target folder: every file matching the given
+# extensions in the folder and its subfolders, except those under a subfolder
+# with its own CMakeLists.txt (that one is a target of its own) and those
+# another target of the same folder already took by naming them.
+function(_tarvik_sources out folder extensions)
+  set(patterns "")
+  foreach(ext ${extensions})
+    list(APPEND patterns "${folder}/*.${ext}")
+  endforeach()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${patterns})
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS "${folder}/*/CMakeLists.txt")
+  foreach(lists ${nested})
+    get_filename_component(sub ${lists} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${sub}/")
+  endforeach()
+  get_property(claimed DIRECTORY PROPERTY TARVIK_CLAIMED_SOURCES)
+  if(claimed)
+    list(REMOVE_ITEM sources ${claimed})
+  endif()
+  list(SORT sources)
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# A static library with its include root and dependencies. With SOURCES it
+# takes those files (relative to the calling folder) and no other target of
+# the folder builds them; without, it takes what _tarvik_sources finds.
+function(_tarvik_library name include_root extensions)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    set(sources "")
+    foreach(src ${ARG_SOURCES})
+      get_filename_component(path ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      list(APPEND sources ${path})
+    endforeach()
+    set_property(DIRECTORY APPEND PROPERTY TARVIK_CLAIMED_SOURCES ${sources})
+  else()
+    _tarvik_sources(sources ${CMAKE_CURRENT_SOURCE_DIR} "${extensions}")
+  endif()
+  if(NOT sources)
+    message(FATAL_ERROR "${name}: no source file in ${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${include_root})
   if(ARG_DEPS)
@@ -13,19 +49,67 @@ function(_tarvik_library name include_root patterns)
   endif()
 endfunction()
 
-# tarvik_module(NAME [DEPS ...] [PRIVATE_DEPS ...])
-# One static library per engine module: every .cpp of the calling folder;
-# headers are reached as "<module>/<header>" from src/.
+# tarvik_module(NAME [DEPS ...] [PRIVATE_DEPS ...] [SOURCES ...])
+# One static library per engine module: every .cpp of the calling folder and
+# its subfolders (a subfolder with its own CMakeLists.txt is a target of its
+# own); headers are reached as "<module>/<header>" from src/. A folder may
+# hold a second, smaller target that names its SOURCES; it must come first.
 function(tarvik_module name)
-  _tarvik_library(${name} ${CMAKE_SOURCE_DIR}/src "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" ${ARGN})
+  _tarvik_library(${name} ${CMAKE_SOURCE_DIR}/src "cpp" ${ARGN})
 endfunction()
 
-# tarvik_platform(NAME [DEPS ...] [PRIVATE_DEPS ...])
-# A platform stand-in library: every .cpp/.c of the calling folder; headers are
-# reached as "<folder>/<header>" from platform/.
+# tarvik_platform(NAME [DEPS ...] [PRIVATE_DEPS ...] [SOURCES ...])
+# A platform stand-in library: every .cpp/.c of the calling folder and its
+# subfolders; headers are reached as "<folder>/<header>" from platform/.
 function(tarvik_platform name)
-  _tarvik_library(${name} ${CMAKE_SOURCE_DIR}/platform
-    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp;${CMAKE_CURRENT_SOURCE_DIR}/*.c" ${ARGN})
+  _tarvik_library(${name} ${CMAKE_SOURCE_DIR}/platform "cpp;c" ${ARGN})
+endfunction()
+
+# Adds every folder below `parent` that has a CMakeLists.txt, looking through
+# folders without one (their sources belong to the target above them). A
+# folder its parent added by hand is not added twice.
+function(_tarvik_add_nested owner parent)
+  file(GLOB children LIST_DIRECTORIES true "${parent}/*")
+  list(SORT children)
+  foreach(child ${children})
+    if(NOT IS_DIRECTORY ${child})
+      continue()
+    endif()
+    if(EXISTS ${child}/CMakeLists.txt)
+      get_property(added DIRECTORY ${owner} PROPERTY SUBDIRECTORIES)
+      if(NOT child IN_LIST added)
+        tarvik_add_folder(${child})
+      endif()
+    else()
+      _tarvik_add_nested(${owner} ${child})
+    endif()
+  endforeach()
+endfunction()
+
+# tarvik_add_folder(FOLDER)
+# add_subdirectory for a module or stand-in folder, then for its subfolders
+# that are targets of their own. A folder without CMakeLists.txt is an error:
+# it would otherwise not build without a word.
+function(tarvik_add_folder folder)
+  get_filename_component(folder ${folder} ABSOLUTE)
+  if(NOT EXISTS ${folder}/CMakeLists.txt)
+    message(FATAL_ERROR "${folder} has no CMakeLists.txt; every folder here is a target")
+  endif()
+  add_subdirectory(${folder})
+  _tarvik_add_nested(${folder} ${folder})
+endfunction()
+
+# tarvik_add_folders(PARENT)
+# Every folder directly below PARENT, in name order, through tarvik_add_folder.
+# Link order does not depend on it: CMake resolves target names at the end.
+function(tarvik_add_folders parent)
+  file(GLOB children LIST_DIRECTORIES true "${parent}/*")
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child})
+      tarvik_add_folder(${child})
+    endif()
+  endforeach()
 endfunction()
 
 # tarvik_test(NAME LIBS ... [SOURCES ...])

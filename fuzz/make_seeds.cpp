@@ -21,6 +21,7 @@
 
 #include "avi_writer.h"
 #include "bones/biped_anim_manager.h"
+#include "lang/bcol_writer.h"
 #include "num/crc32.h"
 #include "swf_writer.h"
 #include "util/file_io.h"
@@ -380,6 +381,32 @@ void MovieSeeds()
     bitmaps.end();
     WriteBytes(swf + "/bitmaps.swf", bitmaps.build(false));
 }
+// The language tables of the string-table tests.
+void LanguageTableSeeds()
+{
+    const std::string bcol = Folder("bcol");
+    using lang_test::BcolWriter;
+    BcolWriter valid;
+    valid.Record(u"OK_TXT", u"Okay").Record(u"GREETING", u"Gr\u00fc\u00df dich, \u3053\u3093\u306b\u3061\u306f\u3002");
+    valid.Record(u"RANGE", u"1990\u20132000 well-known \u300c\u6f22\u5b57\u300d\u2026\u2026 1\u3064");
+    WriteBytes(bcol + "/valid.bin", valid.Bytes());
+    BcolWriter cases;
+    cases.Record(u"OK_TXT", u"first").Record(u"ok_txt", u"second");
+    WriteBytes(bcol + "/cases.bin", cases.Bytes());
+    BcolWriter empty;
+    empty.Record(u"EMPTY", u"").Record(u"", u"no key").Record(std::u16string(u"AB\0CD", 5), u"cut");
+    WriteBytes(bcol + "/empty.bin", empty.Bytes());
+    BcolWriter truncated;
+    truncated.Record(u"ONE", u"1").Record(u"LAST", u"text").Cut(3);
+    WriteBytes(bcol + "/truncated.bin", truncated.Bytes());
+    WriteBytes(bcol + "/magic_only.bin", BcolWriter().Bytes());
+    BcolWriter wrong(false);
+    wrong.Word(0x6C6F6363).Record(u"TWO", u"2");
+    WriteBytes(bcol + "/wrong_magic.bin", wrong.Bytes());
+    BcolWriter overLong;
+    overLong.Record(std::u16string(1100, u'K'), u"long key").Record(u"AFTER", u"found");
+    WriteBytes(bcol + "/over_long.bin", overLong.Bytes());
+}
 }  // namespace
 
 // The save image fuzzer patches an image its store writes itself; its seeds
@@ -421,6 +448,7 @@ int main(int argc, char** argv)
     AnimationSeeds();
     TextureSeeds();
     MovieSeeds();
+    LanguageTableSeeds();
     RmsSeeds();
     return 0;
 }

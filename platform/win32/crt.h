@@ -21,6 +21,7 @@ int iswdigit(char16_t c);
 int iswspace(char16_t c);
 size_t wcslen(const char16_t* text);
 int wcscmp(const char16_t* a, const char16_t* b);
+
 // The temporary file of a save that replaces `target` once it is complete: a
 // new file with a unique name ("<target's name>.XXXXXX.tmp") in the target's
 // folder, opened for binary writing. It is created exclusively and never

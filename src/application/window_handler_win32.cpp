@@ -8,6 +8,8 @@
 #include "graphics/dx8_graphics.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "lang/lang_util.h"
+#include "lang/tables/strman.h"
 #include "ui/ui_manager.h"
 #include "util/delegate.h"
 #include "util/file_io.h"
@@ -47,6 +49,9 @@ WindowHandlerWin32::WindowHandlerWin32(HINSTANCE instance)
 WindowHandlerWin32::~WindowHandlerWin32()
 {
     if (s_pWindowHandler == this) s_pWindowHandler = nullptr;
+    // A device that outlives its window must not ask a freed handler.
+    Dx8Graphics* graphics = dynamic_cast<Dx8Graphics*>(Graphics::Instance());
+    if (graphics && graphics->GetWindowHandler() == this) graphics->SetWindowHandler(nullptr);
 }
 
 void WindowHandlerWin32::GetFrameSize(uint32_t& width, uint32_t& height)
@@ -188,6 +193,33 @@ std::string WindowHandlerWin32::GetUserLanguage()
     return name;
 }
 
+bool WindowHandlerWin32::OnSystemError(int, const char* name, int severity, uint32_t)
+{
+    if (!name || !*name) {
+        return false;
+    }
+    // Errors can come before the application exists or after it is gone:
+    // the box is shown all the same, only the window steps need the handler.
+    WindowHandler* handler = g_pApp ? g_pApp->GetWindowHandler() : nullptr;
+    if (handler) {
+        handler->OnFocusLost();
+    }
+    const lang::StrMan& table = lang::StrMan::Instance();
+    std::u16string caption = table.GetString("SYSTEM_ERROR");
+    std::u16string text = table.GetString(name);
+    if (text.empty()) {
+        text = lang::ToUnicode(name);
+    }
+    if (caption.empty()) {
+        caption = u"System Error!";
+    }
+    MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK);
+    if (severity > 1 && handler) {
+        handler->Quit();
+    }
+    return true;
+}
+
 LRESULT CALLBACK WindowHandlerWin32::StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (s_pWindowHandler) return s_pWindowHandler->WindowProc(hwnd, message, wParam, lParam);
@@ -283,6 +315,7 @@ bool WindowHandlerWin32::InitGraphics()
     Dx8Graphics* graphics = Dx8Graphics::Instance();
     if (!graphics) return false;
     graphics->SetWindowHandle(m_hWnd);
+    graphics->SetWindowHandler(this);
     if (!graphics->Init()) {
         MessageBoxA(m_hWnd,
                     "Unable to initialize graphics. Is DX8 installed?\n"

@@ -45,6 +45,10 @@ public:
     virtual HICON GetIconBig();
     virtual HICON GetIconSmall();
     virtual bool OnDropFile(const std::string& path);
+    // A system error in a message box, localised by its name as string-table
+    // key; a severity above 1 quits. Of the shape util::SystemError calls
+    // back, for a game's host to register; false without a name.
+    static bool OnSystemError(int kind, const char* name, int severity, uint32_t userData);
 
     LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void OnQuitConfirmed();

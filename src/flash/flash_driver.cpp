@@ -1,10 +1,19 @@
 #include "flash/flash_driver.h"
 
+#include "flash/dx8_flash_driver.h"
 #include "flash/gameswf_sound_handler_bass.h"
-#include "graphics/graphics_util.h"
+#include "graphics/dx8_graphics.h"
 #include "util/log.h"
 
 namespace flash {
+
+namespace {
+
+FlashDriver* s_pCurrent = nullptr;
+
+void* CreateD3DRenderHandler(IDirect3DDevice8* device) { return gameswf::create_render_handler_d3d(device); }
+
+}  // namespace
 
 tu_file* FileOpenerCallback(const char* path) { return new tu_file(path, "rb"); }
 
@@ -21,10 +30,11 @@ void LogCallback(bool error, const char* message)
     LOG_MSG(error ? util::MSG_ERROR : util::MSG_COMMENT) << message;
 }
 
-FlashDriver::FlashDriver() : m_pSoundHandler(nullptr), m_pRenderHandler(nullptr) {}
+FlashDriver::FlashDriver() : m_pSoundHandler(nullptr), m_pRenderHandler(nullptr) { s_pCurrent = this; }
 
 FlashDriver::~FlashDriver()
 {
+    if (s_pCurrent == this) s_pCurrent = nullptr;
     // Taken out of the player before they go, so it never holds a freed handler.
     gameswf::set_render_handler(nullptr);
     gameswf::set_sound_handler(nullptr);
@@ -40,6 +50,7 @@ void FlashDriver::Init()
     gameswf::register_file_opener_callback(FileOpenerCallback);
     gameswf::register_fscommand_callback(FsCommandCallback);
     gameswf::register_log_callback(LogCallback);
+    Dx8Graphics::SetFlashRenderHandlerFactory(&CreateD3DRenderHandler);
     Graphics* graphics = Graphics::Instance();
     m_pRenderHandler = graphics ? static_cast<gameswf::render_handler*>(graphics->CreateFlashRenderHandler()) : nullptr;
     m_pSoundHandler = gameswf::create_sound_handler_bass();
@@ -51,6 +62,8 @@ void FlashDriver::Init()
     }
     m_pPlayer = new gameswf::player();
 }
+
+FlashDriver* FlashDriver::GetCurrent() { return s_pCurrent; }
 
 gameswf::root* FlashDriver::LoadMovie(const std::string& name)
 {

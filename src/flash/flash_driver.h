@@ -24,6 +24,9 @@ public:
     FlashDriver& operator=(const FlashDriver&) = delete;
 
     void Init();
+    // The driver made last and still alive (the UI manager's), or null:
+    // movies load through it.
+    static FlashDriver* GetCurrent();
     // Null without a player or when the player cannot load the file.
     gameswf::root* LoadMovie(const std::string& name);
 

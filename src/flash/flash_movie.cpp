@@ -3,14 +3,13 @@
 #include "flash/flash_driver.h"
 #include "graphics/graphics_util.h"
 #include "input/mouse.h"
-#include "ui/ui_manager.h"
 #include "util/log.h"
 
 namespace flash {
 
 bool FlashMovie::Load(const std::string& name)
 {
-    FlashDriver* driver = ui::GetUIMan().GetFlashDriver();
+    FlashDriver* driver = FlashDriver::GetCurrent();
     // Without a driver (a device reset that failed took it) there is no
     // player to load through.
     m_pRoot = driver ? driver->LoadMovie(name) : nullptr;

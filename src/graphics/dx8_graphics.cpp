@@ -1,6 +1,5 @@
 #include "graphics/dx8_graphics.h"
 
-#include "application/game_app.h"
 #include "application/window_handler.h"
 #include "d3d8/d3dx8.h"
 #include "util/log.h"
@@ -20,6 +19,8 @@ const DWORD FULLSCREEN_STYLE = 0x80000000;
 const DWORD FULLSCREEN_EX_STYLE = 0x40000;
 // The platform's "discard the client contents" placement flag.
 const UINT NO_COPY_BITS = 0x0100;
+
+Dx8Graphics::FlashRenderHandlerFactory s_FlashRenderHandlerFactory = nullptr;
 
 void LogCreateFailure(HRESULT result)
 {
@@ -66,7 +67,17 @@ Dx8Graphics::~Dx8Graphics()
     Shutdown();
 }
 
-WindowHandler* Dx8Graphics::AppWindow() { return g_pApp ? g_pApp->GetWindowHandler() : nullptr; }
+
+void Dx8Graphics::SetFlashRenderHandlerFactory(FlashRenderHandlerFactory factory)
+{
+    s_FlashRenderHandlerFactory = factory;
+}
+
+void* Dx8Graphics::CreateFlashRenderHandler()
+{
+    if (!m_pd3dDevice || !s_FlashRenderHandlerFactory) return nullptr;
+    return s_FlashRenderHandlerFactory(m_pd3dDevice);
+}
 
 std::string Dx8Graphics::ErrorString(HRESULT result)
 {
@@ -562,5 +573,5 @@ bool Dx8Graphics::Shutdown()
 // System fonts of this device rasterise through GDI into its textures; the
 // font module makes them (the factory it hands in). The image kinds are made
 // in dx8_graphics_images.cpp, movies in dx8_avi.cpp and the SWF render
-// handler in dx8_flash_handler.cpp.
+// handler by the factory the flash driver hands in.
 Font* Dx8Graphics::CreateFont(const std::string& name) { return MakeSystemFont(name); }

@@ -150,6 +150,15 @@ public:
     void RestoreResources() override;
 
     void SetWindowHandle(HWND window) { m_hWnd = window; }
+    // The application's window handler, handed in by the handler that starts
+    // the device; the device asks it for the game size, the desktop and the
+    // switching flags, and lets it run the reset protocol.
+    void SetWindowHandler(WindowHandler* handler) { m_pWindowHandler = handler; }
+    WindowHandler* GetWindowHandler() const { return m_pWindowHandler; }
+    // The SWF player's render handler is made by the flash code, which
+    // registers how before it asks the device for one.
+    typedef void* (*FlashRenderHandlerFactory)(IDirect3DDevice8* device);
+    static void SetFlashRenderHandlerFactory(FlashRenderHandlerFactory factory);
     HWND GetWindowHandle() const { return m_hWnd; }
     IDirect3DDevice8* GetD3DDevice() const { return m_pd3dDevice; }
     IDirect3D8* GetD3D() const { return m_pD3D; }
@@ -189,7 +198,7 @@ protected:
 
 private:
     // The window handler of the application, or null while there is none.
-    static WindowHandler* AppWindow();
+    WindowHandler* AppWindow() const { return m_pWindowHandler; }
     // Release, reset with retries, and the window set up again; true only
     // when the device is usable afterwards.
     bool ResetDeviceWithRetries();
@@ -220,6 +229,7 @@ private:
     uint32_t m_RenderStateCache[RENDER_STATE_C];
     uint32_t m_StageStateCache[CACHED_STAGES][STAGE_TYPE_COUNT];
     HWND m_hWnd = nullptr;
+    WindowHandler* m_pWindowHandler = nullptr;
 };
 
 // Makes the Direct3D 8 device the Graphics singleton (the window handler's

@@ -8,6 +8,8 @@
 
 #include "application/game_app.h"
 #include "application/window_handler_win32.h"
+#include "lang/bcol_writer.h"
+#include "lang/tables/strman.h"
 #include "util/log.h"
 #include "win32/testing.h"
 
@@ -269,5 +271,83 @@ INSTANTIATE_TEST_SUITE_P(
                       LangCase{"pt_BR.UTF-8", "portuguese", true, "portuguese"},
                       LangCase{"zh_TW.UTF-8", "chinese", true, "chinese"},
                       LangCase{"sv_SE.UTF-8", "swedish", true, "swedish"}));
+
+// ---- System errors ---------------------------------------------------------------
+
+struct Box {
+    std::string text;
+    std::string caption;
+    UINT type = 0;
+    int shown = 0;
+};
+
+class SystemErrorBox : public WindowHandlerTest {
+protected:
+    void SetUp() override
+    {
+        WindowHandlerTest::SetUp();
+        win32::testing::SetMessageBoxHook([this](HWND owner, const std::string& text, const std::string& caption,
+                                                 UINT type) {
+            EXPECT_EQ(nullptr, owner);
+            m_Box.text = text;
+            m_Box.caption = caption;
+            m_Box.type = type;
+            ++m_Box.shown;
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        lang::StrMan::Instance().ClearSet();
+        WindowHandlerTest::TearDown();
+    }
+    void LoadTable(bool withCaption)
+    {
+        lang_test::BcolWriter file;
+        if (withCaption) file.Record(u"SYSTEM_ERROR", u"Systemfehler");
+        file.Record(u"DISC_NO_DISC", u"Keine Disc \u00fcberall");
+        ASSERT_TRUE(file.Save("system_errors.bin"));
+        ASSERT_TRUE(lang::StrMan::Instance().Load("system_errors.bin"));
+    }
+    Box m_Box;
+};
+
+TEST_F(SystemErrorBox, ShowsTheLocalisedTextAndQuitsWhenSevere)
+{
+    LoadTable(true);
+    Handler h;
+    App app(&h);
+    EXPECT_TRUE(WindowHandlerWin32::OnSystemError(0, "DISC_NO_DISC", 1, 0));
+    EXPECT_EQ(m_Box.text, "Keine Disc \xc3\xbc" "berall");
+    EXPECT_EQ(m_Box.caption, "Systemfehler");
+    EXPECT_EQ(m_Box.type, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(h.m_FocusLost, 1);
+    EXPECT_FALSE(h.IsQuitting());
+
+    EXPECT_TRUE(WindowHandlerWin32::OnSystemError(3, "DISC_FATAL_ERROR", 2, 0));
+    EXPECT_EQ(m_Box.text, "DISC_FATAL_ERROR");  // no text for it: the name itself
+    EXPECT_EQ(h.m_FocusLost, 2);
+    EXPECT_TRUE(h.IsQuitting());
+}
+
+TEST_F(SystemErrorBox, FallsBackToTheNameAndAPlainCaption)
+{
+    LoadTable(false);
+    EXPECT_TRUE(WindowHandlerWin32::OnSystemError(0, "Caf\xc3\xa9 ferm\xc3\xa9", 2, 0));
+    EXPECT_EQ(m_Box.text, "Caf\xc3\xa9 ferm\xc3\xa9");
+    EXPECT_EQ(m_Box.caption, "System Error!");
+    EXPECT_EQ(m_Box.shown, 1);  // without an application only the box
+}
+
+TEST_F(SystemErrorBox, NoNameNoBox)
+{
+    Handler h;
+    App app(&h);
+    EXPECT_FALSE(WindowHandlerWin32::OnSystemError(0, nullptr, 2, 0));
+    EXPECT_FALSE(WindowHandlerWin32::OnSystemError(0, "", 2, 0));
+    EXPECT_EQ(m_Box.shown, 0);
+    EXPECT_EQ(h.m_FocusLost, 0);
+    EXPECT_FALSE(h.IsQuitting());
+}
 
 }  // namespace

@@ -25,6 +25,7 @@ protected:
     void TearDown() override { util::Log::Instance().SetCallback(nullptr); }
 
     static const std::string& Log() { return Captured(); }
+    static void ClearLog() { Captured().clear(); }
     // How many lines carry the given level tag.
     static int LinesAt(const char* tag)
     {
