@@ -24,6 +24,7 @@
 #include "lang/bcol_writer.h"
 #include "num/crc32.h"
 #include "swf_writer.h"
+#include "ui/sprite_set.h"
 #include "util/file_io.h"
 #include "util/log.h"
 #include "vfs/archive.h"
@@ -381,6 +382,37 @@ void MovieSeeds()
     bitmaps.end();
     WriteBytes(swf + "/bitmaps.swf", bitmaps.build(false));
 }
+
+// Cache files written by the sprite set itself: one of each kind of record
+// (a vertical strip, a mirrored clipped sprite, a forced one) and an empty set.
+void SpriteCacheSeeds()
+{
+    const std::string dir = Folder("sprite_cache");
+    struct Record {
+        const char* name;
+        const char* file;
+        int32_t frames, rate, clipX;
+        uint32_t flags;
+    };
+    const Record records[] = {{"Tall", "img/tall.png", 4, 10, 0, ui::SpriteInstance::SF_VERTICAL},
+                              {"Clipped", "img/wide.png", 1, 0, 16, ui::SpriteInstance::SF_FLIP_U},
+                              {"Forced", "img/forced.png", 3, 12, 0, ui::SpriteInstance::SF_FORCE}};
+    ui::SpriteSet set;
+    set.SaveCache(dir + "/empty.cache");
+    for (const Record& r : records) {
+        ui::SpriteInstance* sprite = new ui::SpriteInstance;
+        ui::SpriteInstance::SetName(sprite->m_Name, r.name);
+        ui::SpriteInstance::SetName(sprite->m_ImageFile, r.file);
+        sprite->m_UV1 = math::Vec2(1, 1);
+        sprite->m_FrameCount = r.frames;
+        sprite->m_FrameRate = r.rate;
+        sprite->m_ClipX = r.clipX;
+        sprite->m_Flags = r.flags;
+        if (!set.AddElement(r.name, sprite)) delete sprite;
+    }
+    set.SaveCache(dir + "/three.cache");
+}
+
 // The language tables of the string-table tests.
 void LanguageTableSeeds()
 {
@@ -450,5 +482,6 @@ int main(int argc, char** argv)
     MovieSeeds();
     LanguageTableSeeds();
     RmsSeeds();
+    SpriteCacheSeeds();
     return 0;
 }

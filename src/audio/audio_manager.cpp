@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "application/game_app.h"
+#include "application/game_rms.h"
 #include "audio/audio.h"
 #include "util/log.h"
 
@@ -39,6 +41,13 @@ void AudioManager::Init(AudioManagerData* provider, bool ownsProvider)
 
     Audio& audio = Audio::Instance();
     audio.Init(provider->GetFolder() + provider->GetBankFile());
+    // The player's own volumes, when a game with a save store runs.
+    if (g_pApp && g_pApp->GetRMS()) {
+        const GameRMS* store = g_pApp->GetRMS();
+        audio.SetMusicVolume(static_cast<int>(store->GetMusicVolume()));
+        audio.SetSFXVolume(static_cast<int>(store->GetSoundVolume()));
+        LOG_MSG(util::MSG_INIT) << "Audio Manager Init";
+    }
 
     m_ThemeSamples.clear();
     m_StingSamples.clear();

@@ -1,4 +1,6 @@
+#include "graphics/avi.h"
 #include "graphics/dx8_graphics.h"
+#include "graphics/image.h"
 #include "util/log.h"
 
 namespace {
@@ -148,8 +150,15 @@ void Dx8Graphics::SetTexture(unsigned stage, Image* image)
         m_pd3dDevice->SetTexture(stage, nullptr);
         return;
     }
-    // Images bind their own textures; they come with the image code.
-    LOG_MSG(util::MSG_ERROR) << "Images cannot be bound on this device yet";
+    // Every kind of image binds its own texture: a file-backed image its
+    // surface (made again when released), a dynamic image or a movie the
+    // texture it fills.
+    if (DynamicImage* dynamicImage = dynamic_cast<DynamicImage*>(image))
+        dynamicImage->SetTexture(stage);
+    else if (AVI* movie = dynamic_cast<AVI*>(image))
+        movie->SetTexture(stage);
+    else
+        image->SetTexture(stage);
 }
 
 void Dx8Graphics::SetTransform(TRANSFORM kind, const math::Matrix& matrix)

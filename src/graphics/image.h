@@ -58,7 +58,15 @@ public:
     virtual ~Image();
 
     virtual bool Load(const std::string& name);
-    virtual void SetSurface(Surface* surface) { m_pSurface = surface; }
+    // The image takes the surface's size, as one loaded by name does.
+    virtual void SetSurface(Surface* surface)
+    {
+        m_pSurface = surface;
+        if (surface) {
+            m_Width = surface->GetWidth();
+            m_Height = surface->GetHeight();
+        }
+    }
     virtual bool Update() { return true; }
     virtual Surface* GetSurfaceV() { return m_pSurface; }
 

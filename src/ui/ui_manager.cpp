@@ -2,6 +2,7 @@
 
 #include "audio/audio_set.h"
 #include "flash/flash_driver.h"
+#include "ui/sprite_set.h"
 
 namespace ui {
 
@@ -59,8 +60,10 @@ void UIManager::RestoreDevice()
 }
 
 // Panels, their texts and the tips panel are what these walk; a manager that
-// holds none of them has nothing to refresh.
-void UIManager::ReloadLocalizedImages() {}
+// holds none of them has nothing to refresh. The sprite set drops its
+// localised textures last, so the next load of each reads the new language
+// folder.
+void UIManager::ReloadLocalizedImages() { SpriteSet::Instance().DropLocalizedTextures(); }
 
 void UIManager::RefreshFonts() {}
 

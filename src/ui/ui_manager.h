@@ -1,4 +1,5 @@
 #pragma once
+
 #include <string>
 
 namespace flash {
@@ -36,7 +37,7 @@ public:
     bool IsFlashEnabled() const { return m_FlashEnabled; }
     int GetDeviceRestoreCount() const { return m_DeviceRestores; }
 
-    // The language localised images read their textures under.
+    // The language localised images read their textures under; "English" until set.
     void SetLanguage(const std::string& name) { m_Language = name; }
     const std::string& GetLanguage() const { return m_Language; }
     // After a language change: the panels' localised images load again.
@@ -48,9 +49,9 @@ private:
     bool m_FlashEnabled = false;
     flash::FlashDriver* m_pFlashDriver = nullptr;
     int m_DeviceRestores = 0;
-    std::string m_Language;
     LoadingCallback m_pLoadingCallback = nullptr;
     void* m_pLoadingUser = nullptr;
+    std::string m_Language = "English";
 };
 
 // The one UI manager, created on first use and destroyed at program exit.

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "application/game_app.h"
+#include "application/game_rms.h"
 #include "audio/audio.h"
 #include "audio/audio_fixture.h"
 #include "audio/audio_manager.h"
@@ -240,6 +242,37 @@ TEST_F(AudioManagerTest, CachedThemesAreLoadedAtInit)
     m.Update(0.016f);
     m.Update(0.016f);
     EXPECT_EQ(m_pProvider->m_NextThemeCalls, 2);
+}
+
+TEST_F(AudioManagerTest, StoredVolumesOnlyWithAnApplication)
+{
+    ASSERT_EQ(g_pApp, nullptr);
+    audio::Audio::Instance().SetMusicVolume(12);
+    audio::Audio::Instance().SetSFXVolume(34);
+    Start();
+    EXPECT_EQ(audio::Audio::Instance().GetMusicVolume(), 12);
+    EXPECT_EQ(audio::Audio::Instance().GetSFXVolume(), 34);
+    EXPECT_FALSE(LogHas("Audio Manager Init"));
+}
+
+TEST_F(AudioManagerTest, StoredVolumesOfTheSaveStore)
+{
+    class App : public GameApp {
+    public:
+        App() : GameApp(nullptr)
+        {
+            m_pRMS = CreateRMS();
+            m_pRMS->SetMusicVolume(55.9f);
+            m_pRMS->SetSoundVolume(21.5f);
+        }
+        ~App() override { delete m_pRMS; }
+    } app;
+    Start();
+    EXPECT_EQ(audio::Audio::Instance().GetMusicVolume(), 55);
+    EXPECT_EQ(audio::Audio::Instance().GetSFXVolume(), 21);
+    EXPECT_TRUE(LogHas("Audio Manager Init  [MSG_INIT]"));
+    // The initial theme already plays at the stored volume.
+    EXPECT_NEAR(PeakLeft(Advance(0.1)), 10000 / 32768.0f * 0.55f, 1e-3);
 }
 
 TEST_F(AudioManagerTest, WithoutAProviderEverythingAnswersFalse)

@@ -26,9 +26,9 @@ private:
 // Keys are looked up without regard to letter case.
 class StrMan : public num::NamedSet<StrEntry*> {
 public:
-    static const uint32_t MAGIC = 0x6C6F6362;  // "bcol"
+    static constexpr uint32_t MAGIC = 0x6C6F6362;  // "bcol"
     // Keys and texts keep at most this many units.
-    static const uint32_t MAX_UNITS = 1023;
+    static constexpr uint32_t MAX_UNITS = 1023;
 
     static StrMan& Instance();
     ~StrMan() override;

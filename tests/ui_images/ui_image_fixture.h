@@ -1,0 +1,80 @@
+#pragma once
+// A running headless device with the sprite set, the skins and the language
+// reset around every test, and helpers to read the drawn pixels back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../graphics_dx8/device_fixture.h"
+#include "image_files.h"
+#include "resman/resman.h"
+#include "ui/sprite_set.h"
+#include "ui/ui_manager.h"
+
+
+namespace uitest {
+
+const uint32_t CLEAR = 0xFF000000;
+
+class UIImageTest : public devicetest::DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        ui::SpriteSet::Instance().ClearSet();
+        ui::GetUIMan().SetLanguage("English");
+    }
+    void TearDown() override
+    {
+        ui::SpriteSet::Instance().ClearSet();
+        ui::GetUIMan().SetLanguage("English");
+        // The surfaces the manager keeps must not outlive the device's textures.
+        res::ResMan::Instance().ReleaseAll();
+        DeviceTest::TearDown();
+    }
+
+    // A frame begun with the default states and cleared to black.
+    void BeginFrame(uint32_t w, uint32_t h)
+    {
+        StartDevice(w, h);
+        ASSERT_TRUE(Gfx()->BeginFrame());
+        Gfx()->SetDefaultRenderStates();
+        Gfx()->SetDefaultTextureStages();
+        Gfx()->Clear(CLEAR, 1.0f, 0, true, false, false);
+    }
+    std::vector<uint32_t> EndAndRead()
+    {
+        Gfx()->EndFrame();
+        m_Pixels = BackBuffer(&m_W, &m_H);
+        return m_Pixels;
+    }
+    uint32_t Pixel(int x, int y) const { return m_Pixels[static_cast<size_t>(y) * m_W + x] & 0xFFFFFF; }
+    // The pixels of one colour (alpha ignored) as a bounding box; false when none.
+    bool BoxOf(uint32_t rgb, int& x0, int& y0, int& x1, int& y1) const
+    {
+        x0 = y0 = 1 << 30;
+        x1 = y1 = -1;
+        for (UINT y = 0; y < m_H; ++y)
+            for (UINT x = 0; x < m_W; ++x)
+                if (Pixel(static_cast<int>(x), static_cast<int>(y)) == (rgb & 0xFFFFFF)) {
+                    x0 = std::min<int>(x0, x);
+                    y0 = std::min<int>(y0, y);
+                    x1 = std::max<int>(x1, x);
+                    y1 = std::max<int>(y1, y);
+                }
+        return x1 >= 0;
+    }
+    int CountOf(uint32_t rgb) const
+    {
+        int n = 0;
+        for (uint32_t p : m_Pixels)
+            if ((p & 0xFFFFFF) == (rgb & 0xFFFFFF)) ++n;
+        return n;
+    }
+
+    std::vector<uint32_t> m_Pixels;
+    UINT m_W = 0, m_H = 0;
+};
+
+}  // namespace uitest
