@@ -5,7 +5,8 @@
 --   tarvik <examples>/pack_languages.lua "PackLanguages('out')"
 --
 -- writes out/english.pak, out/german.pak, ... with the entries named from
--- the data root (localization/german/strings.lua).
+-- the data root (localization/german/strings.lua). The folder out must
+-- exist: scripts cannot make folders.
 
 local function FileSize(path)
    local file = io.open(path, "rb")
@@ -44,6 +45,11 @@ local function PackLanguage(language, outFolder)
 end
 
 function PackLanguages(outFolder)
+   -- A missing folder would only show as a failed save of the first archive.
+   local out = SearchDir(outFolder)
+   if out:GetFileC() ~= 1 or not out:IsDirectory(0) then
+      error("the output folder " .. outFolder .. " does not exist; make it first")
+   end
    local languages = SearchDir("localization/*")
    local packed = 0
    for i = 0, languages:GetFileC() - 1 do

@@ -11,12 +11,6 @@
 
 namespace fuzz {
 
-// Pictures above this are decoded only as far as their info: the engine's
-// side limit (16384) lets a few bytes of TGA or PNG claim a gigabyte of
-// pixels, and decoding and resizing that under the sanitizers measures the
-// machine rather than the decoder (it runs into libFuzzer's timeout).
-const uint64_t kMaxPixels = 1u << 16;
-
 inline IDirect3DDevice8* TextureDevice()
 {
     static IDirect3DDevice8* device = [] {
@@ -45,8 +39,10 @@ inline void LoadTexture(const uint8_t* data, size_t size)
     if (size > 0x7FFFFFFF) return;
     const UINT bytes = static_cast<UINT>(size);
     D3DXIMAGE_INFO info{};
+    // No size limit of our own: the loader refuses a picture its file cannot
+    // hold before allocating for it, so what it decodes stays in proportion
+    // to the input.
     if (FAILED(D3DXGetImageInfoFromFileInMemory(data, bytes, &info))) return;
-    if (static_cast<uint64_t>(info.Width) * info.Height > kMaxPixels) return;
     IDirect3DDevice8* device = TextureDevice();
     if (!device) __builtin_trap();
 

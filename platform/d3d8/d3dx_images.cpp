@@ -48,6 +48,71 @@ struct Picture {
 
 D3DFORMAT AlphaFormat(bool alpha) { return alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8; }
 
+uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint32_t Be32(const uint8_t* p) { return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
+
+// A file whose bytes cannot hold the picture its header claims is refused
+// before anything is allocated for the picture: the decoders would fill the
+// missing bytes in, so a few bytes could cost gigabytes. What a format can
+// expand to bounds it: uncompressed pixels must be there in full, a TGA run
+// packet covers at most 128 pixels, deflate inflates at most about 1032:1,
+// and a Huffman-coded JPEG spends at least one bit on every 8 x 8 block.
+bool HoldsPicture(const char* kind, uint64_t needed, uint64_t present, UINT size, UINT width, UINT height) {
+    if (needed <= present) return true;
+    LOG_MSG(util::MSG_ERROR) << kind << " file of " << size << " bytes cannot hold " << width << " x " << height
+                             << " pixels";
+    return false;
+}
+
+const uint64_t kDeflateMostRatio = 1032;
+const uint64_t kTgaRunPixels = 128;
+
+bool PngFitsFile(const uint8_t* data, UINT size, UINT width, UINT height) {
+    // The header was read already, so the IHDR chunk is whole.
+    const uint32_t depth = data[24];
+    uint32_t channels = 1;
+    switch (data[25]) {
+    case 2: channels = 3; break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: break;
+    }
+    // The smallest filtered image: one filter byte per row (an interlaced
+    // image has more rows, so this bounds it too).
+    const uint64_t raw = (static_cast<uint64_t>(width) * channels * depth + 7) / 8 + 1;
+    uint64_t idat = 0;
+    for (uint64_t at = 8; at + 8 <= size;) {
+        const uint64_t length = Be32(data + at);
+        const uint64_t present = std::min<uint64_t>(length, size - (at + 8));
+        if (std::memcmp(data + at + 4, "IDAT", 4) == 0) idat += present;
+        at += 12 + length;
+    }
+    return HoldsPicture("PNG", (raw * height + kDeflateMostRatio - 1) / kDeflateMostRatio, idat, size, width, height);
+}
+
+bool TgaFitsFile(const uint8_t* data, UINT size, UINT width, UINT height) {
+    if (size < 18) return HoldsPicture("TGA", 18, size, size, width, height);
+    const bool indexed = data[1] == 1;
+    const bool runs = data[2] >= 8;
+    const uint32_t paletteBits = data[7];
+    const uint64_t paletteBytes = indexed ? Le16(data + 5) * static_cast<uint64_t>((paletteBits + 7) / 8) : 0;
+    const uint64_t start = 18 + data[0] + paletteBytes;
+    const uint64_t pixelBytes = std::max<uint32_t>(1, (data[16] + 7u) / 8u);
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
+    const uint64_t body = runs ? (pixels + kTgaRunPixels - 1) / kTgaRunPixels * (1 + pixelBytes) : pixels * pixelBytes;
+    return HoldsPicture("TGA", start + body, size, size, width, height);
+}
+
+bool BmpFitsFile(const uint8_t* data, UINT size, UINT width, UINT height) {
+    if (size < 30) return HoldsPicture("BMP", 30, size, size, width, height);
+    const uint32_t headerSize = Le32(data + 14);
+    const uint32_t bits = headerSize == 12 ? Le16(data + 24) : Le16(data + 28);
+    const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+    const uint64_t start = std::max<uint64_t>(Le32(data + 10), 14ull + headerSize);
+    return HoldsPicture("BMP", start + stride * height, size, size, width, height);
+}
+
 bool ReadPng(const uint8_t* data, UINT size, Picture& out, bool infoOnly) {
     png_image image;
     std::memset(&image, 0, sizeof(image));
@@ -62,9 +127,9 @@ bool ReadPng(const uint8_t* data, UINT size, Picture& out, bool infoOnly) {
     out.height = image.height;
     out.format = AlphaFormat(alpha);
     out.fileFormat = D3DXIFF_PNG;
-    if (infoOnly) {
+    if (infoOnly || !PngFitsFile(data, size, image.width, image.height)) {
         png_image_free(&image);
-        return true;
+        return infoOnly;
     }
     image.format = PNG_FORMAT_BGRA;
     out.argb.assign(static_cast<size_t>(image.width) * image.height, 0);
@@ -114,6 +179,18 @@ bool ReadJpeg(const uint8_t* data, UINT size, Picture& out, bool infoOnly) {
         delete &rows;
         return true;
     }
+    // Arithmetic coding has no useful lower bound on the bytes a block takes
+    // (and was never part of the baseline decoders this stands in for).
+    uint64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks = std::max<uint64_t>(blocks, static_cast<uint64_t>(info.comp_info[c].width_in_blocks) *
+                                                info.comp_info[c].height_in_blocks);
+    if (info.arith_code) LOG_MSG(util::MSG_ERROR) << "Arithmetic-coded JPEG files are not supported";
+    if (info.arith_code || !HoldsPicture("JPEG", (blocks + 7) / 8, size, size, out.width, out.height)) {
+        jpeg_destroy_decompress(&info);
+        delete &rows;
+        return false;
+    }
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
     rows.assign(static_cast<size_t>(info.output_width) * 3, 0);
@@ -141,6 +218,7 @@ bool ReadStb(const uint8_t* data, UINT size, Picture& out, bool infoOnly, D3DXIM
     out.format = AlphaFormat(comp == 2 || comp == 4);
     out.fileFormat = kind;
     if (infoOnly) return true;
+    if (!(kind == D3DXIFF_BMP ? BmpFitsFile : TgaFitsFile)(data, size, out.width, out.height)) return false;
     unsigned char* rgba = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &comp, 4);
     if (!rgba) return false;
     out.argb.resize(static_cast<size_t>(w) * h);
@@ -151,8 +229,6 @@ bool ReadStb(const uint8_t* data, UINT size, Picture& out, bool infoOnly, D3DXIM
     stbi_image_free(rgba);
     return true;
 }
-
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
 D3DFORMAT DdsFormat(const uint8_t* pf) {
     const uint32_t flags = Le32(pf + 4), fourcc = Le32(pf + 8), bits = Le32(pf + 12);

@@ -111,7 +111,14 @@ std::string FormatCommaNumber(int value) { return lang::FormatGroupedNumber(valu
 
 void TakeScreenshot(const std::string& name, bool halfSize)
 {
-    if (Graphics* graphics = Graphics::Instance()) graphics->RequestScreenshot(name, halfSize);
+    Graphics* graphics = Graphics::Instance();
+    if (!graphics) {
+        // The device's own line for a shot it cannot take, then why.
+        LOG_MSG(util::MSG_WARNING) << "Unable to take screenshot";
+        LOG_MSG(util::MSG_ERROR) << "TakeScreenshot: no graphics device";
+        return;
+    }
+    graphics->RequestScreenshot(name, halfSize);
 }
 
 void ReloadImages() {}

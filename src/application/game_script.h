@@ -33,8 +33,8 @@ void ShortenPath(std::string& path);
 namespace script {
 // The script functions that need no application, device or window.
 std::string FormatCommaNumber(int value);
-// Asks the device for a screenshot at the end of the next frame; nothing
-// without a device (as in the tool).
+// Asks the device for a screenshot at the end of the next frame; without a
+// device (as in the tool) only log lines.
 void TakeScreenshot(const std::string& name, bool halfSize);
 void ReloadImages();
 // Writes the application's save store to its file; without an application

@@ -1,5 +1,9 @@
 #include <luabind/luabind.hpp>
 #include <luabind/operator.hpp>
+#include <lua.hpp>
+
+#include <cstdint>
+#include <string>
 
 #include "application/game_app.h"
 #include "application/game_rms.h"
@@ -40,6 +44,26 @@ float MagnitudeVec2(const math::Vec2& v) { return v.Magnitude(); }
 float MagSqrVec2(const math::Vec2& v) { return v.MagSqr(); }
 float MagnitudeVec3(const math::Vec3& v) { return v.Magnitude(); }
 float MagSqrVec3(const math::Vec3& v) { return v.MagSqr(); }
+
+void PushCommaNumber(lua_State* L, int32_t value)
+{
+    const std::string text = script::FormatCommaNumber(value);
+    lua_pushlstring(L, text.data(), text.size());
+}
+
+// A plain C function: a number outside the 32-bit range is refused with an
+// error naming the function instead of reaching it wrapped, and luaL_error
+// must not unwind luabind's frames. Fractions are cut toward zero, as Lua's
+// own conversion to an integer does.
+int LuaFormatCommaNumber(lua_State* L)
+{
+    const lua_Number value = luaL_checknumber(L, 1);
+    if (!(value > -2147483649.0 && value < 2147483648.0)) {
+        return luaL_error(L, "FormatCommaNumber: %f is outside the 32-bit integer range", value);
+    }
+    PushCommaNumber(L, static_cast<int32_t>(value));
+    return 1;
+}
 
 }  // namespace
 
@@ -115,11 +139,12 @@ void GameScript::RegisterLua(LuaPlus::LuaState* pState)
         def("ReloadImages", &script::ReloadImages),
         def("ForceSave", &script::ForceSave),
         def("StartPlayTestSound", &script::StartPlayTestSound),
-        def("ResetFonts", &script::ResetFonts),
-        def("FormatCommaNumber", &script::FormatCommaNumber)
+        def("ResetFonts", &script::ResetFonts)
     ];
-    // Last of the block: a plain C function, since it raises a Lua error when
-    // an animation could not be written, which must not unwind luabind's frames.
+    // The last two of the block are plain C functions: they raise Lua errors
+    // (a number out of range, an animation that could not be written), which
+    // must not unwind luabind's frames.
+    lua_register(L, "FormatCommaNumber", LuaFormatCommaNumber);
     bones::RegisterLua(L);
 
     // The save store's class and GetRMS exist only where an application

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "math/vector.h"
+
 // The application's window: opens it, starts the graphics device, pumps its
 // messages, idles, switches between windowed and full-screen operation with
 // the one device-reset protocol, and keeps the flags the rest of the engine
@@ -44,6 +46,11 @@ public:
     virtual uint32_t GetHeight() { return m_GameHeight; }
     virtual bool IsAvailable() { return true; }
     virtual std::string GetGameName() { return std::string(); }
+    // Client pixels of the window to normalised units of the game area and
+    // normalised units to screen pixels; the mouse places and reads the
+    // system cursor through them.
+    virtual math::Vec2 ClientToNormalized(int32_t x, int32_t y) = 0;
+    virtual void NormalizedToScreen(const math::Vec2& position, int32_t& x, int32_t& y) = 0;
 
     uint32_t GetBackBufferWidth() const { return m_BackBufferWidth; }
     uint32_t GetBackBufferHeight() const { return m_BackBufferHeight; }

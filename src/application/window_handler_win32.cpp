@@ -123,7 +123,29 @@ bool WindowHandlerWin32::SetCursor(const std::string& fileName)
     return true;
 }
 
-HICON WindowHandlerWin32::GetIconBig() { return LoadIconA(nullptr, IDI_APPLICATION); }
+HICON WindowHandlerWin32::GetIconBig() { return m_hIcon ? m_hIcon : LoadIconA(nullptr, IDI_APPLICATION); }
+
+HICON WindowHandlerWin32::SetIconFromResource(const std::string& name) { return SetIconFromFile(name + ".ico"); }
+
+HICON WindowHandlerWin32::SetIconFromId(int id) { return SetIconFromFile(std::to_string(id) + ".ico"); }
+
+HICON WindowHandlerWin32::SetIconFromFile(const std::string& fileName)
+{
+    HICON icon = static_cast<HICON>(
+        LoadImageA(nullptr, fileName.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE | LR_LOADTRANSPARENT));
+    if (!icon) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load icon " << fileName;
+        return nullptr;
+    }
+    // A class registered later takes it through GetIconBig; a window that
+    // exists already is given it directly.
+    HICON previous = m_hIcon;
+    m_hIcon = icon;
+    m_WindowClass.hIcon = icon;
+    if (m_hWnd) SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    if (previous) DestroyIcon(previous);
+    return icon;
+}
 HICON WindowHandlerWin32::GetIconSmall() { return LoadIconA(nullptr, IDI_WINLOGO); }
 
 std::string WindowHandlerWin32::GetSaveFolder()
@@ -575,14 +597,16 @@ void WindowHandlerWin32::UpdateClientRect()
         m_ClientRect.right = GetSystemMetrics(SM_CXSCREEN);
         m_ClientRect.bottom = GetSystemMetrics(SM_CYSCREEN);
     } else if (m_hWnd) {
-        RECT window{};
-        GetWindowRect(m_hWnd, &window);
-        const int border = GetSystemMetrics(SM_CXBORDER);
-        const int borderY = GetSystemMetrics(SM_CYBORDER);
-        m_ClientRect.left = window.left + border;
-        m_ClientRect.top = window.top + GetSystemMetrics(SM_CYCAPTION) + borderY;
-        m_ClientRect.right = window.right - border;
-        m_ClientRect.bottom = window.bottom - borderY;
+        // The rectangle the window really gives its client: the frame has a
+        // dialog edge as well as the border, and only the window knows it.
+        RECT client{};
+        POINT origin{0, 0};
+        if (GetClientRect(m_hWnd, &client) && ClientToScreen(m_hWnd, &origin)) {
+            m_ClientRect.left = origin.x;
+            m_ClientRect.top = origin.y;
+            m_ClientRect.right = origin.x + client.right;
+            m_ClientRect.bottom = origin.y + client.bottom;
+        }
     }
     m_WindowX = m_ClientRect.left;
     m_WindowY = m_ClientRect.top;

@@ -44,6 +44,12 @@ public:
     bool DetectWidescreen() override;
     virtual HICON GetIconBig();
     virtual HICON GetIconSmall();
+    // The icon of the window class and of the window, if there is one. This
+    // Windows layer has no module resources: the icon is the file named by
+    // the resource's name or number with ".ico" in the data folder (the
+    // working folder). Null, with a log line, when there is no such icon.
+    HICON SetIconFromResource(const std::string& name);
+    HICON SetIconFromId(int id);
     virtual bool OnDropFile(const std::string& path);
     // A system error in a message box, localised by its name as string-table
     // key; a severity above 1 quits. Of the shape util::SystemError calls
@@ -52,8 +58,8 @@ public:
 
     LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void OnQuitConfirmed();
-    math::Vec2 ClientToNormalized(int32_t x, int32_t y);
-    void NormalizedToScreen(const math::Vec2& position, int32_t& x, int32_t& y);
+    math::Vec2 ClientToNormalized(int32_t x, int32_t y) override;
+    void NormalizedToScreen(const math::Vec2& position, int32_t& x, int32_t& y) override;
     void UpdateClientRect();
     void TrackMouseLeave();
 
@@ -71,6 +77,7 @@ protected:
 private:
     static LRESULT CALLBACK StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void ShowWindowsError();
+    HICON SetIconFromFile(const std::string& fileName);
     void OnMouseMove(LPARAM lParam);
 
     HWND m_hWnd = nullptr;
@@ -83,4 +90,5 @@ private:
     RECT m_ClientRect{};
     num::NamedSet<CursorData*> m_Cursors;
     bool m_TrackingMouse = false;
+    HICON m_hIcon = nullptr;  // set by the icon setters; the system's icon while null
 };

@@ -100,8 +100,12 @@ bool BipedAnimManager::LoadBinary(const std::string& path, vfs::FileBuffer& buff
 
 int32_t BipedAnimManager::ConvertAnimations()
 {
-    for (const std::string& path : ListDiskScripts()) LoadScript(path);
-    return ExportBinaryAll();
+    // A description that does not load is an animation not exported: the
+    // build step must hear of it, while the others are still written.
+    int32_t failed = 0;
+    for (const std::string& path : ListDiskScripts())
+        if (!LoadScript(path)) ++failed;
+    return failed + ExportBinaryAll();
 }
 
 }  // namespace bones

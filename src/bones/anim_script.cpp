@@ -70,16 +70,16 @@ bool ReadAnimation(LuaPlus::LuaState* pState, BipedAnimation& animation)
 }
 }  // namespace
 
-void BipedAnimManager::LoadScript(const std::string& path)
+bool BipedAnimManager::LoadScript(const std::string& path)
 {
     const std::string name = FitNameField(vfs::GetFileTitle(path));
-    if (GetAnimation(name)) return;
+    if (GetAnimation(name)) return true;
 
     LuaPlus::LuaState* pState = script::CreateState();
     if (!pState || !script::LoadScriptFile(pState, path)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load biped data " << path << "!";
         if (pState) LuaPlus::LuaState::Destroy(pState);
-        return;
+        return false;
     }
     std::unique_ptr<BipedAnimation> pAnimation(new BipedAnimation());
     pAnimation->m_Name = name;
@@ -89,10 +89,11 @@ void BipedAnimManager::LoadScript(const std::string& path)
     LuaPlus::LuaState::Destroy(pState);
     if (!read) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load biped data " << path << "! It defines no table AnimationData";
-        return;
+        return false;
     }
     ui::GetUIMan().RunLoadingCallback();
     AddAnimation(std::move(pAnimation));
+    return true;
 }
 
 }  // namespace bones

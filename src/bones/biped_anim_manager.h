@@ -60,8 +60,10 @@ public:
     // Takes the animation when no animation of its name is present.
     bool AddAnimation(std::unique_ptr<BipedAnimation> pAnimation);
 
-    // Loads one ".sbp" description; a name already present is skipped.
-    void LoadScript(const std::string& path);
+    // Loads one ".sbp" description; a name already present is skipped and
+    // counts as loaded. False when the description cannot be run or defines
+    // no animation.
+    bool LoadScript(const std::string& path);
     void LoadAll();
     void Reload();
 
@@ -77,7 +79,8 @@ public:
     // could not be written.
     int32_t ExportBinaryAll();
     // The tool's conversion: every ".sbp" under "anim" and "bganim" on disk,
-    // then ExportBinaryAll. Returns how many exports failed.
+    // then ExportBinaryAll. Returns how many animations were not exported:
+    // descriptions that did not load and writes that failed.
     int32_t ConvertAnimations();
 
     void SavePak(const std::string& path);

@@ -20,7 +20,7 @@ public:
     // passed in this update.
     bool Update() override;
 
-    virtual bool SetTexture(unsigned stage) = 0;
+    bool SetTexture(unsigned stage) override = 0;
     virtual uint32_t GetType() const { return TYPE_TAG; }
     virtual void ReleaseTexture() { DeleteTexture(); }
     virtual void RestoreTexture() { CreateTexture(); }

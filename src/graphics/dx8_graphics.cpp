@@ -2,6 +2,7 @@
 
 #include "application/window_handler.h"
 #include "d3d8/d3dx8.h"
+#include "resman/resman.h"
 #include "util/log.h"
 #include "win32/windows.h"
 
@@ -554,6 +555,9 @@ bool Dx8Graphics::ReleaseDevice()
 {
     if (m_pd3dDevice) {
         FreeBufferPools();
+        // The textures loaded through the resource manager were made on this
+        // device; they go with it instead of being freed at program exit.
+        res::ResMan::Instance().ReleaseDeviceObjects();
         m_pd3dDevice->Release();
     }
     m_pd3dDevice = nullptr;

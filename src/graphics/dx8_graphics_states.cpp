@@ -150,15 +150,10 @@ void Dx8Graphics::SetTexture(unsigned stage, Image* image)
         m_pd3dDevice->SetTexture(stage, nullptr);
         return;
     }
-    // Every kind of image binds its own texture: a file-backed image its
-    // surface (made again when released), a dynamic image or a movie the
-    // texture it fills.
-    if (DynamicImage* dynamicImage = dynamic_cast<DynamicImage*>(image))
-        dynamicImage->SetTexture(stage);
-    else if (AVI* movie = dynamic_cast<AVI*>(image))
-        movie->SetTexture(stage);
-    else
-        image->SetTexture(stage);
+    // Every kind of image binds its own texture (SetTexture is virtual): a
+    // file-backed image its surface, a dynamic image or a movie the texture
+    // it fills.
+    image->SetTexture(stage);
 }
 
 void Dx8Graphics::SetTransform(TRANSFORM kind, const math::Matrix& matrix)

@@ -39,6 +39,16 @@ void Surface::Release()
     m_State = STATE_RELEASED;
 }
 
+void Surface::ReleaseDeviceObject()
+{
+    // The forced flag keeps a texture through the game's releases, not past
+    // its device; it holds again for the texture made on the next device.
+    const bool forced = m_Forced;
+    m_Forced = false;
+    Release();
+    m_Forced = forced;
+}
+
 bool Surface::GetMemoryUsage(MemoryUsage& usage) const
 {
     Surface* self = const_cast<Surface*>(this);

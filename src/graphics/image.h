@@ -24,6 +24,7 @@ public:
 
     void Restore() override;
     void Release() override;
+    void ReleaseDeviceObject() override;
 
     virtual bool SetTexture(unsigned stage) = 0;
     virtual AlphaMask* GetAlphaMask() = 0;
@@ -74,7 +75,10 @@ public:
     int32_t GetHeight() const { return m_Height; }
     const std::string& GetName() const { return m_Name; }
     Surface* GetSurface() const { return m_pSurface; }
-    bool SetTexture(unsigned stage);
+    // Binds the image's texture to a stage. Virtual so that the device's
+    // bind reaches the textures dynamic images and movies keep themselves:
+    // every drawing part hands its images to the device the same way.
+    virtual bool SetTexture(unsigned stage);
 
 protected:
     std::string m_Name;
@@ -99,7 +103,7 @@ public:
 
     bool Load(const std::string& name) override;
     bool Update() override { return false; }
-    virtual bool SetTexture(unsigned stage) = 0;
+    bool SetTexture(unsigned stage) override = 0;
     virtual uint32_t GetType() const { return TYPE_TAG; }
     virtual bool Upload(const uint32_t* pixels) = 0;
     virtual bool Create() = 0;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cassert>
 
+#include "application/game_app.h"
+#include "application/window_handler.h"
 #include "util/frame_timer.h"
+#include "win32/windows.h"
 
 namespace input {
 
@@ -31,6 +34,37 @@ void Mouse::Dispatch(F call)
         MouseListener* listener = m_Listeners[i];
         if (listener && listener->IsEnabled()) call(listener);
     }
+}
+
+namespace {
+
+WindowHandler* ActiveWindowHandler()
+{
+    WindowHandler* handler = g_pApp ? g_pApp->GetWindowHandler() : nullptr;
+    return handler && handler->IsActive() ? handler : nullptr;
+}
+
+float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+}  // namespace
+
+math::Vec2 Mouse::GetCursorPos() const
+{
+    WindowHandler* handler = ActiveWindowHandler();
+    POINT point{0, 0};
+    HWND window = GetActiveWindow();
+    if (!handler || !window || !::GetCursorPos(&point) || !ScreenToClient(window, &point)) return m_Pos;
+    const math::Vec2 pos = handler->ClientToNormalized(point.x, point.y);
+    return math::Vec2(Clamp01(pos.x), Clamp01(pos.y));
+}
+
+void Mouse::SetCursorPos(const math::Vec2& position)
+{
+    WindowHandler* handler = ActiveWindowHandler();
+    if (!handler) return;
+    int32_t x = 0, y = 0;
+    handler->NormalizedToScreen(math::Vec2(Clamp01(position.x), Clamp01(position.y)), x, y);
+    ::SetCursorPos(x, y);
 }
 
 MouseButton* Mouse::GetButton(int index)

@@ -67,6 +67,13 @@ public:
     bool Tick(float delta);
 
     const math::Vec2& GetPosition() const { return m_Pos; }
+    // The system cursor in normalised units over the game area, clamped to
+    // 0..1; the stored position while the application's window is not
+    // active or the cursor cannot be read.
+    math::Vec2 GetCursorPos() const;
+    // Moves the system cursor to a position in normalised units (clamped to
+    // 0..1); only while the application's window is active.
+    void SetCursorPos(const math::Vec2& position);
     MouseButton* GetButton(int index);
     bool IsDragging() const { return m_Dragging; }
     float GetHoverTime() const { return m_HoverTime; }

@@ -111,6 +111,15 @@ void ResMan::ReleaseTextures()
     });
 }
 
+void ResMan::ReleaseDeviceObjects()
+{
+    m_Resources.ForEach([](ResourceFile* resource) {
+        if (resource->GetResourceType() == ResourceFile::TYPE_TEXTURE &&
+            resource->GetState() == ResourceFile::STATE_READY)
+            resource->ReleaseDeviceObject();
+    });
+}
+
 void ResMan::MemoryReport(uint32_t& count, uint32_t& total, uint32_t& compressedKB, uint32_t& uncompressedKB,
                           uint32_t& otherKB, bool dump) const
 {

@@ -29,6 +29,10 @@ public:
     void RestoreAll();
     void ReloadAll();
     void ReleaseTextures();
+    // Every ready texture gives its device object back, forced ones too; the
+    // device's shutdown calls it so that no texture outlives its device. The
+    // resources stay and load again at their next use.
+    void ReleaseDeviceObjects();
     // Texture memory of the ready textures: the total in bytes, the three
     // parts in kilobytes; with dump, one line per texture, smallest first.
     void MemoryReport(uint32_t& count, uint32_t& total, uint32_t& compressedKB, uint32_t& uncompressedKB,

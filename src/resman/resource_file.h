@@ -34,6 +34,9 @@ public:
     virtual void Restore() = 0;
     // Drops the device object.
     virtual void Release() = 0;
+    // Drops the device object also where Release would keep it: the device
+    // it was made on is going away.
+    virtual void ReleaseDeviceObject() { Release(); }
     // Reads the file, then Restore.
     virtual void Load();
 

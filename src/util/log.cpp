@@ -48,7 +48,9 @@ bool Log::IsOpen() const { return m_pFile && m_pFile->IsOpen(); }
 
 void Log::Open(const std::string& name, bool /*flag*/)
 {
-    if (m_pFile) {
+    // A file that could not be created does not count: the next Open may
+    // try another name instead of being told the log is already open.
+    if (IsOpen()) {
         SetLocation(MSG_WARNING, __FILE__, __LINE__);
         Write("Log already open.. why are you trying to open again?");
         EndLine();

@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "application/game_app.h"
 #include "application/window_handler_win32.h"
@@ -150,6 +153,72 @@ TEST_F(WindowHandlerTest, CursorsLoadOnceAndBrokenOnesHide)
     EXPECT_TRUE(h.SetCursor(good));
     EXPECT_EQ(first, GetCursor());
 }
+
+std::vector<std::string> g_LogLines;
+void CaptureLog(const char* text) { g_LogLines.push_back(text); }
+bool LoggedLine(const std::string& text)
+{
+    for (const std::string& line : g_LogLines)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+struct IconCase {
+    const char* name;
+    HICON (*set)(WindowHandlerWin32&);
+    const char* file;  // written as an icon file before the call, or null
+    const char* missing;  // the log line of a refusal, or null
+};
+void PrintTo(const IconCase& c, std::ostream* os) { *os << c.name; }
+
+class Icons : public WindowHandlerTest, public ::testing::WithParamInterface<IconCase> {};
+
+// This Windows layer has no module resources; the icons a game's host asks
+// for by resource name or number are icon files in the data folder.
+TEST_P(Icons, ComeFromTheIconFileNamedByTheResource)
+{
+    const IconCase& c = GetParam();
+    if (c.file) {
+        // The cursor fixture with its type word turned to 1 is an icon file.
+        std::ifstream in(std::string(TARVIK_SOURCE_DIR) + "/tests/platform_win32/fixtures/diagonal.cur",
+                         std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 2u);
+        bytes[2] = 1;
+        std::ofstream(c.file, std::ios::binary) << bytes;
+    }
+    Handler h;
+    ASSERT_TRUE(h.CreateAppWindow("TarvikIconTest", "Icons", 0, 0, 320, 240));
+    HICON system = h.GetIconBig();
+    g_LogLines.clear();
+    util::Log::Instance().SetCallback(&CaptureLog);
+    HICON icon = c.set(h);
+    util::Log::Instance().SetCallback(nullptr);
+    if (c.missing) {
+        EXPECT_EQ(nullptr, icon);
+        EXPECT_TRUE(LoggedLine(c.missing));
+        EXPECT_EQ(system, h.GetIconBig());
+        return;
+    }
+    ASSERT_NE(nullptr, icon);
+    int w = 0, ht = 0;
+    EXPECT_TRUE(win32::GetCursorImage(icon, &w, &ht, nullptr, nullptr, nullptr));
+    EXPECT_EQ(icon, h.GetIconBig()) << "a class registered from now on takes it";
+    // The window has it too: setting another one hands it back.
+    EXPECT_EQ(reinterpret_cast<LRESULT>(icon), SendMessageA(h.GetHandle(), WM_SETICON, ICON_BIG, 0));
+    std::remove(c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resources, Icons,
+    ::testing::Values(
+        IconCase{"ByName", [](WindowHandlerWin32& h) { return h.SetIconFromResource("game"); }, "game.ico", nullptr},
+        IconCase{"ByNumber", [](WindowHandlerWin32& h) { return h.SetIconFromId(101); }, "101.ico", nullptr},
+        IconCase{"NameWithoutFile", [](WindowHandlerWin32& h) { return h.SetIconFromResource("nothing"); }, nullptr,
+                 "Unable to load icon nothing.ico"},
+        IconCase{"NumberWithoutFile", [](WindowHandlerWin32& h) { return h.SetIconFromId(7); }, nullptr,
+                 "Unable to load icon 7.ico"}),
+    [](const ::testing::TestParamInfo<IconCase>& info) { return std::string(info.param.name); });
 
 class Folders : public WindowHandlerTest {
 protected:

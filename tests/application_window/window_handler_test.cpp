@@ -226,6 +226,41 @@ TEST_F(WindowTest, MouseOutsideTheGameAreaLeavesAndIsClamped)
     EXPECT_EQ(g_Events, (std::vector<std::string>{"button down 1", "wheel -1"}));
 }
 
+// The window has a dialog frame as well as its border: the client area is
+// what the window itself reports, so a move to its last pixel is the far
+// edge of the game area, not a few pixels short of it.
+TEST_F(WindowTest, ClientAreaIsTheWindowsOwnSoItsCornersMapToTheGameCorners)
+{
+    Open(640, 480);
+    RECT client{};
+    POINT origin{0, 0};
+    ASSERT_TRUE(GetClientRect(m_pHandler->GetHandle(), &client));
+    ASSERT_TRUE(ClientToScreen(m_pHandler->GetHandle(), &origin));
+    m_pHandler->UpdateClientRect();
+    const RECT& r = m_pHandler->GetClientRectangle();
+    EXPECT_EQ(r.left, origin.x);
+    EXPECT_EQ(r.top, origin.y);
+    EXPECT_EQ(r.right - r.left, 640);
+    EXPECT_EQ(r.bottom - r.top, 480);
+
+    struct MoveCase {
+        int x, y;
+        float u, v;
+    };
+    // Within one pixel, and a hair for the float division.
+    const float pixelX = 1.001f / 640.0f, pixelY = 1.001f / 480.0f;
+    for (const MoveCase& c : {MoveCase{0, 0, 0.0f, 0.0f}, MoveCase{639, 479, 1.0f, 1.0f},
+                              MoveCase{320, 240, 0.5f, 0.5f}, MoveCase{639, 0, 1.0f, 0.0f}}) {
+        win32::testing::FeedMouseMove(m_pHandler->GetHandle(), c.x, c.y);
+        m_pHandler->PumpMessages(0.0f);
+        EXPECT_EQ(m_pHandler->GetMousePixelX(), c.x);
+        EXPECT_NEAR(m_pHandler->GetMouseX(), c.u, pixelX) << c.x << "," << c.y;
+        EXPECT_NEAR(m_pHandler->GetMouseY(), c.v, pixelY) << c.x << "," << c.y;
+        EXPECT_NEAR(input::Mouse::Instance().GetPosition().x, c.u, pixelX);
+        EXPECT_TRUE(m_pHandler->IsMouseInside());
+    }
+}
+
 TEST_F(WindowTest, CloseWithoutTheYesNoPopupQuitsAndTheWindowSurvivesTheShutdown)
 {
     Open();

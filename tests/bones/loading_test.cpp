@@ -389,3 +389,43 @@ TEST_F(LoadingTest, ScriptFunctionConvertsAndRaisesWhenAnExportFails)
     RemoveDirectoryA("anim/lua_walk.bpp");
     LuaPlus::LuaState::Destroy(pState);
 }
+
+namespace {
+struct BrokenSourceCase {
+    const char* name;
+    const char* text;
+};
+void PrintTo(const BrokenSourceCase& c, std::ostream* os) { *os << c.name; }
+class BrokenSource : public LoadingTest, public ::testing::WithParamInterface<BrokenSourceCase> {};
+}  // namespace
+
+// A description that does not load is an animation that was not exported: the
+// script function raises, so the tool's build step fails, and every other
+// description is still written.
+TEST_P(BrokenSource, CountsAsNotExportedWhileTheOthersAreWritten)
+{
+    WriteText("anim/good.sbp", "AnimationData = { { Name = 'a', Frames = { { Rot = 1 } } } }\n");
+    WriteText("anim/broken.sbp", GetParam().text);
+    WriteText("bganim/tree.sbp", "AnimationData = { { Name = 'b', Frames = { { Rot = 2 } } } }\n");
+    bones::BipedAnimManager manager;
+    EXPECT_EQ(manager.ConvertAnimations(), 1) << g_Log;
+    EXPECT_NE(g_Log.find("Unable to load biped data anim/broken.sbp!"), std::string::npos) << g_Log;
+    EXPECT_TRUE(util::FileExists("anim/good.bpp"));
+    EXPECT_TRUE(util::FileExists("bganim/tree.bpp"));
+    EXPECT_FALSE(util::FileExists("anim/broken.bpp"));
+
+    LuaPlus::LuaState* pState = script::CreateState();
+    ASSERT_NE(pState, nullptr);
+    bones::RegisterLua(pState->GetCState());
+    EXPECT_NE(pState->DoString("ConvertAnimations()"), 0);
+    EXPECT_NE(pState->GetLastError().find("ConvertAnimations: 1 animation could not be exported"), std::string::npos)
+        << pState->GetLastError();
+    LuaPlus::LuaState::Destroy(pState);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, BrokenSource,
+    ::testing::Values(BrokenSourceCase{"SyntaxError", "AnimationData = { { Name = 'a', Frames = {\n"},
+                      BrokenSourceCase{"RuntimeError", "error('no animation today')\n"},
+                      BrokenSourceCase{"NoAnimationData", "Animation = {}\n"}),
+    [](const ::testing::TestParamInfo<BrokenSourceCase>& info) { return std::string(info.param.name); });

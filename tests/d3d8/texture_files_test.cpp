@@ -11,7 +11,10 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include <zlib.h>
+
 #include "d3d8/d3dx8.h"
+#include "util/log.h"
 #include "device_fixture.h"
 
 using namespace d3d8test;
@@ -187,6 +190,140 @@ TEST_F(DeviceTest, BrokenFilesAreRefusedWithoutATexture) {
     IDirect3DTexture8* t = nullptr;
     EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileInMemory(dev, huge.data(), static_cast<UINT>(huge.size()), &t)));
 }
+
+namespace {
+
+std::string g_Logged;
+void CaptureLog(const char* text) { g_Logged += text; }
+
+void PutLe(std::vector<uint8_t>& v, size_t at, uint32_t x, int bytes) {
+    for (int i = 0; i < bytes; ++i) v[at + i] = (x >> (8 * i)) & 255;
+}
+
+// A TGA header of the given image type claiming width x height 32-bit pixels.
+std::vector<uint8_t> TgaHeader(uint8_t type, UINT w, UINT h) {
+    std::vector<uint8_t> f(18, 0);
+    f[2] = type;
+    PutLe(f, 12, w, 2);
+    PutLe(f, 14, h, 2);
+    f[16] = 32;
+    f[17] = 0x28;
+    return f;
+}
+
+void PngChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
+    const uint32_t length = static_cast<uint32_t>(data.size());
+    for (int i = 3; i >= 0; --i) png.push_back((length >> (8 * i)) & 255);
+    std::vector<uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    const uint32_t crc = crc32(0, body.data(), static_cast<uInt>(body.size()));
+    for (int i = 3; i >= 0; --i) png.push_back((crc >> (8 * i)) & 255);
+}
+
+// A PNG whose header claims 16384 x 16384 RGBA pixels, with a few bytes of
+// compressed zeros as its image data: 74 bytes.
+std::vector<uint8_t> PngClaim() {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> ihdr = {0, 0, 0x40, 0, 0, 0, 0x40, 0, 8, 6, 0, 0, 0};
+    PngChunk(png, "IHDR", ihdr);
+    std::vector<uint8_t> zeros(1000, 0), packed(64);
+    uLongf packedSize = packed.size();
+    compress2(packed.data(), &packedSize, zeros.data(), zeros.size(), 9);
+    packed.resize(packedSize);
+    PngChunk(png, "IDAT", packed);
+    PngChunk(png, "IEND", {});
+    return png;
+}
+
+// A small JPEG with its frame header changed: another size, another coding.
+std::vector<uint8_t> JpegWithFrame(UINT w, UINT h, uint8_t marker) {
+    std::vector<uint8_t> f = Encode(JPG, Picture(8, 8, false), 8, 8, false);
+    for (size_t i = 0; i + 9 < f.size(); ++i) {
+        if (f[i] == 0xFF && f[i + 1] == 0xC0) {
+            f[i + 1] = marker;
+            f[i + 5] = (h >> 8) & 255;
+            f[i + 6] = h & 255;
+            f[i + 7] = (w >> 8) & 255;
+            f[i + 8] = w & 255;
+            break;
+        }
+    }
+    return f;
+}
+
+struct ClaimCase {
+    const char* name;
+    std::vector<uint8_t> (*make)();
+    const char* logged;  // the refusal's log line, or null when the file loads
+};
+void PrintTo(const ClaimCase& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace
+
+class PictureClaim : public DeviceTest, public ::testing::WithParamInterface<ClaimCase> {};
+
+// A file is refused, before anything is allocated for its picture, when its
+// bytes cannot hold what its header claims; files that hold it just so load.
+TEST_P(PictureClaim, IsRefusedWhenTheFileCannotHoldIt) {
+    const std::vector<uint8_t> file = GetParam().make();
+    g_Logged.clear();
+    util::Log::Instance().SetCallback(&CaptureLog);
+    IDirect3DTexture8* t = nullptr;
+    const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(dev, file.data(), static_cast<UINT>(file.size()),
+                                                           D3DX_DEFAULT, D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN,
+                                                           D3DPOOL_MANAGED, D3DX_FILTER_POINT, D3DX_FILTER_NONE, 0,
+                                                           nullptr, nullptr, &t);
+    util::Log::Instance().SetCallback(nullptr);
+    if (!GetParam().logged) {
+        EXPECT_EQ(hr, D3D_OK) << g_Logged;
+        if (t) t->Release();
+        return;
+    }
+    EXPECT_EQ(hr, D3DXERR_INVALIDDATA);
+    EXPECT_EQ(t, nullptr);
+    EXPECT_NE(g_Logged.find(GetParam().logged), std::string::npos) << g_Logged;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PictureClaim, ::testing::Values(
+    ClaimCase{"TgaHeaderOnly", [] { return TgaHeader(2, 16384, 16384); },
+              "TGA file of 18 bytes cannot hold 16384 x 16384 pixels"},
+    ClaimCase{"TgaRunsTooFew", [] {
+                  std::vector<uint8_t> f = TgaHeader(10, 16384, 16384);
+                  for (int i = 0; i < 64; ++i) f.insert(f.end(), {0xFF, 1, 2, 3, 4});
+                  return f;
+              },
+              "TGA file of 338 bytes cannot hold 16384 x 16384 pixels"},
+    ClaimCase{"TgaOneByteShort", [] {
+                  std::vector<uint8_t> f = TgaHeader(2, 2, 2);
+                  f.resize(18 + 16 - 1, 0x80);
+                  return f;
+              },
+              "TGA file of 33 bytes cannot hold 2 x 2 pixels"},
+    ClaimCase{"TgaRunsJustEnough", [] {
+                  // Every packet a full run of 128 pixels: the most a TGA can pack.
+                  std::vector<uint8_t> f = TgaHeader(10, 256, 256);
+                  for (int i = 0; i < 512; ++i) f.insert(f.end(), {0xFF, 1, 2, 3, 4});
+                  return f;
+              },
+              nullptr},
+    ClaimCase{"PngClaim", &PngClaim, "PNG file of 74 bytes cannot hold 16384 x 16384 pixels"},
+    ClaimCase{"PngOneColourLoads", [] {
+                  return Encode(PNG, std::vector<uint32_t>(1024 * 1024, 0xFF336699u), 1024, 1024, false);
+              },
+              nullptr},
+    ClaimCase{"BmpHeaderOnly", [] {
+                  std::vector<uint8_t> f = Encode(BMP, Picture(2, 2, false), 2, 2, false);
+                  f.resize(54);
+                  PutLe(f, 18, 16384, 4);
+                  PutLe(f, 22, 16384, 4);
+                  return f;
+              },
+              "BMP file of 54 bytes cannot hold 16384 x 16384 pixels"},
+    ClaimCase{"JpegClaim", [] { return JpegWithFrame(16384, 16384, 0xC0); }, "cannot hold 16384 x 16384 pixels"},
+    ClaimCase{"JpegArithmetic", [] { return JpegWithFrame(8, 8, 0xC9); },
+              "Arithmetic-coded JPEG files are not supported"}),
+    [](const ::testing::TestParamInfo<ClaimCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DeviceTest, CubeDdsMakesACubeTexture) {
     std::vector<uint8_t> file = Dds(Picture(8, 8, true), 8, 8, D3DFMT_A8R8G8B8, true);

@@ -4,6 +4,8 @@
 // them, headless. Sleeps are recorded instead of slept, log lines captured.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,28 @@ inline bool Logged(const std::string& text)
     for (const std::string& line : LogLines())
         if (line == text) return true;
     return false;
+}
+
+// A 2 x 2 uncompressed 32-bit TGA of one colour, as bytes and as a file.
+inline std::vector<uint8_t> SolidTga(uint32_t argb)
+{
+    std::vector<uint8_t> bytes(18, 0);
+    bytes[2] = 2;
+    bytes[12] = 2;
+    bytes[14] = 2;
+    bytes[16] = 32;
+    bytes[17] = 0x28;
+    for (int i = 0; i < 4; ++i)
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(argb >> shift));
+    return bytes;
+}
+inline bool WriteSolidTga(const std::string& name, uint32_t argb)
+{
+    const std::vector<uint8_t> bytes = SolidTga(argb);
+    FILE* file = std::fopen(name.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }
 
 // One event a font heard, with the device's state at that moment.

@@ -1,6 +1,10 @@
 // Device life: creation with its fallbacks, the first frame, the reset
 // protocol with injected losses, the loss seen by Present, widescreen sizes.
+#include <memory>
+
 #include "device_fixture.h"
+#include "graphics/dx8_surface.h"
+#include "resman/resman.h"
 
 using namespace devicetest;
 
@@ -317,3 +321,38 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         WideCase{"BackBufferWithoutModes", 1680, 1050, 800, 600, {}, true, 960, 600, false}),
     [](const ::testing::TestParamInfo<WideCase>& info) { return std::string(info.param.name); });
+
+// Textures the resource manager keeps were made on the device: its shutdown
+// takes them along, forced ones included, so the device is really gone and
+// nothing of it is freed later at program exit.
+TEST_F(DeviceTest, ShutdownTakesTheResourceManagersTexturesAlong)
+{
+    StartDevice();
+    ASSERT_TRUE(WriteSolidTga("shut_plain.tga", 0xFF102030));
+    ASSERT_TRUE(WriteSolidTga("shut_forced.tga", 0xFF405060));
+    std::unique_ptr<Image> plain(Gfx()->LoadImage("shut_plain.tga"));
+    std::unique_ptr<Image> forced(Gfx()->LoadImage("shut_forced.tga"));
+    ASSERT_TRUE(plain && forced);
+    auto* plainSurface = static_cast<Dx8Surface*>(plain->GetSurface());
+    auto* forcedSurface = static_cast<Dx8Surface*>(forced->GetSurface());
+    forcedSurface->SetForced(true);
+    ASSERT_NE(plainSurface->GetTexture(), nullptr);
+    ASSERT_NE(forcedSurface->GetTexture(), nullptr);
+
+    IDirect3DDevice8* device = Dev();
+    device->AddRef();
+    Graphics::Destroy();
+    EXPECT_EQ(device->Release(), 0u) << "a texture still holds the device";
+    for (Dx8Surface* surface : {plainSurface, forcedSurface}) {
+        EXPECT_EQ(surface->GetTexture(), nullptr);
+        EXPECT_EQ(surface->GetState(), static_cast<uint32_t>(res::ResourceFile::STATE_RELEASED));
+    }
+    EXPECT_TRUE(forcedSurface->IsForced());
+
+    // A new device loads them again at their next bind.
+    ASSERT_TRUE(m_pHandler->InitGraphics());
+    ASSERT_TRUE(Gfx()->CreateDevice(kWidth, kHeight, false, false));
+    EXPECT_TRUE(plain->SetTexture(0));
+    EXPECT_NE(plainSurface->GetTexture(), nullptr);
+    res::ResMan::Instance().ReleaseAll();
+}

@@ -1,7 +1,10 @@
-// Render and stage states: the engine's kinds and values on the device, and
-// the caches that keep repeated settings away from it.
+// Render and stage states: the engine's kinds and values on the device, the
+// caches that keep repeated settings away from it, and images bound to stages.
+#include <memory>
+
 #include "application/game_script.h"
 #include "device_fixture.h"
+#include "graphics/image.h"
 
 using namespace devicetest;
 
@@ -209,3 +212,81 @@ TEST(ToggleFilterWithoutDevice, LogsAndDoesNothing)
     util::Log::Instance().SetCallback(nullptr);
     EXPECT_TRUE(Logged("ToggleFilter: no graphics device"));
 }
+
+namespace {
+
+std::unique_ptr<Image> FileImage(Dx8Graphics* g, uint32_t argb)
+{
+    if (!WriteSolidTga("bound.tga", argb)) return nullptr;
+    return std::unique_ptr<Image>(g->LoadImage("bound.tga"));
+}
+
+std::unique_ptr<Image> MemoryImage(Dx8Graphics* g, uint32_t argb)
+{
+    const std::vector<uint8_t> bytes = SolidTga(argb);
+    return std::unique_ptr<Image>(g->LoadImageFromMemory(bytes.data(), static_cast<unsigned>(bytes.size())));
+}
+
+std::unique_ptr<Image> Dynamic(Dx8Graphics* g, uint32_t argb)
+{
+    std::unique_ptr<DynamicImage> image(g->CreateDynamicImage(2, 2, 32));
+    const uint32_t pixels[4] = {argb, argb, argb, argb};
+    if (!image || !image->Upload(pixels)) return nullptr;
+    return std::unique_ptr<Image>(image.release());
+}
+
+struct BindCase {
+    const char* name;
+    std::unique_ptr<Image> (*make)(Dx8Graphics*, uint32_t);
+    uint32_t colour;
+};
+void PrintTo(const BindCase& c, std::ostream* os) { *os << c.name; }
+
+class TextureBind : public StatesTest, public ::testing::WithParamInterface<BindCase> {
+protected:
+    // A white quad over the middle of the game area, with stage 0 as it is.
+    uint32_t DrawQuadAndReadItsMiddle()
+    {
+        ScreenVertex v[6];
+        v[0].Set(16, 12, 0xFFFFFFFF, 0, 0);
+        v[1].Set(48, 12, 0xFFFFFFFF, 1, 0);
+        v[2].Set(48, 36, 0xFFFFFFFF, 1, 1);
+        v[3].Set(16, 12, 0xFFFFFFFF, 0, 0);
+        v[4].Set(48, 36, 0xFFFFFFFF, 1, 1);
+        v[5].Set(16, 36, 0xFFFFFFFF, 0, 1);
+        Gfx()->DrawArray(v, 6, Graphics::PRIM_TRIANGLELIST);
+        Gfx()->EndFrame();
+        return BackBuffer()[24 * kWidth + 32] & 0xFFFFFF;
+    }
+    void BeginFrame()
+    {
+        ASSERT_TRUE(Gfx()->BeginFrame());
+        Gfx()->SetDefaultRenderStates();
+        Gfx()->Clear(0xFF000000, 1.0f, 0, true, false, false);
+    }
+};
+
+}  // namespace
+
+// Sprites, fonts and widgets hand their images to the device; whatever kind
+// of image it is, its own texture must be what the quad shows.
+TEST_P(TextureBind, QuadShowsTheImageBoundThroughTheDevice)
+{
+    std::unique_ptr<Image> image = GetParam().make(Gfx(), GetParam().colour);
+    ASSERT_TRUE(image);
+    BeginFrame();
+    Gfx()->SetTexture(0, image.get());
+    EXPECT_EQ(DrawQuadAndReadItsMiddle(), GetParam().colour & 0xFFFFFF);
+
+    // Null unbinds: the quad shows its own white again.
+    BeginFrame();
+    Gfx()->SetTexture(0, image.get());
+    Gfx()->SetTexture(0, nullptr);
+    EXPECT_EQ(DrawQuadAndReadItsMiddle(), 0xFFFFFFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TextureBind, ::testing::Values(
+    BindCase{"FileImage", &FileImage, 0xFF3366CC},
+    BindCase{"ImageFromMemory", &MemoryImage, 0xFFC08040},
+    BindCase{"DynamicImage", &Dynamic, 0xFF20A060}),
+    [](const ::testing::TestParamInfo<BindCase>& info) { return std::string(info.param.name); });

@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "application/game_app.h"
+#include "application/window_handler_win32.h"
 #include "driver.h"
 
 namespace {
@@ -215,3 +217,96 @@ TEST_F(InputTest, SlotsAreReusedAndDispatchUsesTheCountAtItsStart)
 }
 
 }  // namespace
+
+namespace {
+
+// The application's own window in front of the cursor: the mouse reads and
+// places the system cursor through the window handler's mapping.
+class CursorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        win32::testing::Reset();
+        m_pHandler.reset(new WindowHandlerWin32(nullptr));
+        ASSERT_TRUE(m_pHandler->CreateAppWindow("TarvikCursorTest", "Cursor", 0, 0, 640, 480));
+        m_pApp.reset(new GameApp(m_pHandler.get()));
+        SetActiveWindow(m_pHandler->GetHandle());
+        ASSERT_TRUE(m_pHandler->IsActive());
+        Mouse::Instance().OnMove(math::Vec2(0.25f, 0.75f));
+    }
+    void TearDown() override
+    {
+        m_pApp.reset();
+        m_pHandler.reset();
+        win32::testing::Reset();
+    }
+    // Screen pixel of a client pixel of the window.
+    POINT Screen(int x, int y)
+    {
+        POINT p{x, y};
+        EXPECT_TRUE(ClientToScreen(m_pHandler->GetHandle(), &p));
+        return p;
+    }
+
+    std::unique_ptr<WindowHandlerWin32> m_pHandler;
+    std::unique_ptr<GameApp> m_pApp;
+};
+
+}  // namespace
+
+TEST_F(CursorTest, ReadsTheSystemCursorInNormalisedUnitsClamped)
+{
+    struct ReadCase {
+        POINT client;
+        float u, v;
+    };
+    for (const ReadCase& c : {ReadCase{{320, 120}, 0.5f, 0.25f}, ReadCase{{0, 0}, 0.0f, 0.0f},
+                              ReadCase{{-40, 600}, 0.0f, 1.0f}, ReadCase{{700, 240}, 1.0f, 0.5f}}) {
+        const POINT screen = Screen(c.client.x, c.client.y);
+        ASSERT_TRUE(::SetCursorPos(screen.x, screen.y));
+        const math::Vec2 pos = Mouse::Instance().GetCursorPos();
+        EXPECT_FLOAT_EQ(pos.x, c.u) << c.client.x << "," << c.client.y;
+        EXPECT_FLOAT_EQ(pos.y, c.v) << c.client.x << "," << c.client.y;
+    }
+}
+
+TEST_F(CursorTest, PlacesTheSystemCursorOverTheGameArea)
+{
+    struct PlaceCase {
+        math::Vec2 pos;
+        POINT client;
+    };
+    for (const PlaceCase& c : {PlaceCase{math::Vec2(0.5f, 0.25f), {320, 120}}, PlaceCase{math::Vec2(0, 0), {0, 0}},
+                               PlaceCase{math::Vec2(-1.0f, 2.0f), {0, 480}}}) {
+        Mouse::Instance().SetCursorPos(c.pos);
+        POINT cursor{};
+        ASSERT_TRUE(::GetCursorPos(&cursor));
+        const POINT expected = Screen(c.client.x, c.client.y);
+        EXPECT_EQ(cursor.x, expected.x) << c.pos.x;
+        EXPECT_EQ(cursor.y, expected.y) << c.pos.y;
+    }
+    const math::Vec2 back = Mouse::Instance().GetCursorPos();
+    EXPECT_FLOAT_EQ(back.x, 0.0f);
+    EXPECT_FLOAT_EQ(back.y, 1.0f);
+}
+
+TEST_F(CursorTest, WithoutTheFocusOrAnApplicationTheStoredPositionStands)
+{
+    const POINT screen = Screen(320, 120);
+    ASSERT_TRUE(::SetCursorPos(screen.x, screen.y));
+    m_pHandler->WindowProc(m_pHandler->GetHandle(), WM_ACTIVATE, WA_INACTIVE, 0);
+    ASSERT_FALSE(m_pHandler->IsActive());
+    EXPECT_FLOAT_EQ(Mouse::Instance().GetCursorPos().x, 0.25f);
+    EXPECT_FLOAT_EQ(Mouse::Instance().GetCursorPos().y, 0.75f);
+    Mouse::Instance().SetCursorPos(math::Vec2(0, 0));
+    POINT cursor{};
+    ASSERT_TRUE(::GetCursorPos(&cursor));
+    EXPECT_EQ(cursor.x, screen.x);
+
+    m_pHandler->WindowProc(m_pHandler->GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    m_pApp.reset();
+    EXPECT_FLOAT_EQ(Mouse::Instance().GetCursorPos().x, 0.25f);
+    Mouse::Instance().SetCursorPos(math::Vec2(0, 0));
+    ASSERT_TRUE(::GetCursorPos(&cursor));
+    EXPECT_EQ(cursor.x, screen.x);
+}

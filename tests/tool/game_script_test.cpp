@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "application/game_script.h"
+#include "util/log.h"
 #include "win32/windows.h"
 
 namespace {
@@ -166,3 +167,22 @@ TEST(ShortenPathTest, KeepsLastFolderAndFile)
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::string> g_Lines;
+void CaptureLine(const char* text) { g_Lines.push_back(text); }
+}  // namespace
+
+// The tool has no graphics device: the request is answered with log lines,
+// the device's own first, as the README says.
+TEST(TakeScreenshotWithoutDevice, LogsAndDoesNothing)
+{
+    g_Lines.clear();
+    util::Log::Instance().SetCallback(&CaptureLine);
+    script::TakeScreenshot("shots/level1", true);
+    util::Log::Instance().SetCallback(nullptr);
+    ASSERT_EQ(g_Lines.size(), 2u);
+    EXPECT_NE(g_Lines[0].find("Unable to take screenshot  [MSG_WARNING]"), std::string::npos) << g_Lines[0];
+    EXPECT_NE(g_Lines[1].find("TakeScreenshot: no graphics device  [MSG_ERROR]"), std::string::npos) << g_Lines[1];
+    EXPECT_FALSE(std::ifstream("shots/level1.bmp").good());
+}

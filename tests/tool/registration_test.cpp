@@ -96,6 +96,29 @@ TEST_F(Registration, ScriptFunctions)
     )"), "");
 }
 
+// Numbers beyond the 32-bit range would reach the formatter wrapped around;
+// they are refused with an error that names the function.
+TEST_F(Registration, FormatCommaNumberRefusesWhatAnIntCannotHold)
+{
+    struct RangeCase {
+        const char* argument;
+        const char* result;  // null: refused
+    };
+    for (const RangeCase& c : {RangeCase{"2^31 - 1", "2,147,483,647"}, RangeCase{"-2^31", "-2,147,483,648"},
+                               RangeCase{"1234.9", "1,234"}, RangeCase{"2^31", nullptr}, RangeCase{"1e20", nullptr},
+                               RangeCase{"-2^31 - 5", nullptr}, RangeCase{"0/0", nullptr},
+                               RangeCase{"1/0", nullptr}}) {
+        const std::string call = std::string("return FormatCommaNumber(") + c.argument + ")";
+        if (c.result) {
+            EXPECT_EQ(RunLua("assert(" + call.substr(7) + " == '" + c.result + "')"), "") << c.argument;
+        } else {
+            const std::string error = RunLua(call);
+            EXPECT_NE(error.find("FormatCommaNumber: "), std::string::npos) << c.argument << ": " << error;
+            EXPECT_NE(error.find("outside the 32-bit integer range"), std::string::npos) << error;
+        }
+    }
+}
+
 TEST_F(Registration, Vec2)
 {
     EXPECT_EQ(RunLua(R"(

@@ -2,6 +2,8 @@
 // logs, writes and returns.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <string>
 #include <vector>
@@ -217,6 +219,27 @@ TEST_F(ToolRun, AFailingArchiveStepFailsTheRun)
     // The folder holds nothing but the tool's own log, which the script skips.
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(Log().find("no data files below the current folder"), std::string::npos) << Log();
+}
+
+// The language example writes into a folder it cannot make: without it the
+// run fails naming the folder, with it every language gets its archive.
+TEST_F(ToolRun, PackLanguagesNeedsItsOutputFolder)
+{
+    for (const char* folder : {"/localization", "/localization/english", "/localization/german"})
+        ASSERT_EQ(::mkdir((m_Folder + folder).c_str(), 0755), 0) << folder;
+    WriteFile(m_Folder + "/localization/english/strings.lua", "Strings = { 'A', 'a' }\n");
+    WriteFile(m_Folder + "/localization/german/strings.lua", "Strings = { 'A', 'ae' }\n");
+    const std::string script = std::string(TARVIK_SOURCE_DIR) + "/examples/pack_languages.lua";
+
+    RunResult run = Tool({script, "PackLanguages('out')"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(LineWith(Log(), {"the output folder out does not exist", "[MSG_ERROR]"})) << Log();
+
+    ASSERT_EQ(::mkdir((m_Folder + "/out").c_str(), 0755), 0);
+    run = Tool({script, "PackLanguages('out')"});
+    EXPECT_EQ(run.status, 0) << Log();
+    EXPECT_FALSE(ReadFile(m_Folder + "/out/english.pak").empty());
+    EXPECT_FALSE(ReadFile(m_Folder + "/out/german.pak").empty());
 }
 
 }  // namespace

@@ -86,14 +86,19 @@ std::string ReadFile(const std::string& path)
 }
 
 // Opening the log is once per process, so the whole life of a log file is
-// one test.
-TEST_F(LogTest, BannerSecondOpenAndEchoAreByteExact)
+// one test: a file that cannot be created, the one that opens after it, the
+// banner, the refused second open and the echo.
+TEST_F(LogTest, FailedOpenThenBannerSecondOpenAndEchoAreByteExact)
 {
     util::Log& log = util::Log::Instance();
     const std::string name = "banner_test.log";
     std::remove(name.c_str());
     ::testing::internal::CaptureStdout();
+    log.Open("no_such_folder/banner_test.log");
+    EXPECT_FALSE(log.IsOpen());
+    g_Captured.clear();
     log.Open(name);
+    EXPECT_EQ(g_Captured.find("Log already open"), std::string::npos) << g_Captured;
     EXPECT_TRUE(log.IsOpen());
     const std::string banner = ReadFile(name);
     std::string rest = banner;
