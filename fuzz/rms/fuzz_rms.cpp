@@ -29,11 +29,9 @@ class FuzzApp : public GameApp {
 public:
     explicit FuzzApp(WindowHandler* handler) : GameApp(handler) {}
     std::string GetSaveFileName() const override { return "fuzz.sav"; }
-    void Adopt(GameRMS* store)
-    {
-        delete m_pRMS;
-        m_pRMS = store;
-    }
+    // The fuzzer keeps its two stores for the whole run: a store is as big
+    // as its image, and making one per input would cost more than the input.
+    void Use(GameRMS* store) { m_pRMS = store; }
 };
 
 class ExtraRMS : public GameRMS {
@@ -57,8 +55,10 @@ struct Setup {
         win32::testing::SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) { return 1; });
         handler = new WindowHandlerWin32(nullptr);
         app = new FuzzApp(handler);
-        GameRMS* store = new GameRMS;
-        app->Adopt(store);
+        plain = new GameRMS;
+        extra = new ExtraRMS;
+        GameRMS* store = plain;
+        app->Use(store);
         path = store->GetPath();
         store->Load();
         store->AddProfile("Anna", "english", "york");
@@ -76,6 +76,8 @@ struct Setup {
     std::vector<uint8_t> base;
     WindowHandlerWin32* handler;
     FuzzApp* app;
+    GameRMS* plain;
+    GameRMS* extra;
 };
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -115,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     WriteFile(setup.path, file);
 
-    GameRMS* store = (flags & 8) ? new ExtraRMS : new GameRMS;
-    setup.app->Adopt(store);
+    GameRMS* store = (flags & 8) ? setup.extra : setup.plain;
+    setup.app->Use(store);
     store->Load();
     const int count = store->GetProfileC();
     for (int i = -1; i <= 8; ++i) {

@@ -6,6 +6,8 @@
 #include "application/game_app.h"
 #include "application/window_handler.h"
 #include "lang/lang_util.h"
+#include "lang/rules.h"
+#include "lang/tables/strman.h"
 #include "num/crc32.h"
 #include "util/file_io.h"
 #include "util/log.h"
@@ -91,6 +93,14 @@ int WriteWholeFile(const std::string& path, const uint8_t* data, uint32_t size)
     return 0;
 }
 
+// The text of a key of the language table, or the given text where the table
+// has none.
+std::u16string LocalText(const char* key, const char16_t* fallback)
+{
+    const std::u16string text = lang::StrMan::Instance().GetString(key);
+    return text.empty() ? std::u16string(fallback) : text;
+}
+
 }  // namespace
 
 GameRMS::GameRMS()
@@ -163,8 +173,10 @@ void GameRMS::Load()
         if (read) {
             OnError(ERROR_BAD_CHECK);
             LOG_MSG(util::MSG_ERROR) << "Invalid CRC32! Resetting savegame";
-            MessageBoxW(nullptr, u"Your profile has been corrupted, and is being reset.", u"Saved Game Corrupted",
-                        MB_OK);
+            const std::u16string caption = LocalText("CORRUPT_SAVE_HEADER", u"Saved Game Corrupted");
+            const std::u16string text =
+                LocalText("CORRUPT_SAVE_MSG", u"Your profile has been corrupted, and is being reset.");
+            MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK);
             replace = KeepUnusableFile();
         } else {
             LOG_MSG(util::MSG_ERROR) << "Savegame doesn't exist. Recreating!: " << m_Path;
@@ -194,7 +206,9 @@ void GameRMS::Save()
     // A save that fails on the way leaves the old file as it was; the store
     // reports through OnError only, and the next save tries again.
     util::MemoryFile memory;
-    if (!memory.Open(std::string(), util::FILE_WRITE) || !memory.Write(m_Image, IMAGE_SIZE) || !SaveExtra(memory)) {
+    // Sized for the image and a little extra data at once, not grown in steps.
+    if (!memory.Open(std::string(), util::FILE_WRITE) || !memory.Resize(IMAGE_SIZE + 0x1000) ||
+        !memory.Write(m_Image, IMAGE_SIZE) || !SaveExtra(memory)) {
         OnError(ERROR_WRITE);
         return;
     }
@@ -226,7 +240,11 @@ void GameRMS::SetMusicVolume(float volume) { PutF32(m_Image + OFFSET_MUSIC_VOLUM
 
 std::string GameRMS::GetLanguage() const { return GetText(m_Image + OFFSET_LANGUAGE); }
 
-void GameRMS::SetLanguage(const std::string& language) { PutText(m_Image + OFFSET_LANGUAGE, language); }
+void GameRMS::SetLanguage(const std::string& language)
+{
+    PutText(m_Image + OFFSET_LANGUAGE, language);
+    lang::Rules::Instance().SetLanguage(language);
+}
 
 // Profiles ------------------------------------------------------------------
 

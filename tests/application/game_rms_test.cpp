@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 
+#include "lang/rules.h"
+#include "lang/tables/strman.h"
 #include "rms_fixture.h"
 #include "util/file_io.h"
 #include "vfs/vfs.h"
@@ -267,6 +269,40 @@ INSTANTIATE_TEST_SUITE_P(
                    false, "Unable to load RMS.. invalid version# or Magic#", 5, true},
         DamageCase{"NoFile", false, nullptr, false, "Savegame doesn't exist. Recreating!: ", 0, false}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RmsTest, TheCorruptSaveBoxSpeaksTheLanguageTable)
+{
+    m_pApp->Adopt(new RecordingRMS)->Load();
+    Bytes bytes = ReadBytes(SavePath());
+    bytes[40] ^= 1;
+    WriteBytes(SavePath(), bytes);
+    const std::string table = m_Dir + "/strings.lua";
+    std::ofstream(table) << "Strings = { \"CORRUPT_SAVE_HEADER\", \"Kaputt\", "
+                            "\"CORRUPT_SAVE_MSG\", \"Neu angelegt\" }\n";
+    ASSERT_TRUE(lang::StrMan::Instance().LoadScript(table));
+    m_Boxes.clear();
+    m_pApp->Adopt(new RecordingRMS)->Load();
+    lang::StrMan::Instance().Load(m_Dir + "/none.bin");  // back to an empty table
+    ASSERT_EQ(1u, m_Boxes.size());
+    EXPECT_EQ("Kaputt|Neu angelegt", m_Boxes[0]);
+}
+
+TEST_F(RmsTest, TheLanguageSelectsItsLineBreakingRules)
+{
+    GameRMS* store = m_pApp->Adopt(new RecordingRMS);
+    store->SetLanguage("Japanese");
+    EXPECT_EQ("Japanese", lang::Rules::Instance().GetLanguage());
+    // Two kanji, then two hiragana: not between the hiragana, but before them.
+    EXPECT_EQ(2, lang::Rules::Instance().FindBreak(u"\u6f22\u5b57\u3072\u3089", 0, 3));
+    // The rules get the whole name, the image its first 249 characters.
+    const std::string longName(300, 'e');
+    store->SetLanguage(longName);
+    EXPECT_EQ(longName, lang::Rules::Instance().GetLanguage());
+    EXPECT_EQ(4, lang::Rules::Instance().FindBreak(u"ab cd", 0, 4));  // no rule
+    EXPECT_EQ(249u, store->GetLanguage().size());
+    store->SetLanguage("english");
+    EXPECT_EQ(3, lang::Rules::Instance().FindBreak(u"ab cd", 0, 4));
+}
 
 TEST_F(RmsTest, ExtraDataIsReadRightAfterTheImage)
 {

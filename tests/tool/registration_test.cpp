@@ -93,6 +93,7 @@ TEST_F(Registration, ScriptFunctions)
         assert(ToggleFilter() == nil)
         assert(StartPlayTestSound() == nil)
         assert(GetScript() == nil)
+        assert(ForceSave() == nil)
     )"), "");
 }
 
