@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "gameflow/game_flow_manager.h"
 #include "luaplus/luaplus.h"
+#include "support/log_capture.h"
 #include "ui/ui_manager.h"
 #include "util/frame_timer.h"
 #include "util/log.h"
@@ -25,17 +26,10 @@ inline std::vector<std::string>& Events()
     return events;
 }
 
-inline std::vector<std::string>& LogLines()
+// A whole message logged at the level ("MSG_ERROR" ...).
+inline bool Logged(const std::string& message, const char* level)
 {
-    static std::vector<std::string> lines;
-    return lines;
-}
-inline void CaptureLog(const char* text) { LogLines().push_back(text); }
-inline bool Logged(const std::string& text, const char* level)
-{
-    for (const std::string& line : LogLines())
-        if (line.find(text) != std::string::npos && line.find(level) != std::string::npos) return true;
-    return false;
+    return logcap::Has("> " + message + "  [" + level + "]");
 }
 
 // The clock: one tick is a microsecond, a frame is 1/30 s.
@@ -102,7 +96,6 @@ protected:
     void SetUp() override
     {
         Events().clear();
-        LogLines().clear();
         util::FrameTimer::SetCounterSource(&ReadClock);
         console::Console& console = console::GetConsole();
         if (!console.GetState()) {
@@ -112,7 +105,7 @@ protected:
             lua_register(L, "Note", &LuaNote);
         }
         // After the console's start, which takes the log's text for itself.
-        util::Log::Instance().SetCallback(&CaptureLog);
+        logcap::Start();
         // Settle the smoothed delta near a frame's length, and let the
         // focus settle time pass.
         for (int i = 0; i < 120; ++i) StepClock();
@@ -120,7 +113,7 @@ protected:
         Flow().SetPauseWhenInactive(true);
         Flow().SetFrameCallback(nullptr);
         Events().clear();
-        LogLines().clear();
+        logcap::Clear();
     }
     void TearDown() override
     {
@@ -130,7 +123,7 @@ protected:
         Flow().GetTransitionManager().ClearInTransition();
         ui::GetUIMan().EnableInput(true);
         util::FrameTimer::SetCounterSource(nullptr);
-        util::Log::Instance().SetCallback(nullptr);
+        logcap::Stop();
     }
 
     static gameflow::GameFlowManager& Flow() { return gameflow::GameFlowManager::Instance(); }
@@ -169,7 +162,7 @@ protected:
         Frame();
         ASSERT_EQ(Flow().GetCurrentStateName(), "a");
         Events().clear();
-        LogLines().clear();
+        logcap::Clear();
     }
     void RunLua(const std::string& text) { console::GetConsole().Execute(text); }
 };

@@ -9,7 +9,7 @@
 #include "d3d8/testing.h"
 #include "gameflow/transition_kinds.h"
 #include "gameflow/transition_manager.h"
-#include "graphics_dx8/device_fixture.h"
+#include "support/engine_device.h"
 
 namespace {
 
