@@ -11,6 +11,10 @@
 #include "math/vector.h"
 #include "ui/ui_sprite.h"
 
+namespace LuaPlus {
+class LuaState;
+}
+
 namespace bones {
 
 class BipedInstance;
@@ -167,6 +171,9 @@ public:
 private:
     void RenderPart(BodyPartInstance* pPart, const math::Vec2& cameraOffset, const math::Vec2& renderScale);
     std::string PartSpriteName(const BodyPartInstance& part, const std::string& image) const;
+    // The entries of a skin's table Character; the sprites loaded, or -1
+    // without such a table.
+    int32_t ApplySkin(LuaPlus::LuaState* pState, const std::string& path);
 
     std::vector<std::unique_ptr<BodyPartInstance>> m_Parts;  // slots may be empty
     math::Vec2 m_Position{0.5f, 0.9f};

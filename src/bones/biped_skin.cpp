@@ -84,11 +84,20 @@ bool BipedInstance::LoadSkin(const std::string& path)
         if (pState) LuaPlus::LuaState::Destroy(pState);
         return false;
     }
+    const int32_t loaded = ApplySkin(pState, path);
+    LuaPlus::LuaState::Destroy(pState);
+    if (loaded < 0) return false;
+    Resort();
+    return loaded > 0;
+}
+
+int32_t BipedInstance::ApplySkin(LuaPlus::LuaState* pState, const std::string& path)
+{
+    // The table's references must be gone before the state is destroyed.
     const LuaPlus::LuaObject character = pState->GetGlobal("Character");
     if (!character.IsTable()) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load " << path << "! It defines no table Character";
-        LuaPlus::LuaState::Destroy(pState);
-        return false;
+        return -1;
     }
     int32_t loaded = 0;
     const int count = character.GetTableCount();
@@ -107,9 +116,7 @@ bool BipedInstance::LoadSkin(const std::string& path)
         pPart->m_SortKey = sort;
         pPart->m_SortKeyMirrored = script::GetFloat(entry, "SortFlipped", sort);
     }
-    Resort();
-    LuaPlus::LuaState::Destroy(pState);
-    return loaded > 0;
+    return loaded;
 }
 
 void BipedInstance::ReleaseSprites()
