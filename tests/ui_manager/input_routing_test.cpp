@@ -20,6 +20,7 @@
 namespace {
 
 using ui::UIWidget;
+using uimantest::Lines;
 
 // Measures every text as 0.19 x 0.04 of the screen, so a tip fitted to its
 // text is 0.2 x 0.05.

@@ -10,6 +10,7 @@
 
 namespace {
 
+using uimantest::Lines;
 using uimantest::UIManagerTest;
 using ui::UIWidget;
 
@@ -254,7 +255,9 @@ TEST_F(PanelFiles, SavedPanelLoadsBackToTheSameTree)
         static void Compare(UIWidget* a, UIWidget* b, bool root)
         {
             SCOPED_TRACE(a->GetName());
-            if (!root) EXPECT_EQ(a->GetName(), b->GetName());
+            if (!root) {
+                EXPECT_EQ(a->GetName(), b->GetName());
+            }
             ExpectVec(a->GetRelativePosition(), b->GetRelativePosition().x, b->GetRelativePosition().y, "pos");
             ExpectVec(a->GetSize(), b->GetSize().x, b->GetSize().y, "size");
             ExpectVec(a->GetUV1(), b->GetUV1().x, b->GetUV1().y, "uv1");

@@ -14,6 +14,7 @@
 namespace {
 
 using ui::UIWidget;
+using uimantest::Lines;
 
 class PanelLifecycle : public uimantest::UIManagerTest {
 protected:
