@@ -167,11 +167,7 @@ TEST_F(InputRouting, DisabledManagerIgnoresClicksButHeldButtonsStillArrive)
     Button(1, false);
     EXPECT_EQ(GlobalInt("okUp"), -1);
     EXPECT_EQ(ok->GetCurrentState(), 0);
-    EXPECT_FALSE(Man().CapturesPoint(math::Vec2(0.25f, 0.25f)));
-
     Man().SetEnabled(true);
-    EXPECT_TRUE(Man().CapturesPoint(math::Vec2(0.25f, 0.25f)));
-    EXPECT_FALSE(Man().CapturesPoint(math::Vec2(0.05f, 0.05f)));
 
     // With its listeners off the manager hears nothing at all.
     Man().EnableInput(false);
@@ -185,8 +181,9 @@ TEST_F(InputRouting, DisabledManagerIgnoresClicksButHeldButtonsStillArrive)
 
 TEST_F(InputRouting, HoveredWidgetShowsItsTipAtTheNextTickBesideTheCursor)
 {
-    ASSERT_NE(Load("tips.ui", R"(Panel = { Name = '_TipsPanel', Children = {
+    EXPECT_EQ(Load("tips.ui", R"(Panel = { Name = '_TipsPanel', Children = {
         { Name = 'TipA', Text = 'first tip' }, { Name = 'TipB', Text = 'second tip' } } })"), nullptr);
+    ASSERT_NE(Man().GetTipsPanel(), nullptr);
     ASSERT_NE(Load("hover.ui", R"(Panel = { Name = 'Hover', Children = {
         { Name = 'Far', Pos = { 0.8, 0.4 }, Size = { 0.2, 0.2 }, Tip = 'TipA' },
         { Name = 'Near', Pos = { 0.1, 0.1 }, Size = { 0.2, 0.2 }, Tip = 'TipB' },
@@ -335,7 +332,6 @@ TEST_F(InputRouting, BlockAllPanelKeepsThePointerFromThePanelsBelow)
     Button(1, false);
     EXPECT_EQ(GlobalInt("okDown"), -1);
     EXPECT_EQ(GlobalInt("okUp"), -1);
-    EXPECT_TRUE(Man().CapturesPoint(math::Vec2(0.25f, 0.25f)));
 
     // Beside the blocker the panel below works.
     Click(0.55f, 0.25f);

@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "luaplus/luaplus.h"
+#include "math/vector.h"
 #include "script/scripthelper.h"
 #include "support/scratch.h"
 #include "ui/ui_manager.h"
@@ -47,7 +48,9 @@ protected:
         Man().ClearPanels();
         ResetManager();
         console::GetConsole().Init(Path("no_console.lua"));
-        ui::UIManager::RegisterLua(console::GetConsole().GetState()->GetCState());
+        lua_State* L = console::GetConsole().GetState()->GetCState();
+        math::Vec2::RegisterLua(L);
+        ui::UIManager::RegisterLua(L);
         Lines().clear();
         util::Log::Instance().SetCallback(&CaptureLine);
     }
