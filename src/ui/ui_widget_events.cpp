@@ -201,12 +201,14 @@ bool UIWidget::OnDrag(const math::Vec2& start, const math::Vec2& pos)
     if (!m_IsActive || !m_IsVisible) return false;
     if (m_pUIMan) {
         if (m_CanDrag && (IsInside(start) || m_pUIMan->GetDragTarget() == this)) {
+            // The drag starts where the widget stood before this first
+            // step, so a drop nobody takes puts it back there.
+            m_pUIMan->SetDragTarget(this);
             // The cursor sits at a tenth of the size from the corner.
             math::Vec2 offset(pos.x - 0.1f * m_Size.x, pos.y - 0.1f * m_Size.y);
             if (m_pParent) offset = math::Vec2(offset.x - m_pParent->m_Pos.x, offset.y - m_pParent->m_Pos.y);
             SetPosition(offset);
             m_pUIMan->SetFocus(this);
-            m_pUIMan->SetDragTarget(this);
             return true;
         }
         if (!m_pUIMan->GetDragTarget()) m_pUIMan->SetFocus(this);
