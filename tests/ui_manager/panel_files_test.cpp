@@ -157,7 +157,9 @@ TEST_F(PanelFiles, LoaderMessagesAndFailures)
     Lines().clear();
     Write("again.ui", "ran = 1 Panel = { Name = 'GOOD', Pos = { 0.5, 0.5 } }");
     EXPECT_EQ(Man().AddPanel(Path("again.ui")), panel);
-    EXPECT_TRUE(Lines().empty()) << Lines().front();
+    // Only the script loader's own line.
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_EQ(Lines()[0], "MSG_INIT LUA Script loaded from " + Path("again.ui"));
     EXPECT_EQ(panel->GetSourceFile(), Path("good.ui"));
     ExpectVec(panel->GetPosition(), 0.0f, 0.0f, "unchanged");
     EXPECT_EQ(Man().GetPanels().size(), 1u);
