@@ -20,6 +20,7 @@
 namespace {
 
 using ui::UIWidget;
+using uimantest::ClearLog;
 using uimantest::Lines;
 
 // Measures every text as 0.19 x 0.04 of the screen, so a tip fitted to its
@@ -194,7 +195,7 @@ TEST_F(InputRouting, HoveredWidgetShowsItsTipAtTheNextTickBesideTheCursor)
 
     // The move selects the tip; the frame's UI tick ran before the mouse
     // reported it, so it shows only at the next one.
-    Lines().clear();
+    ClearLog();
     m_X = 720;
     m_Y = 300;  // (0.9, 0.5)
     win32::testing::FeedMouseMove(Hwnd(), m_X, m_Y);

@@ -10,6 +10,7 @@
 
 namespace {
 
+using uimantest::ClearLog;
 using uimantest::Lines;
 using uimantest::UIManagerTest;
 using ui::UIWidget;
@@ -133,20 +134,20 @@ TEST_F(PanelFiles, LoaderMessagesAndFailures)
     Write("notatable.ui", "Panel = 'x'");
     Write("broken.ui", "Panel = {");
 
-    Lines().clear();
+    ClearLog();
     EXPECT_EQ(Man().AddPanel(""), nullptr);
     ASSERT_EQ(Lines().size(), 1u);
     EXPECT_EQ(Lines()[0], "MSG_ERROR Unable to load empty UI file!");
 
     for (const char* file : {"nopanel.ui", "notatable.ui", "missing.ui", "broken.ui"}) {
-        Lines().clear();
+        ClearLog();
         EXPECT_EQ(Man().AddPanel(Path(file)), nullptr) << file;
         ASSERT_FALSE(Lines().empty()) << file;
         EXPECT_EQ(Lines().back(), "MSG_ERROR Unable to load UI panel " + Path(file) + "!") << file;
     }
     EXPECT_TRUE(Man().GetPanels().empty());
 
-    Lines().clear();
+    ClearLog();
     UIWidget* panel = Load("good.ui", "Panel = { Name = 'Good' }");
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->GetSourceFile(), Path("good.ui"));
@@ -154,7 +155,7 @@ TEST_F(PanelFiles, LoaderMessagesAndFailures)
 
     // The same name in other letter case: the loaded panel, untouched, though
     // the file's Lua ran.
-    Lines().clear();
+    ClearLog();
     Write("again.ui", "ran = 1 Panel = { Name = 'GOOD', Pos = { 0.5, 0.5 } }");
     EXPECT_EQ(Man().AddPanel(Path("again.ui")), panel);
     // Only the script loader's own line.
@@ -165,7 +166,7 @@ TEST_F(PanelFiles, LoaderMessagesAndFailures)
     EXPECT_EQ(Man().GetPanels().size(), 1u);
 
     // Unnamed panels log their generated name.
-    Lines().clear();
+    ClearLog();
     UIWidget* unnamed = Load("unnamed.ui", "Panel = { }");
     ASSERT_NE(unnamed, nullptr);
     EXPECT_TRUE(Logged("MSG_LOAD UI panel " + unnamed->GetName() + " loaded from file " + Path("unnamed.ui")));
@@ -175,7 +176,7 @@ TEST_F(PanelFiles, TipsPanelLoadsBesideThePanelsAndReplacesTheLastOne)
 {
     const std::string tips = R"(Panel = { Name = '_TipsPanel',
         Children = { { Name = 'TipA', Text = 'a' }, { Name = 'TipB', Text = 'b' } } })";
-    Lines().clear();
+    ClearLog();
     EXPECT_EQ(Load("tips.ui", tips), nullptr);
     UIWidget* first = Man().GetTipsPanel();
     ASSERT_NE(first, nullptr);

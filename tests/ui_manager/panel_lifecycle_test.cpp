@@ -14,6 +14,7 @@
 namespace {
 
 using ui::UIWidget;
+using uimantest::ClearLog;
 using uimantest::Lines;
 
 class PanelLifecycle : public uimantest::UIManagerTest {
@@ -78,7 +79,7 @@ TEST_F(PanelLifecycle, RefreshActiveReloadsTheVisiblePanelsOnTop)
 
     // A panel made in code has no file to come back from: it is gone.
     Man().CreatePanel("Coded");
-    Lines().clear();
+    ClearLog();
     Man().RefreshActive();
     EXPECT_EQ(Man().GetPanel("Coded"), nullptr);
     EXPECT_EQ(PanelNames(), "C,A,B");

@@ -11,6 +11,7 @@
 namespace {
 
 using ui::UIWidget;
+using uimantest::ClearLog;
 using uimantest::Lines;
 
 class ScriptClasses : public uimantest::UIManagerTest {

@@ -12,33 +12,34 @@
 #include "luaplus/luaplus.h"
 #include "math/vector.h"
 #include "script/scripthelper.h"
+#include "support/log_capture.h"
 #include "support/scratch.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 
 namespace uimantest {
 
-inline std::vector<std::string>& Lines()
+// The captured log as "LEVEL message" lines, so messages and their levels
+// compare byte for byte.
+inline std::vector<std::string> Lines()
 {
-    static std::vector<std::string> lines;
+    std::vector<std::string> lines;
+    const std::string& text = logcap::Text();
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        std::string level;
+        const size_t tag = line.rfind("  [MSG_");
+        if (tag != std::string::npos) level = line.substr(tag + 3, line.find(']', tag) - tag - 3);
+        lines.push_back(level + " " + logcap::MessageOf(line.c_str()));
+    }
     return lines;
 }
-// Each log line as "LEVEL text": the location prefix dropped, the level tag
-// moved to the front, so messages compare byte for byte.
-inline void CaptureLine(const char* text)
-{
-    std::string line(text);
-    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
-    std::string level;
-    const size_t tag = line.rfind("  [MSG_");
-    if (tag != std::string::npos) {
-        level = line.substr(tag + 3, line.size() - tag - 4);
-        line.erase(tag);
-    }
-    const size_t prefix = line.find(")> ");
-    if (prefix != std::string::npos && line.find('(') < prefix) line.erase(0, prefix + 3);
-    Lines().push_back(level + " " + line);
-}
+inline void ClearLog() { logcap::Clear(); }
 
 class UIManagerTest : public scratch::Test {
 protected:
@@ -51,14 +52,14 @@ protected:
         lua_State* L = console::GetConsole().GetState()->GetCState();
         math::Vec2::RegisterLua(L);
         ui::UIManager::RegisterLua(L);
-        Lines().clear();
-        util::Log::Instance().SetCallback(&CaptureLine);
+        logcap::Start();
     }
     void TearDown() override
     {
         Man().ClearPanels();
         ResetManager();
         console::GetConsole().Shutdown();
+        logcap::Stop();
         scratch::Test::TearDown();
     }
     static void ResetManager()
