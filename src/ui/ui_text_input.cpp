@@ -235,7 +235,9 @@ void UIText::OnDrag(const math::Vec2& dragStart, const math::Vec2& point)
 {
     const int32_t a = HitTest(dragStart) - 1;
     const int32_t b = HitTest(point);
-    if (a > b) {
+    // Backwards, the start's character is included too; a drag onto the
+    // character just before the start gives a == b.
+    if (a >= b) {
         m_SelStart = b - 1;
         m_SelEnd = a + 1;
     } else {

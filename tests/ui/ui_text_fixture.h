@@ -19,6 +19,8 @@
 #include "ui/ui_text.h"
 #include "ui_images/image_files.h"
 #include "ui_images/ui_image_fixture.h"
+#include "win32/testing.h"
+#include "win32/windows.h"
 
 namespace uitext {
 
@@ -59,9 +61,6 @@ protected:
     void TearDown() override
     {
         ui::GetUIMan().SetEditText(nullptr);
-        audio::Audio::Instance().Shutdown();
-        bass::SetCaptureHook(nullptr, nullptr);
-        bass::UseNoSoundDevice(false);
         FontManager::Instance().SetDefaultFont(nullptr);
         FontManager::Instance().RemoveFont("blocks", true);
         lang::StrMan::Instance().ClearSet();
@@ -69,19 +68,26 @@ protected:
         UIImageTest::TearDown();
     }
 
-    // The key sound as a bank entry, and the level one playing sound mixes to.
+    // The key sound as a bank entry, and the level one playing sound mixes
+    // to. The audio object runs for the whole test program: samples it has
+    // cached would not survive a restart of the library.
     void StartSounds()
     {
-        bass::UseNoSoundDevice(true);
-        bass::SetCaptureHook(CaptureMix, nullptr);
-        uitest::WriteBytes("snd/key.wav", sound_files::FlatWav(44100, SOUND_FRAMES, 8192));
-        uitest::WriteText("snd/bank.lua", std::string("SoundBank = { { Name = '") + ui::UIText::KEY_SOUND +
-                                              "', Filename = 'snd/key.wav' } }\n");
-        audio::Audio::Instance().Init("snd/bank.lua");
-        ASSERT_TRUE(audio::Audio::Instance().IsEnabled());
-        audio::Audio::Instance().PlaySound(ui::UIText::KEY_SOUND, 1.0f);
-        m_SoundLevel = PeakOfMix();
+        static float s_Level = 0.0f;
+        if (!audio::Audio::Instance().IsEnabled()) {
+            bass::UseNoSoundDevice(true);
+            bass::SetCaptureHook(CaptureMix, nullptr);
+            uitest::WriteBytes("snd/key.wav", sound_files::FlatWav(44100, SOUND_FRAMES, 8192));
+            uitest::WriteText("snd/bank.lua", std::string("SoundBank = { { Name = '") + ui::UIText::KEY_SOUND +
+                                                  "', Filename = 'snd/key.wav' } }\n");
+            audio::Audio::Instance().Init("snd/bank.lua");
+            ASSERT_TRUE(audio::Audio::Instance().IsEnabled());
+            audio::Audio::Instance().PlaySound(ui::UIText::KEY_SOUND, 1.0f);
+            s_Level = PeakOfMix();
+        }
+        m_SoundLevel = s_Level;
         ASSERT_GT(m_SoundLevel, 0.0f);
+        PeakOfMix();  // what an earlier test left playing ends
     }
     float PeakOfMix()
     {
@@ -94,6 +100,25 @@ protected:
     // How many key sounds started since the last call: they play at once and add up.
     int SoundsStarted() { return static_cast<int>(std::lround(PeakOfMix() / m_SoundLevel)); }
 
+    // A frame on the device SetUp started, cleared to black.
+    void Begin()
+    {
+        ASSERT_TRUE(Gfx()->BeginFrame());
+        Gfx()->SetDefaultRenderStates();
+        Gfx()->SetDefaultTextureStages();
+        Gfx()->Clear(uitest::CLEAR, 1.0f, 0, true, false, false);
+    }
+    // Holds or lets go of a modifier key (SDL scancodes: 224 left Control,
+    // 225 left Shift); the key state changes as the message is taken.
+    void Modifier(int scancode, bool down)
+    {
+        if (down)
+            win32::testing::FeedKeyDown(m_pHandler->GetHandle(), scancode);
+        else
+            win32::testing::FeedKeyUp(m_pHandler->GetHandle(), scancode);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    }
     // A text in a rectangle, with the block font.
     void Place(ui::UIText& text, const math::Vec2& pos, const math::Vec2& size)
     {

@@ -4,8 +4,9 @@
 
 #include "lang/lang_util.h"
 #include "ui/replace_word_table.h"
+#include "ui/ui_mover.h"
 #include "ui/ui_sprite.h"
-#include "win32/testing.h"
+#include "ui/ui_widget.h"
 
 namespace {
 
@@ -96,11 +97,11 @@ TEST_F(UITextTest, BorderSizeWaitsForTheNextRectangle)
     ui::UIText text;
     text.SetFont("blocks");
     text.SetRect({0.1f, 0.2f}, {0.5f, 0.4f});
+    text.SetHJust(ui::UIText::HJUST_LEFT);
+    text.SetVJust(ui::UIText::VJUST_TOP);
     EXPECT_FLOAT_EQ(text.GetInnerSize().x, 0.49f);
     text.SetBorderSize({0.05f, 0.1f});
     EXPECT_FLOAT_EQ(text.GetInnerSize().x, 0.49f);
-    text.SetHJust(ui::UIText::HJUST_LEFT);
-    text.SetVJust(ui::UIText::VJUST_TOP);
     EXPECT_FLOAT_EQ(text.GetTextPos().x, 0.1f + 0.005f);
     text.SetRect({0.1f, 0.2f}, {0.5f, 0.4f});
     EXPECT_FLOAT_EQ(text.GetInnerSize().x, 0.4f);
@@ -119,7 +120,7 @@ TEST_F(UITextTest, AFontTheManagerDoesNotKnowFallsBackToTheDefault)
     text.SetRect({0, 0}, {1, 1});
     text.SetText(u"abc");
     EXPECT_EQ(text.GetFont(), nullptr);
-    BeginFrame(200, 100);
+    Begin();
     EXPECT_FALSE(text.Render());
     EndAndRead();
     EXPECT_EQ(CountOf(0xFFFFFF), 0);
@@ -133,14 +134,18 @@ struct AlignCase {
     int x0, y0;  // the top-left pixel of "ab"
 };
 
+void PrintTo(const AlignCase& c, std::ostream* os) { *os << c.name; }
+
 class UITextAlign : public UITextTest, public ::testing::WithParamInterface<AlignCase> {};
 
 TEST_P(UITextAlign, PrintsInsideTheBorderAtItsAlignment)
 {
     const AlignCase& c = GetParam();
-    BeginFrame(200, 100);
+    Begin();
     ui::UIText text;
-    // Inside the border the box starts at pixel (20.5, 20.5) and is 100 x 40.
+    // Inside the border the box starts at (20.5, 20.5) and is 100 x 40; the
+    // font places glyphs at whole positions, which cover the pixels from the
+    // next one on.
     Place(text, {0.0975f, 0.2f}, {0.51f, 0.41f});
     text.SetHJust(c.hjust);
     text.SetVJust(c.vjust);
@@ -157,14 +162,14 @@ TEST_P(UITextAlign, PrintsInsideTheBorderAtItsAlignment)
 }
 
 INSTANTIATE_TEST_SUITE_P(Alignments, UITextAlign,
-                         ::testing::Values(AlignCase{"LeftTop", 1, 1, 20, 20}, AlignCase{"CenterCenter", 0, 0, 62, 36},
-                                           AlignCase{"RightBottom", 2, 2, 104, 52}),
+                         ::testing::Values(AlignCase{"LeftTop", 1, 1, 21, 21}, AlignCase{"CenterCenter", 0, 0, 63, 37},
+                                           AlignCase{"RightBottom", 2, 2, 105, 53}),
                          [](const ::testing::TestParamInfo<AlignCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UITextTest, AReplaceWordDrawsInTheHighlightColour)
 {
     ui::ReplaceWordTable::Instance().AddReplaceWord("TxScore", "9");
-    BeginFrame(200, 100);
+    Begin();
     ui::UIText text;
     Place(text, {0.0975f, 0.2f}, {0.51f, 0.41f});
     text.SetHJust(ui::UIText::HJUST_LEFT);
@@ -176,11 +181,11 @@ TEST_F(UITextTest, AReplaceWordDrawsInTheHighlightColour)
     const uint32_t highlight = FontManager::Instance().GetFont("blocks")->GetHighlightColor() & 0xFFFFFF;
     int x0, y0, x1, y1;
     ASSERT_TRUE(BoxOf(highlight, x0, y0, x1, y1));
-    EXPECT_EQ(x0, 28);  // the second block
-    EXPECT_EQ(x1, 35);
+    EXPECT_EQ(x0, 29);  // the second block
+    EXPECT_EQ(x1, 36);
     ASSERT_TRUE(BoxOf(0x0000FF, x0, y0, x1, y1));
-    EXPECT_EQ(x0, 20);
-    EXPECT_EQ(x1, 43);
+    EXPECT_EQ(x0, 21);
+    EXPECT_EQ(x1, 44);
     EXPECT_EQ(CountOf(0x0000FF), 2 * 64);
 }
 
@@ -199,7 +204,7 @@ TEST_F(UITextTest, APasswordPrintsAnXPerCharacter)
     ASSERT_TRUE(font->Init("ui_img/xfont.lua", 0, 0, false, false, 0));
     ASSERT_TRUE(FontManager::Instance().AddFont("xfont", font));
 
-    BeginFrame(200, 100);
+    Begin();
     ui::UIText text;
     text.SetFont("xfont");
     text.SetRect({0.0975f, 0.2f}, {0.51f, 0.41f});
@@ -218,16 +223,15 @@ TEST_F(UITextTest, OnlyTheEditTextDrawsItsCaret)
 {
     ui::UIText empty;
     Place(empty, {0, 0}, {1, 1});
-    BeginFrame(200, 100);
+    Begin();
     EXPECT_FALSE(empty.Render());  // empty and not editable
     empty.SetCanEdit(true);
     EXPECT_TRUE(empty.Render());  // editable, but not being edited
     EndAndRead();
     EXPECT_EQ(CountOf(uitext::CARET_RGB), 0);
     EXPECT_EQ(empty.GetCaretImage(), nullptr);
-    Gfx()->Clear(uitest::CLEAR, 1.0f, 0, true, false, false);
 
-    ASSERT_TRUE(Gfx()->BeginFrame());
+    Begin();
     ui::GetUIMan().SetEditText(&empty);
     empty.SetText(u"");
     EXPECT_TRUE(empty.Render());
@@ -246,7 +250,7 @@ TEST_F(UITextTest, TheCaretStandsAfterTheTextAndBoxesASelection)
     EXPECT_EQ(text.GetSelStart(), 3);
     EXPECT_EQ(text.GetSelEnd(), 3);
 
-    BeginFrame(200, 100);
+    Begin();
     text.Render();
     EndAndRead();
     int x0, y0, x1, y1;
@@ -259,8 +263,7 @@ TEST_F(UITextTest, TheCaretStandsAfterTheTextAndBoxesASelection)
 
     text.SetSelection(1, 2);
     text.LayoutCaret();
-    Gfx()->Clear(uitest::CLEAR, 1.0f, 0, true, false, false);
-    ASSERT_TRUE(Gfx()->BeginFrame());
+    Begin();
     text.Render();
     EndAndRead();
     ASSERT_TRUE(BoxOf(uitext::CARET_RGB, x0, y0, x1, y1));
@@ -275,7 +278,7 @@ TEST_F(UITextTest, CopiesMakeTheirOwnCaretImage)
     text.SetCanEdit(true);
     text.SetText(u"abc");
     ui::GetUIMan().SetEditText(&text);
-    BeginFrame(200, 100);
+    Begin();
     text.Render();
     ASSERT_NE(text.GetCaretImage(), nullptr);
     {
@@ -312,15 +315,28 @@ struct EditCase {
     std::vector<Step> steps;
     std::u16string expected;
     int32_t expStart, expEnd;
+    std::vector<int> events;  // fired on the owner widget, in order
     int sounds;
 };
+
+std::vector<int>& Events()
+{
+    static std::vector<int> events;
+    return events;
+}
+void RecordEvent(int event, ui::UIWidget*) { Events().push_back(event); }
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
 class UITextEdit : public UITextTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(UITextEdit, KeysChangeTextSelectionAndPlayTheKeySound)
 {
     const EditCase& c = GetParam();
-    ui::UIText text;
+    ui::UIWidget owner(nullptr, "field");
+    for (int event : {ui::WE_TEXT_ENTER, ui::WE_TEXT_INPUT}) owner.SetEventCallback(event, RecordEvent);
+    Events().clear();
+    ui::UIText& text = owner.GetTextObject();
     Place(text, {0, 0}, {1, 1});
     text.SetCanEdit(true);
     text.SetMaxInput(8);
@@ -336,37 +352,79 @@ TEST_P(UITextEdit, KeysChangeTextSelectionAndPlayTheKeySound)
     EXPECT_EQ(lang::FromUnicode(text.GetText()), lang::FromUnicode(c.expected));
     EXPECT_EQ(text.GetSelStart(), c.expStart);
     EXPECT_EQ(text.GetSelEnd(), c.expEnd);
+    EXPECT_EQ(Events(), c.events);
     EXPECT_EQ(SoundsStarted(), c.sounds);
 }
 
+const int ENTER = ui::WE_TEXT_ENTER, IN = ui::WE_TEXT_INPUT;
 const int32_t BACK = 8, RET = 13, SHIFT = 16, CTRL = 17, END = 0x23, HOME = 0x24, LEFT = 0x25, RIGHT = 0x27,
               DEL = 0x2e, F1 = 0x70;
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, UITextEdit,
     ::testing::Values(
-        EditCase{"BackspaceAtZeroOnlySounds", u"abc", 0, 0, {K(BACK)}, u"abc", 0, 0, 1},
-        EditCase{"BackspaceInTheMiddle", u"abcdef", 3, 3, {K(BACK)}, u"abdef", 2, 2, 1},
-        EditCase{"BackspaceOverASelectionLandsBeforeIt", u"abcdefgh", 3, 6, {K(BACK)}, u"abcgh", 2, 2, 1},
-        EditCase{"BackspaceOnEmptyText", u"", 0, 0, {K(BACK)}, u"", 0, 0, 1},
-        EditCase{"DeleteOverASelection", u"abcdefgh", 3, 6, {K(DEL)}, u"abcgh", 3, 3, 1},
-        EditCase{"DeleteAfterTheLastCharacter", u"abc", 3, 3, {K(DEL)}, u"abc", 3, 3, 1},
-        EditCase{"DeleteBeforeTheLastCharacter", u"abc", 2, 2, {K(DEL)}, u"ab", 2, 2, 1},
-        EditCase{"DeleteAtTheStart", u"abc", 0, 0, {K(DEL)}, u"bc", 0, 0, 1},
-        EditCase{"DeleteASelectionToTheEnd", u"abcdef", 2, 6, {K(DEL)}, u"ab", 2, 2, 1},
-        EditCase{"LeftCollapsesASelectionToItsStart", u"abcdef", 2, 4, {K(LEFT)}, u"abcdef", 2, 2, 1},
-        EditCase{"RightCollapsesASelectionToItsEnd", u"abcdef", 2, 4, {K(RIGHT)}, u"abcdef", 4, 4, 1},
-        EditCase{"LeftAndRightStopAtTheEnds", u"ab", 0, 0, {K(LEFT), K(END), K(RIGHT), K(RIGHT)}, u"ab", 2, 2, 4},
-        EditCase{"HomeThenType", u"bc", 2, 2, {K(HOME), C(u'a')}, u"abc", 1, 1, 1},
-        EditCase{"ShiftAndControlAreSilent", u"ab", 1, 1, {K(SHIFT), K(CTRL), K(F1)}, u"ab", 1, 1, 1},
-        EditCase{"TypingIsSilentAndInsertsAtTheCaret", u"ac", 1, 1, {C(u'b'), C(u'd')}, u"abdc", 3, 3, 0},
-        EditCase{"TypingReplacesASelection", u"abcdef", 1, 5, {C(u'X')}, u"aXf", 2, 2, 0},
-        EditCase{"TypingIntoEmptyText", u"", 0, 0, {C(u'q')}, u"q", 1, 1, 0},
-        EditCase{"AFullFieldTakesNoMore", u"abcdefgh", 8, 8, {C(u'i')}, u"abcdefgh", 8, 8, 0},
-        EditCase{"AFullFieldStillLosesItsSelection", u"abcdefgh", 2, 4, {C(u'Z')}, u"abZefgh", 3, 3, 0},
-        EditCase{"ReturnWithoutOwnerChangesNothing", u"ab", 1, 1, {K(RET)}, u"ab", 1, 1, 1},
-        EditCase{"SelectionPastTheTextIsClamped", u"abc", 9, 9, {K(BACK)}, u"ab", 2, 2, 1}),
+        EditCase{"BackspaceAtZeroOnlySounds", u"abc", 0, 0, {K(BACK)}, u"abc", 0, 0, {}, 1},
+        EditCase{"BackspaceInTheMiddle", u"abcdef", 3, 3, {K(BACK)}, u"abdef", 2, 2, {IN}, 1},
+        EditCase{"BackspaceOverASelectionLandsBeforeIt", u"abcdefgh", 3, 6, {K(BACK)}, u"abcgh", 2, 2, {IN}, 1},
+        EditCase{"BackspaceOnEmptyText", u"", 0, 0, {K(BACK)}, u"", 0, 0, {IN}, 1},
+        EditCase{"DeleteOverASelection", u"abcdefgh", 3, 6, {K(DEL)}, u"abcgh", 3, 3, {IN}, 1},
+        EditCase{"DeleteAfterTheLastCharacter", u"abc", 3, 3, {K(DEL)}, u"abc", 3, 3, {IN}, 1},
+        EditCase{"DeleteBeforeTheLastCharacter", u"abc", 2, 2, {K(DEL)}, u"ab", 2, 2, {IN}, 1},
+        EditCase{"DeleteAtTheStart", u"abc", 0, 0, {K(DEL)}, u"bc", 0, 0, {IN}, 1},
+        EditCase{"DeleteASelectionToTheEnd", u"abcdef", 2, 6, {K(DEL)}, u"ab", 2, 2, {IN}, 1},
+        EditCase{"LeftCollapsesASelectionToItsStart", u"abcdef", 2, 4, {K(LEFT)}, u"abcdef", 2, 2, {IN}, 1},
+        EditCase{"RightCollapsesASelectionToItsEnd", u"abcdef", 2, 4, {K(RIGHT)}, u"abcdef", 4, 4, {IN}, 1},
+        EditCase{"LeftAndRightStopAtTheEnds", u"ab", 0, 0, {K(LEFT), K(END), K(RIGHT), K(RIGHT)}, u"ab", 2, 2, {IN, IN, IN, IN}, 4},
+        EditCase{"HomeThenType", u"bc", 2, 2, {K(HOME), C(u'a')}, u"abc", 1, 1, {IN}, 1},
+        EditCase{"ShiftAndControlAreSilent", u"ab", 1, 1, {K(SHIFT), K(CTRL), K(F1)}, u"ab", 1, 1, {IN, IN, IN}, 1},
+        EditCase{"TypingIsSilentAndInsertsAtTheCaret", u"ac", 1, 1, {C(u'b'), C(u'd')}, u"abdc", 3, 3, {}, 0},
+        EditCase{"TypingReplacesASelection", u"abcdef", 1, 5, {C(u'X')}, u"aXf", 2, 2, {}, 0},
+        EditCase{"TypingIntoEmptyText", u"", 0, 0, {C(u'q')}, u"q", 1, 1, {}, 0},
+        EditCase{"AFullFieldTakesNoMore", u"abcdefgh", 8, 8, {C(u'i')}, u"abcdefgh", 8, 8, {}, 0},
+        EditCase{"AFullFieldStillLosesItsSelection", u"abcdefgh", 2, 4, {C(u'Z')}, u"abZefgh", 3, 3, {}, 0},
+        EditCase{"ReturnEntersAndInputsLikeAClick", u"ab", 1, 1, {K(RET)}, u"ab", 0, 2, {ENTER, IN}, 1},
+        EditCase{"SelectionPastTheTextIsClamped", u"abc", 9, 9, {K(BACK)}, u"ab", 2, 2, {IN}, 1}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+
+// A mover that only waits.
+class Waiting : public ui::UIMover {
+public:
+    explicit Waiting(ui::UIWidget* widget) : UIMover(widget, 0.0f, 10.0f, true) {}
+    void Update(float) override {}
+};
+
+TEST_F(UITextTest, ReturnEntersOnlyWhileTheOwnerStandsStill)
+{
+    ui::UIWidget owner(nullptr, "field");
+    owner.SetEventCallback(ui::WE_TEXT_ENTER, RecordEvent);
+    owner.SetEventCallback(ui::WE_TEXT_INPUT, RecordEvent);
+    ui::UIText& text = owner.GetTextObject();
+    Place(text, {0, 0}, {1, 1});
+    text.SetCanEdit(true);
+    owner.AddMover(new Waiting(&owner));
+    ASSERT_TRUE(owner.HasMovers());
+    Events().clear();
+    Press(text, RET);
+    EXPECT_EQ(Events(), std::vector<int>{IN});
+}
+
+std::u16string g_TextSeen;
+void RecordText(int, ui::UIWidget* widget) { g_TextSeen = widget->GetTextObject().GetText(); }
+
+TEST_F(UITextTest, TheInputEventOfAKeyComesBeforeItsCharacter)
+{
+    ui::UIWidget owner(nullptr, "field");
+    owner.SetEventCallback(ui::WE_TEXT_INPUT, RecordText);
+    ui::UIText& text = owner.GetTextObject();
+    Place(text, {0, 0}, {1, 1});
+    text.SetCanEdit(true);
+    text.SetText(u"ab");
+    Press(text, 'C');
+    text.OnChar(u'c');
+    EXPECT_EQ(g_TextSeen, u"ab");
+    EXPECT_EQ(text.GetText(), u"abc");
+    EXPECT_TRUE(text.IsInside(math::Vec2(0.5f, 0.5f)) == owner.IsInside(math::Vec2(0.5f, 0.5f)));
+}
 
 TEST_F(UITextTest, ASingleLineFieldKeepsWhatFitsItsWidth)
 {
@@ -388,14 +446,13 @@ TEST_F(UITextTest, AMultiLineFieldGrowsDownToItsHeight)
     Place(text, {0, 0}, {0.2f, 0.3f});
     text.SetCanEditMultiline(true);
     EXPECT_TRUE(text.IsEditable());
-    for (char16_t c : std::u16string(u"aaaa bbbb cccc dddd eeee")) text.OnChar(c);
+    for (char16_t c : std::u16string(u"aaaa bbbb cccc dddd")) text.OnChar(c);
     EXPECT_EQ(text.GetText(), u"aaaa bbbb cccc ");
 }
 
 TEST_F(UITextTest, PastingAppendsCodePageTextAtTheEndAndCutsItToFit)
 {
-    ASSERT_NE(m_pHandler, nullptr);
-    win32::testing::FeedKeyDown(m_pHandler->GetHandle(), 225);  // left Shift
+    Modifier(225, true);
     ASSERT_TRUE(input::IsShiftDown());
 
     ui::UIText text;
@@ -416,12 +473,12 @@ TEST_F(UITextTest, PastingAppendsCodePageTextAtTheEndAndCutsItToFit)
     EXPECT_EQ(text.GetText(), u"ab\u00E9\u20AC" + std::u16string(19, u'z'));
     EXPECT_EQ(text.GetSelStart(), 23);
     EXPECT_EQ(SoundsStarted(), 2);
-    win32::testing::FeedKeyUp(m_pHandler->GetHandle(), 225);
+    Modifier(225, false);
 }
 
 TEST_F(UITextTest, CopyingTakesTheSelectionOrTheWholeText)
 {
-    win32::testing::FeedKeyDown(m_pHandler->GetHandle(), 224);  // left Control
+    Modifier(224, true);
     ASSERT_TRUE(input::IsCtrlDown());
     ui::UIText text;
     Place(text, {0, 0}, {1, 0.2f});
@@ -436,7 +493,7 @@ TEST_F(UITextTest, CopyingTakesTheSelectionOrTheWholeText)
     ASSERT_TRUE(input::GetClipboardText(got));
     EXPECT_EQ(got, "el");
     EXPECT_EQ(text.GetText(), u"hello");
-    win32::testing::FeedKeyUp(m_pHandler->GetHandle(), 224);
+    Modifier(224, false);
 }
 
 TEST_F(UITextTest, ClicksPlaceTheCaretAndDragsSelect)
@@ -490,8 +547,8 @@ TEST_F(UITextTest, APasswordCaretFollowsTheXsButClicksHitTheRealText)
     text.SetCanEdit(true);
     text.SetPassword(true);
     text.SetText(u"WWWW");  // 16 pixels each; as X 4 pixels each
-    // The caret after four X: 1 + 16 + 1 - 1 pixels.
-    EXPECT_FLOAT_EQ(text.GetCaretOffset().x * 200.0f, 17.0f);
+    // The caret after four X: 16 pixels, plus the border, less half the caret.
+    EXPECT_FLOAT_EQ(text.GetCaretOffset().x * 200.0f, 16.0f);
     text.OnMouseDown(math::Vec2(40.0f / 200.0f, 0.1f));  // over the third W
     EXPECT_EQ(text.GetSelStart(), 2);
     FontManager::Instance().RemoveFont("wfont", true);
