@@ -144,10 +144,18 @@ bool UIWidget::IsInside(const math::Vec2& pos)
 {
     if (pos.x < m_Pos.x || pos.x > m_Pos.x + m_Size.x || pos.y < m_Pos.y || pos.y > m_Pos.y + m_Size.y) return false;
     if (!m_UseMask) return true;
-    const UISprite& image = m_Images[m_CurrentState];
-    if (image.IsLoaded() && image.GetMask()) return image.IsInsideMask(pos);
-    const UISprite& off = m_Images[WS_MOUSE_OFF];
-    if (m_CurrentState != WS_MOUSE_OFF && off.IsLoaded() && off.GetMask()) return off.IsInsideMask(pos);
+    // The image is placed on the widget first: a widget moved or resized
+    // since it was last drawn is tested where it is now.
+    UISprite& image = m_Images[m_CurrentState];
+    if (image.IsLoaded() && image.GetMask()) {
+        image.SetRect(m_Pos, m_Size, m_Rotation, m_Scale, m_Color);
+        return image.IsInsideMask(pos);
+    }
+    UISprite& off = m_Images[WS_MOUSE_OFF];
+    if (m_CurrentState != WS_MOUSE_OFF && off.IsLoaded() && off.GetMask()) {
+        off.SetRect(m_Pos, m_Size, m_Rotation, m_Scale, m_Color);
+        return off.IsInsideMask(pos);
+    }
     return true;
 }
 
