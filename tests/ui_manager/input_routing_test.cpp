@@ -67,6 +67,8 @@ protected:
         // Buttons and keys left down would reach the next test.
         Release();
         Man().ClearPanels();
+        // Drags queue their start as text in the font; it must not outlive it.
+        FontManager::Instance().RenderQueue();
         FontManager::Instance().RemoveFont("SmallFont", true);
         delete m_pApp;
         delete m_pHandler;
@@ -269,6 +271,14 @@ TEST_F(InputRouting, DragMovesTheWidgetAndAnUntakenDropPutsItBack)
     EXPECT_NEAR(piece->GetPosition().x, 0.6f - 0.01f, 1e-5f);
     EXPECT_NEAR(piece->GetPosition().y, 0.6f - 0.01f, 1e-5f);
     EXPECT_NEAR(Man().GetDragStart().x, 0.3f, 1e-5f);
+    // Each frame of the drag queues its start as text.
+    FontManager::Instance().RenderQueue();
+    Frame(0.016f);
+    ASSERT_FALSE(FontManager::Instance().GetQueue().empty());
+    const FontManager::QueuedText& queued = FontManager::Instance().GetQueue().back();
+    EXPECT_EQ(queued.Text, "0.30, 0.30");
+    EXPECT_NEAR(queued.Position.x, 0.2f, 1e-6f);
+    EXPECT_NEAR(queued.Position.y, 0.2f, 1e-6f);
     Button(1, false);
     EXPECT_EQ(Man().GetDragTarget(), nullptr);
     EXPECT_NEAR(piece->GetPosition().x, 0.3f, 1e-5f);
