@@ -75,6 +75,8 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
         "FileList", "SearchDir",
         "Widget", "UIManager", "GetUIMan",
         "Audio",
+        "GameFlowManager", "GoState", "JumpState", "GetCurrentState", "GetLastState", "DelayScript",
+        "SetTransitionEffect",
         "Archive", "CreateArchive",
     };
     EXPECT_EQ(added, expected);
