@@ -36,6 +36,11 @@ void UIManager::RunLoadingCallback()
     if (m_pLoadingCallback) m_pLoadingCallback(m_pLoadingUser);
 }
 
+void UIManager::Tick(float)
+{
+    // The manager holds no panels yet; they and the tooltip tick here.
+}
+
 UIManager::~UIManager()
 {
     if (m_pLoadingCallback) audio::AudioSet::SetLoadingHook(nullptr, nullptr);

@@ -44,6 +44,13 @@ public:
     bool IsFlashEnabled() const { return m_FlashEnabled; }
     int GetDeviceRestoreCount() const { return m_DeviceRestores; }
 
+    // Switches the manager's own keyboard and mouse input on or off; a
+    // screen transition keeps it off while it runs.
+    void EnableInput(bool enable) { m_InputEnabled = enable; }
+    bool IsInputEnabled() const { return m_InputEnabled; }
+    // Once a frame, by the game flow: the panels and the tooltip.
+    void Tick(float dt);
+
     // The language localised images read their textures under; "English" until set.
     void SetLanguage(const std::string& name) { m_Language = name; }
     const std::string& GetLanguage() const { return m_Language; }
@@ -92,6 +99,7 @@ public:
     void ExecuteScript(const std::string& text);
 
 private:
+    bool m_InputEnabled = true;
     bool m_FlashEnabled = false;
     flash::FlashDriver* m_pFlashDriver = nullptr;
     int m_DeviceRestores = 0;
