@@ -1,5 +1,6 @@
 #include <luabind/luabind.hpp>
 
+#include "ui/ui_graph.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 
@@ -14,6 +15,7 @@ void UIManager::RegisterLua(lua_State* L)
     using namespace luabind;
 
     UIWidget::RegisterLua(L);
+    UIGraph::RegisterLua(L);
 
     module(L)
     [

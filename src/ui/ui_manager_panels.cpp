@@ -5,7 +5,11 @@
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
 #include "script/write_lua.h"
+#include "ui/ui_drag_widget.h"
+#include "ui/ui_flex_effect.h"
+#include "ui/ui_graph.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_poly_line.h"
 #include "ui/ui_widget.h"
 #include "util/log.h"
 
@@ -39,6 +43,10 @@ UIWidget* Make(UIWidget* parent)
 // own entry. Any other text makes a plain widget.
 const FactoryEntry FACTORY[] = {
     {"widget", &Make<UIWidget>},
+    {"drag", &Make<UIDragWidget>},
+    {"flexeffect", &Make<UIFlexEffect>},
+    {"polyline", &Make<UIPolyLine>},
+    {"graph", &Make<UIGraph>},
 };
 
 }  // namespace
