@@ -22,6 +22,14 @@ void SetEvent(UIWidget& widget, const std::string& script)
     widget.SetEventScript(Event, script);
 }
 
+// A drag widget as its kind; typed as a plain widget because the system's
+// states do not register "DragWidget", and a script still gets the drag
+// widget's class wherever it is registered.
+UIWidget* DragWidgetByName(UIWidget& widget, const std::string& name)
+{
+    return widget.GetWidgetByNameAndType(name, WT_DRAG);
+}
+
 }  // namespace
 
 // The class "Widget": 75 methods in their order; the typed lookups (36 to 46)
@@ -69,6 +77,7 @@ void UIWidget::RegisterLua(lua_State* L)
             .def("RenameWidget", &UIWidget::RenameWidget)
             .def("GetParent", &UIWidget::GetParent)
             .def("GetWidgetByName", &UIWidget::GetWidgetByName)
+            .def("GetDragWidgetByName", &DragWidgetByName)
             .def("SetOffImage", &UIWidget::SetOffImage)
             .def("SetOverImage", &UIWidget::SetOverImage)
             .def("SetClickImage", &UIWidget::SetClickImage)
