@@ -13,19 +13,14 @@
 #include "application/game_app.h"
 #include "application/game_rms.h"
 #include "application/window_handler_win32.h"
-#include "util/log.h"
+#include "support/log_capture.h"
 #include "win32/testing.h"
 
 namespace rmstest {
 
 typedef std::vector<uint8_t> Bytes;
 
-inline std::string& Captured()
-{
-    static std::string text;
-    return text;
-}
-inline void Capture(const char* text) { Captured() += text; }
+inline std::string& Captured() { return logcap::Text(); }
 
 class TestApp : public GameApp {
 public:
@@ -67,14 +62,13 @@ protected:
             m_BoxOwnerless = m_BoxOwnerless && owner == nullptr;
             return IDOK;
         });
-        Captured().clear();
-        util::Log::Instance().SetCallback(Capture);
+        logcap::Start();
         m_pHandler = new WindowHandlerWin32(nullptr);
         m_pApp = new TestApp(m_pHandler);
     }
     void TearDown() override
     {
-        util::Log::Instance().SetCallback(nullptr);
+        logcap::Stop();
         delete m_pApp;
         delete m_pHandler;
         win32::testing::Reset();
@@ -87,7 +81,7 @@ protected:
     }
 
     std::string SavePath() const { return m_Dir + "/Fennlow/test.sav"; }
-    bool LogHas(const std::string& text) const { return Captured().find(text) != std::string::npos; }
+    bool LogHas(const std::string& text) const { return logcap::Has(text); }
 
     static Bytes ReadBytes(const std::string& path)
     {

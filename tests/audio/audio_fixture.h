@@ -13,16 +13,11 @@
 #include "bass/bass.h"
 #include "bass/sound_files.h"
 #include "bass/testing.h"
-#include "util/log.h"
+#include "support/log_capture.h"
 
 namespace audio_test {
 
-inline std::string& LogText()
-{
-    static std::string text;
-    return text;
-}
-inline void CaptureLog(const char* text) { LogText() += text; }
+inline std::string& LogText() { return logcap::Text(); }
 
 inline std::vector<float>& Mixed()
 {
@@ -80,8 +75,7 @@ protected:
         m_Prefix = std::string(info->test_suite_name()) + "_" + info->name();
         for (char& c : m_Prefix)
             if (c == '/') c = '_';
-        LogText().clear();
-        util::Log::Instance().SetCallback(CaptureLog);
+        logcap::Start();
         bass::UseNoSoundDevice(true);
         bass::SetCaptureHook(CaptureMix, nullptr);
         std::remove("sounds/segments.lua");
@@ -90,7 +84,7 @@ protected:
     {
         bass::SetCaptureHook(nullptr, nullptr);
         bass::UseNoSoundDevice(false);
-        util::Log::Instance().SetCallback(nullptr);
+        logcap::Stop();
         std::remove("sounds/segments.lua");
     }
 
@@ -109,13 +103,8 @@ protected:
         WriteBytes(path, sound_files::Mod(rows));
         return path;
     }
-    bool LogHas(const std::string& text) const { return LogText().find(text) != std::string::npos; }
-    size_t LogCount(const std::string& text) const
-    {
-        size_t count = 0;
-        for (size_t at = LogText().find(text); at != std::string::npos; at = LogText().find(text, at + 1)) ++count;
-        return count;
-    }
+    bool LogHas(const std::string& text) const { return logcap::Has(text); }
+    size_t LogCount(const std::string& text) const { return static_cast<size_t>(logcap::Count(text)); }
 
     std::string m_Prefix;
 };

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "d3d8/d3dx8.h"
-#include "device_fixture.h"
+#include "support/d3d8_device.h"
 #include "win32/display.h"
 
 using namespace d3d8test;

@@ -1,7 +1,7 @@
 // Pixel tests of the headless device: what the engine's 2D drawing relies on.
 #include <cmath>
 
-#include "device_fixture.h"
+#include "support/d3d8_device.h"
 
 using namespace d3d8test;
 

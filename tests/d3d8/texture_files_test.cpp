@@ -15,7 +15,7 @@
 
 #include "d3d8/d3dx8.h"
 #include "util/log.h"
-#include "device_fixture.h"
+#include "support/d3d8_device.h"
 
 using namespace d3d8test;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dd/dd_man.h"
-#include "recording_graphics.h"
+#include "support/recording_graphics.h"
 #include "util/log.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "bass/bass.h"
 #include "flash/flash_driver.h"
-#include "gameswf/swf_writer.h"
-#include "graphics/recording_graphics.h"
+#include "support/swf_writer.h"
+#include "support/recording_graphics.h"
 #include "util/log.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "d3d8/d3d8.h"
 #include "d3d8/testing.h"
 #include "flash/dx8_flash_driver.h"
-#include "gameswf/swf_writer.h"
+#include "support/swf_writer.h"
 
 using namespace gameswf;
 using swftest::Color;

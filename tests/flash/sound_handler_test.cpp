@@ -5,7 +5,7 @@
 
 #include "bass/bass.h"
 #include "flash/gameswf_sound_handler_bass.h"
-#include "gameswf/swf_writer.h"
+#include "support/swf_writer.h"
 
 using namespace gameswf;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "font/bitmap_font.h"
-#include "graphics_dx8/device_fixture.h"
+#include "support/engine_device.h"
 #include "resman/resman.h"
 
 using namespace devicetest;

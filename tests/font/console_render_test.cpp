@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "font/font.h"
 #include "font/font_manager.h"
-#include "graphics/recording_graphics.h"
+#include "support/recording_graphics.h"
 #include "input/keyboard.h"
 #include "lang/lang_util.h"
 #include "util/log.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "font/dx8_font.h"
-#include "graphics_dx8/device_fixture.h"
+#include "support/engine_device.h"
 #include "util/frame_timer.h"
 
 using namespace devicetest;

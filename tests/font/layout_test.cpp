@@ -7,7 +7,7 @@
 
 #include "font/font.h"
 #include "font/font_manager.h"
-#include "graphics/recording_graphics.h"
+#include "support/recording_graphics.h"
 #include "util/log.h"
 
 namespace {

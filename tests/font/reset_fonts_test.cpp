@@ -6,7 +6,7 @@
 #include "application/game_script.h"
 #include "font/bitmap_font.h"
 #include "font/dx8_font.h"
-#include "graphics_dx8/device_fixture.h"
+#include "support/engine_device.h"
 #include "resman/resman.h"
 #include "ui/ui_manager.h"
 #include "util/engine_globals.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gameswf/gameswf.h"
-#include "swf_writer.h"
+#include "support/swf_writer.h"
 
 using namespace gameswf;
 using swftest::Color;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "device_fixture.h"
+#include "support/d3d8_device.h"
 #include "graphics/graphics_util.h"
 #include "math/spline.h"
 

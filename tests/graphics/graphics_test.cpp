@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "graphics/image_cache.h"
-#include "recording_graphics.h"
+#include "support/recording_graphics.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // protocol with injected losses, the loss seen by Present, widescreen sizes.
 #include <memory>
 
-#include "device_fixture.h"
+#include "support/engine_device.h"
 #include "graphics/dx8_surface.h"
 #include "resman/resman.h"
 

@@ -1,5 +1,5 @@
 // Drawing through the pooled buffers, read back from the headless device.
-#include "device_fixture.h"
+#include "support/engine_device.h"
 
 using namespace devicetest;
 

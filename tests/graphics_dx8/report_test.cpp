@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "device_fixture.h"
+#include "support/engine_device.h"
 
 using namespace devicetest;
 

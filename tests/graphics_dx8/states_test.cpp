@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "application/game_script.h"
-#include "device_fixture.h"
+#include "support/engine_device.h"
 #include "graphics/image.h"
 
 using namespace devicetest;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../graphics_dx8/device_fixture.h"
+#include "support/engine_device.h"
 #include "graphics/dx8_dynamic_image.h"
 #include "graphics/dx8_image_cache.h"
 #include "graphics/dx8_surface.h"

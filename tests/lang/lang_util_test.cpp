@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lang/lang_util.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ TEST(ConversionTest, RoundTripsEveryValidText)
 
 // The cut points at each limit: never inside a character, always with one
 // warning line, and no warning for texts within the limit.
-class LimitTest : public lang_test::LogTest {};
+class LimitTest : public logcap::Test {};
 
 TEST_F(LimitTest, ToUnicodeTakesUpTo1023Bytes)
 {

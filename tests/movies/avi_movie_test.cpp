@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "avi_writer.h"
-#include "device_fixture.h"
+#include "support/avi_writer.h"
+#include "support/engine_device.h"
 #include "graphics/dx8_avi.h"
 #include "util/frame_timer.h"
 

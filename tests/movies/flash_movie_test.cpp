@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "device_fixture.h"
+#include "support/engine_device.h"
 #include "flash/flash_driver.h"
 #include "flash/flash_movie.h"
-#include "gameswf/swf_writer.h"
+#include "support/swf_writer.h"
 #include "input/mouse.h"
 #include "ui/ui_manager.h"
 

@@ -5,17 +5,13 @@
 #include <string>
 
 #include "script/scripthelper.h"
+#include "support/log_capture.h"
 #include "util/log.h"
 
 namespace script_test {
 
-inline std::string& Captured()
-{
-    static std::string text;
-    return text;
-}
-
-inline void Capture(const char* text) { Captured() += text; }
+inline std::string& Captured() { return logcap::Text(); }
+inline void Capture(const char* text) { logcap::Capture(text); }
 
 inline void WriteFile(const std::string& name, const std::string& text)
 {
@@ -30,15 +26,15 @@ class ScriptTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Captured().clear();
-        util::Log::Instance().SetCallback(Capture).SetShowLocation(true);
+        logcap::Start();
+        util::Log::Instance().SetShowLocation(true);
         m_pState = script::CreateState();
         ASSERT_NE(nullptr, m_pState);
     }
     void TearDown() override
     {
         LuaPlus::LuaState::Destroy(m_pState);
-        util::Log::Instance().SetCallback(nullptr);
+        logcap::Stop();
     }
     bool Run(const std::string& text) { return m_pState->DoString(text.c_str()) == 0; }
     LuaPlus::LuaObject Global(const char* name) { return m_pState->GetGlobal(name); }

@@ -11,16 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "util/log.h"
+#include "support/log_capture.h"
 
 namespace scratch {
 
-inline std::string& Captured()
-{
-    static std::string text;
-    return text;
-}
-inline void Capture(const char* text) { Captured() += text; }
+inline std::string& Captured() { return logcap::Text(); }
 
 class Test : public ::testing::Test {
 protected:
@@ -34,10 +29,9 @@ protected:
         std::filesystem::remove_all(m_Dir, error);
         std::filesystem::create_directories(m_Dir, error);
         ASSERT_FALSE(error) << "cannot make " << m_Dir << ": " << error.message();
-        Captured().clear();
-        util::Log::Instance().SetCallback(Capture);
+        logcap::Start();
     }
-    void TearDown() override { util::Log::Instance().SetCallback(nullptr); }
+    void TearDown() override { logcap::Stop(); }
 
     std::string Path(const std::string& name) const { return m_Dir + "/" + name; }
 
@@ -51,7 +45,7 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    bool LogHas(const std::string& text) const { return Captured().find(text) != std::string::npos; }
+    bool LogHas(const std::string& text) const { return logcap::Has(text); }
 
     std::string m_Dir;
 };

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../graphics_dx8/device_fixture.h"
+#include "support/engine_device.h"
 #include "image_files.h"
 #include "resman/resman.h"
 #include "ui/sprite_set.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "avi_writer.h"
+#include "support/avi_writer.h"
 #include "vfw/vfw.h"
 
 using avitest::AviSpec;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "lang/bcol_writer.h"
-#include "lang/log_capture.h"
+#include "support/log_capture.h"
 #include "lang/tables/strman.h"
 
 namespace {
@@ -13,12 +13,12 @@ using lang_test::BcolWriter;
 
 const char* const READ_ERROR = "> Error in reading Loc file!  [MSG_ERROR]\n";
 
-class StrManTest : public lang_test::LogTest {
+class StrManTest : public logcap::Test {
 protected:
     void TearDown() override
     {
         lang::StrMan::Instance().ClearSet();
-        LogTest::TearDown();
+        logcap::Test::TearDown();
     }
     lang::StrMan& Table() { return lang::StrMan::Instance(); }
     bool Load(const BcolWriter& file, const std::string& name)

@@ -5,22 +5,22 @@
 #include <string>
 
 #include "lang/lang_util.h"
-#include "lang/log_capture.h"
+#include "support/log_capture.h"
 #include "lang/tables/swear_filter.h"
 
 namespace {
 
-class SwearFilterTest : public lang_test::LogTest {
+class SwearFilterTest : public logcap::Test {
 protected:
     void SetUp() override
     {
-        LogTest::SetUp();
+        logcap::Test::SetUp();
         Filter().Clear();
     }
     void TearDown() override
     {
         Filter().Clear();
-        LogTest::TearDown();
+        logcap::Test::TearDown();
     }
     static lang::SwearFilter& Filter() { return lang::SwearFilter::Instance(); }
     bool LoadList(const std::string& name, const std::string& script)

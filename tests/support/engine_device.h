@@ -15,6 +15,7 @@
 #include "font/font.h"
 #include "font/font_manager.h"
 #include "graphics/dx8_graphics.h"
+#include "support/log_capture.h"
 #include "util/log.h"
 #include "win32/testing.h"
 #include "win32/windows.h"
@@ -28,28 +29,9 @@ inline std::vector<DWORD>& Sleeps()
 }
 inline void RecordSleep(DWORD ms) { Sleeps().push_back(ms); }
 
-inline std::vector<std::string>& LogLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-// Keeps the message text only: no location prefix, no level tag.
-inline void CaptureLine(const char* text)
-{
-    std::string line(text);
-    const size_t tag = line.rfind("  [MSG_");
-    if (tag != std::string::npos) line.erase(tag);
-    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
-    const size_t prefix = line.find(")> ");
-    if (prefix != std::string::npos && line.find('(') < prefix) line.erase(0, prefix + 3);
-    LogLines().push_back(line);
-}
-inline bool Logged(const std::string& text)
-{
-    for (const std::string& line : LogLines())
-        if (line == text) return true;
-    return false;
-}
+inline std::vector<std::string>& LogLines() { return logcap::Lines(); }
+inline void CaptureLine(const char* text) { logcap::Capture(text); }
+inline bool Logged(const std::string& text) { return logcap::Logged(text); }
 
 // A 2 x 2 uncompressed 32-bit TGA of one colour, as bytes and as a file.
 inline std::vector<uint8_t> SolidTga(uint32_t argb)
@@ -115,7 +97,7 @@ protected:
         d3d8::ResetStats();
         win32::testing::SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
         Sleeps().clear();
-        LogLines().clear();
+        logcap::Clear();
         FontEvents().clear();
         m_PrevSleep = win32::SetSleepHook(&RecordSleep);
         util::Log::Instance().SetCallback(&CaptureLine);
