@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../graphics_dx8/device_fixture.h"
+#include "support/engine_device.h"
 #include "dd/dd_man.h"
 #include "num/random.h"
 #include "part2d/part2d.h"

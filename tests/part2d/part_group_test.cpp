@@ -2,10 +2,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "d3d8/testing.h"
+#include "graphics/image.h"
 #include "part2d/p2d_force.h"
 #include "part2d/part_die.h"
 #include "part2d_fixture.h"
+#include "support/recording_graphics.h"
 
 namespace {
 
@@ -261,24 +262,44 @@ TEST_F(Part2DTest, ColourTablesBlendEachKeyTowardTheNext)
     }
 }
 
-TEST_F(Part2DTest, DrawingBatchesHoldThreeThousandThreeHundredThirtyThreeQuads)
+// The recording device hands out empty images, so groups draw without a
+// screen and every draw call is kept.
+class ImageGraphics : public RecordingGraphics {
+public:
+    Image* LoadImage(const std::string&) override { return new Image(); }
+};
+
+TEST(PartGroupDraw, BatchesHoldThreeThousandThreeHundredThirtyThreeQuads)
 {
     struct BatchCase {
         int particles;
-        uint32_t draws;
-        uint32_t triangles;
+        bool additive;
+        std::vector<size_t> calls;
     };
-    for (const BatchCase& c : {BatchCase{3333, 1, 6666}, BatchCase{3334, 2, 6668}, BatchCase{4000, 2, 8000}}) {
+    const BatchCase cases[] = {{4000, false, {19998, 4002}}, {3333, true, {19998}}, {1, false, {6}}, {0, false, {}}};
+    for (const BatchCase& c : cases) {
+        ImageGraphics graphics;
         Part2D system;
-        PartGroup* g = PlainGroup(system, math::Vec2(0, 0), math::Vec2(0.01f, 0.01f));
+        PartGroup* g = system.CreateGroup();
+        g->SetImage("spark.tga");
+        g->SetAdditive(c.additive);
         g->SetMaxC(c.particles);
         for (int i = 0; i < c.particles; ++i) g->SpawnParticle(math::Vec2(0.5f, 0.5f));
-        BeginFrame();
-        d3d8::ResetStats();
-        EXPECT_TRUE(system.Render(math::Vec2(0, 0), 1.0f));
-        EXPECT_EQ(d3d8::Stats().draws, c.draws) << c.particles;
-        EXPECT_EQ(d3d8::Stats().primitives, c.triangles) << c.particles;
-        Gfx()->EndFrame();
+        EXPECT_EQ(g->Render(math::Vec2(0, 0), 1.0f), c.particles > 0);
+        std::vector<size_t> calls;
+        for (const RecordedDraw& d : graphics.draws) {
+            EXPECT_EQ(d.kind, Graphics::PRIM_TRIANGLELIST);
+            calls.push_back(d.vertices.size());
+        }
+        EXPECT_EQ(calls, c.calls) << c.particles;
+        // Each batch binds the group's image before it is drawn.
+        EXPECT_EQ(graphics.textures.size(), c.calls.size()) << c.particles;
+        // Additive drawing is switched on for the group and off after it.
+        const bool additiveSet = !graphics.states.empty() && graphics.states[2].second == Graphics::BLEND_ONE;
+        EXPECT_EQ(additiveSet, c.additive);
+        if (c.additive) {
+            EXPECT_EQ(graphics.states.back(), std::make_pair(Graphics::RS_DEST_BLEND, unsigned(Graphics::BLEND_INVSRCALPHA)));
+        }
     }
 }
 
