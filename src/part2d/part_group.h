@@ -28,7 +28,7 @@ class PartGroup {
 public:
     enum { COLOR_TABLE = 256, MAX_OBSTACLES = 10 };
     // Larger pools, from a file or a script, are cut to this with a warning.
-    static const int32_t MAX_POOL = 100000;
+    static constexpr int32_t MAX_POOL = 100000;
 
     typedef void (*DeathFunc)(Particle* pPart, void* pUserData);
     struct DeathCallback {
