@@ -14,6 +14,12 @@ GameApp::~GameApp()
 
 bool GameApp::IsPaused() const { return m_pWindowHandler && m_pWindowHandler->IsPaused(); }
 
+bool GameApp::ResetDevice()
+{
+    if (m_pWindowHandler) m_pWindowHandler->ResetDevice();
+    return true;
+}
+
 std::string GameApp::GetLocalizationPath(const std::string& language) const
 {
     return "localization/" + language + ".bin";

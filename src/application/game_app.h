@@ -16,6 +16,10 @@ public:
     GameRMS* GetRMS() const { return m_pRMS; }
     // The paused flag of the window handler; false while there is none.
     bool IsPaused() const;
+    // The window handler's device reset; asked for by the game flow when the
+    // current screen could not be drawn. Always true, as the next frame
+    // tries again whatever the reset did.
+    virtual bool ResetDevice();
 
     // The string table of a language: "localization/" + name + ".bin".
     virtual std::string GetLocalizationPath(const std::string& language) const;

@@ -9,6 +9,7 @@
 #include "application/game_script.h"
 #include "audio/audio.h"
 #include "bones/biped_anim_manager.h"
+#include "gameflow/game_flow_manager.h"
 #include "math/ramp.h"
 #include "math/vector.h"
 #include "script/file_list.h"
@@ -92,7 +93,7 @@ void GameScript::RegisterLua(lua_State* L)
 
     audio::Audio::RegisterLua(L);
 
-    // Here follows, with its subsystem: the game-flow manager.
+    gameflow::GameFlowManager::RegisterLua(L);
 
     vfs::Archive::RegisterLua(L);
 }

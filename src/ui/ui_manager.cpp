@@ -1,8 +1,12 @@
 #include "ui/ui_manager.h"
 
+#include <algorithm>
+
 #include "audio/audio_set.h"
+#include "console/console.h"
 #include "flash/flash_driver.h"
 #include "ui/sprite_set.h"
+#include "ui/ui_widget.h"
 
 namespace ui {
 
@@ -30,6 +34,11 @@ void UIManager::SetLoadingCallback(LoadingCallback pFunction, void* pUser)
 void UIManager::RunLoadingCallback()
 {
     if (m_pLoadingCallback) m_pLoadingCallback(m_pLoadingUser);
+}
+
+void UIManager::Tick(float)
+{
+    // The manager holds no panels yet; they and the tooltip tick here.
 }
 
 UIManager::~UIManager()
@@ -66,5 +75,71 @@ void UIManager::RestoreDevice()
 void UIManager::ReloadLocalizedImages() { SpriteSet::Instance().DropLocalizedTextures(); }
 
 void UIManager::RefreshFonts() {}
+
+void UIManager::AddPanelWidget(UIWidget* widget)
+{
+    if (!widget || std::find(m_Panels.begin(), m_Panels.end(), widget) != m_Panels.end()) return;
+    m_Panels.push_back(widget);
+}
+
+bool UIManager::RemovePanel(UIWidget* widget, bool deleteWidget)
+{
+    for (auto it = m_Panels.rbegin(); it != m_Panels.rend(); ++it) {
+        if (*it != widget) continue;
+        m_Panels.erase(std::next(it).base());
+        if (deleteWidget) delete widget;
+        return true;
+    }
+    return false;
+}
+
+UIWidget* UIManager::GetPanel(const std::string& name) const
+{
+    for (UIWidget* panel : m_Panels)
+        if (panel->GetWidgetByName(name) == panel) return panel;
+    return nullptr;
+}
+
+void UIManager::SetFocus(UIWidget* widget)
+{
+    if (widget == m_pFocus) return;
+    m_pEditText = nullptr;
+    m_pFocus = widget;
+}
+
+void UIManager::SetEditWidget(UIWidget* widget)
+{
+    if (widget && widget->GetCanEdit()) {
+        m_pFocus = widget;
+        m_pDragTarget = nullptr;
+        m_pEditText = &widget->GetTextObject();
+        widget->SelectAllText();
+        return;
+    }
+    m_pFocus = nullptr;
+    m_pDragTarget = nullptr;
+    m_pEditText = nullptr;
+}
+
+void UIManager::SetDragTarget(UIWidget* widget)
+{
+    if (m_pDragTarget && widget == m_pDragTarget) return;
+    m_pDragTarget = widget;
+    if (widget) m_DragStart = widget->GetPosition();
+}
+
+// The manager keeps plain pointers to widgets it does not own; a widget that
+// goes away takes itself out of all of them.
+void UIManager::ForgetWidget(UIWidget* widget)
+{
+    if (!widget) return;
+    if (m_pFocus == widget) m_pFocus = nullptr;
+    if (m_pKeyFocus == widget) m_pKeyFocus = nullptr;
+    if (m_pDragTarget == widget) m_pDragTarget = nullptr;
+    if (m_pEditText && m_pEditText == &widget->GetTextObject()) m_pEditText = nullptr;
+    m_Panels.erase(std::remove(m_Panels.begin(), m_Panels.end(), widget), m_Panels.end());
+}
+
+void UIManager::ExecuteScript(const std::string& text) { console::GetConsole().Execute(text); }
 
 }  // namespace ui

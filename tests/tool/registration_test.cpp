@@ -66,6 +66,8 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
         "ConvertAnimations",
         "FileList", "SearchDir",
         "Audio",
+        "GameFlowManager", "GoState", "JumpState", "GetCurrentState", "GetLastState", "DelayScript",
+        "SetTransitionEffect",
         "Archive", "CreateArchive",
     };
     EXPECT_EQ(added, expected);
