@@ -19,11 +19,11 @@
 #include <stb_image_write.h>
 #include <zlib.h>
 
-#include "avi_writer.h"
+#include "support/avi_writer.h"
 #include "bones/biped_anim_manager.h"
 #include "lang/bcol_writer.h"
 #include "num/crc32.h"
-#include "swf_writer.h"
+#include "support/swf_writer.h"
 #include "ui/sprite_set.h"
 #include "util/file_io.h"
 #include "util/log.h"
