@@ -179,12 +179,6 @@ std::unique_ptr<bones::BipedAnimation> MakeAnimation(const std::string& name, in
     return pAnimation;
 }
 
-Bytes ReadBack(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Binary animations and a pack of them, from the writer the converter uses.
 void AnimationSeeds()
 {
