@@ -77,7 +77,22 @@ int32_t TimeAndDate::LocalDayFromTimeStamp(int64_t timeStamp)
     return static_cast<int32_t>(DaysFromCivil(local.tm_year + 1900LL, local.tm_mon + 1, local.tm_mday));
 }
 
-int32_t TimeAndDate::Today() { return LocalDayFromTimeStamp(static_cast<int64_t>(std::time(nullptr))); }
+namespace {
+bool g_TodayFixed = false;
+int32_t g_FixedToday = 0;
+}  // namespace
+
+int32_t TimeAndDate::Today()
+{
+    if (g_TodayFixed) return g_FixedToday;
+    return LocalDayFromTimeStamp(static_cast<int64_t>(std::time(nullptr)));
+}
+
+void TimeAndDate::FixToday(bool fixed, int32_t day)
+{
+    g_TodayFixed = fixed;
+    g_FixedToday = day;
+}
 
 void TimeAndDate::PrevWeekDay(int& weekDay)
 {

@@ -12,6 +12,8 @@ public:
     static int32_t LocalDayFromTimeStamp(int64_t timeStamp);
     static int64_t DayToTimeStamp(int32_t day) { return static_cast<int64_t>(day) * 86400 + 10; }
     static int32_t Today();
+    // Holds Today at a given day (tests, replays); false returns it to the clock.
+    static void FixToday(bool fixed, int32_t day = 0);
 
     // Week-day indices run 0..6, from Sunday or from Monday by the flag.
     static void PrevWeekDay(int& weekDay);
