@@ -5,6 +5,7 @@
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
 #include "script/write_lua.h"
+#include "ui/ui_calendar.h"
 #include "ui/ui_drag_widget.h"
 #include "ui/ui_flex_effect.h"
 #include "ui/ui_graph.h"
@@ -47,6 +48,7 @@ const FactoryEntry FACTORY[] = {
     {"flexeffect", &Make<UIFlexEffect>},
     {"polyline", &Make<UIPolyLine>},
     {"graph", &Make<UIGraph>},
+    {"calendar", &Make<UICalendar>},
 };
 
 }  // namespace
