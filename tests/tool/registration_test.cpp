@@ -74,6 +74,7 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
         "ConvertAnimations",
         "FileList", "SearchDir",
         "Widget", "UIManager", "GetUIMan",
+        "PartGroup", "Part2D",
         "Audio",
         "GameFlowManager", "GoState", "JumpState", "GetCurrentState", "GetLastState", "DelayScript",
         "SetTransitionEffect",
