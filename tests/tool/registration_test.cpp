@@ -76,7 +76,7 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
         "Widget", "UIManager", "GetUIMan",
         "PartGroup", "Part2D",
         "Audio",
-        "GameFlowManager", "GoState", "JumpState", "GetCurrentState", "GetLastState", "DelayScript",
+        "GameFlowManager", "AddGameScreen", "GoState", "JumpState", "GetCurrentState", "GetLastState", "DelayScript",
         "SetTransitionEffect",
         "Archive", "CreateArchive",
     };
