@@ -74,8 +74,9 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
         "ConvertAnimations",
         "FileList", "SearchDir",
         "Widget", "BipedWidget", "UIManager", "GetUIMan",
+        "PartGroup", "Part2D",
         "Audio",
-        "GameFlowManager", "GoState", "JumpState", "GetCurrentState", "GetLastState", "DelayScript",
+        "GameFlowManager", "AddGameScreen", "GoState", "JumpState", "GetCurrentState", "GetLastState", "DelayScript",
         "SetTransitionEffect",
         "Archive", "CreateArchive",
     };
