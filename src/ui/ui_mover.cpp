@@ -43,14 +43,14 @@ void UIMover::OnFinish()
 {
     if (m_Stopped) return;
     if (m_RemoveWhenDone) m_Finished = true;
-    if (!m_FinishScript.empty()) {
-        // The widget does not delete a mover while its script runs, so a
-        // widget tick reached from inside the script leaves this one alone.
-        m_InScript = true;
-        GetUIMan().ExecuteScript(m_FinishScript);
-        m_InScript = false;
-    }
+    // The widget deletes no mover that is inside its finish script or
+    // callback: a tick reached from the script, or DeleteMover(s) called by
+    // either, stops it instead, and the widget's next tick deletes it once
+    // this call has returned.
+    m_InScript = true;
+    if (!m_FinishScript.empty()) GetUIMan().ExecuteScript(m_FinishScript);
     if (m_FinishCallback.IsBound()) m_FinishCallback(this);
+    m_InScript = false;
 }
 
 void UIMover::Stop()

@@ -42,6 +42,7 @@ public:
     const std::string& GetFinishScript() const { return m_FinishScript; }
 
     bool IsFinished() const { return m_Finished; }
+    // True while the finish script or the finish callback runs.
     bool IsInScript() const { return m_InScript; }
     bool IsStopped() const { return m_Stopped; }
     bool IsInstant() const { return m_Instant; }

@@ -144,10 +144,18 @@ bool UIWidget::IsInside(const math::Vec2& pos)
 {
     if (pos.x < m_Pos.x || pos.x > m_Pos.x + m_Size.x || pos.y < m_Pos.y || pos.y > m_Pos.y + m_Size.y) return false;
     if (!m_UseMask) return true;
-    const UISprite& image = m_Images[m_CurrentState];
-    if (image.IsLoaded() && image.GetMask()) return image.IsInsideMask(pos);
-    const UISprite& off = m_Images[WS_MOUSE_OFF];
-    if (m_CurrentState != WS_MOUSE_OFF && off.IsLoaded() && off.GetMask()) return off.IsInsideMask(pos);
+    // The image is placed on the widget first: a widget moved or resized
+    // since it was last drawn is tested where it is now.
+    UISprite& image = m_Images[m_CurrentState];
+    if (image.IsLoaded() && image.GetMask()) {
+        image.SetRect(m_Pos, m_Size, m_Rotation, m_Scale, m_Color);
+        return image.IsInsideMask(pos);
+    }
+    UISprite& off = m_Images[WS_MOUSE_OFF];
+    if (m_CurrentState != WS_MOUSE_OFF && off.IsLoaded() && off.GetMask()) {
+        off.SetRect(m_Pos, m_Size, m_Rotation, m_Scale, m_Color);
+        return off.IsInsideMask(pos);
+    }
     return true;
 }
 
@@ -201,12 +209,14 @@ bool UIWidget::OnDrag(const math::Vec2& start, const math::Vec2& pos)
     if (!m_IsActive || !m_IsVisible) return false;
     if (m_pUIMan) {
         if (m_CanDrag && (IsInside(start) || m_pUIMan->GetDragTarget() == this)) {
+            // The drag starts where the widget stood before this first
+            // step, so a drop nobody takes puts it back there.
+            m_pUIMan->SetDragTarget(this);
             // The cursor sits at a tenth of the size from the corner.
             math::Vec2 offset(pos.x - 0.1f * m_Size.x, pos.y - 0.1f * m_Size.y);
             if (m_pParent) offset = math::Vec2(offset.x - m_pParent->m_Pos.x, offset.y - m_pParent->m_Pos.y);
             SetPosition(offset);
             m_pUIMan->SetFocus(this);
-            m_pUIMan->SetDragTarget(this);
             return true;
         }
         if (!m_pUIMan->GetDragTarget()) m_pUIMan->SetFocus(this);
