@@ -212,8 +212,12 @@ bool UIDropDown::OnMouseUp(const math::Vec2& pos, int button)
 {
     if (!m_IsActive || !m_IsVisible || !IsInside(pos)) return false;
     if (m_Open) {
+        // A row answers over the rectangle the last render gave its text,
+        // not from where its glyphs start: a row's text is centred in its
+        // height, and from there the upper part of each row would choose
+        // the row above.
         for (size_t i = 0; i < m_Options.size(); ++i) {
-            if (Within(pos, m_Options[i]->GetTextPos(), m_Size)) {
+            if (Within(pos, m_Options[i]->GetAreaPos(), m_Size)) {
                 m_Open = false;
                 SetCurrentOption(static_cast<int>(i), true);
                 return true;
