@@ -6,6 +6,7 @@
 #include "gameflow/transition_kinds.h"
 #include "graphics/graphics_util.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
 #include "util/log.h"
 
 namespace gameflow {
@@ -154,6 +155,52 @@ void TransitionManager::BindImage()
         m_Image.BindTexture();
     else
         graphics->SetTexture(0, nullptr);
+}
+
+bool TransitionManager::RegisterWidgetTransition(ui::UIWidget* widget, const std::string& targetState,
+                                                 const std::string& secondText,
+                                                 const TransitionCallback& clickCallback,
+                                                 const TransitionCallback& transitionCallback)
+{
+    if (!widget) return false;
+    for (const WidgetTransition& registered : m_WidgetTransitions) {
+        if (registered.m_pWidget == widget) {
+            LOG_MSG(util::MSG_ERROR) << "There's already a transition state registered for " << widget->GetName();
+            return false;
+        }
+    }
+    WidgetTransition registration;
+    registration.m_TargetState = targetState;
+    registration.m_SecondText = secondText;
+    registration.m_pWidget = widget;
+    registration.m_ClickCallback = clickCallback;
+    registration.m_TransitionCallback = transitionCallback;
+    m_WidgetTransitions.push_back(registration);
+    widget->SetClickCallback(ui::WidgetEventCallback(this, &TransitionManager::OnWidgetClicked));
+    return true;
+}
+
+void TransitionManager::OnWidgetClicked(int, ui::UIWidget* widget)
+{
+    for (const WidgetTransition& registered : m_WidgetTransitions) {
+        if (registered.m_pWidget != widget) continue;
+        // A copy: the click callback may register further widgets.
+        const WidgetTransition registration = registered;
+        if (registration.m_ClickCallback.IsBound()) registration.m_ClickCallback(nullptr);
+        GameFlowManager::Instance().StartTransition("", registration.m_TargetState, "",
+                                                    registration.m_TransitionCallback);
+        return;
+    }
+}
+
+void TransitionManager::UnregisterWidget(ui::UIWidget* widget)
+{
+    for (size_t i = 0; i < m_WidgetTransitions.size(); ++i) {
+        if (m_WidgetTransitions[i].m_pWidget == widget) {
+            m_WidgetTransitions.erase(m_WidgetTransitions.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
 }
 
 void TransitionManager::ClearOutTransition()

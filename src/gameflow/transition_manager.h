@@ -8,6 +8,10 @@
 #include "num/named_set.h"
 #include "ui/ui_sprite.h"
 
+namespace ui {
+class UIWidget;
+}
+
 namespace gameflow {
 
 // Runs screen transitions: a run covers the screen with an out transition,
@@ -21,6 +25,15 @@ public:
     struct TransitionCreator {
         std::string m_Name;
         CreateFunction m_pCreate = nullptr;
+    };
+    // A widget whose click starts a run to a state. The second text is kept
+    // for the game; the run does not use it.
+    struct WidgetTransition {
+        std::string m_TargetState;
+        std::string m_SecondText;
+        ui::UIWidget* m_pWidget = nullptr;
+        TransitionCallback m_ClickCallback;
+        TransitionCallback m_TransitionCallback;
     };
 
     // Registers the seven kinds: "xwipe", "circle", "grid", "roll", "iris",
@@ -45,6 +58,19 @@ public:
     bool IsRunning() const { return m_pOutTransition || m_pInTransition; }
     // Binds the transition image on stage 0, or no texture while there is none.
     void BindImage();
+
+    // A click on the widget calls the click callback (with no transition)
+    // and starts a run of a random kind to the target state, whose out
+    // transition calls the transition callback. False, with an error, for a
+    // widget registered already; a null widget registers nothing.
+    bool RegisterWidgetTransition(ui::UIWidget* widget, const std::string& targetState, const std::string& secondText,
+                                  const TransitionCallback& clickCallback,
+                                  const TransitionCallback& transitionCallback);
+    // The click callback given to registered widgets.
+    void OnWidgetClicked(int event, ui::UIWidget* widget);
+    // Forgets the widget's registration; for a widget about to be deleted.
+    void UnregisterWidget(ui::UIWidget* widget);
+    const std::vector<WidgetTransition>& GetWidgetTransitions() const { return m_WidgetTransitions; }
 
     void ClearOutTransition();
     void ClearInTransition();
@@ -84,6 +110,7 @@ private:
     GameTransition* m_pOutTransition = nullptr;
     GameTransition* m_pInTransition = nullptr;
     std::string m_TargetState;
+    std::vector<WidgetTransition> m_WidgetTransitions;
     ui::UISprite m_Image;
     math::Vec2 m_UV0;
     math::Vec2 m_UV1;

@@ -41,7 +41,7 @@ public:
     // The image of the caret and of the selection box.
     static const char* const CARET_IMAGE;
     // Key presses clamp the selection to this index range first.
-    static const int32_t MAX_INDEX = 1024;
+    static constexpr int32_t MAX_INDEX = 1024;
 
     UIText();
     // A copy shares no caret image: it makes its own when it first needs one.

@@ -71,6 +71,9 @@ UIWidget::~UIWidget()
     // A widget deleted directly while still listed must not stay behind as
     // a dangling entry of its parent's list.
     if (m_pContainer) m_pContainer->RemoveElementByKey(m_pContainer->GetKey(m_Name), false);
+    // Likewise a queued widget deleted by someone else before the end of the frame.
+    std::vector<UIWidget*>& pending = PendingDeletes();
+    pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
     if (m_pUIMan) m_pUIMan->ForgetWidget(this);
     ClearList();
     for (UIMover* mover : m_Movers) delete mover;

@@ -12,6 +12,8 @@
 
 #include "flow_fixture.h"
 #include "gameflow/transition_kinds.h"
+#include "gameflow/ui_popup_manager.h"
+#include "ui/ui_widget.h"
 
 namespace {
 
@@ -293,6 +295,69 @@ TEST_F(Transitions, GoBackStartsARandomRunToTheBackState)
     EXPECT_EQ(Manager().GetTargetState(), "b");
     EXPECT_TRUE(Manager().GetOutTransition()->GetScript().empty());
     EXPECT_FALSE(Manager().GetOutTransition()->GetCallback().IsBound());
+}
+
+int g_ClickRuns = 0;
+void RecordClick(GameTransition* transition)
+{
+    g_Called.push_back(transition);
+    // The run starts after the click callback.
+    g_ClickRuns += gameflow::GameFlowManager::Instance().GetTransitionManager().IsRunning();
+}
+
+TEST_F(Transitions, ClickingARegisteredWidgetStartsARandomRunToItsTarget)
+{
+    StartWithA();
+    ui::UIWidget button(nullptr, "Credits");
+    ui::UIWidget other(nullptr, "Other");
+    g_ClickRuns = 0;
+    EXPECT_TRUE(Manager().RegisterWidgetTransition(&button, "b", "", TransitionCallback(&RecordClick),
+                                                   TransitionCallback(&RecordCallback)));
+    EXPECT_FALSE(Manager().RegisterWidgetTransition(&button, "c", "", TransitionCallback(), TransitionCallback()));
+    EXPECT_TRUE(Logged("There's already a transition state registered for Credits", "MSG_ERROR"));
+    EXPECT_FALSE(Manager().RegisterWidgetTransition(nullptr, "c", "", TransitionCallback(), TransitionCallback()));
+    EXPECT_EQ(Manager().GetWidgetTransitions().size(), 1u);
+
+    EXPECT_FALSE(other.FireEvent(ui::WE_LMB_RELEASE));
+    EXPECT_FALSE(Manager().IsRunning());
+    EXPECT_TRUE(button.FireEvent(ui::WE_LMB_RELEASE));
+    EXPECT_EQ(g_Called, std::vector<GameTransition*>{nullptr});
+    EXPECT_EQ(g_ClickRuns, 0);
+    ASSERT_TRUE(Manager().IsRunning());
+    EXPECT_EQ(Manager().GetTargetState(), "b");
+    GameTransition* out = Manager().GetOutTransition();
+    EXPECT_TRUE(out->GetScript().empty());
+    Update(0.25f, 4);
+    // The transition callback came with the run's out transition.
+    EXPECT_EQ(g_Called, (std::vector<GameTransition*>{nullptr, out}));
+    EXPECT_EQ(Flow().GetPendingState(), Flow().GetElement("b"));
+
+    Manager().UnregisterWidget(&button);
+    EXPECT_TRUE(Manager().GetWidgetTransitions().empty());
+}
+
+int g_PopupClicks = 0;
+void RecordPopupClick(gameflow::UIPopup* popup) { g_PopupClicks += popup == nullptr; }
+
+TEST_F(Transitions, ClickingAWidgetBoundToAPopupCallsItsClickCallback)
+{
+    gameflow::UIPopupManager& popups = gameflow::UIPopupManager::Instance();
+    ui::UIWidget button(nullptr, "Settings");
+    g_PopupClicks = 0;
+    popups.RegisterWidgetPopup(&button, "settings", gameflow::PopupCallback(&RecordPopupClick),
+                               gameflow::PopupCallback());
+    popups.RegisterWidgetPopup(&button, "other", gameflow::PopupCallback(), gameflow::PopupCallback());
+    EXPECT_TRUE(Logged("There's already a popup registered for Settings", "MSG_ERROR"));
+    popups.RegisterWidgetPopup(nullptr, "other", gameflow::PopupCallback(), gameflow::PopupCallback());
+    int mine = 0;
+    for (const auto& registration : popups.GetWidgetPopups()) mine += registration.m_pWidget == &button;
+    EXPECT_EQ(mine, 1);
+    EXPECT_TRUE(button.FireEvent(ui::WE_LMB_RELEASE));
+    EXPECT_EQ(g_PopupClicks, 1);
+    // No popup of that name exists: showing it changes nothing and says nothing.
+    EXPECT_FALSE(logcap::Has("Unable to find popup"));
+    popups.UnregisterWidget(&button);
+    EXPECT_TRUE(popups.GetWidgetPopups().empty());
 }
 
 }  // namespace

@@ -190,4 +190,32 @@ TEST_F(ManagerRender, TipsPanelAndDragTargetDrawAboveThePanels)
     ui::GetUIMan().SetDragTarget(nullptr);
 }
 
+// The scene behind the UI asks before it acts on a click: only something
+// drawn that takes clicks (a script, or block-all) captures the point.
+TEST_F(ManagerRender, PointTestsSeeOnlyWhatIsDrawn)
+{
+    ASSERT_NE(Load("mr/pt.ui", R"(Panel = { Name = 'Points', Pos = { 0.0, 0.0 }, Size = { 1, 1 }, Children = {
+        { Name = 'Button', Pos = { 0.1, 0.1 }, Size = { 0.2, 0.2 }, MouseOff = 'mr/red.png', lmb_click = "x = 1" },
+        { Name = 'Picture', Pos = { 0.5, 0.1 }, Size = { 0.2, 0.2 }, MouseOff = 'mr/green.png' },
+        { Name = 'Wall', Pos = { 0.1, 0.5 }, Size = { 0.2, 0.2 }, MouseOff = 'mr/blue.png', BlockAll = 1 },
+        { Name = 'Bare', Pos = { 0.5, 0.5 }, Size = { 0.2, 0.2 }, lmb_click = "x = 2" } } })"),
+              nullptr);
+    ui::UIManager& man = ui::GetUIMan();
+    struct PointCase {
+        float x, y;
+        bool captures, visual;
+    };
+    for (const PointCase& c : {PointCase{0.2f, 0.2f, true, true}, PointCase{0.6f, 0.2f, false, true},
+                               PointCase{0.2f, 0.6f, true, true}, PointCase{0.6f, 0.6f, false, false},
+                               PointCase{0.9f, 0.9f, false, false}}) {
+        EXPECT_EQ(man.CapturesPoint(math::Vec2(c.x, c.y)), c.captures) << c.x << "," << c.y;
+        EXPECT_EQ(man.IsPointOverVisual(math::Vec2(c.x, c.y)), c.visual) << c.x << "," << c.y;
+    }
+    man.SetEnabled(false);
+    EXPECT_FALSE(man.CapturesPoint(math::Vec2(0.2f, 0.2f)));
+    man.SetEnabled(true);
+    man.GetPanel("Points")->SetIsActive(false);
+    EXPECT_FALSE(man.CapturesPoint(math::Vec2(0.2f, 0.2f)));
+}
+
 }  // namespace
