@@ -73,7 +73,7 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
         "FormatCommaNumber",
         "ConvertAnimations",
         "FileList", "SearchDir",
-        "Widget", "UIManager", "GetUIMan",
+        "Widget", "ProgressWidget", "SliderWidget", "VerSliderWidget", "MultiLineWidget", "UIManager", "GetUIMan",
         "Audio",
         "GameFlowManager", "GoState", "JumpState", "GetCurrentState", "GetLastState", "DelayScript",
         "SetTransitionEffect",
