@@ -13,7 +13,8 @@ namespace ui {
 // The widget classes come first, "Widget" before the kinds that derive from
 // it; "UIManager" follows them because its methods hand out widgets, and
 // luabind gives each widget the class registered for its own kind. Each kind
-// adds its builder here, in its place.
+// of the UI adds its builder here, in its place; the kinds above the UI
+// follow them (AddWidgetKind).
 void UIManager::RegisterLua(lua_State* L)
 {
     using namespace luabind;
@@ -25,6 +26,9 @@ void UIManager::RegisterLua(lua_State* L)
     UIDropDown::RegisterLua(L);
     UICheckBox::RegisterLua(L);
     UIMultiLine::RegisterLua(L);
+    for (const WidgetKind& kind : GetUIMan().m_Kinds) {
+        if (kind.m_Builder) kind.m_Builder(L);
+    }
 
     module(L)
     [

@@ -75,7 +75,7 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
         "FileList", "SearchDir",
         "Widget", "ProgressWidget", "SliderWidget", "VerSliderWidget", "MultiLineWidget", "UIManager", "GetUIMan",
         "Audio",
-        "GameFlowManager", "GoState", "JumpState", "GetCurrentState", "GetLastState", "DelayScript",
+        "GameFlowManager", "AddGameScreen", "GoState", "JumpState", "GetCurrentState", "GetLastState", "DelayScript",
         "SetTransitionEffect",
         "Archive", "CreateArchive",
     };
