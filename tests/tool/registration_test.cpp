@@ -74,6 +74,7 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
         "ConvertAnimations",
         "FileList", "SearchDir",
         "Widget", "ProgressWidget", "SliderWidget", "VerSliderWidget", "MultiLineWidget", "UIManager", "GetUIMan",
+        "PartGroup", "Part2D",
         "Audio",
         "GameFlowManager", "AddGameScreen", "GoState", "JumpState", "GetCurrentState", "GetLastState", "DelayScript",
         "SetTransitionEffect",
