@@ -73,7 +73,7 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
         "FormatCommaNumber",
         "ConvertAnimations",
         "FileList", "SearchDir",
-        "Widget", "UIManager", "GetUIMan",
+        "Widget", "ProgressWidget", "SliderWidget", "VerSliderWidget", "MultiLineWidget", "UIManager", "GetUIMan",
         "PartGroup", "Part2D",
         "Audio",
         "GameFlowManager", "AddGameScreen", "GoState", "JumpState", "GetCurrentState", "GetLastState", "DelayScript",
