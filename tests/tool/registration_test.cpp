@@ -73,7 +73,7 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
         "FormatCommaNumber",
         "ConvertAnimations",
         "FileList", "SearchDir",
-        "Widget", "BipedWidget", "UIManager", "GetUIMan",
+        "Widget", "ProgressWidget", "SliderWidget", "VerSliderWidget", "MultiLineWidget", "BipedWidget", "UIManager", "GetUIMan",
         "PartGroup", "Part2D",
         "Audio",
         "GameFlowManager", "AddGameScreen", "GoState", "JumpState", "GetCurrentState", "GetLastState", "DelayScript",
