@@ -9,9 +9,11 @@
 #include "application/game_script.h"
 #include "audio/audio.h"
 #include "bones/biped_anim_manager.h"
+#include "bones/biped_widget.h"
 #include "gameflow/game_flow_manager.h"
 #include "math/ramp.h"
 #include "math/vector.h"
+#include "part2d/part2d.h"
 #include "script/file_list.h"
 #include "ui/ui_manager.h"
 #include "vfs/archive.h"
@@ -92,7 +94,13 @@ void GameScript::RegisterLua(lua_State* L)
 
     script::FileList::RegisterLua(L);
 
+    // The biped widget lives with the bones, above the UI; it joins the
+    // manager's factory and registration before the manager registers.
+    ui::UIBipedWidget::AddToUIManager();
     ui::UIManager::RegisterLua(L);
+    // The particle classes come with the widget classes: scripts of the
+    // particle widget reach its system and groups through them.
+    part2d::Part2D::RegisterLua(L);
 
     audio::Audio::RegisterLua(L);
 

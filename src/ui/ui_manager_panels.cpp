@@ -6,11 +6,16 @@
 #include "script/scripthelper.h"
 #include "script/write_lua.h"
 #include "ui/ui_calendar.h"
+#include "ui/ui_checkbox.h"
 #include "ui/ui_drag_widget.h"
+#include "ui/ui_dropdown.h"
 #include "ui/ui_flex_effect.h"
 #include "ui/ui_graph.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_multiline.h"
 #include "ui/ui_poly_line.h"
+#include "ui/ui_progress.h"
+#include "ui/ui_slider.h"
 #include "ui/ui_widget.h"
 #include "util/log.h"
 
@@ -44,6 +49,12 @@ UIWidget* Make(UIWidget* parent)
 // own entry. Any other text makes a plain widget.
 const FactoryEntry FACTORY[] = {
     {"widget", &Make<UIWidget>},
+    {"slider", &Make<UISlider>},
+    {"verslider", &Make<UIVerSlider>},
+    {"progress", &Make<UIProgress>},
+    {"dropdown", &Make<UIDropDown>},
+    {"checkbox", &Make<UICheckBox>},
+    {"multiline", &Make<UIMultiLine>},
     {"drag", &Make<UIDragWidget>},
     {"flexeffect", &Make<UIFlexEffect>},
     {"polyline", &Make<UIPolyLine>},

@@ -73,9 +73,10 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
         "FormatCommaNumber",
         "ConvertAnimations",
         "FileList", "SearchDir",
-        "Widget", "GraphWidget", "UIManager", "GetUIMan",
+        "Widget", "GraphWidget", "ProgressWidget", "SliderWidget", "VerSliderWidget", "MultiLineWidget", "BipedWidget", "UIManager", "GetUIMan",
+        "PartGroup", "Part2D",
         "Audio",
-        "GameFlowManager", "GoState", "JumpState", "GetCurrentState", "GetLastState", "DelayScript",
+        "GameFlowManager", "AddGameScreen", "GoState", "JumpState", "GetCurrentState", "GetLastState", "DelayScript",
         "SetTransitionEffect",
         "Archive", "CreateArchive",
     };
