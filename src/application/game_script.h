@@ -29,6 +29,14 @@ GameScript* GetScript();
 void ShortenPath(std::string& path);
 
 namespace script {
+// String tables. A bare language name ("german") names the application's
+// table of that language, so it needs an application; a path ("x/y.bin")
+// loads as it is. After a successful load the UI texts are laid out again.
+bool LoadLanguage(const std::string& nameOrPath);
+// The application's default language: its table is loaded and its name
+// answered; "" and an error line without an application.
+std::string LoadDefaultLanguage();
+
 // The script functions that need no application, device or window.
 std::string FormatCommaNumber(int value);
 // Asks the device for a screenshot at the end of the next frame; without a

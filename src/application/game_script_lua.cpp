@@ -13,6 +13,7 @@
 #include "math/ramp.h"
 #include "math/vector.h"
 #include "script/file_list.h"
+#include "ui/ui_manager.h"
 #include "vfs/archive.h"
 
 namespace {
@@ -65,6 +66,8 @@ void GameScript::RegisterLua(lua_State* L)
     // places, with their subsystems.
     module(L)
     [
+        def("LoadLanguage", &script::LoadLanguage),
+        def("LoadDefaultLanguage", &script::LoadDefaultLanguage),
         def("CreateFont", &script::CreateFont),
         def("ResizeFont", &script::ResizeFont),
         def("SetFontBorder", &script::SetFontBorder),
@@ -74,6 +77,7 @@ void GameScript::RegisterLua(lua_State* L)
         def("ReloadImages", &script::ReloadImages),
         def("ForceSave", &script::ForceSave),
         def("StartPlayTestSound", &script::StartPlayTestSound),
+        def("SetLocale", &script::SetLocale),
         def("ResetFonts", &script::ResetFonts)
     ];
     // The last two of the block are plain C functions: they raise Lua errors
@@ -88,8 +92,7 @@ void GameScript::RegisterLua(lua_State* L)
 
     script::FileList::RegisterLua(L);
 
-    // Here follows, with its subsystem: the UI manager with the widget
-    // classes and the movers.
+    ui::UIManager::RegisterLua(L);
 
     audio::Audio::RegisterLua(L);
 

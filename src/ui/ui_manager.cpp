@@ -5,10 +5,24 @@
 #include "audio/audio_set.h"
 #include "console/console.h"
 #include "flash/flash_driver.h"
+#include "font/font_manager.h"
+#include "ui/replace_word_table.h"
 #include "ui/sprite_set.h"
+#include "ui/ui_text.h"
 #include "ui/ui_widget.h"
+#include "util/profiler.h"
+#include "win32/crt.h"
 
 namespace ui {
+
+namespace {
+
+// Multi-line text widgets read it; one switch for the whole program.
+bool s_ForceLeftAlign = false;
+
+void RunManagerLoading(void* pManager) { static_cast<UIManager*>(pManager)->RunLoadingCallback(); }
+
+}  // namespace
 
 UIManager& GetUIMan()
 {
@@ -16,11 +30,270 @@ UIManager& GetUIMan()
     return s_Manager;
 }
 
-namespace {
+UIManager::UIManager()
+{
+    // No sprite named "Cursor" and no extension: the image stays empty,
+    // silently, until a game's sprite set provides one.
+    SetCursor("Cursor", math::Vec2(0.02f, 0.02f), math::Vec2(0.0f, 0.0f));
+}
 
-void RunManagerLoading(void* pManager) { static_cast<UIManager*>(pManager)->RunLoadingCallback(); }
+UIManager::~UIManager()
+{
+    if (m_pLoadingCallback) audio::AudioSet::SetLoadingHook(nullptr, nullptr);
+    Shutdown();
+}
 
-}  // namespace
+void UIManager::Shutdown()
+{
+    ClearPanels();
+    ShutdownFlash();
+}
+
+// ---------------------------------------------------------------------------
+// Panel list
+
+void UIManager::AddPanelWidget(UIWidget* widget)
+{
+    if (!widget || HasPanel(widget)) return;
+    m_Panels.push_back(widget);
+}
+
+UIWidget* UIManager::CreatePanel(const std::string& name)
+{
+    UIWidget* panel = new UIWidget(nullptr, name);
+    AddPanelWidget(panel);
+    return panel;
+}
+
+bool UIManager::HasPanel(const UIWidget* widget) const
+{
+    return widget && std::find(m_Panels.begin(), m_Panels.end(), widget) != m_Panels.end();
+}
+
+UIWidget* UIManager::GetPanel(const std::string& name) const
+{
+    for (UIWidget* panel : m_Panels) {
+        if (_stricmp(panel->GetName().c_str(), name.c_str()) == 0) return panel;
+    }
+    return nullptr;
+}
+
+UIWidget* UIManager::GetWidget(const std::string& name) const
+{
+    for (UIWidget* panel : m_Panels) {
+        if (UIWidget* found = panel->GetWidgetByName(name)) return found;
+    }
+    return nullptr;
+}
+
+bool UIManager::RemovePanel(UIWidget* widget, bool deleteIt)
+{
+    auto it = std::find(m_Panels.begin(), m_Panels.end(), widget);
+    if (it == m_Panels.end()) return false;
+    m_Panels.erase(it);
+    if (deleteIt) UIWidget::DeleteLater(widget);
+    return true;
+}
+
+bool UIManager::DeleteWidget(UIWidget* widget)
+{
+    if (!widget) return false;
+    if (UIWidget* parent = widget->GetParent())
+        parent->DeleteChild(widget, true);
+    else
+        RemovePanel(widget, true);
+    return true;
+}
+
+void UIManager::ForgetWidget(UIWidget* widget)
+{
+    if (!widget) return;
+    if (m_pFocus == widget) m_pFocus = nullptr;
+    if (m_pKeyFocus == widget) m_pKeyFocus = nullptr;
+    if (m_pDragTarget == widget) m_pDragTarget = nullptr;
+    if (m_pOpenDropDown == widget) m_pOpenDropDown = nullptr;
+    if (m_pCurTip == widget) m_pCurTip = nullptr;
+    if (m_pTipsPanel == widget) m_pTipsPanel = nullptr;
+    if (m_pEditText && m_pEditText == &widget->GetTextObject()) m_pEditText = nullptr;
+    m_Panels.erase(std::remove(m_Panels.begin(), m_Panels.end(), widget), m_Panels.end());
+}
+
+void UIManager::ClearPanels()
+{
+    std::vector<UIWidget*> panels;
+    panels.swap(m_Panels);
+    for (UIWidget* panel : panels) UIWidget::DeleteLater(panel);
+    if (m_pTipsPanel) UIWidget::DeleteLater(m_pTipsPanel);
+    m_pTipsPanel = nullptr;
+    m_pCurTip = nullptr;
+    UIWidget::DestroyPendingWidgets();
+}
+
+void UIManager::SetTipsPanel(UIWidget* panel)
+{
+    if (m_pTipsPanel) {
+        m_pCurTip = nullptr;
+        UIWidget::DeleteLater(m_pTipsPanel);
+    }
+    m_pTipsPanel = panel;
+}
+
+void UIManager::PushPanelToFront(UIWidget* widget)
+{
+    auto it = std::find(m_Panels.begin(), m_Panels.end(), widget);
+    if (!widget || it == m_Panels.end()) return;
+    m_Panels.erase(it);
+    m_Panels.push_back(widget);
+}
+
+void UIManager::PushPanelToBack(UIWidget* widget)
+{
+    auto it = std::find(m_Panels.begin(), m_Panels.end(), widget);
+    if (!widget || it == m_Panels.end()) return;
+    m_Panels.erase(it);
+    m_Panels.insert(m_Panels.begin(), widget);
+}
+
+void UIManager::RefreshActive()
+{
+    std::vector<UIWidget*> visible;
+    std::vector<std::string> files;
+    for (UIWidget* panel : m_Panels) {
+        if (!panel->GetIsVisible()) continue;
+        visible.push_back(panel);
+        files.push_back(panel->GetSourceFile());
+    }
+    for (UIWidget* panel : visible) RemovePanel(panel, true);
+    for (const std::string& file : files) AddPanel(file);
+}
+
+void UIManager::HideAllPanels()
+{
+    for (UIWidget* panel : std::vector<UIWidget*>(m_Panels)) panel->SetIsVisible(false);
+}
+
+void UIManager::UnloadTextures()
+{
+    for (UIWidget* panel : std::vector<UIWidget*>(m_Panels)) panel->UnloadTextures();
+}
+
+bool UIManager::HasActiveAnimation() const
+{
+    for (UIWidget* panel : m_Panels) {
+        if (panel->HasAnimation()) return true;
+    }
+    return false;
+}
+
+std::vector<UIWidget*> UIManager::TopDown() const { return std::vector<UIWidget*>(m_Panels.rbegin(), m_Panels.rend()); }
+
+// ---------------------------------------------------------------------------
+// Frame
+
+void UIManager::Tick(float seconds)
+{
+    {
+        util::ProfileScope scope("UI");
+        if (m_pKeyFocus && !m_pKeyFocus->GetIsActive()) m_pKeyFocus = nullptr;
+        if (!m_pKeyFocus) {
+            for (UIWidget* panel : TopDown()) {
+                if (UIWidget* linked = panel->FindLinkedWidget()) {
+                    m_pKeyFocus = linked;
+                    break;
+                }
+            }
+        }
+        for (UIWidget* panel : TopDown()) {
+            if (StillPanel(panel)) panel->Tick(seconds);
+        }
+        TickTooltip(seconds);
+        if (m_pDragTarget) {
+            FontManager::Instance().Printf(math::Vec2(0.2f, 0.2f), "%.2f, %.2f", m_DragStart.x, m_DragStart.y);
+        }
+    }
+    // Widgets deleted during the frame (by scripts among others) die now,
+    // when no walk is running over them.
+    UIWidget::DestroyPendingWidgets();
+}
+
+void UIManager::Render()
+{
+    if (!m_Enabled) return;
+    m_RenderedPanels = 0;
+    m_RenderedWidgets = 0;
+    util::ProfileScope scope("UI");
+    for (UIWidget* panel : std::vector<UIWidget*>(m_Panels)) {
+        if (!StillPanel(panel) || !panel->GetIsVisible()) continue;
+        panel->Render(false);
+        panel->RenderOverlay();
+        ++m_RenderedPanels;
+    }
+    if (m_pTipsPanel) {
+        m_pTipsPanel->Render(false);
+        m_pTipsPanel->RenderOverlay();
+    }
+    if (m_pDragTarget) m_pDragTarget->Render(true);
+    if (m_ShowCursor) {
+        m_Cursor.SetRect(m_MousePos + m_CursorOffset, m_CursorSize, 0.0f, 1.0f, 0xFFFFFFFF);
+        m_Cursor.Render();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Focus, edit text, drag
+
+void UIManager::SetFocus(UIWidget* widget)
+{
+    if (widget == m_pFocus) return;
+    m_pEditText = nullptr;
+    m_pFocus = widget;
+}
+
+void UIManager::SetEditWidget(UIWidget* widget)
+{
+    if (widget && widget->GetTextObject().IsEditable()) {
+        m_pFocus = widget;
+        m_pDragTarget = nullptr;
+        m_pEditText = &widget->GetTextObject();
+        m_pEditText->SelectAll();
+    } else {
+        m_pFocus = nullptr;
+        m_pDragTarget = nullptr;
+        m_pEditText = nullptr;
+    }
+}
+
+void UIManager::SetDragTarget(UIWidget* widget)
+{
+    if (m_pDragTarget && widget == m_pDragTarget) return;
+    m_pDragTarget = widget;
+    if (widget) m_DragStart = widget->GetPosition();
+}
+
+// ---------------------------------------------------------------------------
+// Settings and services
+
+void UIManager::EnableInput(bool enable)
+{
+    if (enable) {
+        input::KeyboardListener::Enable();
+        input::MouseListener::Enable();
+    } else {
+        input::KeyboardListener::Disable();
+        input::MouseListener::Disable();
+    }
+}
+
+void UIManager::ForceLeftAlign(bool force) { s_ForceLeftAlign = force; }
+
+bool UIManager::IsLeftAlignForced() { return s_ForceLeftAlign; }
+
+void UIManager::SetCursor(const std::string& imageName, const math::Vec2& size, const math::Vec2& offset)
+{
+    m_Cursor.Create(imageName, math::Vec2(0.0f, 0.0f), math::Vec2(1.0f, 1.0f), false);
+    m_CursorSize = size;
+    m_CursorOffset = offset;
+}
 
 void UIManager::SetLoadingCallback(LoadingCallback pFunction, void* pUser)
 {
@@ -36,16 +309,51 @@ void UIManager::RunLoadingCallback()
     if (m_pLoadingCallback) m_pLoadingCallback(m_pLoadingUser);
 }
 
-void UIManager::Tick(float)
+void UIManager::ExecuteScript(const std::string& text) { console::GetConsole().Execute(text); }
+
+void UIManager::AddReplaceWord(const std::string& name, const std::string& value)
 {
-    // The manager holds no panels yet; they and the tooltip tick here.
+    ReplaceWordTable::Instance().AddReplaceWord(name, value);
 }
 
-UIManager::~UIManager()
+void UIManager::RegisterText(UIText* text)
 {
-    if (m_pLoadingCallback) audio::AudioSet::SetLoadingHook(nullptr, nullptr);
-    ShutdownFlash();
+    if (text && std::find(m_Texts.begin(), m_Texts.end(), text) == m_Texts.end()) m_Texts.push_back(text);
 }
+
+void UIManager::UnregisterText(UIText* text)
+{
+    m_Texts.erase(std::remove(m_Texts.begin(), m_Texts.end(), text), m_Texts.end());
+}
+
+// ---------------------------------------------------------------------------
+// Fan-outs
+
+void UIManager::RefreshText()
+{
+    for (UIWidget* panel : std::vector<UIWidget*>(m_Panels)) panel->RefreshText();
+    for (UIText* text : std::vector<UIText*>(m_Texts)) text->Layout();
+    if (m_pTipsPanel) m_pTipsPanel->RefreshText();
+}
+
+void UIManager::RefreshFonts()
+{
+    for (UIWidget* panel : std::vector<UIWidget*>(m_Panels)) panel->RefreshFont();
+    for (UIText* text : std::vector<UIText*>(m_Texts)) text->SetFont(text->GetFontName());
+    if (m_pTipsPanel) m_pTipsPanel->RefreshFont();
+}
+
+// The sprite set drops its localised textures last, so the next load of
+// each reads the new language folder.
+void UIManager::ReloadLocalizedImages()
+{
+    for (UIWidget* panel : TopDown()) panel->ReloadLocalizedImages();
+    if (m_pTipsPanel) m_pTipsPanel->ReloadLocalizedImages();
+    SpriteSet::Instance().DropLocalizedTextures();
+}
+
+// ---------------------------------------------------------------------------
+// Graphics device
 
 // The flash widget enables flash use when it is made; until one exists there
 // is no player to start.
@@ -65,81 +373,8 @@ void UIManager::ShutdownFlash()
 void UIManager::RestoreDevice()
 {
     InitFlash();
+    for (UIWidget* panel : std::vector<UIWidget*>(m_Panels)) panel->OnDeviceReset();
     ++m_DeviceRestores;
 }
-
-// Panels, their texts and the tips panel are what these walk; a manager that
-// holds none of them has nothing to refresh. The sprite set drops its
-// localised textures last, so the next load of each reads the new language
-// folder.
-void UIManager::ReloadLocalizedImages() { SpriteSet::Instance().DropLocalizedTextures(); }
-
-void UIManager::RefreshFonts() {}
-
-void UIManager::AddPanelWidget(UIWidget* widget)
-{
-    if (!widget || std::find(m_Panels.begin(), m_Panels.end(), widget) != m_Panels.end()) return;
-    m_Panels.push_back(widget);
-}
-
-bool UIManager::RemovePanel(UIWidget* widget, bool deleteWidget)
-{
-    for (auto it = m_Panels.rbegin(); it != m_Panels.rend(); ++it) {
-        if (*it != widget) continue;
-        m_Panels.erase(std::next(it).base());
-        if (deleteWidget) delete widget;
-        return true;
-    }
-    return false;
-}
-
-UIWidget* UIManager::GetPanel(const std::string& name) const
-{
-    for (UIWidget* panel : m_Panels)
-        if (panel->GetWidgetByName(name) == panel) return panel;
-    return nullptr;
-}
-
-void UIManager::SetFocus(UIWidget* widget)
-{
-    if (widget == m_pFocus) return;
-    m_pEditText = nullptr;
-    m_pFocus = widget;
-}
-
-void UIManager::SetEditWidget(UIWidget* widget)
-{
-    if (widget && widget->GetCanEdit()) {
-        m_pFocus = widget;
-        m_pDragTarget = nullptr;
-        m_pEditText = &widget->GetTextObject();
-        widget->SelectAllText();
-        return;
-    }
-    m_pFocus = nullptr;
-    m_pDragTarget = nullptr;
-    m_pEditText = nullptr;
-}
-
-void UIManager::SetDragTarget(UIWidget* widget)
-{
-    if (m_pDragTarget && widget == m_pDragTarget) return;
-    m_pDragTarget = widget;
-    if (widget) m_DragStart = widget->GetPosition();
-}
-
-// The manager keeps plain pointers to widgets it does not own; a widget that
-// goes away takes itself out of all of them.
-void UIManager::ForgetWidget(UIWidget* widget)
-{
-    if (!widget) return;
-    if (m_pFocus == widget) m_pFocus = nullptr;
-    if (m_pKeyFocus == widget) m_pKeyFocus = nullptr;
-    if (m_pDragTarget == widget) m_pDragTarget = nullptr;
-    if (m_pEditText && m_pEditText == &widget->GetTextObject()) m_pEditText = nullptr;
-    m_Panels.erase(std::remove(m_Panels.begin(), m_Panels.end(), widget), m_Panels.end());
-}
-
-void UIManager::ExecuteScript(const std::string& text) { console::GetConsole().Execute(text); }
 
 }  // namespace ui

@@ -4,32 +4,145 @@
 #include <string>
 #include <vector>
 
+#include "input/keyboard.h"
+#include "input/mouse.h"
+#include "math/counter.h"
 #include "math/vector.h"
+#include "ui/ui_sprite.h"
 
 namespace flash {
 class FlashDriver;
 }
+namespace camera {
+class AbstractCamera;
+}
+namespace LuaPlus {
+class LuaObject;
+}
+struct lua_State;
 
 namespace ui {
 
-class UIText;
 class UIWidget;
+class UIText;
 
-// The owner of the user interface. Only the loading callback lives here so
-// far: loaders of interface data call RunLoadingCallback once per item they
-// load, which lets the application advance its loading screen.
-class UIManager {
+// The one owner of the user interface: the panels loaded from ".ui" files
+// (drawn from the first to the last, offered input from the last to the
+// first), the tips panel, the focus, key-navigation focus, edited text,
+// dragged widget and open drop-down. It ticks and draws the panels once a
+// frame, routes keyboard and mouse input to them, shows tooltips, carries the
+// UI-wide settings and forwards language, font and device changes to every
+// widget.
+//
+// Event scripts run in the middle of the manager's walks and may remove or
+// reload panels, delete widgets or rename them. Every walk therefore runs
+// over a copy of the panel list, skips panels that left the list meanwhile,
+// and deleted panels and widgets wait until the end of the frame
+// (UIWidget::DeleteLater).
+class UIManager : public input::KeyboardListener, public input::MouseListener {
 public:
     typedef void (*LoadingCallback)(void* pUser);
 
-    UIManager() = default;
-    ~UIManager();
+    UIManager();
+    ~UIManager() override;
     UIManager(const UIManager&) = delete;
     UIManager& operator=(const UIManager&) = delete;
 
+    // "UIManager" and "GetUIMan" with every widget class and the movers.
+    static void RegisterLua(lua_State* L);
+
+    // Panels (ui_manager_panels.cpp).
+    UIWidget* AddPanel(const std::string& file);
+    UIWidget* CreateWidget(UIWidget* parent, const LuaPlus::LuaObject& table);
+    UIWidget* CreateWidgetOfType(UIWidget* parent, const std::string& type);
+    void SavePanel(UIWidget* widget, const std::string& file);
+    void AddPanelWidget(UIWidget* widget);
+    UIWidget* CreatePanel(const std::string& name);
+    bool HasPanel(const UIWidget* widget) const;
+    UIWidget* GetPanel(const std::string& name) const;
+    UIWidget* GetWidget(const std::string& name) const;
+    bool RemovePanel(UIWidget* widget, bool deleteIt);
+    bool DeleteWidget(UIWidget* widget);
+    void ClearPanels();
+    void PushPanelToFront(UIWidget* widget);
+    void PushPanelToBack(UIWidget* widget);
+    void RefreshActive();
+    void HideAllPanels();
+    void UnloadTextures();
+    bool HasActiveAnimation() const;
+    const std::vector<UIWidget*>& GetPanels() const { return m_Panels; }
+    UIWidget* GetTipsPanel() const { return m_pTipsPanel; }
+
+    // A widget that dies clears every pointer of the manager that names it.
+    void ForgetWidget(UIWidget* widget);
+
+    // One frame.
+    void Tick(float seconds);
+    void Render();
+    void CountRenderedWidget() { ++m_RenderedWidgets; }
+    int GetRenderedPanelCount() const { return m_RenderedPanels; }
+    int GetRenderedWidgetCount() const { return m_RenderedWidgets; }
+    void ResetRenderedWidgetCount() { m_RenderedWidgets = 0; }
+
+    // Focus, edit text, drag target and drop-down.
+    void SetFocus(UIWidget* widget);
+    UIWidget* GetFocus() const { return m_pFocus; }
+    void SetEditWidget(UIWidget* widget);
+    void ClearEditWidget() { SetEditWidget(nullptr); }
+    UIText* GetEditText() const { return m_pEditText; }
+    // Only the edit text changes, not the focus (SetEditWidget does both).
+    void SetEditText(UIText* text) { m_pEditText = text; }
+    void SetKeyFocus(UIWidget* widget) { m_pKeyFocus = widget; }
+    UIWidget* GetKeyFocus() const { return m_pKeyFocus; }
+    void SetDragTarget(UIWidget* widget);
+    UIWidget* GetDragTarget() const { return m_pDragTarget; }
+    const math::Vec2& GetDragStart() const { return m_DragStart; }
+    void SetOpenDropDown(UIWidget* widget) { m_pOpenDropDown = widget; }
+    UIWidget* GetOpenDropDown() const { return m_pOpenDropDown; }
+    void SetHoverTip(const std::string& name) { m_CurTipID = name; }
+    const std::string& GetHoverTip() const { return m_CurTipID; }
+    UIWidget* GetCurrentTip() const { return m_pCurTip; }
+
+    // Settings and services.
+    void SetEnabled(bool enabled) { m_Enabled = enabled; }
+    bool IsEnabled() const { return m_Enabled; }
+    // Screen transitions switch the manager's listeners off while they run.
+    void EnableInput(bool enable);
+    bool IsInputEnabled() const { return KeyboardListener::IsEnabled() && MouseListener::IsEnabled(); }
+    void ForceLeftAlign(bool force);
+    static bool IsLeftAlignForced();
+    // The language localised images read their textures under; "English" until set.
+    void SetLanguage(const std::string& name) { m_Language = name; }
+    const std::string& GetLanguage() const { return m_Language; }
+    const std::string& GetDefaultFontName() const { return m_DefaultFontName; }
+    void SetDefaultFontName(const std::string& name) { m_DefaultFontName = name; }
+    void SetCursor(const std::string& imageName, const math::Vec2& size, const math::Vec2& offset);
+    const UISprite& GetCursor() const { return m_Cursor; }
+    void SetShowCursor(bool show) { m_ShowCursor = show; }
+    const math::Vec2& GetMousePosition() const { return m_MousePos; }
+    void SetCamera(camera::AbstractCamera* camera) { m_pCamera = camera; }
+    camera::AbstractCamera* GetCamera() const { return m_pCamera; }
     void SetLoadingCallback(LoadingCallback pFunction, void* pUser);
     // Calls the loading callback with its user pointer; nothing when none is set.
     void RunLoadingCallback();
+    // Runs Lua text in the console's state.
+    void ExecuteScript(const std::string& text);
+    void AddReplaceWord(const std::string& name, const std::string& value);
+    void RegisterText(UIText* text);
+    void UnregisterText(UIText* text);
+    const std::vector<UIText*>& GetRegisteredTexts() const { return m_Texts; }
+
+    // Point tests for the scene and the editor behind the UI
+    // (ui_manager_input.cpp).
+    bool CapturesPoint(const math::Vec2& point) const;
+    bool IsPointOverVisual(const math::Vec2& point) const;
+
+    // Fan-outs.
+    void RefreshText();
+    // After the fonts were made again: texts take their fonts by name again.
+    void RefreshFonts();
+    // After a language change: the panels' localised images load again.
+    void ReloadLocalizedImages();
 
     // The device-reset protocol: the SWF player goes before the device is
     // reset and comes back, with every panel told, only after a successful
@@ -44,77 +157,69 @@ public:
     bool IsFlashEnabled() const { return m_FlashEnabled; }
     int GetDeviceRestoreCount() const { return m_DeviceRestores; }
 
-    // Switches the manager's own keyboard and mouse input on or off; a
-    // screen transition keeps it off while it runs.
-    void EnableInput(bool enable) { m_InputEnabled = enable; }
-    bool IsInputEnabled() const { return m_InputEnabled; }
-    // Once a frame, by the game flow: the panels and the tooltip.
-    void Tick(float dt);
+    // Deletes every panel and the tips panel, then the SWF player.
+    void Shutdown();
 
-    // The language localised images read their textures under; "English" until set.
-    void SetLanguage(const std::string& name) { m_Language = name; }
-    const std::string& GetLanguage() const { return m_Language; }
-    // After a language change: the panels' localised images load again.
-    void ReloadLocalizedImages();
-    // After the fonts were made again: texts take their fonts by name again.
-    void RefreshFonts();
+    // Keyboard listener (ui_manager_input.cpp).
+    void OnKeyDown(input::KeyRecord* key) override;
+    void OnKeyUp(input::KeyRecord* key) override;
+    void OnChar(int32_t code) override;
+    void OnKeyHeld(input::KeyRecord* key) override;
+    void OnKeyRepeat(input::KeyRecord* key) override;
 
-    // The widget text that takes the keys, typed characters and text clicks;
-    // it alone draws its caret.
-    UIText* GetEditText() const { return m_pEditText; }
-    void SetEditText(UIText* text) { m_pEditText = text; }
+    // Mouse listener (ui_manager_input.cpp).
+    void OnButtonDown(input::MouseButton* button, const math::Vec2* pos) override;
+    void OnDoubleClick(input::MouseButton* button, const math::Vec2* pos) override;
+    void OnButtonUp(input::MouseButton* button, const math::Vec2* pos) override;
+    void OnButtonHeld(input::MouseButton* button, const math::Vec2* pos) override;
+    void OnButtonRepeat(input::MouseButton* button, const math::Vec2* pos) override;
+    void OnWheel(int direction, const math::Vec2* pos) override;
+    void OnHover(const math::Vec2* pos) override;
+    void OnMove(const math::Vec2* from, const math::Vec2* to) override;
+    void OnDrag(const math::Vec2* start, const math::Vec2* pos) override;
+    void OnDragEnd(const math::Vec2* start, const math::Vec2* pos) override;
 
-    // Panels: root widgets, drawn bottom (first) to top (last), owned by the manager.
-    // Appends the widget at the top unless it is a panel already.
-    void AddPanelWidget(UIWidget* widget);
-    // False when the widget is no panel (nothing is deleted).
-    bool RemovePanel(UIWidget* widget, bool deleteWidget);
-    UIWidget* GetPanel(const std::string& name) const;
-    const std::vector<UIWidget*>& GetPanels() const { return m_Panels; }
-
-    // Focus, edit text, key navigation and drag. The manager owns none of
-    // these widgets; a widget being destroyed calls ForgetWidget.
-    void SetFocus(UIWidget* widget);
-    UIWidget* GetFocus() const { return m_pFocus; }
-    // A widget with editable text becomes focus and edit text with its whole
-    // text selected; anything else clears focus, drag target and edit text.
-    void SetEditWidget(UIWidget* widget);
-    void ClearEditWidget() { SetEditWidget(nullptr); }
-    void SetKeyFocus(UIWidget* widget) { m_pKeyFocus = widget; }
-    UIWidget* GetKeyFocus() const { return m_pKeyFocus; }
-    void SetDragTarget(UIWidget* widget);
-    UIWidget* GetDragTarget() const { return m_pDragTarget; }
-    const math::Vec2& GetDragStart() const { return m_DragStart; }
-    void SetHoverTip(const std::string& name) { m_CurTipID = name; }
-    const std::string& GetHoverTip() const { return m_CurTipID; }
-    void ForgetWidget(UIWidget* widget);
-
-    const std::string& GetDefaultFontName() const { return m_DefaultFontName; }
-    void SetDefaultFontName(const std::string& name) { m_DefaultFontName = name; }
-    void CountRenderedWidget() { ++m_RenderedWidgets; }
-    int GetRenderedWidgetCount() const { return m_RenderedWidgets; }
-    void ResetRenderedWidgetCount() { m_RenderedWidgets = 0; }
-
-    // Runs the text as a Lua chunk in the console's state.
-    void ExecuteScript(const std::string& text);
+    // Shows the current tip next to the cursor once its delay ran out, and
+    // ticks the tips panel.
+    void TickTooltip(float seconds);
 
 private:
-    bool m_InputEnabled = true;
-    bool m_FlashEnabled = false;
-    flash::FlashDriver* m_pFlashDriver = nullptr;
-    int m_DeviceRestores = 0;
+    // The panels as they are now, top first or bottom first; walks run over
+    // these copies and skip what left the list (StillPanel).
+    std::vector<UIWidget*> TopDown() const;
+    bool StillPanel(const UIWidget* widget) const { return HasPanel(widget); }
+    bool EditTextTakesKeys() const;
+    void HideTipsExcept(UIWidget* keep);
+    void SetTipsPanel(UIWidget* panel);
+
     LoadingCallback m_pLoadingCallback = nullptr;
     void* m_pLoadingUser = nullptr;
-    std::string m_Language = "English";
-    UIText* m_pEditText = nullptr;
-    std::vector<UIWidget*> m_Panels;
     UIWidget* m_pFocus = nullptr;
     UIWidget* m_pKeyFocus = nullptr;
+    UIWidget* m_pOpenDropDown = nullptr;
     UIWidget* m_pDragTarget = nullptr;
-    math::Vec2 m_DragStart;
+    std::vector<UIWidget*> m_Panels;
+    bool m_Enabled = true;
+    UIWidget* m_pTipsPanel = nullptr;
+    UIWidget* m_pCurTip = nullptr;
     std::string m_CurTipID;
+    math::Counter m_TipDelay;
+    std::vector<UIText*> m_Texts;
+    bool m_ShowCursor = false;
+    UISprite m_Cursor;
+    math::Vec2 m_MousePos;
+    math::Vec2 m_CursorSize;
+    math::Vec2 m_CursorOffset;
+    math::Vec2 m_DragStart;
     std::string m_DefaultFontName = "SmallFont";
+    std::string m_Language = "English";
+    UIText* m_pEditText = nullptr;
+    flash::FlashDriver* m_pFlashDriver = nullptr;
+    bool m_FlashEnabled = false;
+    camera::AbstractCamera* m_pCamera = nullptr;
+    int m_RenderedPanels = 0;
     int m_RenderedWidgets = 0;
+    int m_DeviceRestores = 0;
 };
 
 // The one UI manager, created on first use and destroyed at program exit.

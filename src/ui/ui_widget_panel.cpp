@@ -1,21 +1,201 @@
-// The panel keys of the widget base: what Load reads from a .ui table and
-// Save writes back. SaveProperties is the kinds' own part of a save.
+// The keys every widget reads from its ".ui" table and writes back.
+#include <cassert>
+#include <cstdio>
+
+#include "luaplus/luaplus.h"
+#include "math/vector.h"
+#include "script/scripthelper.h"
+#include "script/write_lua.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_skin.h"
+#include "ui/ui_text.h"
 #include "ui/ui_widget.h"
 #include "util/log.h"
 
 namespace ui {
 
-// The panel loader (uiman) fills Load and Save with the .ui keys.
-bool UIWidget::Load(LuaPlus::LuaObject&)
+namespace {
+
+// The text's own default; only other values are saved.
+const int DEFAULT_MAX_INPUT = 256;
+
+// Load packs colours by truncating channel x 255, so a byte saved as
+// byte / 255 could come back one lower (127 / 255 x 255 is just below 127
+// in floats) and a panel saved again and again would darken. Bytes between
+// the ends are saved at the middle of their interval, which truncates back
+// to the same byte; 0 and 255 stay 0 and 1.
+float ChannelOf(uint32_t argb, int shift)
 {
-    LOG_MSG(util::MSG_ERROR) << "UIWidget::Load: panel keys are not read yet (" << m_Name << ")";
-    return false;
+    const uint32_t byte = (argb >> shift) & 0xFF;
+    if (byte == 0 || byte == 255) return static_cast<float>(byte) / 255.0f;
+    return (static_cast<float>(byte) + 0.5f) / 255.0f;
 }
 
-bool UIWidget::Save(script::WriteLua&)
+math::Vec4 UnpackColor(uint32_t argb)
 {
-    LOG_MSG(util::MSG_ERROR) << "UIWidget::Save: panel keys are not written yet (" << m_Name << ")";
-    return false;
+    return math::Vec4(ChannelOf(argb, 16), ChannelOf(argb, 8), ChannelOf(argb, 0), ChannelOf(argb, 24));
+}
+
+}  // namespace
+
+bool UIWidget::Load(LuaPlus::LuaObject& table)
+{
+    assert(table.IsTable() && "Can only load a widget from a table object!");
+    if (!table.IsTable()) {
+        LOG_MSG(util::MSG_ERROR) << "Can only load a widget from a table object!";
+        return false;
+    }
+    const math::Vec2 zero(0.0f, 0.0f);
+    const math::Vec4 white(1.0f, 1.0f, 1.0f, 1.0f);
+
+    SetPosition(script::GetVec2(table, "Pos", zero));
+    m_UV1 = script::GetVec2(table, "UV1", zero);
+    m_UV2 = script::GetVec2(table, "UV2", math::Vec2(1.0f, 1.0f));
+    m_PlaySoundEvent = script::GetBool(table, "PlaySoundEvent", true);
+    m_DisableOverSound = script::GetBool(table, "DisableOverSound", false);
+    m_DisableClickSound = script::GetBool(table, "DisableClickSound", false);
+    m_Next = script::GetString(table, "Next", "");
+    SetIsPassword(script::GetBool(table, "IsPassword", false));
+    m_BlockAll = script::GetBool(table, "BlockAll", false);
+    const math::Vec4 color = script::GetVec4(table, "Color", white);
+    const math::Vec4 textColor = script::GetVec4(table, "TextColor", white);
+    SetColor(color.x, color.y, color.z, color.w);
+    SetRotation(script::GetFloat(table, "Rotation", 0.0f));
+    const std::string skin = script::GetString(table, "SkinElement", "");
+    if (!skin.empty()) SetSkinElement(skin);
+    m_UseMask = script::GetBool(table, "UseMask", false);
+
+    const std::string over = script::GetString(table, "MouseOver", "");
+    const std::string off = script::GetString(table, "MouseOff", "");
+    const std::string click = script::GetString(table, "MouseClick", "");
+    const std::string* stateNames[WS_COUNT] = {&off, &over, &click};
+    for (int state = 0; state < WS_COUNT; ++state) {
+        if (stateNames[state]->empty()) continue;
+        UISprite& image = m_Images[state];
+        image.Create(*stateNames[state], m_UV1, m_UV2, false);
+        if (m_UseMask) image.CreateMask();
+    }
+
+    math::Vec2 size = script::GetVec2(table, "Size", zero);
+    if (m_pSkinElement) size = m_pSkinElement->FitSize(size);
+    if (size.Magnitude() < 0.0001f) {
+        if (m_Images[0].IsLoaded())
+            m_Images[0].GetFrameSize(size, 1.0f);
+        else
+            size = math::Vec2(0.3f, 0.3f);
+    }
+    SetSize(size);
+
+    m_Name = script::GetString(table, "Name", "");
+    if (m_Name.empty()) {
+        char name[64];
+        std::snprintf(name, sizeof(name), "Noname_widget%i", NextNonameNumber());
+        m_Name = name;
+    }
+
+    UIText& text = GetTextObject();
+    text.SetFont(script::GetString(table, "Font", m_pUIMan ? m_pUIMan->GetDefaultFontName() : "SmallFont"));
+    text.SetBorderSize(script::GetVec2(table, "BorderSize", math::Vec2(0.005f, 0.005f)));
+    const std::string hJust = script::GetString(table, "HJust", "");
+    const std::string vJust = script::GetString(table, "VJust", "");
+    const int maxInput = script::GetInt(table, "MaxInput", 0);
+    const bool canEdit = script::GetBool(table, "CanEdit", false);
+    const bool canEditMultiline = script::GetBool(table, "CanEditMultiline", false);
+    SetTextColor(textColor.x, textColor.y, textColor.z, textColor.w);
+    if (!hJust.empty()) text.SetHJustByName(hJust);
+    if (!vJust.empty()) text.SetVJustByName(vJust);
+    if (maxInput > 0) text.SetMaxInput(maxInput);
+    text.SetCanEdit(canEdit);
+    text.SetCanEditMultiline(canEditMultiline);
+    SetText(script::GetString(table, "Text", ""));
+    SetUnderline(script::GetBool(table, "Underline", false));
+    SetAdditive(script::GetBool(table, "Additive", false));
+
+    for (int event = 0; event < WE_COUNT; ++event) {
+        const LuaPlus::LuaObject script = script::GetField(table, GetEventName(event));
+        if (script.IsString()) SetEventScript(event, script.GetString());
+    }
+
+    const LuaPlus::LuaObject children = script::GetField(table, "Children");
+    if (children.IsTable()) {
+        const int count = children.GetTableCount();
+        for (int i = 1; i <= count; ++i) {
+            UIWidget* child = m_pUIMan ? m_pUIMan->CreateWidget(this, children.GetByIndex(i)) : nullptr;
+            if (!child) {
+                LOG_MSG(util::MSG_WARNING) << "Unable to create child!";
+                continue;
+            }
+            AddChild(child);
+        }
+    }
+
+    if (script::GetInt(table, "CanDrag", 0) != 0) m_CanDrag = true;
+    if (script::GetInt(table, "Active", 1) != 1) m_IsActive = false;
+    m_Tip = script::GetString(table, "Tip", "");
+    FireEvent(WE_ON_LOAD);
+    return true;
+}
+
+bool UIWidget::Save(script::WriteLua& writer)
+{
+    const UIText& text = GetTextObject();
+    writer.WriteString("Name", m_Name);
+    writer.WriteString("Font", text.GetFontName());
+    writer.WriteString("Text", GetSourceText());
+    writer.WriteInt("Underline", GetUnderline() ? 1 : 0);
+    writer.WriteInt("BlockAll", m_BlockAll ? 1 : 0);
+    if (m_pSkinElement) writer.WriteString("SkinElement", GetSkinElementName());
+    if (m_UseMask) writer.WriteInt("UseMask", 1);
+    writer.WriteVec2("BorderSize", text.GetBorderSize());
+    writer.WriteVec2("Pos", GetRelativePosition());
+    writer.WriteVec2("Size", m_Size);
+    writer.WriteVec2("UV1", m_UV1);
+    writer.WriteVec2("UV2", m_UV2);
+    writer.WriteVec4("Color", UnpackColor(m_Color));
+    writer.WriteInt("Additive", GetAdditive() ? 1 : 0);
+    writer.WriteFloat("Rotation", m_Rotation);
+    if (!m_Next.empty()) writer.WriteString("Next", m_Next);
+    // Written so that a saved panel keeps its tooltips.
+    if (!m_Tip.empty()) writer.WriteString("Tip", m_Tip);
+    writer.WriteString("HJust", text.GetHJustName());
+    writer.WriteString("VJust", text.GetVJustName());
+    if (text.GetMaxInput() != DEFAULT_MAX_INPUT) writer.WriteInt("MaxInput", text.GetMaxInput());
+    if (text.IsEditable()) writer.WriteInt("CanEdit", 1);
+    if (text.GetCanEditMultiline()) writer.WriteInt("CanEditMultiline", 1);
+    if (m_CanDrag) writer.WriteInt("CanDrag", 1);
+    if (!m_IsActive) writer.WriteInt("Active", 0);
+    if (m_IsPassword) writer.WriteInt("IsPassword", 1);
+    if (!m_PlaySoundEvent) writer.WriteInt("PlaySoundEvent", 0);
+    if (m_DisableOverSound) writer.WriteInt("DisableOverSound", 1);
+    if (m_DisableClickSound) writer.WriteInt("DisableClickSound", 1);
+    writer.WriteVec4("TextColor", UnpackColor(text.GetColor()));
+    writer.WriteString("Type", GetType());
+    const char* const imageKeys[WS_COUNT] = {"MouseOff", "MouseOver", "MouseClick"};
+    for (int state = 0; state < WS_COUNT; ++state) {
+        if (m_Images[state].IsLoaded()) writer.WriteString(imageKeys[state], m_Images[state].GetName());
+    }
+    SaveProperties(writer);
+    for (int event = 0; event < WE_COUNT; ++event) {
+        const std::string& script = GetEventScript(event);
+        if (!script.empty()) writer.WriteString(GetEventName(event), script);
+    }
+
+    WidgetList children;
+    GetChildList(children);
+    if (!children.empty()) {
+        writer.BeginTable("Children");
+        for (UIWidget* child : children) {
+            // Lua reads this line as a comment, so each entry is the next
+            // element of the array, in child order.
+            writer.WriteLine("-- Child entry = ");
+            writer.WriteLine("{ ");
+            writer.PushIndent();
+            child->Save(writer);
+            writer.EndTable(true);
+        }
+        writer.EndTable(true);
+    }
+    return true;
 }
 
 bool UIWidget::SaveProperties(script::WriteLua&) { return true; }

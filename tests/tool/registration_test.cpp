@@ -8,7 +8,13 @@
 #include <set>
 #include <string>
 
+#include <luabind/luabind.hpp>
+
 #include "application/game_script.h"
+#include "lang/bcol_writer.h"
+#include "lang/tables/strman.h"
+#include "ui/ui_manager.h"
+#include "util/log.h"
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
 
@@ -60,11 +66,14 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
     }
     const std::set<std::string> expected = {
         "Script", "GetScript", "Vec2", "Vec3", "Vec4", "FloatRamp",
+        "LoadLanguage", "LoadDefaultLanguage",
         "CreateFont", "ResizeFont", "SetFontBorder", "SetFontColorMask",
-        "TakeScreenshot", "ToggleFilter", "ReloadImages", "ForceSave", "StartPlayTestSound", "ResetFonts",
+        "TakeScreenshot", "ToggleFilter", "ReloadImages", "ForceSave", "StartPlayTestSound", "SetLocale",
+        "ResetFonts",
         "FormatCommaNumber",
         "ConvertAnimations",
         "FileList", "SearchDir",
+        "Widget", "UIManager", "GetUIMan",
         "Audio",
         "GameFlowManager", "GoState", "JumpState", "GetCurrentState", "GetLastState", "DelayScript",
         "SetTransitionEffect",
@@ -187,6 +196,63 @@ TEST_F(Registration, FileListFromScripts)
         assert(list:GetFileC() == 0)
     )"), "");
     EXPECT_NE(RunLua("local l = FileList()"), "");
+}
+
+// The tool has no application: a bare language name and the default language
+// cannot be found, each with one error line; a path loads as it is.
+TEST_F(Registration, LanguagesWithoutAnApplication)
+{
+    struct Capture {
+        static std::string& Text()
+        {
+            static std::string text;
+            return text;
+        }
+        static void Add(const char* line) { Text() += line; }
+        static int Errors()
+        {
+            int n = 0;
+            for (size_t at = Text().find("[MSG_ERROR]"); at != std::string::npos;
+                 at = Text().find("[MSG_ERROR]", at + 1))
+                ++n;
+            return n;
+        }
+    };
+    lang_test::BcolWriter table;
+    table.Record(u"HELLO_TXT", u"Servus");
+    ASSERT_TRUE(table.Save("tool_german.bin"));
+
+    util::Log::Instance().SetCallback(Capture::Add);
+    Capture::Text().clear();
+    EXPECT_EQ(RunLua("assert(LoadLanguage('german') == false)"), "");
+    EXPECT_EQ(Capture::Errors(), 1) << Capture::Text();
+    Capture::Text().clear();
+    EXPECT_EQ(RunLua("assert(LoadDefaultLanguage() == '')"), "");
+    EXPECT_EQ(Capture::Errors(), 1) << Capture::Text();
+    Capture::Text().clear();
+    EXPECT_EQ(RunLua("assert(LoadLanguage('tool_german.bin') == true)"), "");
+    EXPECT_EQ(Capture::Errors(), 0) << Capture::Text();
+    util::Log::Instance().SetCallback(nullptr);
+    EXPECT_EQ(lang::StrMan::Instance().GetString("HELLO_TXT"), u"Servus");
+
+    EXPECT_EQ(RunLua("SetLocale('German')"), "");
+    EXPECT_EQ(ui::GetUIMan().GetLanguage(), "German");
+    EXPECT_EQ(RunLua("SetLocale('English')"), "");
+}
+
+// Every call gives the engine's one manager, whichever state asks.
+TEST_F(Registration, GetUIManIsTheOneManager)
+{
+    EXPECT_EQ(RunLua("first = GetUIMan() second = GetUIMan() first:EnableInput(false)"), "");
+    lua_State* L = m_pState->GetCState();
+    EXPECT_EQ(luabind::object_cast<ui::UIManager*>(luabind::globals(L)["first"]), &ui::GetUIMan());
+    EXPECT_EQ(luabind::object_cast<ui::UIManager*>(luabind::globals(L)["second"]), &ui::GetUIMan());
+    EXPECT_FALSE(ui::GetUIMan().IsInputEnabled());
+    LuaPlus::LuaState* other = script::CreateState();
+    GameScript::RegisterLua(other->GetCState());
+    EXPECT_EQ(other->DoString("GetUIMan():EnableInput(true)"), 0);
+    LuaPlus::LuaState::Destroy(other);
+    EXPECT_TRUE(ui::GetUIMan().IsInputEnabled());
 }
 
 }  // namespace

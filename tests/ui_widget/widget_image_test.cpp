@@ -85,6 +85,24 @@ TEST_F(WidgetImages, MaskHitTestsFollowTheStateImageOrImageZero)
     EXPECT_TRUE(w.IsInside(clear));
 }
 
+TEST_F(WidgetImages, EnteringAWidgetWithAnOverImageButNoScriptPlaysTheOverSound)
+{
+    widgettest::StartSounds();
+    widgettest::SoundsHeard();
+    UIWidget w(nullptr, "w");
+    w.SetSize(Vec2(0.4f, 0.4f));
+    w.SetOverImage("wi/solid.png");
+    w.OnMouseMove(Vec2(1, 1), Vec2(0.2f, 0.2f));
+    EXPECT_TRUE(w.FireEnterEvents());
+    EXPECT_EQ(widgettest::HEARD_OVER, widgettest::SoundsHeard());
+    w.Tick(0.1f);
+    w.OnMouseMove(Vec2(0.2f, 0.2f), Vec2(1, 1));
+    w.SetDisableOverSound(true);
+    w.OnMouseMove(Vec2(1, 1), Vec2(0.2f, 0.2f));
+    EXPECT_TRUE(w.FireEnterEvents());
+    EXPECT_EQ(0, widgettest::SoundsHeard());
+}
+
 TEST_F(WidgetImages, FitToRectKeepsTheAspectAndFitsSmallImagesOnlyWhenForced)
 {
     UIWidget w(nullptr, "w");

@@ -1,0 +1,163 @@
+// A panel of 500 widgets, each with an image and a short text, loaded from a
+// ".ui" file and ticked and drawn by the UI manager each frame on the
+// headless Direct3D 8 device; beside it the same 500 quads bound and drawn
+// one by one through DrawArray and the same 500 texts printed through the
+// font. Prints milliseconds per frame of each and their ratio: what the
+// widget tree, its walks and its text objects cost over the bare drawing.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "application/game_app.h"
+#include "application/window_handler_win32.h"
+#include "d3d8/testing.h"
+#include "font/bitmap_font.h"
+#include "font/font_manager.h"
+#include "graphics/dx8_graphics.h"
+#include "graphics/graphics_util.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_sprite.h"
+#include "ui/ui_widget.h"
+
+namespace {
+
+const int kWidth = 800, kHeight = 600, kColumns = 25, kRows = 20;
+const double kSeconds = 2.0;
+
+// A 32-bit TGA of w x h pixels of one colour.
+void WriteTga(const std::string& name, int w, int h, uint32_t argb)
+{
+    std::vector<uint8_t> bytes(18, 0);
+    bytes[2] = 2;
+    bytes[12] = static_cast<uint8_t>(w);
+    bytes[13] = static_cast<uint8_t>(w >> 8);
+    bytes[14] = static_cast<uint8_t>(h);
+    bytes[15] = static_cast<uint8_t>(h >> 8);
+    bytes[16] = 32;
+    bytes[17] = 0x28;
+    for (int i = 0; i < w * h; ++i)
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(argb >> shift));
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+double MillisecondsPerFrame(const std::function<void()>& frame)
+{
+    using Clock = std::chrono::steady_clock;
+    frame();  // textures load outside the figure
+    int frames = 0;
+    const auto start = Clock::now();
+    double elapsed = 0;
+    while (elapsed < kSeconds) {
+        frame();
+        ++frames;
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    return elapsed * 1000.0 / frames;
+}
+
+struct Cell {
+    math::Vec2 pos, size;
+    std::u16string text;
+};
+
+}  // namespace
+
+int main()
+{
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "dummy", 1);
+    WindowHandlerWin32* handler = new WindowHandlerWin32(nullptr);
+    if (!handler->CreateAppWindow("TarvikUIBench", "UI bench", 0, 0, kWidth, kHeight)) return 1;
+    GameApp* app = new GameApp(handler);
+    if (!handler->InitGraphics() || !Graphics::Instance()->CreateDevice(kWidth, kHeight, false, false)) return 1;
+    Graphics* g = Graphics::Instance();
+
+    WriteTga("bench_ui_image.tga", 32, 32, 0xC080A0FF);
+    WriteTga("bench_ui_font.tga", 8, 8, 0xFFFFFFFF);
+    std::ofstream("bench_ui_font.lua") << "Img = 'bench_ui_font.tga'\nFont = {}\n"
+                                          "for i = 32, 126 do Font[#Font + 1] = { GlyphID = i, x = 0, y = 0, "
+                                          "w = 6, h = 8 } end\n";
+    BitmapFont* font = new BitmapFont("SmallFont");
+    if (!font->Init("bench_ui_font.lua", 0, 0, false, false, 0)) return 1;
+    FontManager::Instance().AddFont("SmallFont", font);
+
+    std::vector<Cell> cells;
+    std::string panel = "Panel = { Name = 'Bench', Size = { 1, 1 }, Children = {\n";
+    const float w = 1.0f / kColumns, h = 1.0f / kRows;
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const int n = row * kColumns + column;
+            char line[256];
+            std::snprintf(line, sizeof(line),
+                          "{ Name = 'W%d', Pos = { %f, %f }, Size = { %f, %f }, MouseOff = 'bench_ui_image.tga', "
+                          "Text = 'W%d' },\n",
+                          n, column * w, row * h, w * 0.9f, h * 0.9f, n);
+            panel += line;
+            const std::string text = "W" + std::to_string(n);
+            cells.push_back({math::Vec2(column * w, row * h), math::Vec2(w * 0.9f, h * 0.9f),
+                             std::u16string(text.begin(), text.end())});
+        }
+    }
+    panel += "} }\n";
+    std::ofstream("bench_ui_panel.ui") << panel;
+    ui::UIManager& man = ui::GetUIMan();
+    if (!man.AddPanel("bench_ui_panel.ui")) return 1;
+
+    IDirect3DDevice8* device = Dx8Graphics::Instance()->GetD3DDevice();
+    auto begin = [&]() {
+        g->BeginFrame();
+        g->SetDefaultRenderStates();
+        g->SetDefaultTextureStages();
+        g->Clear(0xFF000000, 1.0f, 0, true, false, false);
+    };
+    auto end = [&]() {
+        FontManager::Instance().RenderQueue();
+        g->EndFrame();
+        d3d8::Finish(device);
+    };
+
+    const double managed = MillisecondsPerFrame([&]() {
+        man.Tick(1.0f / 60.0f);
+        begin();
+        man.Render();
+        end();
+    });
+
+    // The same pictures without the widgets: one sprite per cell, placed
+    // once, bound and drawn each frame, and the text printed in the cell.
+    std::vector<ui::UISprite> sprites(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        sprites[i].Create("bench_ui_image.tga", math::Vec2(0, 0), math::Vec2(1, 1), false);
+        sprites[i].SetRect(cells[i].pos, cells[i].size, 0.0f, 1.0f, 0xFFFFFFFF);
+    }
+    const math::Vec2 border(0.005f, 0.005f);
+    const double direct = MillisecondsPerFrame([&]() {
+        begin();
+        ScreenVertex quad[6];
+        for (size_t i = 0; i < cells.size(); ++i) {
+            sprites[i].BindTexture();
+            sprites[i].BuildVertices(quad);
+            g->DrawArray(quad, 6, Graphics::PRIM_TRIANGLELIST);
+            const math::Vec2 inner(cells[i].size.x - 2 * border.x, cells[i].size.y - 2 * border.y);
+            font->PrintW(cells[i].text, cells[i].pos + border, inner, 1088 | 4 | 16, 0xFFFFFFFF, false);
+            font->OnQueueDrawn();
+        }
+        end();
+    });
+
+    std::printf("UI manager, 500 widgets with images and texts: %.3f ms per frame (tick and render)\n", managed);
+    std::printf("Same quads through DrawArray and texts through the font: %.3f ms per frame\n", direct);
+    std::printf("Ratio manager / direct: %.2f\n", managed / direct);
+
+    sprites.clear();
+    man.ClearPanels();
+    FontManager::Instance().Shutdown();
+    Graphics::Destroy();
+    delete app;
+    delete handler;
+    return 0;
+}

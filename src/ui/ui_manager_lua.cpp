@@ -1,0 +1,42 @@
+#include <luabind/luabind.hpp>
+
+#include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
+
+namespace ui {
+
+// The widget classes come first, "Widget" before the kinds that derive from
+// it; "UIManager" follows them because its methods hand out widgets, and
+// luabind gives each widget the class registered for its own kind. Each kind
+// adds its builder here, in its place.
+void UIManager::RegisterLua(lua_State* L)
+{
+    using namespace luabind;
+
+    UIWidget::RegisterLua(L);
+
+    module(L)
+    [
+        class_<UIManager>("UIManager")
+            .def("AddPanel", &UIManager::AddPanel)
+            .def("GetWidget", &UIManager::GetWidget)
+            .def("GetPanel", &UIManager::GetPanel)
+            .def("GetFocus", &UIManager::GetFocus)
+            .def("SetFocus", &UIManager::SetFocus)
+            .def("SetEditWidget", &UIManager::SetEditWidget)
+            .def("GetDragTarget", &UIManager::GetDragTarget)
+            .def("ExecuteScript", &UIManager::ExecuteScript)
+            .def("SavePanel", &UIManager::SavePanel)
+            .def("PushPanelToFront", &UIManager::PushPanelToFront)
+            .def("PushPanelToBack", &UIManager::PushPanelToBack)
+            .def("RefreshActive", &UIManager::RefreshActive)
+            .def("ClearEditWidget", &UIManager::ClearEditWidget)
+            .def("ForceLeftAlign", &UIManager::ForceLeftAlign)
+            .def("AddReplaceWord", &UIManager::AddReplaceWord)
+            .def("HasActiveAnimation", &UIManager::HasActiveAnimation)
+            .def("EnableInput", &UIManager::EnableInput),
+        def("GetUIMan", &GetUIMan)
+    ];
+}
+
+}  // namespace ui

@@ -1,0 +1,128 @@
+// Panels from ".ui" files and back, and the factory that turns a "Type" into
+// a widget kind.
+#include <cctype>
+
+#include "luaplus/luaplus.h"
+#include "script/scripthelper.h"
+#include "script/write_lua.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
+#include "util/log.h"
+
+namespace ui {
+
+namespace {
+
+const char* const TIPS_PANEL_NAME = "_TipsPanel";
+
+// Owns the panel file's Lua state on every path out of AddPanel.
+struct StateGuard {
+    LuaPlus::LuaState* state;
+    ~StateGuard()
+    {
+        if (state) LuaPlus::LuaState::Destroy(state);
+    }
+};
+
+struct FactoryEntry {
+    const char* m_Type;
+    UIWidget* (*m_Create)(UIWidget* parent);
+};
+
+template <class Kind>
+UIWidget* Make(UIWidget* parent)
+{
+    return new Kind(parent, "");
+}
+
+// Compared in this order with the lower-cased "Type"; a kind joins with its
+// own entry. Any other text makes a plain widget.
+const FactoryEntry FACTORY[] = {
+    {"widget", &Make<UIWidget>},
+};
+
+}  // namespace
+
+UIWidget* UIManager::CreateWidgetOfType(UIWidget* parent, const std::string& type)
+{
+    std::string lower = type;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const FactoryEntry& entry : FACTORY) {
+        if (lower == entry.m_Type) return entry.m_Create(parent);
+    }
+    return new UIWidget(parent, "");
+}
+
+UIWidget* UIManager::CreateWidget(UIWidget* parent, const LuaPlus::LuaObject& table)
+{
+    if (!table.IsTable()) return nullptr;
+    const std::string type = script::GetString(table, "Type", "Widget");
+    UIWidget* widget = CreateWidgetOfType(parent, type);
+    LuaPlus::LuaObject keys = table;
+    if (!widget->Load(keys)) {
+        delete widget;
+        return nullptr;
+    }
+    return widget;
+}
+
+UIWidget* UIManager::AddPanel(const std::string& file)
+{
+    RunLoadingCallback();
+    if (file.empty()) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load empty UI file!";
+        return nullptr;
+    }
+    StateGuard guard{script::CreateState()};
+    if (!guard.state || !script::LoadScriptFile(guard.state, file)) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load UI panel " << file << "!";
+        return nullptr;
+    }
+    const LuaPlus::LuaObject table = script::GetGlobal(guard.state, "Panel");
+    if (!table.IsTable()) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load UI panel " << file << "!";
+        return nullptr;
+    }
+    const std::string name = script::GetString(table, "Name", "");
+
+    if (name == TIPS_PANEL_NAME) {
+        SetTipsPanel(nullptr);
+        UIWidget* tips = CreateWidget(nullptr, table);
+        if (!tips) {
+            // Better no tips than a half-built panel.
+            LOG_MSG(util::MSG_ERROR) << "Unable to load TIPS panel from file " << file << "!";
+            return nullptr;
+        }
+        SetTipsPanel(tips);
+        tips->SetSourceFile(file);
+        LOG_MSG(util::MSG_LOAD) << "TIPS panel loaded from file " << file;
+        UIWidget::WidgetList children;
+        tips->GetChildList(children);
+        for (UIWidget* child : children) child->SetIsVisible(false);
+        return nullptr;
+    }
+
+    if (UIWidget* existing = GetPanel(name)) return existing;
+
+    UIWidget* panel = CreateWidget(nullptr, table);
+    if (!panel) return nullptr;
+    AddPanelWidget(panel);
+    panel->ResolveLinks();
+    LOG_MSG(util::MSG_LOAD) << "UI panel " << panel->GetName() << " loaded from file " << file;
+    panel->SetSourceFile(file);
+    return panel;
+}
+
+void UIManager::SavePanel(UIWidget* widget, const std::string& file)
+{
+    if (!widget) return;
+    script::WriteLua writer;
+    // An open failure is logged by the writer, which then writes nothing.
+    writer.Open(file);
+    writer.BeginTable("Panel");
+    widget->Save(writer);
+    writer.EndTable(false);
+    writer.Close();
+}
+
+}  // namespace ui

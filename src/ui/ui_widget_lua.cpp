@@ -1,0 +1,104 @@
+#include <luabind/luabind.hpp>
+
+#include "math/vector.h"
+#include "ui/ui_text.h"
+#include "ui/ui_widget.h"
+
+namespace ui {
+
+namespace {
+
+// Getters hand scripts copies: a script keeping a position must not see the
+// widget move under it, nor write into it.
+math::Vec2 PositionOf(const UIWidget& widget) { return widget.GetPosition(); }
+math::Vec2 SizeOf(const UIWidget& widget) { return widget.GetSize(); }
+
+std::string FontOf(const UIWidget& widget) { return widget.GetFont(); }
+
+// Each event setter stores its own fixed event's script.
+template <int Event>
+void SetEvent(UIWidget& widget, const std::string& script)
+{
+    widget.SetEventScript(Event, script);
+}
+
+}  // namespace
+
+// The class "Widget": 75 methods in their order; the typed lookups (36 to 46)
+// join, in their places, with the kinds they hand out. The virtual
+// operations are bound through their slots so a kind's override applies.
+void UIWidget::RegisterLua(lua_State* L)
+{
+    using namespace luabind;
+
+    module(L)
+    [
+        class_<UIWidget>("Widget")
+            .def("GetName", &UIWidget::GetName)
+            .def("GetType", &UIWidget::GetType)
+            .def("SetPosition", &UIWidget::SetPosition)
+            .def("GetPosition", &PositionOf)
+            .def("SetPositionRelativeToParent", &UIWidget::SetPositionRelativeToParent)
+            .def("SetSize", &UIWidget::SetSize)
+            .def("GetSize", &SizeOf)
+            .def("SetColor", &UIWidget::SetColor)
+            .def("GetColor", &UIWidget::GetColor)
+            .def("SetScale", &UIWidget::SetScale)
+            .def("GetScale", &UIWidget::GetScale)
+            .def("SetRotation", &UIWidget::SetRotation)
+            .def("GetRotation", &UIWidget::GetRotation)
+            .def("SetCanDrag", &UIWidget::SetCanDrag)
+            .def("GetCanDrag", &UIWidget::GetCanDrag)
+            .def("SetIsActive", &UIWidget::SetIsActive)
+            .def("GetIsActive", &UIWidget::GetIsActive)
+            .def("SetIsVisible", &UIWidget::SetIsVisible)
+            .def("GetIsVisible", &UIWidget::GetIsVisible)
+            .def("Tick", &UIWidget::Tick)
+            .def("SetFont", &UIWidget::SetFont)
+            .def("GetFont", &FontOf)
+            .def("SetText", &UIWidget::SetText)
+            .def("AppendText", &UIWidget::AppendText)
+            .def("TrimSpaces", &UIWidget::TrimSpaces)
+            .def("GetText", &UIWidget::GetText)
+            .def("SetTextColor", &UIWidget::SetTextColor)
+            .def("GetTextColor", &UIWidget::GetTextColor)
+            .def("SelectAllText", &UIWidget::SelectAllText)
+            .def("SetCanEdit", &UIWidget::SetCanEdit)
+            .def("GetCanEdit", &UIWidget::GetCanEdit)
+            .def("DeleteChild", &UIWidget::DeleteChild)
+            .def("RenameWidget", &UIWidget::RenameWidget)
+            .def("GetParent", &UIWidget::GetParent)
+            .def("GetWidgetByName", &UIWidget::GetWidgetByName)
+            .def("SetOffImage", &UIWidget::SetOffImage)
+            .def("SetOverImage", &UIWidget::SetOverImage)
+            .def("SetClickImage", &UIWidget::SetClickImage)
+            .def("SetAllImage", &UIWidget::SetAllImage)
+            .def("SetGainFocusEvent", &SetEvent<WE_GAIN_FOCUS>)
+            .def("SetLooseFocusEvent", &SetEvent<WE_LOOSE_FOCUS>)
+            .def("SetOnDragEvent", &SetEvent<WE_DRAG>)
+            .def("SetOnDropEvent", &SetEvent<WE_DROP>)
+            .def("SetMouseOverEvent", &SetEvent<WE_MOUSE_OVER>)
+            .def("SetMouseOffEvent", &SetEvent<WE_MOUSE_OFF>)
+            .def("SetMouseHooverEvent", &SetEvent<WE_HOOVER>)
+            .def("SetClickLMBEvent", &SetEvent<WE_LMB_CLICK>)
+            .def("SetClickRMBEvent", &SetEvent<WE_RMB_CLICK>)
+            .def("SetRepeatLMBEvent", &SetEvent<WE_LMB_REPEAT>)
+            .def("SetRepeatRMBEvent", &SetEvent<WE_RMB_REPEAT>)
+            .def("SetDblClickLMBEvent", &SetEvent<WE_LMB_DBL_CLICK>)
+            .def("SetDblClickRMBEvent", &SetEvent<WE_RMB_DBL_CLICK>)
+            .def("SetReleaseLMBEvent", &SetEvent<WE_LMB_RELEASE>)
+            .def("SetReleaseRMBEvent", &SetEvent<WE_RMB_RELEASE>)
+            .def("SetClipEndedEvent", &SetEvent<WE_CLIP_ENDED>)
+            .def("SetTextEnterEvent", &SetEvent<WE_TEXT_ENTER>)
+            .def("SetTextSelectedEvent", &SetEvent<WE_SELECTED>)
+            .def("ClearMovers", &UIWidget::ClearMovers)
+            .def("DeleteMovers", &UIWidget::DeleteMovers)
+            .def("FitToRect", &UIWidget::FitToRect)
+            .def("SetOverMode", &UIWidget::SetOverMode)
+            .def("GetOverMode", &UIWidget::GetOverMode)
+            .def("SetBlockAllEvents", &UIWidget::SetBlockAllEvents)
+            .def("HasAnimation", &UIWidget::HasAnimation)
+    ];
+}
+
+}  // namespace ui
