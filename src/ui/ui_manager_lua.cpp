@@ -1,6 +1,7 @@
 #include <luabind/luabind.hpp>
 
 #include "ui/ui_manager.h"
+#include "ui/ui_mover.h"
 #include "ui/ui_widget.h"
 
 namespace ui {
@@ -14,6 +15,9 @@ void UIManager::RegisterLua(lua_State* L)
     using namespace luabind;
 
     UIWidget::RegisterLua(L);
+    // The movers come after the widget kinds' classes and before the flash
+    // widget's.
+    UIMover::RegisterLua(L);
 
     module(L)
     [
