@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include <luabind/luabind.hpp>
+
 #include "console/console.h"
 #include "lang/lang_util.h"
 #include "luaplus/luaplus.h"
 #include "ui/ui_mover.h"
+#include "ui/ui_manager.h"
 #include "ui/ui_movers.h"
 #include "ui/ui_progress.h"
 #include "ui/ui_text_fixture.h"
@@ -65,16 +68,37 @@ protected:
     void SetUp() override
     {
         UITextTest::SetUp();
+        // The console's state, where finish scripts run, with the script
+        // interface of the UI as the game registers it.
         console::Console& console = console::GetConsole();
-        if (!console.GetState()) console.Init("scripts/none.lua");
+        console.Init("scripts/none.lua");
         ASSERT_NE(console.GetState(), nullptr);
+        lua_State* L = console.GetState()->GetCState();
+        math::Vec2::RegisterLua(L);
+        math::Vec3::RegisterLua(L);
+        math::Vec4::RegisterLua(L);
+        ui::UIManager::RegisterLua(L);
         m_pWidget = new UIWidget(nullptr, "moving");
         m_pWidget->SetSize(Vec2(0.5f, 0.5f));
     }
     void TearDown() override
     {
         delete m_pWidget;
+        UIWidget::DestroyPendingWidgets();
+        console::GetConsole().Shutdown();
         UITextTest::TearDown();
+    }
+    // "" when the chunk ran, else the Lua error.
+    std::string Lua(const std::string& text)
+    {
+        LuaPlus::LuaState* state = console::GetConsole().GetState();
+        if (state->DoString(text.c_str()) != 0) return state->GetLastError().empty() ? "error" : state->GetLastError();
+        return std::string();
+    }
+    template <class T>
+    void SetGlobal(const char* name, T* object)
+    {
+        luabind::globals(console::GetConsole().GetState()->GetCState())[name] = object;
     }
     // Ticks the widget, counting the tick in the probe log first.
     void Tick(ProbeLog* log = nullptr)
@@ -368,6 +392,116 @@ TEST_F(Movers, FactoriesRefuseANullWidget)
     EXPECT_EQ(AddNumCounter(nullptr, Vec2(0, 1), 0, 1, ""), nullptr);
     EXPECT_EQ(AddUIDelayScript(nullptr, 1, ""), nullptr);
     EXPECT_EQ(AddUIDelayAction(nullptr, 1, ui::MoverFinishCallback()), nullptr);
+}
+
+// ---- from scripts ----
+
+TEST_F(Movers, ScriptFunctionsQueueMoversWhoseScriptsRunAtTheirEnd)
+{
+    uitest::WriteSolidPng("ui_img/mover_blue.png", 2, 2, 0xFF0000FF);
+    UIWidget swaying(nullptr, "swaying");
+    ui::UIProgress bar(nullptr, "bar");
+    SetGlobal("w", m_pWidget);
+    SetGlobal("s", &swaying);
+    SetGlobal("bar", static_cast<UIWidget*>(&bar));
+    ASSERT_EQ(Lua(R"(
+        done = {}
+        local results = 0
+        local function count(...) results = results + select('#', ...) end
+        count(AddUIMove(w, 0, 0.5, Vec4(0, 0, 0.25, 0.5), "done.move = 1"))
+        count(AddUIPan(w, 0, 0.5, Vec2(0.1, 0.2), "done.pan = 1"))
+        count(AddUIXFade(w, 0, 0.5, Vec2(1, 0.5), "done.fade = 1"))
+        count(UIMoveProgress(w, 0.5, 0, 1, "done.wrong = 1"))
+        count(UISetImage(w, 0, "ui_img/mover_blue.png", "done.image = 1"))
+        count(AddUIScript(w, "done.script = 1"))
+        count(AddNumCounter(w, Vec2(0, 0.5), 10, 1000, "done.counter = 1"))
+        count(AddUIDelayScript(w, 0.5, "done.delay = 1"))
+        count(AddUIHide(w))
+        count(UIMoveProgress(bar, 0.5, 0, 1, "done.progress = 1"))
+        count(AddUISine(s, Vec3(0.1, 1, 0), Vec3(0.1, 1, 0)))
+        results_seen = results
+    )"), "");
+    EXPECT_EQ(Global("results_seen"), 0.0);
+    EXPECT_EQ(m_pWidget->GetMovers().size(), 8u);  // not the progress mover
+    EXPECT_EQ(bar.GetMovers().size(), 1u);
+    EXPECT_EQ(swaying.GetMovers().size(), 1u);
+    EXPECT_EQ(Text(), "10");
+    for (int i = 0; i < 40; ++i) {
+        Tick();
+        bar.Tick(FRAME);
+    }
+    EXPECT_FALSE(m_pWidget->HasMovers());
+    EXPECT_FALSE(m_pWidget->IsVisible());
+    EXPECT_NEAR(m_pWidget->GetPosition().x, 0.1f, 1e-6);
+    EXPECT_EQ(m_pWidget->GetColor(), 0x7FFFFFFFu);
+    EXPECT_EQ(m_pWidget->GetImageSlot(0)->GetName(), "ui_img/mover_blue.png");
+    EXPECT_EQ(Text(), "1,000");
+    EXPECT_EQ(bar.GetProgress(), 1.0f);
+    EXPECT_EQ(Lua(R"(
+        for _, key in ipairs({ "move", "pan", "fade", "image", "script", "counter", "delay", "progress" }) do
+            assert(done[key] == 1, key)
+        end
+        assert(done.wrong == nil)
+    )"), "");
+}
+
+TEST_F(Movers, ScriptFunctionsWithNilDoNothingAndWrongTypesRaise)
+{
+    EXPECT_EQ(Lua(R"(
+        AddUIMove(nil, 0, 1, Vec4(0, 0, 1, 1), "")
+        AddUIPan(nil, 0, 1, Vec2(0, 0), "")
+        AddUISine(nil, Vec3(0, 0, 0), Vec3(0, 0, 0))
+        AddUIXFade(nil, 0, 1, Vec2(0, 1), "")
+        UIMoveProgress(nil, 1, 0, 1, "")
+        UISetImage(nil, 0, "x.png", "")
+        AddUIScript(nil, "never = 1")
+        AddUIHide(nil)
+        AddNumCounter(nil, Vec2(0, 1), 0, 1, "")
+        AddUIDelayScript(nil, 1, "")
+    )"), "");
+    SetGlobal("w", m_pWidget);
+    const char* wrong[] = {
+        "AddUIMove(w, 0, 1, Vec2(0, 0), '')",   "AddUIPan(w, 'soon', 1, Vec2(0, 0), '')",
+        "AddUISine(w, Vec2(0, 0), Vec3(0, 0, 0))", "AddUIXFade(w, 0, 1, 0.5, '')",
+        "UIMoveProgress(w, 1, 0, 1)",           "UISetImage(w, 0, {}, '')",
+        "AddUIScript(w, 0 == 0)",               "AddUIHide('w')",
+        "AddNumCounter(w, 0, 0, 1, '')",        "AddUIDelayScript(w, 1)",
+        "AddUIPan(Vec2(0, 0), 0, 1, Vec2(0, 0), '')",
+    };
+    for (const char* call : wrong) {
+        const std::string error = Lua(call);
+        EXPECT_NE(error.find("No matching overload"), std::string::npos) << call << ": " << error;
+    }
+    EXPECT_FALSE(m_pWidget->HasMovers());
+}
+
+TEST_F(Movers, AFinishScriptMayDeleteItsOwnWidget)
+{
+    UIWidget panel(nullptr, "panel");
+    UIWidget* child = new UIWidget(&panel, "child");
+    ASSERT_TRUE(panel.AddChild(child));
+    UIWidget* sibling = new UIWidget(&panel, "sibling");
+    ASSERT_TRUE(panel.AddChild(sibling));
+    SetGlobal("panel", &panel);
+    SetGlobal("child", child);
+    ASSERT_EQ(Lua(R"(
+        AddUIScript(child, "assert(panel:DeleteChild(child, true)) gone = 1")
+        AddUIScript(child, "never = 1")
+    )"), "");
+    // The sibling's delay action empties its own queue from inside its callback.
+    struct Local {
+        static void ClearOwnQueue(UIMover* mover) { mover->GetWidget()->DeleteMovers(); }
+    };
+    sibling->AddUIDelayAction(0.25f, &Local::ClearOwnQueue);
+    AddUIDelayScript(sibling, 5.0f, "never = 1");
+    for (int i = 0; i < 4; ++i) {
+        panel.Tick(FRAME);
+        UIWidget::DestroyPendingWidgets();
+    }
+    EXPECT_EQ(Global("gone"), 1.0);
+    EXPECT_EQ(Global("never"), -1.0);
+    EXPECT_EQ(panel.GetWidgetByName("child"), nullptr);
+    EXPECT_FALSE(sibling->HasMovers());
 }
 
 // ---- on the device ----
