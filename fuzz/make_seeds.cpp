@@ -19,11 +19,11 @@
 #include <stb_image_write.h>
 #include <zlib.h>
 
-#include "avi_writer.h"
+#include "support/avi_writer.h"
 #include "bones/biped_anim_manager.h"
 #include "lang/bcol_writer.h"
 #include "num/crc32.h"
-#include "swf_writer.h"
+#include "support/swf_writer.h"
 #include "ui/sprite_set.h"
 #include "util/file_io.h"
 #include "util/log.h"
@@ -177,12 +177,6 @@ std::unique_ptr<bones::BipedAnimation> MakeAnimation(const std::string& name, in
         pAnimation->m_Bones.push_back(bone);
     }
     return pAnimation;
-}
-
-Bytes ReadBack(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Binary animations and a pack of them, from the writer the converter uses.

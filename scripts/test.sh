@@ -8,7 +8,7 @@ build=${TARVIK_BUILD_DIR:-build-test}
 jobs=$(nproc)
 # TARVIK_WERROR=ON makes warnings in our own code fail the build here (the
 # fuzz build too).
-export TARVIK_WERROR=${TARVIK_WERROR:-OFF}
+export TARVIK_WERROR=${TARVIK_WERROR:-ON}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_SANITIZE=ON -DTARVIK_WERROR="$TARVIK_WERROR" \
   --graphviz="$build/graph/tarvik.dot"
 # Modules link downward only: a cycle in the link graph fails the run.

@@ -26,7 +26,7 @@
 #include "d3d8/d3dx8.h"
 #include "d3d8/internal.h"
 #include "d3d8/testing.h"
-#include "util/log.h"
+#include "d3d8/debug_line.h"
 #include "win32/crt.h"
 
 namespace {
@@ -61,7 +61,7 @@ uint32_t Be32(const uint8_t* p) { return (static_cast<uint32_t>(p[0]) << 24) | (
 bool HoldsPicture(const char* kind, uint64_t needed, uint64_t present, UINT size, UINT width, UINT height)
 {
     if (needed <= present) return true;
-    LOG_MSG(util::MSG_ERROR) << kind << " file of " << size << " bytes cannot hold " << width << " x " << height
+    ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << kind << " file of " << size << " bytes cannot hold " << width << " x " << height
                              << " pixels";
     return false;
 }
@@ -198,7 +198,7 @@ bool ReadJpeg(const uint8_t* data, UINT size, Picture& out, bool infoOnly)
     for (int c = 0; c < info.num_components; ++c)
         blocks = std::max<uint64_t>(
             blocks, static_cast<uint64_t>(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks);
-    if (info.arith_code) LOG_MSG(util::MSG_ERROR) << "Arithmetic-coded JPEG files are not supported";
+    if (info.arith_code) ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Arithmetic-coded JPEG files are not supported";
     if (info.arith_code || !HoldsPicture("JPEG", (blocks + 7) / 8, size, size, out.width, out.height)) {
         jpeg_destroy_decompress(&info);
         delete &rows;
@@ -287,7 +287,7 @@ bool ReadDds(const uint8_t* data, UINT size, Picture& out, bool infoOnly)
     mips = std::min(mips, most);
     const D3DFORMAT format = DdsFormat(data + 76);
     if (format == D3DFMT_UNKNOWN) {
-        LOG_MSG(util::MSG_ERROR) << "Unsupported pixel format in a DDS file";
+        ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Unsupported pixel format in a DDS file";
         return false;
     }
     out.width = width;
@@ -304,7 +304,7 @@ bool ReadDds(const uint8_t* data, UINT size, Picture& out, bool infoOnly)
             const UINT w = std::max(1u, width >> l), h = std::max(1u, height >> l);
             const size_t bytes = d3d8::LevelBytes(format, w, h);
             if (offset > size || bytes > size - offset) {
-                LOG_MSG(util::MSG_ERROR) << "Truncated DDS file";
+                ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Truncated DDS file";
                 return false;
             }
             out.blocks.emplace_back(data + offset, data + offset + bytes);
@@ -689,13 +689,13 @@ HRESULT D3DXSaveSurfaceToFileA(const char* path, D3DXIMAGE_FILEFORMAT format, ID
         return E_FAIL;
     FILE* f = crt::fopen(path, "wb");
     if (!f) {
-        LOG_MSG(util::MSG_ERROR) << "Unable to write " << path;
+        ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Unable to write " << path;
         return D3DERR_INVALIDCALL;
     }
     const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
     const bool closed = std::fclose(f) == 0;
     if (!ok || !closed) {
-        LOG_MSG(util::MSG_ERROR) << "Unable to write " << path;
+        ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Unable to write " << path;
         std::remove(path);
         return E_FAIL;
     }

@@ -4,7 +4,7 @@
 
 #include "d3d8/internal.h"
 #include "d3d8/testing.h"
-#include "util/log.h"
+#include "d3d8/debug_line.h"
 
 namespace {
 std::set<IDirect3DDevice8*>& Devices()
@@ -158,7 +158,7 @@ HRESULT IDirect3DDevice8::Reset(D3DPRESENT_PARAMETERS* params)
         return D3DERR_DEVICELOST;
     }
     if (d3d8::StrictReset() && m_LiveDefaultPool > 0) {
-        LOG_MSG(util::MSG_WARNING) << "Reset refused: " << m_LiveDefaultPool << " default-pool objects are still alive";
+        ::d3d8::DebugLine(::d3d8::DEBUG_WARNING) << "Reset refused: " << m_LiveDefaultPool << " default-pool objects are still alive";
         m_Lost = true;
         return D3DERR_INVALIDCALL;
     }

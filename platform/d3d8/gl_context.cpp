@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "d3d8/window_bridge.h"
-#include "util/log.h"
+#include "d3d8/debug_line.h"
 #include "win32/sdl_window.h"
 
 namespace d3d8 {
@@ -44,7 +44,7 @@ bool LoadAll(ProcLoader loader)
 #define TARVIK_GL_LOAD(ret, name, args)                                          \
     gl.name = reinterpret_cast<ret(APIENTRY*) args>(loader("gl" #name));         \
     if (!gl.name) {                                                              \
-        LOG_MSG(util::MSG_ERROR) << "OpenGL entry point gl" #name " is missing"; \
+        ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "OpenGL entry point gl" #name " is missing"; \
         ok = false;                                                              \
     }
     TARVIK_GL_FUNCTIONS(TARVIK_GL_LOAD)
@@ -67,7 +67,7 @@ bool MakeWindowContext(Context& c, SDL_Window* window)
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     c.sdlContext = SDL_GL_CreateContext(window);
     if (!c.sdlContext) {
-        LOG_MSG(util::MSG_WARNING) << "No OpenGL context for the window (" << SDL_GetError() << "), drawing headless";
+        ::d3d8::DebugLine(::d3d8::DEBUG_WARNING) << "No OpenGL context for the window (" << SDL_GetError() << "), drawing headless";
         return false;
     }
     SDL_GL_MakeCurrent(window, c.sdlContext);
@@ -84,7 +84,7 @@ bool MakeOSMesaContext(Context& c)
 {
     c.osmesa = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
     if (!c.osmesa) {
-        LOG_MSG(util::MSG_ERROR) << "Unable to create the OSMesa context";
+        ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Unable to create the OSMesa context";
         return false;
     }
     // We draw into framebuffer objects; the context's own buffer only has
@@ -92,7 +92,7 @@ bool MakeOSMesaContext(Context& c)
     const int side = 16;
     c.osmesaBuffer.assign(side * side * 4, 0);
     if (!OSMesaMakeCurrent(c.osmesa, c.osmesaBuffer.data(), GL_UNSIGNED_BYTE, side, side)) {
-        LOG_MSG(util::MSG_ERROR) << "Unable to select the OSMesa context";
+        ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Unable to select the OSMesa context";
         OSMesaDestroyContext(c.osmesa);
         c.osmesa = nullptr;
         return false;

@@ -62,7 +62,6 @@ private:
     bool m_ViewportDirty = true;
     int m_LastPretransformed = -1;
     unsigned m_White = 0;
-    UINT m_TargetHeight = 0;
     unsigned m_CurrentFramebuffer = 0;
     std::vector<float> m_Positions;
     std::vector<uint32_t> m_Colors;

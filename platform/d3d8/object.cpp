@@ -3,7 +3,6 @@
 
 #include "d3d8/internal.h"
 #include "d3d8/testing.h"
-#include "util/log.h"
 
 IDirect3D8* Direct3DCreate8(UINT sdkVersion)
 {

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "d3d8/testing.h"
-#include "util/log.h"
+#include "d3d8/debug_line.h"
 #include "win32/display.h"
 
 namespace d3d8 {
@@ -120,7 +120,7 @@ bool LoadProfile(const std::string& path)
 {
     std::ifstream in(path);
     if (!in) {
-        LOG_MSG(util::MSG_ERROR) << "Unable to read device profile " << path;
+        ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Unable to read device profile " << path;
         return false;
     }
     CapabilityProfile p = DefaultProfile();
@@ -139,7 +139,7 @@ bool LoadProfile(const std::string& path)
         while (ls >> a) args.push_back(a);
         auto need = [&](size_t n) {
             if (args.size() < n) {
-                LOG_MSG(util::MSG_ERROR) << "Device profile " << path << " line " << lineNo << ": " << key << " needs "
+                ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Device profile " << path << " line " << lineNo << ": " << key << " needs "
                                          << static_cast<uint32_t>(n) << " values";
                 return false;
             }
@@ -198,11 +198,11 @@ bool LoadProfile(const std::string& path)
                 formatsGiven = true;
                 p.textureFormats.push_back(static_cast<D3DFORMAT>(ParseNumber(args[0])));
             } else {
-                LOG_MSG(util::MSG_WARNING)
+                ::d3d8::DebugLine(::d3d8::DEBUG_WARNING)
                     << "Device profile " << path << " line " << lineNo << ": unknown key " << key;
             }
         } catch (...) {
-            LOG_MSG(util::MSG_ERROR) << "Device profile " << path << " line " << lineNo << ": bad number";
+            ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Device profile " << path << " line " << lineNo << ": bad number";
             return false;
         }
     }

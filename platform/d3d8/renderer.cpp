@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "d3d8/internal.h"
-#include "util/log.h"
+#include "d3d8/debug_line.h"
 
 namespace d3d8 {
 
@@ -598,7 +598,7 @@ bool Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* v
                                                              : static_cast<const uint16_t*>(indices)[i]) +
                                 baseVertex;
             if (idx < 0 || idx >= static_cast<int64_t>(vertexCount)) {
-                LOG_MSG(util::MSG_ERROR) << "Index " << static_cast<int32_t>(idx) << " outside the " << vertexCount
+                ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Index " << static_cast<int32_t>(idx) << " outside the " << vertexCount
                                          << " vertices of a draw";
                 return false;
             }

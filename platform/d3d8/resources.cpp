@@ -3,7 +3,7 @@
 
 #include "d3d8/internal.h"
 #include "d3d8/testing.h"
-#include "util/log.h"
+#include "d3d8/debug_line.h"
 
 // ---- reference counting ----
 
@@ -132,7 +132,7 @@ unsigned IDirect3DSurface8::RenderTargetHandle()
         gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_Renderbuffer);
         gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_DepthStencil);
         if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-            LOG_MSG(util::MSG_ERROR) << "Incomplete framebuffer for a " << m_Width << "x" << m_Height
+            ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Incomplete framebuffer for a " << m_Width << "x" << m_Height
                                      << " render target";
         m_pDevice->GetRenderer().InvalidateAll();
     }
@@ -405,7 +405,7 @@ unsigned IDirect3DBaseTexture8::Framebuffer(UINT face, UINT level)
         const GLenum t = IsCube() ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
         gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, t, m_GLTexture, level);
         if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-            LOG_MSG(util::MSG_ERROR) << "Incomplete framebuffer for a texture level";
+            ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Incomplete framebuffer for a texture level";
         m_pDevice->GetRenderer().InvalidateAll();
     }
     return fbo;

@@ -17,6 +17,8 @@ public:
     int get_width() const override { return m_Width; }
     int get_height() const override { return m_Height; }
     int GetTextureIndex() const { return m_TextureIndex; }
+    // Bytes per row of the picture the texture was filled from.
+    int GetPitch() const { return m_Pitch; }
     image::id_image GetKind() const { return m_Kind; }
 
 private:

@@ -32,7 +32,6 @@ private:
     std::string m_ImageFile;
     std::string m_Reserved;
     Image* m_pImage = nullptr;
-    int32_t m_ReservedValue = 0;
     Line m_Lines[MAX_LINES];
     GlyphData* m_LineGlyphs[MAX_CHAR];
 };

@@ -3,10 +3,20 @@
 #include <string>
 
 #include "gameflow/game_flow_manager.h"
+#include "gameflow/ui_state.h"
+#include "util/log.h"
 
 namespace gameflow {
 
 namespace {
+
+void LuaAddGameScreen(const std::string& name, const std::string& panelFile, const std::string& enterScript,
+                      const std::string& exitScript)
+{
+    GameFlowManager& flow = GameFlowManager::Instance();
+    flow.AddState(name, new UIState(flow.GetCamera(), panelFile, enterScript, exitScript));
+    LOG_MSG(util::MSG_COMMENT) << "Adding screen " << name << " from file " << panelFile;
+}
 
 void LuaGoState(const std::string& name, float delay) { GameFlowManager::Instance().GoState(name, delay); }
 
@@ -39,6 +49,7 @@ void GameFlowManager::RegisterLua(lua_State* L)
     ];
     module(L)
     [
+        def("AddGameScreen", &LuaAddGameScreen),
         def("GoState", &LuaGoState),
         def("JumpState", &LuaJumpState),
         def("GetCurrentState", &LuaGetCurrentState),

@@ -2,6 +2,7 @@
 
 #include "application/window_handler.h"
 #include "d3d8/d3dx8.h"
+#include "d3d8/debug_output.h"
 #include "resman/resman.h"
 #include "util/log.h"
 #include "win32/windows.h"
@@ -28,6 +29,12 @@ void LogCreateFailure(HRESULT result)
     LOG_MSG(util::MSG_FATAL) << "Unable to create 3D Device";
     LOG_MSG(util::MSG_FATAL) << "Are you trying to create an unsupported mode ?";
     LOG_MSG(util::MSG_FATAL) << "DX Error: " << Dx8Graphics::ErrorString(result);
+}
+
+// The Direct3D layer's own diagnostics join the engine's log.
+void LogDeviceMessage(d3d8::DebugLevel level, const char* message)
+{
+    LOG_MSG(level == d3d8::DEBUG_ERROR ? util::MSG_ERROR : util::MSG_WARNING) << message;
 }
 
 }  // namespace
@@ -58,7 +65,11 @@ void Dx8Graphics::Delete()
 
 Dx8Graphics* Dx8Graphics::Instance() { return static_cast<Dx8Graphics*>(Graphics::Instance()); }
 
-Dx8Graphics::Dx8Graphics() { ClearCaches(); }
+Dx8Graphics::Dx8Graphics()
+{
+    d3d8::SetDebugOutput(&LogDeviceMessage);
+    ClearCaches();
+}
 
 Dx8Graphics::~Dx8Graphics()
 {
@@ -66,6 +77,7 @@ Dx8Graphics::~Dx8Graphics()
     // Deleted without Shutdown: the device and the Direct3D object would
     // otherwise be left behind.
     Shutdown();
+    d3d8::SetDebugOutput(nullptr);
 }
 
 

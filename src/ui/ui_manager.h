@@ -55,6 +55,14 @@ public:
     UIWidget* AddPanel(const std::string& file);
     UIWidget* CreateWidget(UIWidget* parent, const LuaPlus::LuaObject& table);
     UIWidget* CreateWidgetOfType(UIWidget* parent, const std::string& type);
+    // Kinds that live above the UI (the biped widget sits with the bones)
+    // join the factory and the script registration here, at start-up: the
+    // maker builds the kind for its "Type" (letter case ignored) and the
+    // builder registers its script class, after the UI's own widget classes
+    // and before "UIManager". The same type again replaces the entry.
+    typedef UIWidget* (*WidgetMaker)(UIWidget* parent);
+    typedef void (*LuaBuilder)(lua_State* L);
+    void AddWidgetKind(const std::string& type, WidgetMaker maker, LuaBuilder builder);
     void SavePanel(UIWidget* widget, const std::string& file);
     void AddPanelWidget(UIWidget* widget);
     UIWidget* CreatePanel(const std::string& name);
@@ -220,6 +228,12 @@ private:
     int m_RenderedPanels = 0;
     int m_RenderedWidgets = 0;
     int m_DeviceRestores = 0;
+    struct WidgetKind {
+        std::string m_Type;  // lower case
+        WidgetMaker m_Maker;
+        LuaBuilder m_Builder;
+    };
+    std::vector<WidgetKind> m_Kinds;
 };
 
 // The one UI manager, created on first use and destroyed at program exit.

@@ -9,12 +9,16 @@ namespace ui {
 // The widget classes come first, "Widget" before the kinds that derive from
 // it; "UIManager" follows them because its methods hand out widgets, and
 // luabind gives each widget the class registered for its own kind. Each kind
-// adds its builder here, in its place.
+// of the UI adds its builder here, in its place; the kinds above the UI
+// follow them (AddWidgetKind).
 void UIManager::RegisterLua(lua_State* L)
 {
     using namespace luabind;
 
     UIWidget::RegisterLua(L);
+    for (const WidgetKind& kind : GetUIMan().m_Kinds) {
+        if (kind.m_Builder) kind.m_Builder(L);
+    }
     // The movers come after the widget kinds' classes and before the flash
     // widget's.
     UIMover::RegisterLua(L);

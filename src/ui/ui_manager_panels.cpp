@@ -41,16 +41,42 @@ const FactoryEntry FACTORY[] = {
     {"widget", &Make<UIWidget>},
 };
 
+std::string Lower(const std::string& text)
+{
+    std::string lower = text;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
 }  // namespace
 
 UIWidget* UIManager::CreateWidgetOfType(UIWidget* parent, const std::string& type)
 {
-    std::string lower = type;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = Lower(type);
     for (const FactoryEntry& entry : FACTORY) {
         if (lower == entry.m_Type) return entry.m_Create(parent);
     }
+    for (const WidgetKind& kind : m_Kinds) {
+        if (lower == kind.m_Type) {
+            if (UIWidget* widget = kind.m_Maker(parent)) return widget;
+            break;
+        }
+    }
     return new UIWidget(parent, "");
+}
+
+void UIManager::AddWidgetKind(const std::string& type, WidgetMaker maker, LuaBuilder builder)
+{
+    if (type.empty() || !maker) return;
+    const std::string lower = Lower(type);
+    for (WidgetKind& kind : m_Kinds) {
+        if (kind.m_Type == lower) {
+            kind.m_Maker = maker;
+            kind.m_Builder = builder;
+            return;
+        }
+    }
+    m_Kinds.push_back({lower, maker, builder});
 }
 
 UIWidget* UIManager::CreateWidget(UIWidget* parent, const LuaPlus::LuaObject& table)

@@ -14,7 +14,7 @@
 #include <zlib.h>
 
 #include "d3d8/d3dx8.h"
-#include "util/log.h"
+#include "d3d8/debug_output.h"
 #include "support/d3d8_device.h"
 
 using namespace d3d8test;
@@ -194,7 +194,7 @@ TEST_F(DeviceTest, BrokenFilesAreRefusedWithoutATexture) {
 namespace {
 
 std::string g_Logged;
-void CaptureLog(const char* text) { g_Logged += text; }
+void CaptureLog(d3d8::DebugLevel, const char* text) { g_Logged += text; }
 
 void PutLe(std::vector<uint8_t>& v, size_t at, uint32_t x, int bytes) {
     for (int i = 0; i < bytes; ++i) v[at + i] = (x >> (8 * i)) & 255;
@@ -268,13 +268,13 @@ class PictureClaim : public DeviceTest, public ::testing::WithParamInterface<Cla
 TEST_P(PictureClaim, IsRefusedWhenTheFileCannotHoldIt) {
     const std::vector<uint8_t> file = GetParam().make();
     g_Logged.clear();
-    util::Log::Instance().SetCallback(&CaptureLog);
+    d3d8::SetDebugOutput(&CaptureLog);
     IDirect3DTexture8* t = nullptr;
     const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(dev, file.data(), static_cast<UINT>(file.size()),
                                                            D3DX_DEFAULT, D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN,
                                                            D3DPOOL_MANAGED, D3DX_FILTER_POINT, D3DX_FILTER_NONE, 0,
                                                            nullptr, nullptr, &t);
-    util::Log::Instance().SetCallback(nullptr);
+    d3d8::SetDebugOutput(nullptr);
     if (!GetParam().logged) {
         EXPECT_EQ(hr, D3D_OK) << g_Logged;
         if (t) t->Release();

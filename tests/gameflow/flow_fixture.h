@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "gameflow/game_flow_manager.h"
 #include "luaplus/luaplus.h"
+#include "math/vector.h"
 #include "support/log_capture.h"
 #include "ui/ui_manager.h"
 #include "util/frame_timer.h"
@@ -102,6 +103,8 @@ protected:
             console.Init("no_console_script.lua");
             lua_State* L = console.GetState()->GetCState();
             gameflow::GameFlowManager::RegisterLua(L);
+            math::Vec2::RegisterLua(L);
+            ui::UIManager::RegisterLua(L);
             lua_register(L, "Note", &LuaNote);
         }
         // After the console's start, which takes the log's text for itself.

@@ -189,7 +189,9 @@ TEST_F(Transitions, ARestartDiscardsTheRunningRunWithoutItsScriptOrCallback)
     Manager().Start("fade", "b", "Note('first')", TransitionCallback(&RecordCallback));
     Update(0.5f);
     Manager().Start("Grid", "c", "Note('second')", TransitionCallback());
-    EXPECT_EQ(typeid(*Manager().GetOutTransition()), typeid(gameflow::GameTransitionGrid));
+    GameTransition* restarted = Manager().GetOutTransition();
+    ASSERT_NE(restarted, nullptr);
+    EXPECT_EQ(typeid(*restarted), typeid(gameflow::GameTransitionGrid));
     EXPECT_FLOAT_EQ(Manager().GetOutTransition()->GetProgress(), 0.0f);
     EXPECT_EQ(Manager().GetTargetState(), "c");
     Update(0.1f, 40);
@@ -229,9 +231,11 @@ TEST_F(Transitions, AStartFromTheRunningTransitionsScriptWaitsUntilItsUpdateRetu
     // The hold ends in the fourth frame; the run the script starts replaces
     // the waiting in transition.
     Update(0.25f, 4);
-    ASSERT_NE(Manager().GetOutTransition(), nullptr);
-    EXPECT_EQ(typeid(*Manager().GetOutTransition()), typeid(gameflow::GameTransitionXWipe));
-    EXPECT_EQ(typeid(*Manager().GetInTransition()), typeid(gameflow::GameTransitionXWipe));
+    GameTransition* out = Manager().GetOutTransition();
+    GameTransition* in = Manager().GetInTransition();
+    ASSERT_TRUE(out && in);
+    EXPECT_EQ(typeid(*out), typeid(gameflow::GameTransitionXWipe));
+    EXPECT_EQ(typeid(*in), typeid(gameflow::GameTransitionXWipe));
     EXPECT_FLOAT_EQ(Manager().GetOutTransition()->GetProgress(), 0.0f);
     Update(0.25f, 4);
     EXPECT_EQ(Events(), (Lines{"note second"}));

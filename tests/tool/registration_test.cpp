@@ -76,7 +76,7 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
         "Widget", "UIMover", "AddUIMove", "AddUIPan", "AddUISine", "AddUIXFade", "UIMoveProgress", "UISetImage",
         "AddUIScript", "AddUIHide", "AddNumCounter", "AddUIDelayScript", "UIManager", "GetUIMan",
         "Audio",
-        "GameFlowManager", "GoState", "JumpState", "GetCurrentState", "GetLastState", "DelayScript",
+        "GameFlowManager", "AddGameScreen", "GoState", "JumpState", "GetCurrentState", "GetLastState", "DelayScript",
         "SetTransitionEffect",
         "Archive", "CreateArchive",
     };

@@ -322,4 +322,42 @@ TEST_F(PanelFiles, SavingNothingOrToAnUnwritablePlaceWritesNothing)
     EXPECT_EQ(Read("no_such_folder/p.ui"), "");
 }
 
+// A kind whose Load refuses its table.
+class RefusingKind : public UIWidget {
+public:
+    explicit RefusingKind(UIWidget* parent) : UIWidget(parent, "") {}
+    bool Load(LuaPlus::LuaObject&) override { return false; }
+};
+UIWidget* MakeRefusing(UIWidget* parent) { return new RefusingKind(parent); }
+
+TEST_F(PanelFiles, WidgetsWhoseLoadFailsAreLeftOut)
+{
+    Man().AddWidgetKind("refusing", &MakeRefusing, nullptr);
+
+    // A child: skipped with a warning, its siblings load.
+    ClearLog();
+    UIWidget* panel = Load("children.ui", R"(Panel = { Name = 'Parent', Children = {
+        { Name = 'Before' }, { Name = 'Bad', Type = 'Refusing' }, { Name = 'After' } } })");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(panel->GetWidgetByName("Before"), nullptr);
+    EXPECT_EQ(panel->GetWidgetByName("Bad"), nullptr);
+    EXPECT_NE(panel->GetWidgetByName("After"), nullptr);
+    EXPECT_TRUE(Logged("MSG_WARNING Unable to create child!"));
+
+    // A panel: nothing is added and nothing more is logged.
+    ClearLog();
+    EXPECT_EQ(Load("bad.ui", "Panel = { Name = 'BadPanel', Type = 'refusing' }"), nullptr);
+    EXPECT_EQ(Man().GetPanel("BadPanel"), nullptr);
+    EXPECT_EQ(Lines().size(), 1u);  // the script loader's own line
+
+    // A tips panel: the old one is gone and none takes its place.
+    EXPECT_EQ(Load("tips.ui", "Panel = { Name = '_TipsPanel', Children = { { Name = 'Tip' } } }"), nullptr);
+    ASSERT_NE(Man().GetTipsPanel(), nullptr);
+    ClearLog();
+    EXPECT_EQ(Load("badtips.ui", "Panel = { Name = '_TipsPanel', Type = 'Refusing' }"), nullptr);
+    EXPECT_EQ(Man().GetTipsPanel(), nullptr);
+    EXPECT_TRUE(Logged("MSG_ERROR Unable to load TIPS panel from file " + Path("badtips.ui") + "!"));
+    Man().Tick(0.0f);
+}
+
 }  // namespace

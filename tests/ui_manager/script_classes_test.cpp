@@ -191,4 +191,40 @@ TEST_F(ScriptClasses, OneScriptNameForSeveralKindsKeepsEachObjectsClass)
     EXPECT_EQ(Lua("one = nil two = nil collectgarbage()"), "");
 }
 
+// A kind that lives above the UI joins the factory and the registration.
+class OuterKind : public UIWidget {
+public:
+    explicit OuterKind(UIWidget* parent) : UIWidget(parent, "") { m_WidgetType = ui::WT_BIPED; }
+    int Outer() { return 7; }
+};
+
+UIWidget* MakeOuter(UIWidget* parent) { return new OuterKind(parent); }
+
+void RegisterOuter(lua_State* L)
+{
+    using namespace luabind;
+    module(L)[class_<OuterKind, UIWidget>("OuterWidget").def("Outer", &OuterKind::Outer)];
+}
+
+TEST_F(ScriptClasses, KindsAboveTheUIJoinTheFactoryAndTheRegistration)
+{
+    Man().AddWidgetKind("OuterKind", &MakeOuter, &RegisterOuter);
+    UIWidget* panel = Load("outer.ui", R"(Panel = { Name = 'Outer', Children = {
+        { Name = 'O', Type = 'OUTERKIND' }, { Name = 'Plain', Type = 'outer' } } })");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(dynamic_cast<OuterKind*>(panel->GetWidgetByName("O")), nullptr);
+    EXPECT_EQ(dynamic_cast<OuterKind*>(panel->GetWidgetByName("Plain")), nullptr);
+    EXPECT_STREQ(panel->GetWidgetByName("O")->GetType(), "biped");
+
+    // A fresh state gets the kind's class with the manager's registration.
+    LuaPlus::LuaState* state = script::CreateState();
+    math::Vec2::RegisterLua(state->GetCState());
+    ui::UIManager::RegisterLua(state->GetCState());
+    EXPECT_EQ(state->DoString("assert(GetUIMan():GetWidget('O'):Outer() == 7) "
+                              "assert(OuterWidget ~= nil and Widget ~= nil and UIManager ~= nil)"),
+              0)
+        << state->GetLastError();
+    LuaPlus::LuaState::Destroy(state);
+}
+
 }  // namespace

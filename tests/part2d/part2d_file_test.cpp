@@ -1,0 +1,309 @@
+// The ".p2d" file: reading every key with its default, writing them back in
+// order, and bad files.
+#include <cstdlib>
+
+#include "part2d/p2d_force.h"
+#include "part2d/part_die.h"
+#include "part2d_fixture.h"
+
+namespace {
+
+using part2d::P2DForce;
+using part2d::Part2D;
+using part2d::PartDie;
+using part2d::PartGroup;
+using part2dtest::Part2DTest;
+
+TEST_F(Part2DTest, LoadSkipsEntriesThatAreNoTablesAndUsesTheFileDefaults)
+{
+    Part2D system;
+    ASSERT_TRUE(LoadText(system, "Part2D = { { MaxC = 10 }, 5, {}, 'x' }\nOther = 3\n"));
+    ASSERT_EQ(system.GroupC(), 2);
+    EXPECT_EQ(system.GetFileName(), "test.p2d");
+    EXPECT_EQ(system.GetGroup(0)->GetMaxC(), 10);
+    const PartGroup* fromFile = system.GetGroup(1);
+    EXPECT_EQ(fromFile->GetMaxC(), 100);
+    EXPECT_EQ(system.GetGroup(2), nullptr);
+
+    // The file's defaults differ from a group made by CreateGroup.
+    PartGroup* made = system.CreateGroup();
+    EXPECT_FALSE(fromFile->GetLockRect());
+    EXPECT_TRUE(made->GetLockRect());
+    EXPECT_EQ(fromFile->GetMaxSpeed(), math::Vec2(0.1f, 0.01f));
+    EXPECT_EQ(made->GetMaxSpeed(), math::Vec2(0.0f, 0.0f));
+    EXPECT_EQ(made->GetMaxC(), 100);
+    for (const PartGroup* g : {fromFile, static_cast<const PartGroup*>(made)}) {
+        EXPECT_EQ(g->GetSizeToMin(), math::Vec2(0.1f, 0.01f));
+        EXPECT_EQ(g->GetLifespan(), math::Vec2(0.4f, 1.0f));
+        EXPECT_FLOAT_EQ(g->GetMinSpeedMag(), -1.0f);
+        EXPECT_FLOAT_EQ(g->GetGenRate(), 0.016666668f);
+        EXPECT_EQ(g->GetTriggerIndex(), -1);
+        EXPECT_EQ(g->GetColorEntry(0), 0xFFFFFFFFu);
+    }
+
+    // A second file appends its groups; a file without the table adds none.
+    ASSERT_TRUE(LoadText(system, "Part2D = { { MaxC = 7 } }", "more.p2d"));
+    EXPECT_EQ(system.GroupC(), 4);
+    EXPECT_EQ(system.GetGroup(3)->GetMaxC(), 7);
+    ASSERT_TRUE(LoadText(system, "Something = {}", "none.p2d"));
+    EXPECT_EQ(system.GroupC(), 4);
+    EXPECT_EQ(system.GetFileName(), "none.p2d");
+}
+
+TEST_F(Part2DTest, WrongTypesTakeDefaultsAndNumbersAreBooleans)
+{
+    Part2D system;
+    ASSERT_TRUE(LoadText(system, "Part2D = { { MaxC = 'many', Additive = 1, LockRect = 0, LockSize = true, "
+                                 "FuzzyBirth = { 1 }, Lifespan = 'long', GenRate = {}, IsSecondary = 2, "
+                                 "Color = { { 1, 0, 0, 1 }, 'red', { 0.5, 0.5 } } } }"));
+    const PartGroup* g = system.GetGroup(0);
+    EXPECT_EQ(g->GetMaxC(), 100);
+    EXPECT_TRUE(g->GetAdditive());
+    EXPECT_FALSE(g->GetLockRect());
+    EXPECT_TRUE(g->GetLockSize());
+    EXPECT_TRUE(g->IsSecondary());
+    EXPECT_EQ(g->GetFuzzyBirth(), math::Vec2(0, 0));
+    EXPECT_EQ(g->GetLifespan(), math::Vec2(0.4f, 1.0f));
+    EXPECT_FLOAT_EQ(g->GetGenRate(), 0.016666668f);
+    // Keys that are no four numbers count as opaque white.
+    ASSERT_EQ(g->GetColorKeys().size(), 3u);
+    EXPECT_EQ(g->GetColorKeys()[1], math::Vec4(1, 1, 1, 1));
+    EXPECT_EQ(g->GetColorKeys()[2], math::Vec4(1, 1, 1, 1));
+    EXPECT_EQ(g->GetColorEntry(0), 0xFFFF0000u);
+}
+
+const char* const FULL_FILE = R"(Part2D = {
+  { Image = "spark.tga", MaxC = 40, Additive = true, LockRect = false, LockSize = 1, RenderDebug = true,
+    FuzzyBirth = { 0.01, 0.02 }, SizeFromMin = { 0.1, 0.2 }, SizeFromMax = { 0.3, 0.4 },
+    SizeToMin = { 0.05, 0.06 }, SizeToMax = { 0.07, 0.08 }, Lifespan = { 0.5, 1.5 },
+    MinSpeed = { -0.1, -0.2 }, MaxSpeed = { 0.1, 0.2 }, Offset = { 0.25, -0.125 },
+    MinSpeedMag = 0.05, StretchSpeed = 0.3, GenRate = 0.05, IsSecondary = false, TriggerIndex = 1,
+    Color = { { 1, 0.5, 0.25, 1 }, { 0, 0, 1, 0 } },
+    PartDie = { Type = "PART_DIRECTION", Group = 1, Probability = 0.35 },
+    Forces = {
+      { Type = "Linear", Force = { 0.5, 0.25 } },
+      { Type = "attractor", Offset = { 0.1, 0.2 }, Magnitude = 2, AttractorType = "InvSqr" },
+      { Type = "Path", Speed = 3, Amplitude = 0.5, ClosePath = 1, MinSpeed = 0.2 },
+      { Type = "KillPlane", Height = 0.9 },
+      { Type = "SphereEx", Offset = { -0.1, 0 }, Magnitude = 0.2, BounceForce = 0.5, Action = "Bounce" },
+      { Type = "steer", SteeringForce = 4, MaxSpeed = 0.75, Destination = { 0.5, 0.5 } },
+    } },
+  { MaxC = 5, IsSecondary = 1, PartDie = { Group = 0, Probability = 0 } },
+})";
+
+TEST_F(Part2DTest, SaveLoadSaveGivesTheSameText)
+{
+    Part2D first;
+    ASSERT_TRUE(LoadText(first, FULL_FILE));
+    const PartGroup* g = first.GetGroup(0);
+    EXPECT_TRUE(g->GetRenderDebug());
+    EXPECT_EQ(g->GetOffset(), math::Vec2(0.25f, -0.125f));
+    ASSERT_NE(g->GetPartDie(), nullptr);
+    EXPECT_STREQ(g->GetPartDie()->GetTypeName(), "part_direction");
+    EXPECT_EQ(g->GetPartDie()->GetProbability(), 35);
+    EXPECT_EQ(g->GetPartDie()->GetSystem(), &first);
+    ASSERT_EQ(g->GetForceCount(), 6);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(g->GetForce(i)->GetKind(), static_cast<P2DForce::KIND>(i));
+    EXPECT_EQ(static_cast<part2d::P2DForceAttractor*>(g->GetForce(1))->m_Law, part2d::P2DForceAttractor::LAW_INVSQR);
+    EXPECT_EQ(static_cast<part2d::P2DForceSphereEx*>(g->GetForce(4))->m_Action, part2d::P2DForceSphereEx::ACTION_BOUNCE);
+    EXPECT_FLOAT_EQ(static_cast<part2d::P2DForceSphereEx*>(g->GetForce(4))->m_MagnitudeSqr, 0.04f);
+    EXPECT_EQ(first.GetGroup(1)->GetPartDie()->GetProbability(), 0);
+
+    ASSERT_TRUE(first.Save("a.p2d"));
+    EXPECT_EQ(first.GetFileName(), "a.p2d");
+    const std::string a = part2dtest::ReadText("a.p2d");
+    Part2D second;
+    ASSERT_TRUE(second.Load("a.p2d"));
+    ASSERT_TRUE(second.Save("b.p2d"));
+    EXPECT_EQ(part2dtest::ReadText("b.p2d"), a);
+
+    // The keys in the written order, RenderDebug left out; 35 % as 0.35.
+    const char* const order[] = {"Image", "MaxC", "Additive", "LockRect", "LockSize", "FuzzyBirth",
+                                 "SizeFromMin", "SizeFromMax", "SizeToMin", "SizeToMax", "Lifespan",
+                                 "MinSpeed", "MaxSpeed", "Offset", "StretchSpeed", "MinSpeedMag", "GenRate",
+                                 "IsSecondary", "TriggerIndex", "Color", "PartDie", "Forces"};
+    size_t at = 0;
+    for (const char* key : order) {
+        const size_t found = a.find(std::string(key) + " =", at);
+        ASSERT_NE(found, std::string::npos) << key;
+        at = found;
+    }
+    EXPECT_EQ(a.find("RenderDebug"), std::string::npos);
+    EXPECT_NE(a.find("Probability = 0.350000"), std::string::npos);
+    EXPECT_NE(a.find("{ 1.000000, 0.500000, 0.250000, 1.000000 }, "), std::string::npos);
+    EXPECT_NE(a.find("AttractorType = \"InvSqr\""), std::string::npos);
+    EXPECT_NE(a.find("Action = \"bounce\""), std::string::npos);
+    EXPECT_FALSE(second.GetGroup(0)->GetRenderDebug());
+    EXPECT_EQ(static_cast<part2d::P2DForceAttractor*>(second.GetGroup(0)->GetForce(1))->m_Law,
+              part2d::P2DForceAttractor::LAW_INVSQR);
+    // A group without colour keys writes no Color table and stays white.
+    EXPECT_EQ(second.GetGroup(1)->GetColorKeys().size(), 0u);
+    EXPECT_EQ(second.GetGroup(1)->GetColorEntry(255), 0xFFFFFFFFu);
+}
+
+TEST_F(Part2DTest, EveryWholePercentSurvivesLoadAndSave)
+{
+    std::string text = "Part2D = {\n";
+    for (int k = 0; k <= 100; ++k)
+        text += "{ PartDie = { Probability = " + std::to_string(k) + " / 100 } },\n";
+    text += "}\n";
+    Part2D system;
+    ASSERT_TRUE(LoadText(system, text));
+    ASSERT_TRUE(system.Save("percent.p2d"));
+    Part2D again;
+    ASSERT_TRUE(again.Load("percent.p2d"));
+    ASSERT_EQ(again.GroupC(), 101);
+    for (int k = 0; k <= 100; ++k) {
+        EXPECT_EQ(system.GetGroup(static_cast<unsigned>(k))->GetPartDie()->GetProbability(), k) << k;
+        EXPECT_EQ(again.GetGroup(static_cast<unsigned>(k))->GetPartDie()->GetProbability(), k) << k;
+        EXPECT_EQ(PartDie::PercentFromProbability(static_cast<float>(k) / 100.0f), k) << k;
+        EXPECT_EQ(PartDie::PercentFromProbability(k / 100.0), k) << k;
+    }
+    EXPECT_EQ(PartDie::PercentFromProbability(0.999f), 99);
+    EXPECT_EQ(PartDie::PercentFromProbability(0.29f), 29);
+    EXPECT_EQ(PartDie::PercentFromProbability(0.5), 50);
+    EXPECT_EQ(PartDie::PercentFromProbability(1.5), 150);
+}
+
+TEST_F(Part2DTest, DeathActionRecords)
+{
+    struct DieCase {
+        const char* record;
+        const char* type;  // null: no action
+        int group;
+        int percent;
+    };
+    const DieCase cases[] = {
+        {"{}", "part_rebirth", 0, 100},
+        {"{ Type = 'Part_Rebirth', Group = 2, Probability = 0.5 }", "part_rebirth", 2, 50},
+        {"{ Type = 'part_direction', Probability = 0.999 }", "part_direction", 0, 99},
+        {"{ Type = 'explode' }", nullptr, 0, 0},
+        {"'part_rebirth'", nullptr, 0, 0},
+    };
+    for (const DieCase& c : cases) {
+        Part2D system;
+        ASSERT_TRUE(LoadText(system, std::string("Part2D = { { PartDie = ") + c.record + " } }"));
+        const PartDie* action = system.GetGroup(0)->GetPartDie();
+        if (!c.type) {
+            EXPECT_EQ(action, nullptr) << c.record;
+            continue;
+        }
+        ASSERT_NE(action, nullptr) << c.record;
+        EXPECT_STREQ(action->GetTypeName(), c.type);
+        EXPECT_EQ(action->GetGroup(), c.group);
+        EXPECT_EQ(action->GetProbability(), c.percent);
+    }
+}
+
+TEST_F(Part2DTest, ForceTypesAreMatchedInAnyCaseAndUnknownOnesDropped)
+{
+    Part2D system;
+    ASSERT_TRUE(LoadText(system, "Part2D = { { Forces = { { Type = 'vortex' }, { Type = 'SphereEx' }, 7, {}, "
+                                 "{ Type = 'KILLPLANE' }, { Type = 'attractor', AttractorType = 'sideways' } } } }"));
+    const PartGroup* g = system.GetGroup(0);
+    ASSERT_EQ(g->GetForceCount(), 4);
+    EXPECT_EQ(g->GetForce(0)->GetKind(), P2DForce::KIND_SPHEREEX);
+    // Without a type a force is linear, pulling up by 0.98 a second.
+    EXPECT_EQ(g->GetForce(1)->GetKind(), P2DForce::KIND_LINEAR);
+    EXPECT_EQ(static_cast<part2d::P2DForceLinear*>(g->GetForce(1))->m_Force, math::Vec2(0.0f, -0.98f));
+    EXPECT_EQ(g->GetForce(2)->GetKind(), P2DForce::KIND_KILLPLANE);
+    EXPECT_EQ(static_cast<part2d::P2DForceAttractor*>(g->GetForce(3))->m_Law, part2d::P2DForceAttractor::LAW_CONSTANT);
+    EXPECT_EQ(system.CreateGroup()->CreateForce("gravity"), nullptr);
+}
+
+TEST_F(Part2DTest, ABrokenFileLogsItsLineAndLeavesTheSystemUnchanged)
+{
+    Part2D system;
+    ASSERT_TRUE(LoadText(system, "Part2D = { { MaxC = 3 } }", "good.p2d"));
+    EXPECT_FALSE(LoadText(system, "Part2D = {\n  { MaxC = 5 }\n  ,, }\n", "broken.p2d"));
+    EXPECT_TRUE(devicetest::Logged("\t Error loading Particle system object broken.p2d"));
+    EXPECT_TRUE(LogContains("broken.p2d:3:"));
+    EXPECT_EQ(system.GroupC(), 1);
+    EXPECT_EQ(system.GetFileName(), "good.p2d");
+    EXPECT_FALSE(system.Load("missing.p2d"));
+    EXPECT_EQ(system.GroupC(), 1);
+    // A script error while running counts as a failed load too.
+    EXPECT_FALSE(LoadText(system, "Part2D = {}\nerror('no')\n", "raises.p2d"));
+    EXPECT_EQ(system.GroupC(), 1);
+}
+
+TEST_F(Part2DTest, PoolSizesAreCutToOneHundredThousand)
+{
+    struct PoolCase {
+        const char* maxC;
+        int pool;
+        bool warned;
+    };
+    for (const PoolCase& c : {PoolCase{"1000000000", 100000, true}, PoolCase{"100000", 100000, false},
+                              PoolCase{"0", 0, false}, PoolCase{"-5", 0, false}}) {
+        devicetest::LogLines().clear();
+        Part2D system;
+        ASSERT_TRUE(LoadText(system, std::string("Part2D = { { MaxC = ") + c.maxC + " } }"));
+        PartGroup* g = system.GetGroup(0);
+        EXPECT_EQ(g->GetMaxC(), c.pool) << c.maxC;
+        EXPECT_EQ(LogContains("cut to 100000"), c.warned) << c.maxC;
+        if (c.pool == 0) {
+            EXPECT_EQ(g->SpawnParticle(math::Vec2(0, 0)), nullptr);
+        }
+    }
+}
+
+TEST_F(Part2DTest, SaveToAnUnwritablePathFailsButTakesTheName)
+{
+    Part2D system;
+    system.CreateGroup();
+    EXPECT_FALSE(system.Save("no_such_folder/out.p2d"));
+    EXPECT_EQ(system.GetFileName(), "no_such_folder/out.p2d");
+}
+
+TEST_F(Part2DTest, CloneCopiesSettingsButNoParticles)
+{
+    Part2D source;
+    ASSERT_TRUE(LoadText(source, FULL_FILE));
+    source.SetPosition(math::Vec2(0.3f, 0.3f));
+    source.GetGroup(0)->SpawnParticle(math::Vec2(0.5f, 0.5f));
+    source.GetGroup(0)->SetActive(false);
+
+    std::unique_ptr<Part2D> copy(source.Clone(nullptr));
+    EXPECT_EQ(copy->GetFileName(), "test.p2d");
+    EXPECT_EQ(copy->GetPosition(), math::Vec2(0, 0));
+    ASSERT_EQ(copy->GroupC(), 2);
+    const PartGroup* g = copy->GetGroup(0);
+    EXPECT_EQ(g->GetAliveCount(), 0);
+    EXPECT_EQ(g->GetMaxC(), 40);
+    EXPECT_TRUE(g->IsActive());
+    EXPECT_FALSE(g->GetRenderDebug());
+    EXPECT_EQ(g->GetForceCount(), 6);
+    EXPECT_EQ(g->GetPartDie()->GetSystem(), copy.get());
+    EXPECT_EQ(g->GetColorEntry(0), source.GetGroup(0)->GetColorEntry(0));
+    ASSERT_TRUE(copy->Save("copy.p2d"));
+    ASSERT_TRUE(source.Save("source.p2d"));
+    // RenderDebug is never written, so both texts agree.
+    EXPECT_EQ(part2dtest::ReadText("copy.p2d"), part2dtest::ReadText("source.p2d"));
+
+    Part2D target;
+    target.SetPosition(math::Vec2(0.7f, 0.1f));
+    target.CreateGroup();
+    target.CreateGroup();
+    target.CreateGroup();
+    EXPECT_EQ(source.Clone(&target), &target);
+    EXPECT_EQ(target.GroupC(), 2);
+    EXPECT_EQ(target.GetPosition(), math::Vec2(0.7f, 0.1f));
+}
+
+TEST_F(Part2DTest, MoreThanFiveGroupsWarnOnEveryCall)
+{
+    Part2D system;
+    for (int i = 0; i < 7; ++i) system.CreateGroup();
+    EXPECT_EQ(system.GroupC(), 7);
+    EXPECT_EQ(LogCount("You're creating a VERY VERY big particle system. Are you sure you know what you're doing?"),
+              2);
+    PartGroup* third = system.GetGroup(2);
+    system.DeleteGroup(1u);
+    EXPECT_EQ(system.GetGroup(1), third);
+    system.DeleteGroup(third);
+    system.DeleteGroup(40u);
+    EXPECT_EQ(system.GroupC(), 5);
+}
+
+}  // namespace
