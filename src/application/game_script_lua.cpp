@@ -12,6 +12,7 @@
 #include "gameflow/game_flow_manager.h"
 #include "math/ramp.h"
 #include "math/vector.h"
+#include "part2d/part2d.h"
 #include "script/file_list.h"
 #include "ui/ui_manager.h"
 #include "vfs/archive.h"
@@ -93,6 +94,9 @@ void GameScript::RegisterLua(lua_State* L)
     script::FileList::RegisterLua(L);
 
     ui::UIManager::RegisterLua(L);
+    // The particle classes come with the widget classes: scripts of the
+    // particle widget reach its system and groups through them.
+    part2d::Part2D::RegisterLua(L);
 
     audio::Audio::RegisterLua(L);
 

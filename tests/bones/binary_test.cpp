@@ -11,20 +11,19 @@
 #include "ui/ui_manager.h"
 #include "util/file_io.h"
 #include "util/log.h"
+#include "support/log_capture.h"
 
 namespace {
 
-std::string g_Log;
-void Capture(const char* text) { g_Log += text; }
+std::string& g_Log = logcap::Text();
 
 class BinaryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_Log.clear();
-        util::Log::Instance().SetCallback(Capture);
+        logcap::Start();
     }
-    void TearDown() override { util::Log::Instance().SetCallback(nullptr); }
+    void TearDown() override { logcap::Stop(); }
 };
 
 bones::BoneFrame Key(int16_t rotation, int16_t x, int16_t y, bool visible)

@@ -15,11 +15,11 @@
 #include "vfs/archive.h"
 #include "vfs/vfs.h"
 #include "win32/windows.h"
+#include "support/log_capture.h"
 
 namespace {
 
-std::string g_Log;
-void Capture(const char* text) { g_Log += text; }
+std::string& g_Log = logcap::Text();
 
 int g_LoadingCalls = 0;
 void CountLoading(void*) { ++g_LoadingCalls; }
@@ -45,7 +45,7 @@ protected:
         m_pFolder.reset(new TestFolder());
         g_Log.clear();
         g_LoadingCalls = 0;
-        util::Log::Instance().SetCallback(Capture);
+        logcap::Start();
         for (const char* folder : {"anim", "bganim"}) {
             CreateDirectoryA(folder, nullptr);
             for (const std::string& path : List(folder)) std::remove(path.c_str());
@@ -54,7 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        util::Log::Instance().SetCallback(nullptr);
+        logcap::Stop();
         ui::GetUIMan().SetLoadingCallback(nullptr, nullptr);
         vfs::VFS::Instance().UnmountAll();
         m_pFolder.reset();

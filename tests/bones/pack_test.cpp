@@ -15,11 +15,11 @@
 #include "util/file_io.h"
 #include "util/log.h"
 #include "win32/windows.h"
+#include "support/log_capture.h"
 
 namespace {
 
-std::string g_Log;
-void Capture(const char* text) { g_Log += text; }
+std::string& g_Log = logcap::Text();
 
 class PackTest : public ::testing::Test {
 protected:
@@ -27,13 +27,12 @@ protected:
     void SetUp() override
     {
         m_pFolder.reset(new TestFolder());
-        g_Log.clear();
-        util::Log::Instance().SetCallback(Capture);
+        logcap::Start();
         CreateDirectoryA("anim", nullptr);
     }
     void TearDown() override
     {
-        util::Log::Instance().SetCallback(nullptr);
+        logcap::Stop();
         m_pFolder.reset();
     }
 };

@@ -75,6 +75,7 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
         "FileList", "SearchDir",
         "Widget", "UIMover", "AddUIMove", "AddUIPan", "AddUISine", "AddUIXFade", "UIMoveProgress", "UISetImage",
         "AddUIScript", "AddUIHide", "AddNumCounter", "AddUIDelayScript", "UIManager", "GetUIMan",
+        "PartGroup", "Part2D",
         "Audio",
         "GameFlowManager", "AddGameScreen", "GoState", "JumpState", "GetCurrentState", "GetLastState", "DelayScript",
         "SetTransitionEffect",

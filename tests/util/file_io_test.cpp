@@ -11,11 +11,11 @@
 #include "num/crc32.h"
 #include "util/file_io.h"
 #include "util/log.h"
+#include "support/log_capture.h"
 
 namespace {
 
-std::string g_Log;
-void Capture(const char* text) { g_Log += text; }
+std::string& g_Log = logcap::Text();
 
 class FileTest : public ::testing::Test {
 protected:
@@ -23,10 +23,9 @@ protected:
     {
         m_Dir = std::string("scratch_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::system(("rm -rf " + m_Dir + " && mkdir -p " + m_Dir).c_str());
-        g_Log.clear();
-        util::Log::Instance().SetCallback(Capture);
+        logcap::Start();
     }
-    void TearDown() override { util::Log::Instance().SetCallback(nullptr); }
+    void TearDown() override { logcap::Stop(); }
     std::string Path(const std::string& name) const { return m_Dir + "/" + name; }
     std::string Read(const std::string& name) const
     {
