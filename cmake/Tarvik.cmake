@@ -132,6 +132,9 @@ function(tarvik_test name)
   file(MAKE_DIRECTORY ${workdir})
   # One CTest entry per executable: a test process starts once, not once a case.
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${workdir})
+  # A test process once hung at exit, the headless GL renderer joining its
+  # worker threads while the texture compressor's OpenMP pool was alive:
+  # tests draw on the calling thread and compress on one.
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0;OMP_NUM_THREADS=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
 endfunction()

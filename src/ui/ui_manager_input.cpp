@@ -1,6 +1,7 @@
 // Which widget receives each key and mouse event, the tooltips, and the point
 // tests that keep clicks over the UI away from the scene behind it.
 #include "graphics/graphics_util.h"
+#include "ui/ui_dropdown.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_text.h"
 #include "ui/ui_widget.h"
@@ -61,7 +62,9 @@ void UIManager::OnButtonDown(input::MouseButton* button, const math::Vec2* pos)
     if (m_pOpenDropDown) {
         if (!m_pOpenDropDown->IsInside(*pos)) {
             // A click beside an open list closes it and goes nowhere else.
+            UIWidget* open = m_pOpenDropDown;
             m_pOpenDropDown = nullptr;
+            if (UIDropDown* dropDown = dynamic_cast<UIDropDown*>(open)) dropDown->SetOpen(false);
             return;
         }
         m_pOpenDropDown->OnMouseDown(*pos, index);

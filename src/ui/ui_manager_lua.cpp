@@ -1,7 +1,12 @@
 #include <luabind/luabind.hpp>
 
+#include "ui/ui_checkbox.h"
+#include "ui/ui_dropdown.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_mover.h"
+#include "ui/ui_multiline.h"
+#include "ui/ui_progress.h"
+#include "ui/ui_slider.h"
 #include "ui/ui_widget.h"
 
 namespace ui {
@@ -16,6 +21,12 @@ void UIManager::RegisterLua(lua_State* L)
     using namespace luabind;
 
     UIWidget::RegisterLua(L);
+    UIProgress::RegisterLua(L);
+    UISlider::RegisterLua(L);
+    UIVerSlider::RegisterLua(L);
+    UIDropDown::RegisterLua(L);
+    UICheckBox::RegisterLua(L);
+    UIMultiLine::RegisterLua(L);
     for (const WidgetKind& kind : GetUIMan().m_Kinds) {
         if (kind.m_Builder) kind.m_Builder(L);
     }

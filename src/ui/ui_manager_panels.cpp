@@ -5,7 +5,12 @@
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
 #include "script/write_lua.h"
+#include "ui/ui_checkbox.h"
+#include "ui/ui_dropdown.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_multiline.h"
+#include "ui/ui_progress.h"
+#include "ui/ui_slider.h"
 #include "ui/ui_widget.h"
 #include "util/log.h"
 
@@ -39,6 +44,12 @@ UIWidget* Make(UIWidget* parent)
 // own entry. Any other text makes a plain widget.
 const FactoryEntry FACTORY[] = {
     {"widget", &Make<UIWidget>},
+    {"slider", &Make<UISlider>},
+    {"verslider", &Make<UIVerSlider>},
+    {"progress", &Make<UIProgress>},
+    {"dropdown", &Make<UIDropDown>},
+    {"checkbox", &Make<UICheckBox>},
+    {"multiline", &Make<UIMultiLine>},
 };
 
 std::string Lower(const std::string& text)

@@ -1,6 +1,11 @@
 #include <luabind/luabind.hpp>
 
 #include "math/vector.h"
+#include "ui/ui_checkbox.h"
+#include "ui/ui_dropdown.h"
+#include "ui/ui_multiline.h"
+#include "ui/ui_progress.h"
+#include "ui/ui_slider.h"
 #include "ui/ui_text.h"
 #include "ui/ui_widget.h"
 
@@ -20,6 +25,14 @@ template <int Event>
 void SetEvent(UIWidget& widget, const std::string& script)
 {
     widget.SetEventScript(Event, script);
+}
+
+// The typed lookups hand a widget out as its kind, or nil when the widget of
+// that name is of another kind.
+template <class Kind, int Type>
+Kind* KindByName(UIWidget& widget, const std::string& name)
+{
+    return dynamic_cast<Kind*>(widget.GetWidgetByNameAndType(name, Type));
 }
 
 }  // namespace
@@ -69,6 +82,11 @@ void UIWidget::RegisterLua(lua_State* L)
             .def("RenameWidget", &UIWidget::RenameWidget)
             .def("GetParent", &UIWidget::GetParent)
             .def("GetWidgetByName", &UIWidget::GetWidgetByName)
+            .def("GetSliderByName", &KindByName<UISlider, WT_SLIDER>)
+            .def("GetProgressByName", &KindByName<UIProgress, WT_PROGRESS>)
+            .def("GetMultiLineByName", &KindByName<UIMultiLine, WT_MULTILINE>)
+            .def("GetDropDownByName", &KindByName<UIDropDown, WT_DROPDOWN>)
+            .def("GetCheckBoxByName", &KindByName<UICheckBox, WT_CHECKBOX>)
             .def("SetOffImage", &UIWidget::SetOffImage)
             .def("SetOverImage", &UIWidget::SetOverImage)
             .def("SetClickImage", &UIWidget::SetClickImage)

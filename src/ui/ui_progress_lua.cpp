@@ -1,0 +1,23 @@
+#include <luabind/luabind.hpp>
+
+#include "ui/ui_progress.h"
+
+namespace ui {
+
+// "ProgressWidget", derived from "Widget"; scripts reach a bar through
+// "GetProgressByName".
+void UIProgress::RegisterLua(lua_State* L)
+{
+    using namespace luabind;
+
+    module(L)
+    [
+        class_<UIProgress, UIWidget>("ProgressWidget")
+            .def("SetProgress", &UIProgress::SetProgress)
+            .def("GetProgress", &UIProgress::GetProgress)
+            .def("SetEmptyImage", &UIProgress::SetEmptyImage)
+            .def("SetFullImage", &UIProgress::SetFullImage)
+    ];
+}
+
+}  // namespace ui
