@@ -9,6 +9,7 @@
 #include "application/game_script.h"
 #include "audio/audio.h"
 #include "bones/biped_anim_manager.h"
+#include "bones/biped_widget.h"
 #include "gameflow/game_flow_manager.h"
 #include "math/ramp.h"
 #include "math/vector.h"
@@ -93,6 +94,9 @@ void GameScript::RegisterLua(lua_State* L)
 
     script::FileList::RegisterLua(L);
 
+    // The biped widget lives with the bones, above the UI; it joins the
+    // manager's factory and registration before the manager registers.
+    ui::UIBipedWidget::AddToUIManager();
     ui::UIManager::RegisterLua(L);
     // The particle classes come with the widget classes: scripts of the
     // particle widget reach its system and groups through them.

@@ -5,6 +5,7 @@
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
 #include "script/write_lua.h"
+#include "ui/ui_manager.h"
 
 namespace ui {
 
@@ -26,6 +27,15 @@ math::Vec2 LargerExtent(const bones::BipedInstance& biped)
     return extent;
 }
 }  // namespace
+
+namespace {
+UIWidget* MakeBipedWidget(UIWidget* parent) { return new UIBipedWidget(parent, ""); }
+}  // namespace
+
+void UIBipedWidget::AddToUIManager()
+{
+    GetUIMan().AddWidgetKind("biped", &MakeBipedWidget, &UIBipedWidget::RegisterLua);
+}
 
 UIBipedWidget::UIBipedWidget(UIWidget* parent, const std::string& name) : UIWidget(parent, name), m_pBiped(&m_Biped)
 {

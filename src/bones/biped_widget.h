@@ -26,6 +26,10 @@ public:
 
     // The script class "BipedWidget" (biped_widget_lua.cpp).
     static void RegisterLua(lua_State* L);
+    // Makes "biped" a kind of the UI manager's factory, with RegisterLua in
+    // the manager's registration. The application calls it before its script
+    // registration; a second call changes nothing.
+    static void AddToUIManager();
 
     // Plays the named animation with its default sprites; an empty name does nothing.
     void SetBiped(const std::string& name);

@@ -8,7 +8,11 @@
 #include "../ui_images/ui_image_fixture.h"
 #include "biped_fixture.h"
 #include "bones/biped_widget.h"
+#include "luaplus/luaplus.h"
+#include "math/vector.h"
+#include "script/scripthelper.h"
 #include "script/write_lua.h"
+#include "ui/ui_manager.h"
 
 using bipedtest::AddAnimation;
 using bipedtest::BoneSpec;
@@ -204,5 +208,81 @@ TEST_F(BipedWidgetTest, SavesItsKeysAndClonesWithItsOwnInstance)
     EXPECT_EQ(copy->GetBipedOffset(), math::Vec2(0.25f, -0.5f));
     widget->SetBipedInstance(nullptr);
 }
+
+struct CentreCase {
+    const char* label;
+    const char* value;  // the Lua text of "CenterBiped"
+    bool centred;
+};
+
+class BipedWidgetPanel : public BipedWidgetTest, public ::testing::WithParamInterface<CentreCase> {
+protected:
+    void TearDown() override
+    {
+        ui::GetUIMan().ClearPanels();
+        BipedWidgetTest::TearDown();
+    }
+};
+
+// "CenterBiped" is read as a number: a boolean counts as absent.
+TEST_P(BipedWidgetPanel, PanelFilesMakeBipedWidgetsThatScriptsReach)
+{
+    const CentreCase& c = GetParam();
+    StartDevice(64, 48);
+    UIBipedWidget::AddToUIManager();
+    UIBipedWidget::AddToUIManager();  // a second call changes nothing
+    const std::string file = std::string("panels/bw_") + c.label + ".ui";
+    uitest::WriteText(file, std::string("Panel = { Name = 'BW_") + c.label +
+                                "', Type = 'Biped', Pos = { 0.25, 0.25 }, Size = { 0.5, 0.5 }, "
+                                "Biped = 'bw_solid', BipedScale = 2, BipedOffset = { 0.1, 0 }, CenterBiped = " +
+                                c.value + " }\n");
+    ui::UIWidget* panel = ui::GetUIMan().AddPanel(file);
+    ASSERT_NE(panel, nullptr);
+    UIBipedWidget* widget = dynamic_cast<UIBipedWidget*>(panel);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->GetWidgetType(), ui::WT_BIPED);
+    EXPECT_EQ(widget->GetIsCentered(), c.centred);
+    EXPECT_FLOAT_EQ(widget->GetBipedScale(), 2.0f);
+    EXPECT_EQ(widget->GetBipedOffset(), math::Vec2(0.1f, 0.0f));
+    EXPECT_EQ(widget->GetBipedInstance()->GetAnimationName(), "bw_solid");
+    EXPECT_FALSE(widget->GetBipedInstance()->FindPart("body")->IsSpriteMissing());
+
+    LuaPlus::LuaState* pState = script::CreateState();
+    ASSERT_NE(pState, nullptr);
+    math::Vec2::RegisterLua(pState->GetCState());
+    ui::UIManager::RegisterLua(pState->GetCState());
+    const std::string chunk = std::string("local w = GetUIMan():GetPanel('BW_") + c.label + "')\n" +
+                              "assert(w:GetBipedScale() == 2)\n"
+                              "w:SetBipedScale(0.5)\n"
+                              "w:SetIsCentered(not w:GetIsCentered())\n"
+                              "w:SetBipedHidden(true) assert(w:GetBipedHidden())\n"
+                              "w:SetBipedPaused(true) assert(w:GetBipedPaused())\n"
+                              "local o = w:GetBipedOffset() o.x = 5\n"
+                              "assert(w:GetBipedOffset().x < 1)\n"
+                              "w:SetBipedOffset(Vec2(0.2, 0.3))\n";
+    EXPECT_EQ(pState->DoString(chunk.c_str()), 0) << pState->GetLastError();
+    LuaPlus::LuaState::Destroy(pState);
+    EXPECT_FLOAT_EQ(widget->GetBipedScale(), 0.5f);
+    EXPECT_EQ(widget->GetIsCentered(), !c.centred);
+    EXPECT_TRUE(widget->GetBipedHidden());
+    EXPECT_EQ(widget->GetBipedOffset(), math::Vec2(0.2f, 0.3f));
+
+    // Saved after the base keys, the kind's four.
+    const std::string saved = std::string("panels/saved_") + c.label + ".ui";
+    ui::GetUIMan().SavePanel(widget, saved);
+    const std::vector<uint8_t> bytes = uitest::ReadBytes(saved);
+    const std::string text(bytes.begin(), bytes.end());
+    const std::string keys = std::string("   Biped = \"bw_solid\",\n   BipedOffset = { 0.200000, 0.300000 },\n"
+                                         "   BipedScale = 0.500000,\n   CenterBiped = ") +
+                             (c.centred ? "0" : "1") + ",\n";
+    EXPECT_NE(text.find(keys), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Centring, BipedWidgetPanel,
+                         ::testing::Values(CentreCase{"number_one", "1", true}, CentreCase{"boolean", "true", false},
+                                           CentreCase{"number_zero", "0", false}),
+                         [](const ::testing::TestParamInfo<CentreCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 }  // namespace
