@@ -4,6 +4,7 @@
 #include "ui/ui_dropdown.h"
 #include "ui/ui_graph.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_mover.h"
 #include "ui/ui_multiline.h"
 #include "ui/ui_progress.h"
 #include "ui/ui_slider.h"
@@ -31,6 +32,9 @@ void UIManager::RegisterLua(lua_State* L)
     for (const WidgetKind& kind : GetUIMan().m_Kinds) {
         if (kind.m_Builder) kind.m_Builder(L);
     }
+    // The movers come after the widget kinds' classes and before the flash
+    // widget's.
+    UIMover::RegisterLua(L);
 
     module(L)
     [

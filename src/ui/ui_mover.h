@@ -7,6 +7,8 @@
 #include "math/counter.h"
 #include "util/delegate.h"
 
+struct lua_State;
+
 namespace ui {
 
 class UIWidget;
@@ -17,6 +19,11 @@ typedef Delegate<void(UIMover*)> MoverFinishCallback;
 
 class UIMover {
 public:
+    // The class "UIMover" (no constructor, no members) and the global mover
+    // functions of the plain kinds, each returning nothing to the script
+    // (ui_mover_lua.cpp).
+    static void RegisterLua(lua_State* L);
+
     // A duration of 0 or below makes the mover instant: it finishes on its
     // first tick after the delay without an update.
     UIMover(UIWidget* widget, float delay, float duration, bool removeWhenDone);

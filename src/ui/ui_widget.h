@@ -220,6 +220,16 @@ public:
     bool HasAnimation() const;
     bool HasMovers() const { return !m_Movers.empty(); }
     const std::vector<UIMover*>& GetMovers() const { return m_Movers; }
+    // The mover factories with this widget and no finish script (ui_movers.cpp).
+    UIMover* AddUIPan(float delay, float duration, const math::Vec2& target);
+    UIMover* AddUIMove(float delay, float duration, const math::Vec2& from, const math::Vec2& to);
+    UIMover* AddUISine(const math::Vec3& x, const math::Vec3& y);
+    UIMover* AddUIXFade(float delay, float duration, const math::Vec2& alpha);
+    UIMover* AddUIMoveProgress(float duration, float from, float to);
+    UIMover* AddUISetImage(float delay, const std::string& image);
+    UIMover* AddUIHide();
+    UIMover* AddNumCounter(math::Vec2 time, int32_t from, int32_t to);
+    UIMover* AddUIDelayAction(float time, Delegate<void(UIMover*)> callback);
 
     void UnloadTextures();
 
