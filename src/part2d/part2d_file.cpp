@@ -1,7 +1,7 @@
 // ".p2d" files: a Lua script assigning the table Part2D, one group table per
 // entry, read with the typed readers (every key optional) and written back
 // in a fixed key order.
-#include "part2d/p2d_force.h"
+#include "part2d/particle_force.h"
 #include "part2d/part2d.h"
 #include "part2d/part_die.h"
 #include "script/scripthelper.h"

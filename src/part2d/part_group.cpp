@@ -6,7 +6,7 @@
 #include "dd/dd_man.h"
 #include "graphics/graphics_util.h"
 #include "num/random.h"
-#include "part2d/p2d_force.h"
+#include "part2d/particle_force.h"
 #include "part2d/part2d.h"
 #include "part2d/part_die.h"
 #include "part2d/part_group.h"

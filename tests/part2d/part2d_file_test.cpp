@@ -2,7 +2,7 @@
 // order, and bad files.
 #include <cstdlib>
 
-#include "part2d/p2d_force.h"
+#include "part2d/particle_force.h"
 #include "part2d/part_die.h"
 #include "part2d_fixture.h"
 

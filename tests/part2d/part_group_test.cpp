@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "graphics/image.h"
-#include "part2d/p2d_force.h"
+#include "part2d/particle_force.h"
 #include "part2d/part_die.h"
 #include "part2d_fixture.h"
 #include "support/recording_graphics.h"

@@ -8,6 +8,8 @@
 
 #include "support/engine_device.h"
 #include "image_files.h"
+#include "font/bitmap_font.h"
+#include "font/font_manager.h"
 #include "resman/resman.h"
 #include "ui/sprite_set.h"
 #include "ui/ui_manager.h"
@@ -79,5 +81,23 @@ protected:
     std::vector<uint32_t> m_Pixels;
     UINT m_W = 0, m_H = 0;
 };
+
+// A bitmap font whose printable ASCII glyphs are all one 8 x 8 white block,
+// so text shows as white blocks; its files go into `folder`. Added to the
+// font manager under `name`; null when it does not load.
+inline Font* AddBlockFont(const std::string& folder, const std::string& name)
+{
+    WriteSolidPng(folder + "/font.png", 8, 8, 0xFFFFFFFF);
+    WriteText(folder + "/font.lua", "Img = '" + folder + "/font.png'\nFont = {}\n"
+                                    "for i = 32, 126 do Font[#Font + 1] = { GlyphID = i, x = 0, y = 0, "
+                                    "w = 8, h = 8 } end\n");
+    Font* font = new BitmapFont(name);
+    if (!font->Init(folder + "/font.lua", 0, 0, false, false, 0)) {
+        delete font;
+        return nullptr;
+    }
+    if (!FontManager::Instance().AddFont(name, font)) return nullptr;
+    return font;
+}
 
 }  // namespace uitest

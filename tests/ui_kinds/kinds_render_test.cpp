@@ -38,14 +38,8 @@ protected:
         uitest::WriteSolidPng("kr/green.png", 4, 4, 0xFF000000 | GREEN);
         uitest::WriteSolidPng("kr/blue.png", 4, 4, 0xFF000000 | BLUE);
         uitest::WriteSolidPng("kr/knob.png", 16, 16, 0xFF000000 | WHITE);
-        // An 8 x 8 white block per glyph.
-        uitest::WriteSolidPng("kr/font.png", 8, 8, 0xFFFFFFFF);
-        uitest::WriteText("kr/font.lua", "Img = 'kr/font.png'\nFont = {}\n"
-                                         "for i = 32, 126 do Font[#Font + 1] = { GlyphID = i, x = 0, y = 0, "
-                                         "w = 8, h = 8 } end\n");
-        Font* font = new BitmapFont("SmallFont");
-        ASSERT_TRUE(font->Init("kr/font.lua", 0, 0, false, false, 0));
-        ASSERT_TRUE(FontManager::Instance().AddFont("SmallFont", font));
+        Font* font = uitest::AddBlockFont("kr", "SmallFont");
+        ASSERT_NE(font, nullptr);
         lang::StrMan::Instance().ClearSet();
     }
     void TearDown() override

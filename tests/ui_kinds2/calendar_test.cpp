@@ -38,14 +38,8 @@ protected:
         uitest::WriteSolidPng("cal/green.png", 4, 4, 0xFF000000 | GREEN);
         uitest::WriteSolidPng("cal/blue.png", 4, 4, 0xFF000000 | BLUE);
         uitest::WriteSolidPng("cal/yellow.png", 4, 4, 0xFF000000 | YELLOW);
-        // An 8 x 8 white block per glyph.
-        uitest::WriteSolidPng("cal/font.png", 8, 8, 0xFFFFFFFF);
-        uitest::WriteText("cal/font.lua", "Img = 'cal/font.png'\nFont = {}\n"
-                                          "for i = 32, 126 do Font[#Font + 1] = { GlyphID = i, x = 0, y = 0, "
-                                          "w = 8, h = 8 } end\n");
-        Font* font = new BitmapFont("SmallFont");
-        ASSERT_TRUE(font->Init("cal/font.lua", 0, 0, false, false, 0));
-        ASSERT_TRUE(FontManager::Instance().AddFont("SmallFont", font));
+        Font* font = uitest::AddBlockFont("cal", "SmallFont");
+        ASSERT_NE(font, nullptr);
         FontManager::Instance().SetDefaultFont(font);
     }
     void TearDown() override

@@ -39,14 +39,8 @@ protected:
         uitest::WriteSolidPng("mr/green.png", 4, 4, 0xFF000000 | GREEN);
         uitest::WriteSolidPng("mr/blue.png", 4, 4, 0xFF000000 | BLUE);
         uitest::WriteSolidPng("mr/yellow.png", 4, 4, 0xFF000000 | YELLOW);
-        // An 8 x 8 block per glyph: text shows as white blocks.
-        uitest::WriteSolidPng("mr/font.png", 8, 8, 0xFFFFFFFF);
-        uitest::WriteText("mr/font.lua", "Img = 'mr/font.png'\nFont = {}\n"
-                                         "for i = 32, 126 do Font[#Font + 1] = { GlyphID = i, x = 0, y = 0, "
-                                         "w = 8, h = 8 } end\n");
-        Font* font = new BitmapFont("SmallFont");
-        ASSERT_TRUE(font->Init("mr/font.lua", 0, 0, false, false, 0));
-        ASSERT_TRUE(FontManager::Instance().AddFont("SmallFont", font));
+        Font* font = uitest::AddBlockFont("mr", "SmallFont");
+        ASSERT_NE(font, nullptr);
         lang::StrMan::Instance().ClearSet();
     }
     void TearDown() override

@@ -123,12 +123,8 @@ TEST_F(WidgetImages, FitToRectKeepsTheAspectAndFitsSmallImagesOnlyWhenForced)
 
 TEST_F(WidgetImages, FitToTextTakesTheLaidOutSizePlusAMargin)
 {
-    uitest::WriteSolidPng("wi/font.png", 8, 8, 0xFFFFFFFF);
-    uitest::WriteText("wi/font.lua", "Img = 'wi/font.png'\nFont = {}\n"
-                                     "for i = 32, 126 do Font[#Font + 1] = { GlyphID = i, x = 0, y = 0, w = 8, h = 8 } end\n");
-    Font* font = new BitmapFont("wifont");
-    ASSERT_TRUE(font->Init("wi/font.lua", 0, 0, false, false, 0));
-    ASSERT_TRUE(FontManager::Instance().AddFont("wifont", font));
+    Font* font = uitest::AddBlockFont("wi", "wifont");
+    ASSERT_NE(font, nullptr);
     UIWidget w(nullptr, "w");
     w.Init("w", Vec2(0.1f, 0.1f), Vec2(0.3f, 0.3f));
     w.SetFont("wifont");

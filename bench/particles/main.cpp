@@ -65,7 +65,7 @@ double Since(std::chrono::steady_clock::time_point start)
 
 int main()
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarvik_bench_part2d";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarvik_bench_particles";
     std::filesystem::create_directories(folder);
     const std::string image = (folder / "spark.tga").string();
     // 8 pixels of 800 across; square particles, so 8 pixels along their way too.

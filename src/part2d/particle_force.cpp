@@ -4,7 +4,7 @@
 
 #include "dd/dd_man.h"
 #include "graphics/graphics_util.h"
-#include "part2d/p2d_force.h"
+#include "part2d/particle_force.h"
 #include "script/scripthelper.h"
 #include "script/write_lua.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "part2d/p2d_force.h"
+#include "part2d/particle_force.h"
 
 namespace {
 
