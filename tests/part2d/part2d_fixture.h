@@ -56,13 +56,7 @@ protected:
         DeviceTest::TearDown();
     }
 
-    void BeginFrame()
-    {
-        ASSERT_TRUE(Gfx()->BeginFrame());
-        Gfx()->SetDefaultRenderStates();
-        Gfx()->SetDefaultTextureStages();
-        Gfx()->Clear(BLACK, 1.0f, 0, true, false, false);
-    }
+    void BeginFrame() { BeginClearedFrame(BLACK); }
     std::vector<uint32_t> EndAndRead()
     {
         Gfx()->EndFrame();

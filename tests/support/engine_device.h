@@ -154,6 +154,15 @@ protected:
         d3d8::ResetStats();
     }
 
+    // A frame begun with the default states and cleared to `color`.
+    void BeginClearedFrame(uint32_t color)
+    {
+        ASSERT_TRUE(Gfx()->BeginFrame());
+        Gfx()->SetDefaultRenderStates();
+        Gfx()->SetDefaultTextureStages();
+        Gfx()->Clear(color, 1.0f, 0, true, false, false);
+    }
+
     Dx8Graphics* Gfx() { return Dx8Graphics::Instance(); }
     IDirect3DDevice8* Dev() { return Gfx()->GetD3DDevice(); }
     int LivePool() { return d3d8::LiveDefaultPoolObjects(Dev()); }

@@ -43,10 +43,7 @@ protected:
     void BeginFrame(uint32_t w, uint32_t h)
     {
         StartDevice(w, h);
-        ASSERT_TRUE(Gfx()->BeginFrame());
-        Gfx()->SetDefaultRenderStates();
-        Gfx()->SetDefaultTextureStages();
-        Gfx()->Clear(CLEAR, 1.0f, 0, true, false, false);
+        BeginClearedFrame(CLEAR);
     }
     std::vector<uint32_t> EndAndRead()
     {
