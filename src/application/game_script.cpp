@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "application/game_app.h"
 #include "application/game_rms.h"
 #include "graphics/graphics_util.h"
 #include "lang/lang_util.h"
@@ -21,10 +22,12 @@ void CopyToBuffer(char* buffer, size_t size, const std::string& text)
 std::string RunFileDialog(bool save, const std::string& defaultExtension, const std::string& title,
                           const std::string& folder)
 {
-    // A dialog cannot show over a fullscreen display: the application's
-    // window handler switches to windowed mode around it. That round trip
-    // belongs to the application shell; without an application (the tool)
-    // there is no fullscreen display to leave.
+    // A dialog cannot show over a full-screen display: the display goes to
+    // a window for it and back to full screen afterwards, also when the
+    // dialog was cancelled. Without an application (the tool) there is no
+    // full-screen display to leave.
+    const bool wasFullscreen = g_pApp && script::IsFullscreenMode();
+    if (wasFullscreen) script::WindowedMode();
 
     char filter[128];
     std::memset(filter, 0, sizeof(filter));
@@ -59,6 +62,7 @@ std::string RunFileDialog(bool save, const std::string& defaultExtension, const 
     }
 
     const BOOL confirmed = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+    if (wasFullscreen) script::FullScreenMode();
     return confirmed ? std::string(fileName) : std::string();
 }
 
@@ -89,7 +93,7 @@ std::string GameScript::GetSaveFileEx(const std::string& defaultExtension, const
 GameScript* GetScript()
 {
     // The script object belongs to the application; the tool has none.
-    return nullptr;
+    return g_pApp ? g_pApp->GetScript() : nullptr;
 }
 
 void ShortenPath(std::string& path)

@@ -37,6 +37,19 @@ bool LoadLanguage(const std::string& nameOrPath);
 // answered; "" and an error line without an application.
 std::string LoadDefaultLanguage();
 
+// The application's window (game_script_window.cpp). Without a running
+// game they log and do nothing; WindowedMode then answers false.
+// Saves, leaves full screen without changing the stored preference, quits.
+void HardQuitGame();
+// Full screen at the back-buffer size; the store keeps the preference on.
+bool FullScreenMode();
+// A window when it fits on the desktop (the store keeps the preference off);
+// otherwise the prompt "RESOLUTION_TOO_SMALL" and false.
+bool WindowedMode();
+bool IsFullscreenMode();
+// Runs one frame of the application.
+void ForceRedraw();
+
 // The script functions that need no application, device or window.
 std::string FormatCommaNumber(int value);
 // Asks the device for a screenshot at the end of the next frame; without a

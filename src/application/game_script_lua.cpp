@@ -63,13 +63,15 @@ void GameScript::RegisterLua(lua_State* L)
     math::Vec4::RegisterLua(L);
     math::Ramp::RegisterLua(L);
 
-    // The script functions, in one block. Those that reach fonts, string
-    // tables, the window, the device or the save store join it, in their
-    // places, with their subsystems.
+    // The script functions, in one block.
     module(L)
     [
         def("LoadLanguage", &script::LoadLanguage),
         def("LoadDefaultLanguage", &script::LoadDefaultLanguage),
+        def("HardQuitGame", &script::HardQuitGame),
+        def("FullScreenMode", &script::FullScreenMode),
+        def("WindowedMode", &script::WindowedMode),
+        def("IsFullscreenMode", &script::IsFullscreenMode),
         def("CreateFont", &script::CreateFont),
         def("ResizeFont", &script::ResizeFont),
         def("SetFontBorder", &script::SetFontBorder),
@@ -79,6 +81,7 @@ void GameScript::RegisterLua(lua_State* L)
         def("ReloadImages", &script::ReloadImages),
         def("ForceSave", &script::ForceSave),
         def("StartPlayTestSound", &script::StartPlayTestSound),
+        def("ForceRedraw", &script::ForceRedraw),
         def("SetLocale", &script::SetLocale),
         def("ResetFonts", &script::ResetFonts)
     ];

@@ -66,9 +66,9 @@ TEST_F(Registration, AddsExactlyTheGlobalsBuiltSoFar)
     }
     const std::set<std::string> expected = {
         "Script", "GetScript", "Vec2", "Vec3", "Vec4", "FloatRamp",
-        "LoadLanguage", "LoadDefaultLanguage",
+        "LoadLanguage", "LoadDefaultLanguage", "HardQuitGame", "FullScreenMode", "WindowedMode", "IsFullscreenMode",
         "CreateFont", "ResizeFont", "SetFontBorder", "SetFontColorMask",
-        "TakeScreenshot", "ToggleFilter", "ReloadImages", "ForceSave", "StartPlayTestSound", "SetLocale",
+        "TakeScreenshot", "ToggleFilter", "ReloadImages", "ForceSave", "StartPlayTestSound", "ForceRedraw", "SetLocale",
         "ResetFonts",
         "FormatCommaNumber",
         "ConvertAnimations",

@@ -1,0 +1,257 @@
+// The application's life: construction, start-up in its fixed order, one
+// frame per tick, and the ordered shutdown.
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "application/game_app.h"
+#include "application/game_rms.h"
+#include "application/game_script.h"
+#include "application/window_handler.h"
+#include "audio/audio.h"
+#include "camera/abstract_camera.h"
+#include "console/console.h"
+#include "font/font_manager.h"
+#include "gameflow/game_flow_manager.h"
+#include "graphics/graphics_util.h"
+#include "lang/tables/strman.h"
+#include "lang/tables/swear_filter.h"
+#include "ui/sprite_set.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_progress.h"
+#include "util/file_io.h"
+#include "util/frame_timer.h"
+#include "util/log.h"
+#include "util/profiler.h"
+#include "util/system_error.h"
+
+namespace {
+
+// A Lua string literal holding exactly `text`: the language comes from the
+// save file, and a save must not be able to run code through it.
+std::string LuaQuoted(const std::string& text)
+{
+    std::string out = "'";
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\'': out += "\\'"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (byte < 32 || byte == 127) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof(escaped), "\\%03u", byte);
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "'";
+}
+
+// The table of the language when it exists, else the English one.
+void LoadStringTable(const GameApp& app, const std::string& language)
+{
+    const std::string path = app.GetLocalizationPath(language);
+    lang::StrMan::Instance().Load(util::FileExists(path) ? path : app.GetLocalizationPath("english"));
+}
+
+}  // namespace
+
+GameApp::GameApp(WindowHandler* handler, void*, const std::string& logFile) : m_pHandler(handler), m_OwnsHandler(true)
+{
+    g_pApp = this;
+    assert(handler && "No valid window handler!");
+    // Virtual calls do not reach a game's overrides yet: this class's own
+    // path is used, as the constructor runs before the game's part exists.
+    if (m_pHandler) {
+        const std::string language = m_pHandler->GetUserLanguage();
+        const std::string path = GameApp::GetLocalizationPath(language);
+        lang::StrMan::Instance().Load(util::FileExists(path) ? path : GameApp::GetLocalizationPath("english"));
+    }
+    util::Log::Instance().Open(logFile, false);
+    util::Log::Instance().SetAutoFlush(true).SetShowLocation(true);
+    LOG_MSG(util::MSG_INIT) << "Logfile created";
+}
+
+GameApp::GameApp(WindowHandler* handler) : m_pHandler(handler) { g_pApp = this; }
+
+GameApp::~GameApp()
+{
+    // The UI manager outlives the application: its loading hook must not
+    // keep a pointer to it.
+    if (m_LoadingHookInstalled) ui::GetUIMan().SetLoadingCallback(nullptr, nullptr);
+    if (m_OwnsHandler) delete m_pHandler;
+    m_pHandler = nullptr;
+    if (g_pApp == this) g_pApp = nullptr;
+}
+
+bool GameApp::Init()
+{
+    CreateScript();
+    PreStartUp();
+    if (!OnStartUp()) return false;
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    console::GetConsole().Execute("ReloadGame()");
+    PostStartUp();
+    // Stays installed: any later load that reports steps draws loading
+    // frames with the same counter.
+    ui::GetUIMan().SetLoadingCallback(&GameApp::OnLoadingStep, this);
+    m_LoadingHookInstalled = true;
+    LoadContent();
+    if (m_pLoadingPanel) m_pLoadingPanel->SetIsVisible(false);
+    return true;
+}
+
+void GameApp::OnLoadingStep(void* user) { LoadingCallback(static_cast<GameApp*>(user)); }
+
+bool GameApp::OnStartUp()
+{
+    LoadConfig("config.ini");
+    if (m_pRMS) m_Fullscreen = m_pRMS->IsUseFullscreenEnabled();
+
+    if (!Graphics::Instance()) {
+        if (!m_pHandler || !m_pHandler->InitGraphics()) return false;
+        if (!InitGraphics()) return false;
+    }
+    util::ReportPendingSystemError();
+
+    std::string language = m_pHandler ? m_pHandler->GetUserLanguage() : GetDefaultLanguage();
+    if (m_pRMS) {
+        language = m_pRMS->GetLanguage();
+        if (language.empty()) language = "english";
+    }
+
+    LOG_MSG(util::MSG_INIT) << "Input initializes";
+    InitInput();
+    if (IsQuitting()) return false;
+    PostInitInput();
+
+    console::Console& console = console::GetConsole();
+    console.Init("scripts/console.lua", "verdana");
+    assert(m_pScript && "m_pScript");
+    if (console.GetState()) GameScript::RegisterLua(console.GetState()->GetCState());
+    LOG_MSG(util::MSG_INIT) << "Console initialized";
+
+    if (m_pRMS) {
+        console.Execute("OnStartUp()");
+        console.Execute("SetupLanguage(" + LuaQuoted(language) + ");");
+    }
+
+    lang::SwearFilter::Instance().Load("scripts/swear.lua");
+    ui::SpriteSet::Instance().LoadSet("ui_img/loadingsprites.lua", true);
+    m_pLoadingPanel = ui::GetUIMan().AddPanel("ui/loading.ui");
+    if (m_pLoadingPanel) {
+        m_pLoadingProgress = dynamic_cast<ui::UIProgress*>(m_pLoadingPanel->GetWidgetByName("LoadingProgress"));
+    }
+
+    m_pCamera = new camera::FbCamera(math::Vec3(0.0f, 0.0f, 0.0f), math::Vec3(0.0f, 0.0f, 1.0f),
+                                     math::Vec3(0.0f, 1.0f, 0.0f), 60.0f, 1.0f, math::Vec2(1.0f, 5000.0f));
+    m_pCamera->SetClearColor(PackColorARGB(0, 0, 0, 255));
+    m_pCamera->LookAt(math::Vec3(0.0f, 20.0f, -20.0f), math::Vec3(0.0f, 0.0f, 0.0f), math::Vec3(0.0f, 1.0f, 0.0f));
+    m_pCamera->SetPerspective(30.0f, 4.0f / 3.0f, math::Vec2(5.0f, 4000.0f));
+    m_pCamera->Clear(true, true, true, 1.0f, 0);
+    return true;
+}
+
+void GameApp::LoadConfig(const std::string& file)
+{
+    // A missing or broken file is logged by the holder; every key then
+    // keeps its default.
+    m_Config.Load(file);
+    m_SaveFileName = m_Config.GetString("Config", "SaveFile", "fennlow");
+
+    m_pRMS = CreateRMS();
+    if (m_pRMS) m_pRMS->Load();
+
+    const bool forceLanguage = m_Config.GetBool("Config", "ForceLang", false);
+    std::string language = m_pRMS ? m_pRMS->GetLanguage() : std::string();
+    if ((forceLanguage || language.empty()) && m_pHandler) language = m_pHandler->GetUserLanguage();
+    if (m_pRMS) m_pRMS->SetLanguage(language);
+    LoadStringTable(*this, language);
+}
+
+bool GameApp::Tick()
+{
+    const float delta = util::FrameTimer::Instance().GetDelta();
+    if (m_pHandler) m_pHandler->PumpMessages(delta);
+    if (!IsQuitting()) {
+        util::Profiler::Instance().BeginFrame();
+        util::FrameTimer::Instance().Update();
+        gameflow::GameFlowManager::Instance().Tick();
+        util::Profiler::Instance().EndFrame();
+    }
+    if (m_pHandler) m_pHandler->Idle();
+    return !IsQuitting();
+}
+
+bool GameApp::Shutdown()
+{
+    if (m_pHandler) m_pHandler->Shutdown();
+    audio::Audio::Instance().StopAll();
+    LOG_MSG(util::MSG_INIT) << "Server connection shutdown";
+    gameflow::GameFlowManager::Instance().Shutdown();
+    LOG_MSG(util::MSG_INIT) << "Gameflow manager shutdown";
+    FontManager::Instance().Shutdown();
+    LOG_MSG(util::MSG_INIT) << "Font manager shutdown";
+    console::GetConsole().Shutdown();
+    LOG_MSG(util::MSG_INIT) << "Console shutdown";
+    delete m_pCamera;
+    m_pCamera = nullptr;
+    ui::GetUIMan().Shutdown();
+    m_pLoadingPanel = nullptr;
+    m_pLoadingProgress = nullptr;
+    LOG_MSG(util::MSG_INIT) << "UI shutdown";
+    Graphics::Destroy();
+    LOG_MSG(util::MSG_INIT) << "Graphics shutdown";
+    delete m_pScript;
+    m_pScript = nullptr;
+    if (m_pRMS && m_pRMS->IsLoaded() && ShouldSaveOnExit()) m_pRMS->Save();
+    delete m_pRMS;
+    m_pRMS = nullptr;
+    return true;
+}
+
+void GameApp::PumpLoading(int) { ui::GetUIMan().RunLoadingCallback(); }
+
+bool GameApp::Quit()
+{
+    if (m_pHandler) m_pHandler->Quit();
+    return true;
+}
+
+bool GameApp::ResetDevice()
+{
+    if (m_pHandler) m_pHandler->ResetDevice();
+    return true;
+}
+
+bool GameApp::IsCheating() { return m_pRMS ? m_pRMS->IsCheating() : true; }
+
+std::string GameApp::GetLocalizationPath(const std::string& language) const
+{
+    return "localization/" + language + ".bin";
+}
+
+std::string GameApp::GetDefaultLanguage() const { return "english"; }
+
+bool GameApp::IsQuitting() { return m_pHandler && m_pHandler->IsQuitting(); }
+
+GameScript* GameApp::CreateScript()
+{
+    m_pScript = new GameScript();
+    return m_pScript;
+}
+
+GameRMS* GameApp::CreateRMS() { return new GameRMS(); }
+
+bool GameApp::ReleaseDevice()
+{
+    if (Graphics* graphics = Graphics::Instance()) graphics->ReleaseDevice();
+    return true;
+}

@@ -1,0 +1,150 @@
+// Start-up and shutdown of a game: their order, the configuration and the
+// languages it chooses, the console's start, and the script functions that
+// end a game.
+#include "shell_fixture.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "console/console.h"
+#include "lang/bcol_writer.h"
+#include "lang/lang_util.h"
+#include "lang/tables/strman.h"
+
+namespace shelltest {
+namespace {
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The positions of the texts in the log file, each after the one before;
+// npos for a text missing or out of order.
+bool InOrder(const std::string& log, const std::vector<std::string>& texts, std::string& missing)
+{
+    size_t at = 0;
+    for (const std::string& text : texts) {
+        const size_t found = log.find(text, at);
+        if (found == std::string::npos) {
+            missing = text;
+            return false;
+        }
+        at = found + text.size();
+    }
+    return true;
+}
+
+TEST_F(ShellTest, StartsAndShutsDownInTheirOrder)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_NE(m_pGame->GetCamera(), nullptr);
+    EXPECT_NE(m_pGame->GetScript(), nullptr);
+    ASSERT_NE(m_pGame->GetLoadingPanel(), nullptr);
+    EXPECT_FALSE(m_pGame->GetLoadingPanel()->IsVisible());
+    EXPECT_NE(m_pGame->GetLoadingProgress(), nullptr);
+    Stop();
+
+    const std::string log = ReadText(m_Dir + "/shell.log");
+    std::string missing;
+    EXPECT_TRUE(InOrder(log, {"Logfile created", "LUA Script loaded from config.ini", "Input initializes",
+                              "LUA Script loaded from scripts/console.lua", "Console initialized",
+                              "Sample game: console ready", "Sample game: language english",
+                              "LUA Script loaded from scripts/swear.lua",
+                              "LUA Script loaded from ui_img/loadingsprites.lua", "ui/loading.ui",
+                              "Sample game: reload", "Server connection shutdown  [MSG_INIT]",
+                              "Gameflow manager shutdown  [MSG_INIT]", "Font manager shutdown  [MSG_INIT]",
+                              "Console shutdown  [MSG_INIT]", "UI shutdown  [MSG_INIT]",
+                              "Graphics shutdown  [MSG_INIT]"},
+                        missing))
+        << "missing or out of order: " << missing;
+    // Saved at shutdown as quitting does.
+    EXPECT_EQ(SaveBytes().size(), GameRMS::IMAGE_SIZE);
+}
+
+TEST_F(ShellTest, AFailingDeviceEndsStartUpWithTheBox)
+{
+    for (DWORD processing : {D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DCREATE_MIXED_VERTEXPROCESSING,
+                             D3DCREATE_SOFTWARE_VERTEXPROCESSING}) {
+        d3d8::FailCreateDevice(D3DDEVTYPE_HAL, processing);
+    }
+    EXPECT_FALSE(Start());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text,
+              "We had a problem initializing the window. It looks like we won't be able to start the game. ");
+    EXPECT_EQ(Boxes()[0].caption, "Unable to init DX8");
+    EXPECT_FALSE(logcap::Has("Input initializes"));
+}
+
+// The language a start chooses: the saved one, the user's one (LANGUAGE) when
+// the save has none or the config forces it, and the English table for a
+// language that has no table while the store keeps the language asked for.
+struct LanguageCase {
+    const char* name;
+    const char* saved;  // null: a fresh save
+    bool forceLang;
+    const char* stored;
+    const char16_t* yes;  // the text of "YES" afterwards
+};
+
+class StartLanguage : public ShellTest, public ::testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(StartLanguage, ComesFromTheSaveTheUserOrTheConfig)
+{
+    const LanguageCase& c = GetParam();
+    lang_test::BcolWriter german;
+    german.Record(u"YES", u"Ja").Record(u"NO", u"Nein");
+    std::ofstream(m_Dir + "/data/localization/german.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(german.Bytes().data()),
+               static_cast<std::streamsize>(german.Bytes().size()));
+    AppendFile("config.ini", c.forceLang ? "\nConfig.ForceLang = true\n" : "\n");
+    setenv("LANGUAGE", "de", 1);
+    if (c.saved) {
+        ASSERT_TRUE(Start());
+        m_pGame->GetRMS()->SetLanguage(c.saved);
+        Stop();
+    }
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_pGame->GetRMS()->GetLanguage(), c.stored);
+    EXPECT_EQ(lang::StrMan::Instance().GetString("YES"), c.yes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartLanguage,
+    ::testing::Values(LanguageCase{"FreshSaveTakesTheUsers", nullptr, false, "german", u"Ja"},
+                      LanguageCase{"SavedWins", "english", false, "english", u"Yes"},
+                      LanguageCase{"ForceLangTakesTheUsers", "english", true, "german", u"Ja"},
+                      LanguageCase{"NoTableFallsBackToEnglish", "french", false, "french", u"Yes"}),
+    [](const ::testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, TheSavedLanguageReachesTheConsoleAsText)
+{
+    const std::string evil = "x'); os.exit(1) --";
+    AppendFile("scripts/console.lua", "\nfunction SetupLanguage(lang) SeenLanguage = lang end\n");
+    ASSERT_TRUE(Start());
+    m_pGame->GetRMS()->SetLanguage(evil);
+    Stop();
+
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(ConsoleGlobal("SeenLanguage"), evil);
+    EXPECT_EQ(m_pGame->GetRMS()->GetLanguage(), evil);
+}
+
+TEST_F(ShellTest, HardQuitGameSavesAndQuits)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Frame());
+    GameRMS* store = m_pGame->GetRMS();
+    const bool hints = store->IsHintsOn();
+    store->SetHintsOn(!hints);
+    console::GetConsole().Execute("HardQuitGame()");
+    EXPECT_TRUE(m_pGame->IsQuitting());
+    EXPECT_FALSE(Frame());
+    const std::vector<uint8_t> bytes = SaveBytes();
+    ASSERT_EQ(bytes.size(), GameRMS::IMAGE_SIZE);
+    EXPECT_EQ(bytes[GameRMS::OFFSET_HINTS] != 0, !hints);
+}
+
+}  // namespace
+}  // namespace shelltest

@@ -1,0 +1,240 @@
+#pragma once
+// A game of the engine started for real on a copy of the sample game's data
+// (the fonts stay behind: the system has the same faces), headless, with the
+// save in a scratch per-user folder, the clock stepped by hand, sleeps
+// skipped, message boxes answered and recorded, and the log captured.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "application/game_app.h"
+#include "application/game_rms.h"
+#include "application/window_handler_win32.h"
+#include "console/console.h"
+#include "d3d8/testing.h"
+#include "gameflow/game_flow_manager.h"
+#include "gameflow/ui_popup_manager.h"
+#include "graphics/graphics_util.h"
+#include "luaplus/luaplus.h"
+#include "script/scripthelper.h"
+#include "support/log_capture.h"
+#include "ui/ui_widget.h"
+#include "util/log.h"
+#include "win32/testing.h"
+#include "win32/windows.h"
+
+namespace shelltest {
+
+// A game with the hooks a test needs to pose as different machines and
+// players; everything else is GameApp's own.
+class TestGame : public GameApp {
+public:
+    TestGame(WindowHandler* handler, const std::string& log) : GameApp(handler, nullptr, log) {}
+
+    bool ForceFullscreen() override { return m_Force; }
+    bool AllowFullscreen() override { return m_Allow; }
+    void LoadConfig(const std::string& file) override
+    {
+        GameApp::LoadConfig(file);
+        if (m_pRMS && m_SetFullscreenPreference) m_pRMS->SetUseFullscreenEnabled(m_FullscreenPreference);
+    }
+    void PostStartUp() override { gameflow::GameFlowManager::Instance().SetCamera(GetCamera()); }
+    void LoadContent() override
+    {
+        if (m_WithScreens) {
+            SetupStates();
+            gameflow::GameFlowManager::Instance().GoState("MainMenu", 0.0f);
+        }
+    }
+    void SkipLoadingSteps(int32_t steps) { m_LoadingStep += steps; }
+
+    bool m_Force = false;
+    bool m_Allow = true;
+    bool m_SetFullscreenPreference = true;
+    bool m_FullscreenPreference = false;  // a fresh save asks for full screen; tests start windowed
+    bool m_WithScreens = false;
+};
+
+struct Box {
+    std::string text;
+    std::string caption;
+};
+
+inline std::vector<Box>& Boxes()
+{
+    static std::vector<Box> boxes;
+    return boxes;
+}
+
+inline LONGLONG& Counter()
+{
+    static LONGLONG counter = 10000000;
+    return counter;
+}
+inline LONGLONG ReadCounter() { return Counter(); }
+inline void SkipSleep(DWORD) {}
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        namespace fs = std::filesystem;
+        m_Home = fs::current_path().string();
+        m_Dir = fs::absolute(std::string("scratch_") + info->test_suite_name() + "_" + info->name()).string();
+        for (size_t i = m_Home.size() + 1; i < m_Dir.size(); ++i)
+            if (m_Dir[i] == '/') m_Dir[i] = '_';
+        std::error_code error;
+        fs::remove_all(m_Dir, error);
+        fs::create_directories(m_Dir + "/save");
+        fs::create_directories(m_Dir + "/data");
+        const fs::path sample = fs::path(TARVIK_SOURCE_DIR) / "examples/samplegame/data";
+        for (const fs::directory_entry& entry : fs::directory_iterator(sample)) {
+            const std::string name = entry.path().filename().string();
+            if (name == "fonts" || name == "samplegame.log") continue;
+            fs::copy(entry.path(), m_Dir + "/data/" + name, fs::copy_options::recursive, error);
+            ASSERT_FALSE(error) << "copying " << name << ": " << error.message();
+        }
+        setenv("XDG_DATA_HOME", (m_Dir + "/save").c_str(), 1);
+        setenv("LANGUAGE", "en", 1);
+        fs::current_path(m_Dir + "/data");
+
+        d3d8::ResetProfile();
+        d3d8::ClearFailures();
+        ResetWindows();
+        Boxes().clear();
+        m_PrevSleep = win32::SetSleepHook(&SkipSleep);
+        m_PrevCounter = win32::SetCounterHook(&ReadCounter);
+        // The console takes the log's text callback when it is first made;
+        // made here, the capture below takes it back for the test.
+        console::GetConsole();
+        logcap::Start();
+    }
+
+    void TearDown() override
+    {
+        Stop();
+        logcap::Stop();
+        win32::SetSleepHook(m_PrevSleep);
+        win32::SetCounterHook(m_PrevCounter);
+        d3d8::ClearFailures();
+        d3d8::ResetProfile();
+        win32::testing::Reset();
+        SetScreenSize(800, 600);
+        g_DrawOffsetX = g_DrawOffsetY = 0;
+        std::filesystem::current_path(m_Home);
+    }
+
+    // A game leaves its window and class behind (one game a process);
+    // the next game of the test starts on a clean window layer.
+    void ResetWindows()
+    {
+        win32::testing::Reset();
+        ConfigureDesktop(m_DesktopW, m_DesktopH);
+        win32::testing::SetMessageBoxHook([](HWND, const std::string& text, const std::string& caption, UINT) {
+            Boxes().push_back({text, caption});
+            return IDOK;
+        });
+    }
+
+    void ConfigureDesktop(uint32_t w, uint32_t h)
+    {
+        win32::DisplayMode desktop;
+        desktop.width = w;
+        desktop.height = h;
+        desktop.bits = 32;
+        win32::ConfigureDisplay(desktop);
+        m_DesktopW = w;
+        m_DesktopH = h;
+    }
+
+    // The window, the game and its Init; the window is shown and active
+    // first, as a host does, so loading frames are drawn.
+    TestGame* Make(uint32_t w = 320, uint32_t h = 240)
+    {
+        m_pWindow = new WindowHandlerWin32(nullptr);
+        EXPECT_TRUE(m_pWindow->CreateAppWindow("TarvikShellTest", "Shell test", 0, 0, w, h));
+        m_pGame = new TestGame(m_pWindow, m_Dir + "/shell.log");
+        ShowWindow(m_pWindow->GetHandle(), SW_SHOWNORMAL);
+        return m_pGame;
+    }
+    bool Start(uint32_t w = 320, uint32_t h = 240)
+    {
+        Make(w, h);
+        m_Initialised = m_pGame->Init();
+        return m_Initialised;
+    }
+    // Shutdown (when started) and the game deleted, which deletes its window.
+    void Stop()
+    {
+        if (!m_pGame) return;
+        m_pGame->Shutdown();
+        delete m_pGame;
+        m_pGame = nullptr;
+        m_pWindow = nullptr;
+        m_Initialised = false;
+        ResetWindows();
+        // Each game of a test opens its own log.
+        util::Log::Instance().Close();
+    }
+    bool Frame(float seconds = 1.0f / 60.0f)
+    {
+        Counter() += static_cast<LONGLONG>(seconds * 10000000.0f);
+        return m_pGame->Tick();
+    }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i) Frame();
+    }
+    // Left click at a point of the game area given in screen units.
+    void Click(float x, float y)
+    {
+        const int px = static_cast<int>(x * static_cast<float>(m_pWindow->GetWidth()));
+        const int py = static_cast<int>(y * static_cast<float>(m_pWindow->GetHeight()));
+        HWND hwnd = m_pWindow->GetHandle();
+        win32::testing::FeedMouseMove(hwnd, px, py);
+        Frame();
+        win32::testing::FeedMouseButton(hwnd, 1, true, px, py);
+        Frame();
+        win32::testing::FeedMouseButton(hwnd, 1, false, px, py);
+        Frame();
+    }
+
+    std::string ConsoleGlobal(const std::string& name)
+    {
+        LuaPlus::LuaState* state = console::GetConsole().GetState();
+        return state ? script::ToString(script::GetGlobal(state, name), "<none>") : "<no state>";
+    }
+    std::string SavePath() const { return m_Dir + "/save/Fennlow/samplegame.sav"; }
+    std::vector<uint8_t> SaveBytes() const
+    {
+        std::ifstream in(SavePath(), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void WriteFile(const std::string& name, const std::string& text)
+    {
+        std::ofstream out(m_Dir + "/data/" + name, std::ios::binary);
+        out << text;
+    }
+    void AppendFile(const std::string& name, const std::string& text)
+    {
+        std::ofstream out(m_Dir + "/data/" + name, std::ios::binary | std::ios::app);
+        out << text;
+    }
+
+    std::string m_Home;
+    std::string m_Dir;
+    WindowHandlerWin32* m_pWindow = nullptr;
+    TestGame* m_pGame = nullptr;
+    bool m_Initialised = false;
+    uint32_t m_DesktopW = 1024;
+    uint32_t m_DesktopH = 768;
+    win32::SleepHook m_PrevSleep = nullptr;
+    win32::CounterHook m_PrevCounter = nullptr;
+};
+
+}  // namespace shelltest
