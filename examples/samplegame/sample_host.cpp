@@ -1,0 +1,182 @@
+#include "sample_host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "application/window_handler_win32.h"
+#include "gameflow/game_flow_manager.h"
+#include "graphics/graphics_util.h"
+#include "sample_game.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
+#include "util/log.h"
+
+namespace sample {
+
+namespace {
+
+const LONGLONG COUNTER_FREQUENCY = 10000000;  // the stand-in's performance counter runs at 10 MHz
+LONGLONG s_Counter = COUNTER_FREQUENCY;
+
+LONGLONG SteppedCounter() { return s_Counter; }
+
+// A panel name made safe for a file name.
+std::string FilePart(const std::string& name)
+{
+    std::string out;
+    for (const char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        out += plain ? c : '_';
+    }
+    return out.empty() ? std::string("screen") : out;
+}
+
+}  // namespace
+
+SampleHost::SampleHost(const HostOptions& options) : m_Options(options) {}
+
+SampleHost::~SampleHost()
+{
+    Finish();
+    delete m_pGame;
+    if (!m_pGame) delete m_pWindow;
+    if (m_Options.fixedStep > 0.0f) win32::SetCounterHook(nullptr);
+}
+
+HWND SampleHost::GetWindow() const { return m_pWindow ? m_pWindow->GetHandle() : nullptr; }
+
+bool SampleHost::Start()
+{
+    if (m_Options.fixedStep > 0.0f) {
+        s_Counter = COUNTER_FREQUENCY;
+        win32::SetCounterHook(&SteppedCounter);
+    }
+    m_pWindow = new WindowHandlerWin32(GetModuleHandleA(nullptr));
+    if (!m_pWindow->CreateAppWindow("TarvikSampleGame", "tarvik sample game", 0, 0, m_Options.width,
+                                    m_Options.height)) {
+        return false;
+    }
+    m_pGame = new SampleGame(m_pWindow, m_Options.logFile);
+    // Shown and activated before start-up: loading frames are only drawn
+    // while the window is active.
+    ShowWindow(m_pWindow->GetHandle(), SW_SHOWNORMAL);
+    if (!m_Options.screenshotDir.empty()) m_pGame->SetLoadingScreenshot(NextShotName("Loading"));
+    m_Started = m_pGame->Init();
+    return m_Started;
+}
+
+bool SampleHost::Frame()
+{
+    if (!m_Started || m_Finished) return false;
+    if (m_Options.fixedStep > 0.0f) s_Counter += static_cast<LONGLONG>(m_Options.fixedStep * COUNTER_FREQUENCY);
+    const bool running = m_pGame->Tick();
+    if (running) WatchScreens();
+    return running;
+}
+
+void SampleHost::Finish()
+{
+    if (!m_pGame || m_Finished) return;
+    m_Finished = true;
+    if (m_Started) m_pGame->Quit();
+    m_pGame->Shutdown();
+}
+
+bool SampleHost::IsSettled()
+{
+    WindowHandler* window = g_pApp ? g_pApp->GetWindowHandler() : nullptr;
+    if (!window || !window->IsActive()) return false;
+    gameflow::GameFlowManager& flow = gameflow::GameFlowManager::Instance();
+    if (!flow.GetCurrentState() || flow.GetPendingState() || flow.GetTransitionManager().IsRunning()) return false;
+    for (const ui::UIWidget* panel : ui::GetUIMan().GetPanels()) {
+        if (panel && panel->IsVisible() && panel->HasMovers()) return false;
+    }
+    return true;
+}
+
+std::string SampleHost::VisiblePanels()
+{
+    std::string names;
+    for (const ui::UIWidget* panel : ui::GetUIMan().GetPanels()) {
+        if (!panel || !panel->IsVisible()) continue;
+        if (!names.empty()) names += "+";
+        names += panel->GetName();
+    }
+    return names;
+}
+
+void SampleHost::WatchScreens()
+{
+    if (m_Options.screenshotDir.empty() || !IsSettled()) return;
+    const std::string screen = VisiblePanels();
+    if (screen == m_LastScreen) return;
+    m_LastScreen = screen;
+    const size_t front = screen.rfind('+');
+    const std::string name = NextShotName(front == std::string::npos ? screen : screen.substr(front + 1));
+    if (Graphics* graphics = Graphics::Instance()) graphics->RequestScreenshot(name, false);
+}
+
+std::string SampleHost::NextShotName(const std::string& what)
+{
+    char number[16];
+    std::snprintf(number, sizeof(number), "%02u_", static_cast<unsigned>(m_Shots.size()));
+    std::string dir = m_Options.screenshotDir;
+    if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += "/";
+    // The device adds ".bmp" to the name it is given.
+    const std::string name = dir + number + FilePart(what);
+    m_Shots.push_back(name + ".bmp");
+    return name;
+}
+
+int RunSample(int argc, char** argv)
+{
+    HostOptions options;
+    long frames = -1;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--frames") == 0 && hasValue) {
+            char* end = nullptr;
+            frames = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || frames < 0) {
+                std::fprintf(stderr, "samplegame: --frames takes a whole number of frames\n");
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--screenshot") == 0 && hasValue) {
+            options.screenshotDir = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: samplegame [--frames N] [--screenshot DIR]\n");
+            return 2;
+        }
+    }
+    // The screenshot folder is named from where the program was started;
+    // the game itself runs inside its data folder.
+    if (!options.screenshotDir.empty() && options.screenshotDir[0] != '/' && options.screenshotDir[0] != '\\') {
+        char here[1024];
+        const DWORD length = GetCurrentDirectoryA(sizeof(here), here);
+        if (length > 0 && length < sizeof(here)) options.screenshotDir = std::string(here) + "/" + options.screenshotDir;
+    }
+    if (GetFileAttributesA("data/config.ini") != INVALID_FILE_ATTRIBUTES) SetCurrentDirectoryA("data");
+
+    // A counted run is a recording: every frame is a sixtieth of a second, so
+    // the same frames show the same screens on any machine.
+    if (frames >= 0) options.fixedStep = 1.0f / 60.0f;
+    if (!options.screenshotDir.empty() && !CreateDirectoryA(options.screenshotDir.c_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS) {
+        std::fprintf(stderr, "samplegame: unable to make the folder %s\n", options.screenshotDir.c_str());
+        return 1;
+    }
+
+    SampleHost host(options);
+    if (!host.Start()) {
+        host.Finish();
+        return 1;
+    }
+    for (long frame = 0; frames < 0 || frame < frames; ++frame) {
+        if (!host.Frame()) break;
+    }
+    host.Finish();
+    return 0;
+}
+
+}  // namespace sample

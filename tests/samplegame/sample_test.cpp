@@ -1,0 +1,170 @@
+// The sample game run headless in this process: its screens as they settle,
+// compared with reference images, its save afterwards and its command line.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "application/game_rms.h"
+#include "application/window_handler.h"
+#include "console/console.h"
+#include "sample_game.h"
+#include "sample_host.h"
+#include "win32/testing.h"
+#include "win32/windows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Picture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgb;  // top row first
+};
+
+uint32_t Word(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
+}
+
+// A 24 or 32-bit uncompressed BMP; an empty picture for anything else.
+Picture ReadBmp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Picture p;
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return p;
+    const uint32_t offset = Word(b, 10);
+    const int32_t w = static_cast<int32_t>(Word(b, 18));
+    const int32_t h = static_cast<int32_t>(Word(b, 22));
+    const uint32_t bytes = (uint32_t(b[28]) | (uint32_t(b[29]) << 8)) / 8;
+    if (w <= 0 || h == 0 || (bytes != 3 && bytes != 4)) return p;
+    const uint32_t rows = static_cast<uint32_t>(h < 0 ? -h : h);
+    const size_t stride = (static_cast<size_t>(w) * bytes + 3) & ~size_t(3);
+    if (offset + stride * rows > b.size()) return p;
+    p.width = static_cast<uint32_t>(w);
+    p.height = rows;
+    for (uint32_t y = 0; y < rows; ++y) {
+        const size_t row = offset + stride * (h > 0 ? rows - 1 - y : y);
+        for (uint32_t x = 0; x < p.width; ++x) {
+            const size_t at = row + x * bytes;
+            p.rgb.push_back(b[at + 2]);
+            p.rgb.push_back(b[at + 1]);
+            p.rgb.push_back(b[at]);
+        }
+    }
+    return p;
+}
+
+// Pixels whose channels differ by more than 24 may make up 0.5 % of the
+// picture: text edges may round differently between builds.
+void ExpectLooksLike(const std::string& shot, const std::string& reference)
+{
+    const Picture got = ReadBmp(shot);
+    ASSERT_GT(got.width, 0u) << shot << " is not a picture";
+    if (std::getenv("TARVIK_WRITE_REFERENCE")) {
+        fs::copy_file(shot, reference, fs::copy_options::overwrite_existing);
+        return;
+    }
+    const Picture want = ReadBmp(reference);
+    ASSERT_EQ(got.width, want.width) << reference;
+    ASSERT_EQ(got.height, want.height) << reference;
+    size_t off = 0;
+    for (size_t i = 0; i < got.rgb.size(); i += 3) {
+        for (size_t c = 0; c < 3; ++c) {
+            if (std::abs(int(got.rgb[i + c]) - int(want.rgb[i + c])) > 24) {
+                ++off;
+                break;
+            }
+        }
+    }
+    EXPECT_LE(off * 200, got.rgb.size() / 3) << off << " pixels of " << shot << " differ from " << reference;
+}
+
+class SampleGameRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Home = fs::current_path();
+        m_Dir = fs::absolute(std::string("scratch_") + info->name()).string();
+        std::error_code error;
+        fs::remove_all(m_Dir, error);
+        fs::create_directories(m_Dir + "/shots");
+        fs::create_directories(m_Dir + "/save");
+        setenv("XDG_DATA_HOME", (m_Dir + "/save").c_str(), 1);
+        setenv("LANGUAGE", "en", 1);
+        win32::testing::Reset();
+        // No display here: message boxes answer for themselves.
+        win32::testing::SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
+    }
+    void TearDown() override
+    {
+        fs::current_path(m_Home);
+        win32::testing::Reset();
+    }
+
+    std::string Reference(const std::string& name) const
+    {
+        return std::string(TARVIK_TEST_DIR) + "/reference/" + name;
+    }
+    std::string SavePath() const { return m_Dir + "/save/Fennlow/samplegame.sav"; }
+
+    fs::path m_Home;
+    std::string m_Dir;
+};
+
+// Runs frames until the screenshot list holds `count` entries and the last
+// one is on disk; false when that takes more than `limit` frames.
+bool RunUntilShots(sample::SampleHost& host, size_t count, int limit = 240)
+{
+    for (int frame = 0; frame < limit; ++frame) {
+        if (host.GetScreenshots().size() >= count && fs::exists(host.GetScreenshots()[count - 1])) return true;
+        if (!host.Frame()) return false;
+    }
+    return false;
+}
+
+TEST_F(SampleGameRun, ShowsItsScreensAndSavesOnQuit)
+{
+    fs::current_path(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame/data");
+    sample::HostOptions options;
+    options.width = 320;
+    options.height = 240;
+    options.fixedStep = 1.0f / 60.0f;
+    options.screenshotDir = m_Dir + "/shots";
+    options.logFile = m_Dir + "/samplegame.log";
+    sample::SampleHost host(options);
+    ASSERT_TRUE(host.Start());
+    std::srand(1);
+
+    ASSERT_TRUE(RunUntilShots(host, 2));
+    ExpectLooksLike(host.GetScreenshots()[0], Reference("loading.bmp"));
+    ExpectLooksLike(host.GetScreenshots()[1], Reference("main_menu.bmp"));
+
+    host.Finish();
+    std::ifstream save(SavePath(), std::ios::binary | std::ios::ate);
+    EXPECT_EQ(static_cast<uint32_t>(save.tellg()), GameRMS::IMAGE_SIZE);
+}
+
+TEST_F(SampleGameRun, CommandLineRunsFramesAndExitsZero)
+{
+    fs::current_path(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame");
+    const std::string shots = m_Dir + "/cli";
+    const std::string frames = "20";
+    char* argv[] = {const_cast<char*>("samplegame"), const_cast<char*>("--frames"), const_cast<char*>(frames.c_str()),
+                    const_cast<char*>("--screenshot"), const_cast<char*>(shots.c_str()), nullptr};
+    EXPECT_EQ(sample::RunSample(5, argv), 0);
+    EXPECT_TRUE(fs::exists(shots + "/00_Loading.bmp"));
+    EXPECT_TRUE(fs::exists(shots + "/01_MainMenu.bmp"));
+    EXPECT_TRUE(fs::exists(SavePath()));
+    EXPECT_EQ(sample::RunSample(2, argv), 2) << "--frames without a number";
+}
+
+}  // namespace
