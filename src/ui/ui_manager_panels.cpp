@@ -12,6 +12,7 @@
 #include "ui/ui_flex_effect.h"
 #include "ui/ui_graph.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_moviewidget.h"
 #include "ui/ui_multiline.h"
 #include "ui/ui_poly_line.h"
 #include "ui/ui_progress.h"
@@ -58,6 +59,7 @@ const FactoryEntry FACTORY[] = {
     {"drag", &Make<UIDragWidget>},
     {"flexeffect", &Make<UIFlexEffect>},
     {"polyline", &Make<UIPolyLine>},
+    {"movie", &Make<UIMovieWidget>},
     {"graph", &Make<UIGraph>},
     {"calendar", &Make<UICalendar>},
 };
