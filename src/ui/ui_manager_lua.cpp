@@ -3,6 +3,7 @@
 #include "ui/ui_checkbox.h"
 #include "ui/ui_dropdown.h"
 #include "ui/ui_graph.h"
+#include "ui/ui_list_widget.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_mover.h"
 #include "ui/ui_multiline.h"
@@ -29,6 +30,7 @@ void UIManager::RegisterLua(lua_State* L)
     UICheckBox::RegisterLua(L);
     UIMultiLine::RegisterLua(L);
     UIGraph::RegisterLua(L);
+    UIListWidget::RegisterLua(L);
     for (const WidgetKind& kind : GetUIMan().m_Kinds) {
         if (kind.m_Builder) kind.m_Builder(L);
     }
