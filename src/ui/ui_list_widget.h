@@ -45,7 +45,7 @@ public:
         LF_VARIABLE_HEIGHT = 0x400
     };
     // What the factory builds: vertical scrolling and sorting on.
-    static const uint32_t DEFAULT_FLAGS = LF_SCROLL_VERT | LF_CAN_SORT;
+    static constexpr uint32_t DEFAULT_FLAGS = LF_SCROLL_VERT | LF_CAN_SORT;
     // A panel's "ColumnC" beyond this is cut to it.
     static constexpr int MAX_PANEL_COLUMNS = 64;
 

@@ -2,9 +2,11 @@
 
 #include "ui/ui_checkbox.h"
 #include "ui/ui_dropdown.h"
+#include "ui/ui_flashwidget.h"
 #include "ui/ui_graph.h"
 #include "ui/ui_list_widget.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_moviewidget.h"
 #include "ui/ui_mover.h"
 #include "ui/ui_multiline.h"
 #include "ui/ui_progress.h"
@@ -29,6 +31,7 @@ void UIManager::RegisterLua(lua_State* L)
     UIDropDown::RegisterLua(L);
     UICheckBox::RegisterLua(L);
     UIMultiLine::RegisterLua(L);
+    UIMovieWidget::RegisterLua(L);
     UIGraph::RegisterLua(L);
     UIListWidget::RegisterLua(L);
     for (const WidgetKind& kind : GetUIMan().m_Kinds) {
@@ -37,6 +40,7 @@ void UIManager::RegisterLua(lua_State* L)
     // The movers come after the widget kinds' classes and before the flash
     // widget's.
     UIMover::RegisterLua(L);
+    UIFlashWidget::RegisterLua(L);
 
     module(L)
     [

@@ -13,6 +13,7 @@
 #include "ui/ui_graph.h"
 #include "ui/ui_list_widget.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_moviewidget.h"
 #include "ui/ui_multiline.h"
 #include "ui/ui_poly_line.h"
 #include "ui/ui_progress.h"
@@ -60,6 +61,7 @@ const FactoryEntry FACTORY[] = {
     {"flexeffect", &Make<UIFlexEffect>},
     {"list", &Make<UIListWidget>},
     {"polyline", &Make<UIPolyLine>},
+    {"movie", &Make<UIMovieWidget>},
     {"graph", &Make<UIGraph>},
     {"calendar", &Make<UICalendar>},
 };

@@ -25,8 +25,15 @@ class WriteLua;
 
 namespace ui {
 
+class UICalendar;
+class UIDragWidget;
+class UIFlashWidget;
+class UIFlexEffect;
+class UIGraph;
 class UIManager;
+class UIMovieWidget;
 class UIMover;
+class UIPolyLine;
 class UISkinElement;
 class UIText;
 class UIWidget;
@@ -199,6 +206,15 @@ public:
     // Lookups, depth first, names without regard to case.
     UIWidget* GetWidgetByName(const std::string& name);
     UIWidget* GetWidgetByNameAndType(const std::string& name, int type);
+    // The widget of that name as its kind, or null when the first widget of
+    // that name is of another kind (ui_widget_lookups.cpp).
+    UIMovieWidget* GetMovieWidgetByName(const std::string& name);
+    UIFlashWidget* GetFlashWidgetByName(const std::string& name);
+    UIDragWidget* GetDragWidgetByName(const std::string& name);
+    UIFlexEffect* GetFlexEffectByName(const std::string& name);
+    UIGraph* GetGraphByName(const std::string& name);
+    UIPolyLine* GetPolyLineByName(const std::string& name);
+    UICalendar* GetCalendarByName(const std::string& name);
     UIWidget* FindWidgetByFormat(const char* format, ...);
     void GetChildList(WidgetList& list);
     void CollectWidgetsByName(const std::string& text, WidgetList& list);

@@ -3,7 +3,9 @@
 #include "math/vector.h"
 #include "ui/ui_checkbox.h"
 #include "ui/ui_dropdown.h"
+#include "ui/ui_flashwidget.h"
 #include "ui/ui_list_widget.h"
+#include "ui/ui_moviewidget.h"
 #include "ui/ui_multiline.h"
 #include "ui/ui_progress.h"
 #include "ui/ui_slider.h"
@@ -96,6 +98,8 @@ void UIWidget::RegisterLua(lua_State* L)
             .def("GetMultiLineByName", &KindByName<UIMultiLine, WT_MULTILINE>)
             .def("GetDropDownByName", &KindByName<UIDropDown, WT_DROPDOWN>)
             .def("GetCheckBoxByName", &KindByName<UICheckBox, WT_CHECKBOX>)
+            .def("GetFlashWidgetByName", &UIWidget::GetFlashWidgetByName)
+            .def("GetMovieWidgetByName", &UIWidget::GetMovieWidgetByName)
             .def("GetListWidgetByName", &KindByName<UIListWidget, WT_LIST>)
             .def("GetDragWidgetByName", &DragWidgetByName)
             .def("SetOffImage", &UIWidget::SetOffImage)

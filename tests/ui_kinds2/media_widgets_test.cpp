@@ -1,0 +1,469 @@
+// The movie and flash widgets: clips and movies the tests write, played in
+// panels of the UI manager on the headless device and read back in pixels,
+// driven from Lua and carried through a device reset.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <luabind/detail/class_rep.hpp>
+#include <luabind/luabind.hpp>
+
+#include "console/console.h"
+#include "flash/flash_movie.h"
+#include "graphics/avi.h"
+#include "luaplus/luaplus.h"
+#include "math/vector.h"
+#include "script/scripthelper.h"
+#include "support/avi_writer.h"
+#include "support/log_capture.h"
+#include "support/swf_writer.h"
+#include "ui/ui_flashwidget.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_moviewidget.h"
+#include "ui_images/image_files.h"
+#include "ui_images/ui_image_fixture.h"
+#include "util/frame_timer.h"
+
+namespace {
+
+using ui::UIFlashWidget;
+using ui::UIMovieWidget;
+using ui::UIWidget;
+
+const int W = 200, H = 100;
+const uint32_t RED = 0xFF0000;
+
+int64_t g_Counter = 0;
+void TestCounter(int64_t& counter, int64_t& frequency)
+{
+    counter = g_Counter;
+    frequency = 1000000;
+}
+
+std::string ReadFile(const std::string& name)
+{
+    std::ifstream in(name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class MediaWidgets : public uitest::UIImageTest {
+protected:
+    void SetUp() override
+    {
+        UIImageTest::SetUp();
+        logcap::Start();
+        StartDevice(W, H);
+        ui::GetUIMan().ClearPanels();
+        uitest::WriteText("k2/media.txt", "");  // makes the folder the media writers need
+        console::GetConsole().Init("no_console.lua");
+        lua_State* L = console::GetConsole().GetState()->GetCState();
+        math::Vec2::RegisterLua(L);
+        ui::UIManager::RegisterLua(L);
+        // Frames of 35 ms on a clock the test moves; the timer smooths its
+        // delta, so it runs in first.
+        util::FrameTimer::SetCounterSource(&TestCounter);
+        g_Counter = 0;
+        util::FrameTimer::Instance().Update();
+        for (int i = 0; i < 400; ++i) MoveClock();
+        ASSERT_NEAR(util::FrameTimer::Instance().GetDelta(), 0.035f, 1e-5);
+    }
+    void TearDown() override
+    {
+        ui::GetUIMan().ClearPanels();
+        ui::GetUIMan().ShutdownFlash();
+        util::FrameTimer::SetCounterSource(nullptr);
+        console::GetConsole().Shutdown();
+        logcap::Stop();
+        UIImageTest::TearDown();
+    }
+    void MoveClock()
+    {
+        g_Counter += 35000;
+        util::FrameTimer::Instance().Update();
+    }
+    // Clips step by the frame timer, SWF movies by the tick's seconds.
+    void Frames(int n, float seconds = 0.035f)
+    {
+        for (int i = 0; i < n; ++i) {
+            MoveClock();
+            ui::GetUIMan().Tick(seconds);
+        }
+    }
+    void DrawFrame()
+    {
+        ASSERT_TRUE(Gfx()->BeginFrame());
+        Gfx()->SetDefaultRenderStates();
+        Gfx()->SetDefaultTextureStages();
+        Gfx()->Clear(uitest::CLEAR, 1.0f, 0, true, false, false);
+        ui::GetUIMan().Render();
+        EndAndRead();
+    }
+    UIWidget* Load(const std::string& name, const std::string& text)
+    {
+        uitest::WriteText(name, text);
+        return ui::GetUIMan().AddPanel(name);
+    }
+    void Lua(const std::string& text) { console::GetConsole().Execute(text); }
+    int Global(const char* name)
+    {
+        return script::ToInt(script::GetGlobal(console::GetConsole().GetState(), name), -1);
+    }
+};
+
+// ---- movie widget ----
+
+// Three 8 x 4 frames at 10 a second: with 35 ms frames the clip steps on
+// every third tick.
+avitest::AviSpec ThreeFrames()
+{
+    avitest::AviSpec spec;
+    spec.width = 8;
+    spec.height = 4;
+    return spec;
+}
+
+class MovieWidget : public MediaWidgets {
+protected:
+    // The widget covers (50, 25) to (150, 75): 12.5 pixels a texel. UVs
+    // upside down because the clip's texture holds its rows bottom up.
+    UIMovieWidget* LoadMovie(const std::string& extra = "")
+    {
+        EXPECT_TRUE(avitest::WriteFile("k2/three.avi", avitest::MakeAvi(ThreeFrames())));
+        UIWidget* panel = Load("k2/movie.ui", R"(Panel = {
+            Name = 'Movies', Pos = { 0, 0 }, Size = { 1, 1 },
+            Children = {
+                { Name = 'M', Type = 'Movie', Pos = { 0.25, 0.25 }, Size = { 0.5, 0.5 },
+                  UV1 = { 0, 1 }, UV2 = { 1, 0 }, Clip = 'k2/three.avi', )" + extra + R"( },
+            } })");
+        return panel ? panel->GetMovieWidgetByName("M") : nullptr;
+    }
+    void ExpectFrame(int frame)
+    {
+        const avitest::AviSpec spec = ThreeFrames();
+        for (int y = 0; y < spec.height; ++y)
+            for (int x = 0; x < spec.width; ++x) {
+                const avitest::Rgb c = avitest::Pixel(spec, frame, x, y);
+                const uint32_t rgb = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+                ASSERT_EQ(Pixel(50 + x * 25 / 2 + 6, 25 + y * 25 / 2 + 6), rgb)
+                    << "frame " << frame << " at " << x << "," << y;
+            }
+    }
+};
+
+TEST_F(MovieWidget, PlaysTheClipFrameByFrameAndLoops)
+{
+    UIMovieWidget* movie = LoadMovie();
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ(movie->GetWidgetType(), ui::WT_MOVIE);
+    ASSERT_NE(movie->GetMovie(), nullptr);
+    EXPECT_TRUE(movie->IsLooping());
+    EXPECT_FALSE(movie->IsPaused());
+    Frames(3);
+    DrawFrame();
+    ExpectFrame(1);
+    EXPECT_EQ(Pixel(45, 50), uitest::CLEAR & 0xFFFFFF);
+    Frames(3);
+    DrawFrame();
+    ExpectFrame(2);
+    Frames(3);
+    DrawFrame();
+    ExpectFrame(0);
+    // The clip runs on while hidden, and its end fired no event.
+    movie->SetIsVisible(false);
+    Frames(3);
+    EXPECT_EQ(movie->GetMovie()->GetCurrentFrame(), 1);
+    DrawFrame();
+    EXPECT_EQ(CountOf(uitest::CLEAR), W * H);
+    movie->SetIsVisible(true);
+}
+
+TEST_F(MovieWidget, SameClipRestartsWithAWarningAndAnEmptyNameReleases)
+{
+    UIMovieWidget* movie = LoadMovie();
+    ASSERT_NE(movie, nullptr);
+    AVI* clip = movie->GetMovie();
+    Frames(6);
+    ASSERT_EQ(clip->GetCurrentFrame(), 2);
+    logcap::Clear();
+    Lua("local m = GetUIMan():GetPanel('Movies'):GetMovieWidgetByName('M')\n"
+        "m:PauseClip(true) m:SetLoop(false)\n"
+        "paused = m:IsPaused() and 1 or 0 looping = m:IsLooping() and 1 or 0\n"
+        "m:SetClip('k2/three.avi')");
+    EXPECT_EQ(Global("paused"), 1);
+    EXPECT_EQ(Global("looping"), 0);
+    EXPECT_TRUE(logcap::Has("Trying to re-set the file. Reset instead?"));
+    EXPECT_EQ(movie->GetMovie(), clip);
+    EXPECT_EQ(clip->GetCurrentFrame(), 0);
+
+    Lua("local m = GetUIMan():GetPanel('Movies'):GetMovieWidgetByName('M')\n"
+        "m:SetClip('') m:Reset() m:PauseClip(false)\n"
+        "released = (not m:IsPaused() and not m:IsLooping()) and 1 or 0");
+    EXPECT_EQ(movie->GetMovie(), nullptr);
+    EXPECT_EQ(Global("released"), 1);
+    Frames(1);
+    DrawFrame();
+    EXPECT_EQ(CountOf(uitest::CLEAR), W * H);
+}
+
+// "Looping" false holds the last frame, saves as 0 and loads back so; a movie
+// widget without a clip saves neither key, and a clone has no clip.
+TEST_F(MovieWidget, LoopingFalseHoldsTheLastFrameAndRoundTrips)
+{
+    UIMovieWidget* movie = LoadMovie("Looping = false");
+    ASSERT_NE(movie, nullptr);
+    EXPECT_FALSE(movie->IsLooping());
+    Frames(12);
+    DrawFrame();
+    ExpectFrame(2);
+    ui::GetUIMan().SavePanel(ui::GetUIMan().GetPanel("Movies"), "k2/saved.ui");
+    const std::string saved = ReadFile("k2/saved.ui");
+    EXPECT_NE(saved.find("Clip = \"k2/three.avi\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Looping = 0"), std::string::npos) << saved;
+
+    UIWidget* clone = movie->Clone();
+    ASSERT_NE(dynamic_cast<UIMovieWidget*>(clone), nullptr);
+    EXPECT_EQ(static_cast<UIMovieWidget*>(clone)->GetMovie(), nullptr);
+    delete clone;
+
+    ui::GetUIMan().ClearPanels();
+    UIWidget* panel = ui::GetUIMan().AddPanel("k2/saved.ui");
+    ASSERT_NE(panel, nullptr);
+    UIMovieWidget* again = panel->GetMovieWidgetByName("M");
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->GetMovie(), nullptr);
+    EXPECT_EQ(again->GetMovie()->GetName(), "k2/three.avi");
+    EXPECT_FALSE(again->IsLooping());
+
+    again->SetClip("");
+    ui::GetUIMan().SavePanel(panel, "k2/bare.ui");
+    const std::string bare = ReadFile("k2/bare.ui");
+    EXPECT_EQ(bare.find("Clip"), std::string::npos) << bare;
+    EXPECT_EQ(bare.find("Looping"), std::string::npos) << bare;
+}
+
+// A red image drawn just before leaves its texture on stage 0; the clip
+// whose file is missing must not show it.
+TEST_F(MovieWidget, ClipThatFailedDrawsNothing)
+{
+    uitest::WriteSolidPng("k2/red.png", 4, 4, 0xFF000000 | RED);
+    UIWidget* panel = Load("k2/missing.ui", R"(Panel = {
+        Name = 'Missing', Pos = { 0, 0 }, Size = { 1, 1 },
+        Children = {
+            { Name = 'Red', Pos = { 0, 0 }, Size = { 0.1, 0.1 }, MouseOff = 'k2/red.png' },
+            { Name = 'M', Type = 'movie', Pos = { 0.25, 0.25 }, Size = { 0.5, 0.5 }, Clip = 'k2/none.avi' },
+        } })");
+    ASSERT_NE(panel, nullptr);
+    UIMovieWidget* movie = panel->GetMovieWidgetByName("M");
+    ASSERT_NE(movie, nullptr);
+    ASSERT_NE(movie->GetMovie(), nullptr);
+    EXPECT_FALSE(movie->GetMovie()->IsReady());
+    Frames(3);
+    DrawFrame();
+    EXPECT_EQ(Pixel(5, 5), RED);
+    EXPECT_EQ(Pixel(100, 50), uitest::CLEAR & 0xFFFFFF);
+    // The typed lookups answer only for their own kind.
+    EXPECT_EQ(panel->GetFlashWidgetByName("M"), nullptr);
+    EXPECT_EQ(panel->GetMovieWidgetByName("Red"), nullptr);
+}
+
+// ---- flash widget ----
+
+// A 100 x 50 movie of `frames` frames with a red rectangle over 10..50 x
+// 10..30 of its pixels on a green background, which is not drawn.
+std::string WriteRedSwf(const std::string& name, int frames)
+{
+    swftest::Movie movie(100, 50, 10, frames);
+    movie.background({0, 255, 0, 255});
+    movie.rect_shape(1, 200, 200, 1000, 600, {255, 0, 0, 255});
+    movie.place(1, 1, 0, 0);
+    for (int i = 0; i < frames; ++i) movie.show_frame();
+    movie.end();
+    EXPECT_TRUE(swftest::WriteFile(name, movie.build(true)));
+    return name;
+}
+
+class FlashWidget : public MediaWidgets {
+protected:
+    // Made in code, as a host does, as a panel over the lower right quarter:
+    // the rectangle then covers (110, 60) to (150, 80).
+    UIFlashWidget* MakePanel(const std::string& name = "Flash")
+    {
+        auto* widget = new UIFlashWidget(nullptr, name);
+        widget->Init(name, math::Vec2(0.5f, 0.5f), math::Vec2(0.5f, 0.5f));
+        ui::GetUIMan().AddPanelWidget(widget);
+        return widget;
+    }
+    int Frame(UIFlashWidget* widget) { return widget->GetMovie()->GetRoot()->get_current_frame(); }
+    // One frame of the 10-a-second movies.
+    void Step() { Frames(1, 0.1f); }
+};
+
+TEST_F(FlashWidget, DrawsItsMovieAndTheSameNameRestartsSilently)
+{
+    const std::string file = WriteRedSwf("k2/red.swf", 3);
+    UIFlashWidget* widget = MakePanel();
+    EXPECT_EQ(widget->GetWidgetType(), ui::WT_FLASH);
+    EXPECT_TRUE(ui::GetUIMan().IsFlashEnabled());
+    ASSERT_NE(ui::GetUIMan().GetFlashDriver(), nullptr);
+    widget->SetFlashClip(file);
+    ASSERT_NE(widget->GetMovie(), nullptr);
+    ASSERT_NE(widget->GetMovie()->GetRoot(), nullptr);
+    DrawFrame();
+    EXPECT_EQ(Pixel(130, 70), RED);
+    EXPECT_EQ(Pixel(105, 55), uitest::CLEAR & 0xFFFFFF);
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(BoxOf(RED, x0, y0, x1, y1));
+    EXPECT_NEAR(x0, 110, 1);
+    EXPECT_NEAR(y0, 60, 1);
+    EXPECT_NEAR(x1, 149, 1);
+    EXPECT_NEAR(y1, 79, 1);
+
+    Step();
+    ASSERT_EQ(Frame(widget), 1);
+    flash::FlashMovie* movie = widget->GetMovie();
+    const size_t lines = logcap::Lines().size();
+    widget->SetFlashClip(file);
+    EXPECT_EQ(widget->GetMovie(), movie);
+    EXPECT_EQ(Frame(widget), 0);
+    EXPECT_EQ(logcap::Lines().size(), lines);
+
+    widget->SetFlashClip("");
+    EXPECT_EQ(widget->GetMovie(), nullptr);
+    EXPECT_FALSE(widget->IsLooping());
+    DrawFrame();
+    EXPECT_EQ(CountOf(RED), 0);
+}
+
+TEST_F(FlashWidget, InsideAHiddenOrInactiveParentNothingAdvances)
+{
+    const std::string file = WriteRedSwf("k2/three.swf", 3);
+    UIWidget* panel = ui::GetUIMan().CreatePanel("Holder");
+    ASSERT_NE(panel, nullptr);
+    auto* widget = new UIFlashWidget(panel, "Flash");
+    widget->Init("Flash", math::Vec2(0.0f, 0.0f), math::Vec2(0.5f, 0.5f));
+    ASSERT_TRUE(panel->AddChild(widget));
+    widget->SetFlashClip(file);
+    panel->SetIsActive(false);
+    Step();
+    EXPECT_EQ(Frame(widget), 0);
+    panel->SetIsActive(true);
+    panel->SetIsVisible(false);
+    Step();
+    EXPECT_EQ(Frame(widget), 0);
+    panel->SetIsVisible(true);
+    Step();
+    EXPECT_EQ(Frame(widget), 1);
+}
+
+// The player goes before the reset, which the strict device refuses while
+// default-pool objects live, and comes back after it; the widget's movie
+// starts over looping and playing, and draws through the new player.
+TEST_F(FlashWidget, DeviceResetReloadsTheMovie)
+{
+    const std::string file = WriteRedSwf("k2/red.swf", 3);
+    UIFlashWidget* widget = MakePanel();
+    widget->SetFlashClip(file);
+    widget->SetLoop(false);
+    widget->PauseClip(true);
+    DrawFrame();
+    ASSERT_EQ(CountOf(RED), 40 * 20);
+    ASSERT_TRUE(m_pHandler->ResetDevice());
+    ASSERT_NE(ui::GetUIMan().GetFlashDriver(), nullptr);
+    ASSERT_NE(widget->GetMovie(), nullptr);
+    EXPECT_EQ(widget->GetMovie()->GetFileName(), file);
+    EXPECT_TRUE(widget->IsLooping());
+    EXPECT_FALSE(widget->IsPaused());
+    DrawFrame();
+    EXPECT_EQ(CountOf(RED), 40 * 20);
+    Step();
+    EXPECT_EQ(Frame(widget), 1);
+}
+
+// Saved as the quoted text "1" or "0"; read back from those, from numbers
+// and from booleans. The file itself comes back as a plain widget, since
+// panel files cannot make flash widgets.
+TEST_F(FlashWidget, LoopingRoundTripsThroughSaveAndLoad)
+{
+    const std::string file = WriteRedSwf("k2/red.swf", 1);
+    UIFlashWidget* widget = MakePanel();
+    widget->SetFlashClip(file);
+    for (bool looping : {false, true}) {
+        widget->SetLoop(looping);
+        ui::GetUIMan().SavePanel(widget, "k2/flash.ui");
+        const std::string saved = ReadFile("k2/flash.ui");
+        EXPECT_NE(saved.find("FlashMovie = \"k2/red.swf\""), std::string::npos) << saved;
+        EXPECT_NE(saved.find(looping ? "Looping = \"1\"" : "Looping = \"0\""), std::string::npos) << saved;
+        EXPECT_NE(saved.find("Type = \"flash\""), std::string::npos) << saved;
+    }
+
+    struct Case {
+        const char* looping;
+        bool expected;
+    } cases[] = {{"'0'", false}, {"'1'", true}, {"0", false}, {"1", true},
+                 {"false", false}, {"true", true}, {"nil", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.looping);
+        LuaPlus::LuaState* state = LuaPlus::LuaState::Create();
+        ASSERT_EQ(state->DoString((std::string("Panel = { Name = 'Loaded', FlashMovie = 'k2/red.swf', Looping = ") +
+                                   c.looping + " }").c_str()),
+                  0);
+        {
+            LuaPlus::LuaObject table = state->GetGlobal("Panel");
+            UIFlashWidget loaded(nullptr, "");
+            EXPECT_TRUE(loaded.Load(table));
+            EXPECT_NE(loaded.GetMovie(), nullptr);
+            if (loaded.GetMovie()) {
+                EXPECT_EQ(loaded.GetMovie()->GetFileName(), file);
+            }
+            EXPECT_EQ(loaded.IsLooping(), c.expected);
+        }
+        LuaPlus::LuaState::Destroy(state);
+    }
+
+    ui::GetUIMan().ClearPanels();
+    UIWidget* plain = ui::GetUIMan().AddPanel("k2/flash.ui");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(dynamic_cast<UIFlashWidget*>(plain), nullptr);
+    EXPECT_EQ(plain->GetFlashWidgetByName("Flash"), nullptr);
+}
+
+// Both classes named "SliderWidget" carry their own methods on objects of
+// their kind; the global name ends bound to the flash widget's class.
+TEST_F(FlashWidget, ScriptClassesOfBothKindsAnswerTheirOwnMethods)
+{
+    WriteRedSwf("k2/red.swf", 1);
+    ASSERT_TRUE(avitest::WriteFile("k2/three.avi", avitest::MakeAvi(ThreeFrames())));
+    UIFlashWidget* widget = MakePanel();
+    auto* movie = new UIMovieWidget(widget, "Clip");
+    movie->Init("Clip", math::Vec2(0.0f, 0.0f), math::Vec2(0.1f, 0.1f));
+    ASSERT_TRUE(widget->AddChild(movie));
+    Lua("local p = GetUIMan():GetPanel('Flash')\n"
+        "local f = p:GetFlashWidgetByName('Flash')\n"
+        "f:SetFlashClip('k2/red.swf') f:SetLoop(false) f:PauseClip(true) f:Reset()\n"
+        "flash_state = (f:IsPaused() and not f:IsLooping()) and 1 or 0\n"
+        "local m = p:GetMovieWidgetByName('Clip')\n"
+        "m:SetClip('k2/three.avi') m:SetLoop(false)\n"
+        "movie_state = (not m:IsLooping() and not m:IsPaused()) and 1 or 0\n"
+        "movie_has_flash = pcall(function() m:SetFlashClip('x') end) and 1 or 0\n"
+        "wrong_kind = (p:GetMovieWidgetByName('Flash') == nil and p:GetFlashWidgetByName('Clip') == nil) and 1 or 0");
+    EXPECT_EQ(Global("flash_state"), 1);
+    EXPECT_EQ(Global("movie_state"), 1);
+    EXPECT_EQ(Global("movie_has_flash"), 0);
+    EXPECT_EQ(Global("wrong_kind"), 1);
+    lua_State* L = console::GetConsole().GetState()->GetCState();
+    lua_getglobal(L, "SliderWidget");
+    auto* rep = static_cast<luabind::detail::class_rep*>(lua_touserdata(L, -1));
+    ASSERT_NE(rep, nullptr);
+    EXPECT_TRUE(rep->type() == luabind::type_id(typeid(UIFlashWidget)));
+    lua_pop(L, 1);
+    ASSERT_NE(widget->GetMovie(), nullptr);
+    EXPECT_TRUE(widget->IsPaused());
+    ASSERT_NE(movie->GetMovie(), nullptr);
+    EXPECT_EQ(movie->GetMovie()->GetName(), "k2/three.avi");
+}
+
+}  // namespace
