@@ -42,6 +42,9 @@ void AVI::CloseVideo()
 bool AVI::Load(const std::string& name)
 {
     LOG_MSG(util::MSG_WARNING) << "Loading AVI file " << name;
+    // A movie that fails keeps the name it was given: its owner still
+    // saves and compares the clip it asked for.
+    m_Name = name;
     // Movies stream from disk; a pack archive cannot hold them.
     const std::string path = vfs::VFS::Instance().ResolvePath(name);
     if (path.empty()) {
@@ -117,7 +120,6 @@ bool AVI::Load(const std::string& name)
     m_Ready = true;
     CopyFrame();
     LOG_MSG(util::MSG_WARNING) << "\tFinished initial blit to set up texture";
-    m_Name = name;
     return true;
 }
 

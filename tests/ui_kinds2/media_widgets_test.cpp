@@ -265,6 +265,9 @@ TEST_F(MovieWidget, ClipThatFailedDrawsNothing)
     DrawFrame();
     EXPECT_EQ(Pixel(5, 5), RED);
     EXPECT_EQ(Pixel(100, 50), uitest::CLEAR & 0xFFFFFF);
+    // It keeps the name it was given: saved, the panel still names its clip.
+    ui::GetUIMan().SavePanel(panel, "k2/missing_saved.ui");
+    EXPECT_NE(ReadFile("k2/missing_saved.ui").find("Clip = \"k2/none.avi\""), std::string::npos);
     // The typed lookups answer only for their own kind.
     EXPECT_EQ(panel->GetFlashWidgetByName("M"), nullptr);
     EXPECT_EQ(panel->GetMovieWidgetByName("Red"), nullptr);
