@@ -4,6 +4,7 @@
 #include "ui/ui_dropdown.h"
 #include "ui/ui_flashwidget.h"
 #include "ui/ui_graph.h"
+#include "ui/ui_list_widget.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_moviewidget.h"
 #include "ui/ui_mover.h"
@@ -32,6 +33,7 @@ void UIManager::RegisterLua(lua_State* L)
     UIMultiLine::RegisterLua(L);
     UIMovieWidget::RegisterLua(L);
     UIGraph::RegisterLua(L);
+    UIListWidget::RegisterLua(L);
     for (const WidgetKind& kind : GetUIMan().m_Kinds) {
         if (kind.m_Builder) kind.m_Builder(L);
     }

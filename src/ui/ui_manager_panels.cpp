@@ -11,6 +11,7 @@
 #include "ui/ui_dropdown.h"
 #include "ui/ui_flex_effect.h"
 #include "ui/ui_graph.h"
+#include "ui/ui_list_widget.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_moviewidget.h"
 #include "ui/ui_multiline.h"
@@ -58,6 +59,7 @@ const FactoryEntry FACTORY[] = {
     {"multiline", &Make<UIMultiLine>},
     {"drag", &Make<UIDragWidget>},
     {"flexeffect", &Make<UIFlexEffect>},
+    {"list", &Make<UIListWidget>},
     {"polyline", &Make<UIPolyLine>},
     {"movie", &Make<UIMovieWidget>},
     {"graph", &Make<UIGraph>},

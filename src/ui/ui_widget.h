@@ -117,6 +117,9 @@ typedef Delegate<void(int, UIWidget*)> WidgetEventCallback;
 
 // Four floats 0..1 to an ARGB word; each channel is truncated toward zero.
 uint32_t PackColor(float r, float g, float b, float a);
+// An ARGB word to the four floats that PackColor turns back into the same
+// word (red, green, blue, alpha), as panels save colours.
+math::Vec4 UnpackColor(uint32_t argb);
 
 class UIWidget : public num::NamedList<UIWidget*> {
 public:

@@ -4,6 +4,7 @@
 #include "ui/ui_checkbox.h"
 #include "ui/ui_dropdown.h"
 #include "ui/ui_flashwidget.h"
+#include "ui/ui_list_widget.h"
 #include "ui/ui_moviewidget.h"
 #include "ui/ui_multiline.h"
 #include "ui/ui_progress.h"
@@ -99,6 +100,7 @@ void UIWidget::RegisterLua(lua_State* L)
             .def("GetCheckBoxByName", &KindByName<UICheckBox, WT_CHECKBOX>)
             .def("GetFlashWidgetByName", &UIWidget::GetFlashWidgetByName)
             .def("GetMovieWidgetByName", &UIWidget::GetMovieWidgetByName)
+            .def("GetListWidgetByName", &KindByName<UIListWidget, WT_LIST>)
             .def("GetDragWidgetByName", &DragWidgetByName)
             .def("SetOffImage", &UIWidget::SetOffImage)
             .def("SetOverImage", &UIWidget::SetOverImage)

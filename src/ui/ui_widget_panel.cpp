@@ -31,12 +31,12 @@ float ChannelOf(uint32_t argb, int shift)
     return (static_cast<float>(byte) + 0.5f) / 255.0f;
 }
 
+}  // namespace
+
 math::Vec4 UnpackColor(uint32_t argb)
 {
     return math::Vec4(ChannelOf(argb, 16), ChannelOf(argb, 8), ChannelOf(argb, 0), ChannelOf(argb, 24));
 }
-
-}  // namespace
 
 bool UIWidget::Load(LuaPlus::LuaObject& table)
 {
