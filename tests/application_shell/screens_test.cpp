@@ -325,3 +325,29 @@ TEST_F(Screens, WindowedModeOnADesktopTheSizeOfTheScreenShowsThePrompt)
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// The UI's shutdown deletes the panels; the popups on them and the widgets
+// bound to popups and transitions go with them, so a second game in the same
+// process builds its screens afresh instead of reaching freed panels.
+TEST_F(Screens, ShutdownLeavesNoPopupOrBindingBehind)
+{
+    ASSERT_TRUE(StartWithScreens());
+    ASSERT_TRUE(ClickWidget("SETTINGS"));
+    Stop();
+    EXPECT_TRUE(gameflow::UIPopupManager::Instance().GetPopups().empty());
+    EXPECT_TRUE(gameflow::UIPopupManager::Instance().GetWidgetPopups().empty());
+    EXPECT_TRUE(gameflow::GameFlowManager::Instance().GetTransitionManager().GetWidgetTransitions().empty());
+
+    ASSERT_TRUE(StartWithScreens());
+    EXPECT_FALSE(logcap::Has("unable to double-add popup"));
+    ASSERT_TRUE(ClickWidget("SETTINGS"));
+    EXPECT_TRUE(Shown("Settings"));
+    ASSERT_TRUE(ClickWidget("Credits"));
+    EXPECT_EQ(gameflow::GameFlowManager::Instance().GetCurrentStateName(), "credits");
+}
+
+}  // namespace
+}  // namespace shelltest
