@@ -162,7 +162,9 @@ TEST_F(PartMovers, AFadeOutBurstsFadesAndEndsOnceItsParticlesDied)
     for (int tick = 1; tick <= 5; ++tick) {
         Tick();
         EXPECT_NEAR((m_pWidget->GetColor() >> 24) / 255.0, alphas[tick - 1], 0.004) << tick;
-        if (tick == 2) EXPECT_EQ(Alive(mover), 8);
+        if (tick == 2) {
+            EXPECT_EQ(Alive(mover), 8);
+        }
     }
     EXPECT_EQ(Alive(mover), 0);  // died after 0.6 s
     EXPECT_EQ(g_Finishes, 0);
