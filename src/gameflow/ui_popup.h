@@ -58,8 +58,8 @@ public:
     void SetWidgetGreyed(const std::string& name, bool greyed);
     void SetWidgetCallback(const std::string& name, const ui::WidgetEventCallback& callback, int event);
     // A click on the widget shows the named popup.
-    void AddWidgetPopup(const std::string& widgetName, const std::string& popupName,
-                        const PopupCallback& clickCallback, const PopupCallback& popupCallback);
+    void AddWidgetPopup(const std::string& widgetName, const std::string& popupName, const PopupCallback& clickCallback,
+                        const PopupCallback& popupCallback);
     // A click on the widget closes this popup and starts a screen transition
     // to the target state.
     void AddWidgetTransition(const std::string& widgetName, const std::string& targetState,

@@ -249,6 +249,15 @@ public:
     UIMover* AddUIHide();
     UIMover* AddNumCounter(math::Vec2 time, int32_t from, int32_t to);
     UIMover* AddUIDelayAction(float time, Delegate<void(UIMover*)> callback);
+    // The particle movers, likewise; they live with the particles
+    // (part2d/ui_part_movers.cpp), so only code that links them calls these.
+    UIMover* AddUIPartFade(math::Vec2 time, math::Vec2 alpha, const std::string& particleFile);
+    UIMover* AddUIPartZoom(math::Vec2 time, bool zoomIn, const std::string& particleFile);
+    UIMover* AddUIPartZoomAndHide(math::Vec2 time, bool zoomIn, const std::string& particleFile);
+    UIMover* AddUIPartScale(math::Vec2 time, bool grow, const std::string& particleFile);
+    UIMover* AddUIPartScaleMove(float delay, float duration, float x, float y, bool grow,
+                                const std::string& particleFile);
+    UIMover* AddUIPartRotate(math::Vec2 time, int32_t turns, bool grow, const std::string& particleFile);
 
     void UnloadTextures();
 

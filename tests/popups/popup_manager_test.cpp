@@ -30,6 +30,7 @@ TEST_F(Popups, AreFoundByPanelNameOrFileInAnyCaseAndSwappedToTheHead)
     EXPECT_EQ(box->GetName(), "Yesno");
     EXPECT_EQ(box->GetFile(), yesno);
 
+    logcap::Clear();
     std::string upperFile = yesno;
     for (char& c : upperFile) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (const char* name : {"Yesno", "YesNo", "YESNO", "yesno", upperFile.c_str()})
@@ -265,8 +266,8 @@ protected:
     {
         PopupTest::SetUp();
         UseAnimations(popuptest::TimedAnimations(0.2f));
-        m_pPopup = Manager().AddPopup(Panel("Options", "{ Name = 'Close', Pos = { 0.9, 0 }, Size = { 0.1, 0.1 } }"),
-                                     "Close");
+        m_pPopup =
+            Manager().AddPopup(Panel("Options", "{ Name = 'Close', Pos = { 0.9, 0 }, Size = { 0.1, 0.1 } }"), "Close");
         m_pClose = m_pPopup->GetWidget("Close");
         ASSERT_NE(m_pClose, nullptr);
     }
@@ -478,6 +479,7 @@ TEST(PopupNavigation, WithNoVisiblePopupDoesNothing)
 TEST_F(YesNo, ReportsAMissingBoxOrMissingWidgets)
 {
     Manager().Clear();
+    ui::GetUIMan().ClearPanels();
     EXPECT_FALSE(Ask("q"));
     EXPECT_TRUE(logcap::Logged("No valid yes/no box created!"));
 
@@ -494,11 +496,10 @@ class Prompt : public popuptest::PopupTest {};
 
 TEST_F(Prompt, WorksWithoutAMessageBoxAndHidesOnOk)
 {
-    UIPopup* prompt =
-        Manager().AddPopup(Panel("Prompt", "{ Name = 'namebox' }, { Name = 'btn_ok' }"), "");
+    UIPopup* prompt = Manager().AddPopup(Panel("Prompt", "{ Name = 'namebox' }, { Name = 'btn_ok' }"), "");
     Answers answers;
-    ASSERT_TRUE(Manager().ShowPrompt("RESOLUTION_TOO_SMALL", "RESOLUTION_TOO_SMALL_TXT", "OK_TXT",
-                                    answers.OkCallback()));
+    ASSERT_TRUE(
+        Manager().ShowPrompt("RESOLUTION_TOO_SMALL", "RESOLUTION_TOO_SMALL_TXT", "OK_TXT", answers.OkCallback()));
     EXPECT_TRUE(prompt->IsPanelVisible());
     EXPECT_EQ(prompt->GetWidget("namebox")->GetText(), "RESOLUTION_TOO_SMALL");
     EXPECT_EQ(prompt->GetWidget("btn_ok")->GetText(), "OK_TXT");

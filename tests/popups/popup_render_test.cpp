@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "application/credit_state.h"
+#include "application/game_script.h"
 #include "gameflow/ui_popup_animations.h"
 #include "gameflow/ui_popup_manager.h"
 #include "ui_images/ui_image_fixture.h"
@@ -48,8 +49,8 @@ void WriteBmp(const std::string& path, const std::vector<uint32_t>& pixels, uint
         for (uint32_t x = 0; x < w; ++x) PutWord(b, pixels[y * w + x] & 0xFFFFFF, 3);
         for (uint32_t pad = w * 3; pad < stride; ++pad) b.push_back(0);
     }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                static_cast<std::streamsize>(b.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 // The pixels of a 24-bit bottom-up BMP as written above; empty for anything else.
@@ -86,9 +87,10 @@ protected:
         uitest::WriteSolidPng("popren/yes.png", 4, 4, 0xFF20A020);
         uitest::WriteSolidPng("popren/no.png", 4, 4, 0xFFA02020);
         ASSERT_NE(uitest::AddBlockFont("popren", "popfont"), nullptr);
-        uitest::WriteText("popren/anim.lua", "StartAnimations = { 'In' }\nEndAnimations = { 'Out' }\n"
-                                             "In = { { From = { 0, -1 }, To = { 0, 0 }, Duration = 0.3 } }\n"
-                                             "Out = { { To = { 0, 1 }, Duration = 0.3 } }\n");
+        uitest::WriteText("popren/anim.lua",
+                          "StartAnimations = { 'In' }\nEndAnimations = { 'Out' }\n"
+                          "In = { { From = { 0, -1 }, To = { 0, 0 }, Duration = 0.3 } }\n"
+                          "Out = { { To = { 0, 1 }, Duration = 0.3 } }\n");
         gameflow::UIPopupAnimations::Instance().Load("popren/anim.lua");
     }
     void TearDown() override
@@ -142,19 +144,20 @@ protected:
 
 TEST_F(PopupPictures, AYesNoBoxOverTheDimmedScreen)
 {
-    uitest::WriteText("popren/game.ui", "Panel = { Name = 'Game', Pos = { 0, 0 }, Size = { 1, 1 }, "
-                                        "MouseOff = 'popren/game.png' }");
-    uitest::WriteText("popren/dim.ui", "Panel = { Name = 'Dim', Pos = { 0, 0 }, Size = { 1, 1 }, "
-                                       "MouseOff = 'popren/dim.png' }");
-    uitest::WriteText(
-        "popren/yesno.ui",
-        "Panel = { Name = 'Yesno', Pos = { 0, 0 }, Size = { 1, 1 }, Children = {"
-        "{ Name = 'Box', Pos = { 0.2, 0.25 }, Size = { 0.6, 0.5 }, MouseOff = 'popren/box.png' },"
-        "{ Name = 'YesNoText', Pos = { 0.25, 0.3 }, Size = { 0.5, 0.1 }, Font = 'popfont' },"
-        "{ Name = 'YesWidget', Pos = { 0.25, 0.55 }, Size = { 0.2, 0.125 }, MouseOff = 'popren/yes.png', "
-        "Font = 'popfont' },"
-        "{ Name = 'NoWidget', Pos = { 0.55, 0.55 }, Size = { 0.2, 0.125 }, MouseOff = 'popren/no.png', "
-        "Font = 'popfont' } } }");
+    uitest::WriteText("popren/game.ui",
+                      "Panel = { Name = 'Game', Pos = { 0, 0 }, Size = { 1, 1 }, "
+                      "MouseOff = 'popren/game.png' }");
+    uitest::WriteText("popren/dim.ui",
+                      "Panel = { Name = 'Dim', Pos = { 0, 0 }, Size = { 1, 1 }, "
+                      "MouseOff = 'popren/dim.png' }");
+    uitest::WriteText("popren/yesno.ui",
+                      "Panel = { Name = 'Yesno', Pos = { 0, 0 }, Size = { 1, 1 }, Children = {"
+                      "{ Name = 'Box', Pos = { 0.2, 0.25 }, Size = { 0.6, 0.5 }, MouseOff = 'popren/box.png' },"
+                      "{ Name = 'YesNoText', Pos = { 0.25, 0.3 }, Size = { 0.5, 0.1 }, Font = 'popfont' },"
+                      "{ Name = 'YesWidget', Pos = { 0.25, 0.55 }, Size = { 0.2, 0.125 }, MouseOff = 'popren/yes.png', "
+                      "Font = 'popfont' },"
+                      "{ Name = 'NoWidget', Pos = { 0.55, 0.55 }, Size = { 0.2, 0.125 }, MouseOff = 'popren/no.png', "
+                      "Font = 'popfont' } } }");
     ASSERT_NE(ui::GetUIMan().AddPanel("popren/game.ui"), nullptr);
     gameflow::UIPopupManager& popups = gameflow::UIPopupManager::Instance();
     popups.AddPopup("popren/yesno.ui", "");
@@ -214,6 +217,64 @@ TEST_F(PopupPictures, TheCreditsScreenScrolling)
     DrawUI();
     ExpectLooksLike("credits.bmp");
     credits->OnExit();
+}
+
+// What the window asks of the popups.
+class WindowPopups : public PopupPictures {
+protected:
+    void SetUp() override
+    {
+        PopupPictures::SetUp();
+        gameflow::UIPopupAnimations::Instance().Load("popren/no_animations.lua");
+    }
+    void TearDown() override
+    {
+        SetScreenSize(W, H);
+        PopupPictures::TearDown();
+    }
+};
+
+TEST_F(WindowPopups, ClosingTheWindowAsksTheYesNoBoxAndYesQuits)
+{
+    uitest::WriteText("popren/yesno.ui",
+                      "Panel = { Name = 'Yesno', Children = { { Name = 'YesNoText' }, "
+                      "{ Name = 'YesWidget' }, { Name = 'NoWidget' } } }");
+    gameflow::UIPopup* box = gameflow::UIPopupManager::Instance().AddPopup("popren/yesno.ui", "");
+    m_pHandler->WindowProc(m_pHandler->GetHandle(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(box->IsPanelVisible());
+    EXPECT_EQ(box->GetWidget("YesNoText")->GetText(), "QUIT_YESNO");
+    EXPECT_FALSE(m_pHandler->IsQuitting());
+
+    box->GetWidget("NoWidget")->FireEvent(ui::WE_LMB_RELEASE);
+    EXPECT_FALSE(box->IsPanelVisible());
+    EXPECT_FALSE(m_pHandler->IsQuitting());
+
+    m_pHandler->WindowProc(m_pHandler->GetHandle(), WM_CLOSE, 0, 0);
+    box->GetWidget("YesWidget")->FireEvent(ui::WE_LMB_RELEASE);
+    EXPECT_TRUE(m_pHandler->IsQuitting());
+}
+
+TEST_F(WindowPopups, ClosingTheWindowWithoutAYesNoBoxQuitsAtOnce)
+{
+    m_pHandler->WindowProc(m_pHandler->GetHandle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(devicetest::Logged("No valid yes/no box created!"));
+    EXPECT_TRUE(m_pHandler->IsQuitting());
+}
+
+TEST_F(WindowPopups, AWindowTooBigForTheDesktopShowsThePrompt)
+{
+    uitest::WriteText("popren/prompt.ui",
+                      "Panel = { Name = 'Prompt', Children = { { Name = 'namebox' }, "
+                      "{ Name = 'messagebox' }, { Name = 'btn_ok' } } }");
+    gameflow::UIPopup* prompt = gameflow::UIPopupManager::Instance().AddPopup("popren/prompt.ui", "");
+    SetScreenSize(1024, 768);
+    EXPECT_FALSE(script::WindowedMode());
+    ASSERT_TRUE(prompt->IsPanelVisible());
+    EXPECT_EQ(prompt->GetWidget("namebox")->GetText(), "RESOLUTION_TOO_SMALL");
+    EXPECT_EQ(prompt->GetWidget("messagebox")->GetText(), "RESOLUTION_TOO_SMALL_TXT");
+    EXPECT_EQ(prompt->GetWidget("btn_ok")->GetText(), "OK_TXT");
+    prompt->GetWidget("btn_ok")->FireEvent(ui::WE_LMB_RELEASE);
+    EXPECT_FALSE(prompt->IsPanelVisible());
 }
 
 }  // namespace
