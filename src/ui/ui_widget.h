@@ -332,6 +332,12 @@ public:
     void SetDisableClickSound(bool disable) { m_DisableClickSound = disable; }
     bool GetDisableClickSound() const { return m_DisableClickSound; }
     int GetCurrentState() const { return m_CurrentState; }
+    // The look of a mouse state, as keyboard navigation shows its focus;
+    // states out of range are ignored.
+    void SetCurrentState(int state)
+    {
+        if (state >= 0 && state < WS_COUNT) m_CurrentState = state;
+    }
     bool GetIsHovered() const { return m_IsHovered; }
     bool GetJustEntered() const { return m_JustEntered; }
     bool GetJustLeft() const { return m_JustLeft; }
