@@ -1,0 +1,2 @@
+StartAnimations = {}
+EndAnimations = {}
