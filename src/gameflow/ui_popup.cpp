@@ -48,6 +48,8 @@ void UIPopup::Show(const PopupCallback&, bool instant)
     m_pPanel->SetBlockAllEvents(true);
     ui::GetUIMan().PushPanelToFront(m_pPanel);
     if (instant) {
+        // A hide still running would hide the panel again at its end.
+        m_pPanel->DeleteMovers();
         m_pPanel->SetPosition(math::Vec2(0.0f, 0.0f));
     } else {
         UIPopupAnimations& animations = UIPopupAnimations::Instance();

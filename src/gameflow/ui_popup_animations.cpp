@@ -64,7 +64,11 @@ bool UIPopupAnimations::Play(ui::UIWidget* widget, const std::string& name, floa
     LuaPlus::LuaObject animation = GetObject(name);
     if (!animation.IsTable()) return false;
 
-    widget->ClearMovers();
+    // Dropped, not just stopped: a stopped mover of the UI still takes its
+    // last step, so the end of an interrupted hide would hide a popup shown
+    // again, and a stopped move would jump the panel off the start of the
+    // new animation.
+    widget->DeleteMovers();
     // Each entry starts by default where the one before it ended.
     math::Vec2 current = widget->GetPosition();
     const int count = animation.GetTableCount();

@@ -31,7 +31,8 @@ public:
     std::string GetRandomStartAnimation() const;
     std::string GetRandomEndAnimation() const;
 
-    // Queues the movers of the named animation on the widget, each entry
+    // Drops the widget's queued movers and queues those of the named
+    // animation, each entry
     // after the previous one, all with the same delay; with hideAtEnd the
     // widget hides once they have run. The finish callback goes on every
     // entry's move. False, and nothing done, for a null widget, no file, or

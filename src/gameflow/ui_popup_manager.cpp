@@ -65,14 +65,17 @@ UIPopup* UIPopupManager::ShowPopup(const std::string& name, const PopupCallback&
     UIPopup* popup = FindPopup(name, true);
     if (!popup) return nullptr;
     if (m_pBackground) {
-        if (!m_pBackground->GetIsVisible()) {
-            m_pBackground->ClearMovers();
+        if (!m_pBackground->GetIsVisible() || IsBackgroundFadingOut()) {
+            // A background on its way out turns back from where its fade
+            // has got to; its hide at the end must not come.
+            const float alpha = m_pBackground->GetIsVisible() ? ui::UnpackColor(m_pBackground->GetColor()).w : 0.0f;
+            m_pBackground->DeleteMovers();
             m_pBackground->SetIsVisible(true);
             if (instant) {
                 m_pBackground->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
             } else {
-                m_pBackground->SetColor(1.0f, 1.0f, 1.0f, 0.0f);
-                AddUIXFade(m_pBackground, 0.0f, BACKGROUND_FADE, math::Vec2(0.0f, 1.0f), "");
+                m_pBackground->SetColor(1.0f, 1.0f, 1.0f, alpha);
+                AddUIXFade(m_pBackground, 0.0f, BACKGROUND_FADE, math::Vec2(alpha, 1.0f), "");
             }
         }
         // The background goes directly beneath the newest popup, which
@@ -116,9 +119,18 @@ void UIPopupManager::HidePopup(const std::string& name, const PopupCallback& cal
     popup->Hide(callback);
 }
 
+bool UIPopupManager::IsBackgroundFadingOut() const
+{
+    for (ui::UIMover* mover : m_pBackground->GetMovers())
+        if (dynamic_cast<UIHide*>(mover)) return true;
+    return false;
+}
+
 void UIPopupManager::FadeOutBackground()
 {
-    m_pBackground->ClearMovers();
+    // The background's movers are dropped rather than stopped throughout:
+    // a stopped hide of the UI would still hide it at its turn.
+    m_pBackground->DeleteMovers();
     m_pBackground->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     AddUIXFade(m_pBackground, 0.0f, BACKGROUND_FADE, math::Vec2(1.0f, 0.0f), "");
     AddUIHide(m_pBackground);
@@ -135,7 +147,7 @@ void UIPopupManager::HideAll(bool animated, const PopupCallback& callback)
     }
     for (UIPopup* popup : popups) popup->Close();
     if (m_pBackground) {
-        m_pBackground->ClearMovers();
+        m_pBackground->DeleteMovers();
         m_pBackground->SetIsVisible(false);
     }
 }

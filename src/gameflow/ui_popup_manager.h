@@ -98,6 +98,8 @@ private:
 
     // Stops the background's movers and fades it out, hiding it at the end.
     void FadeOutBackground();
+    // True while the background's fade-out runs, with its hide to come.
+    bool IsBackgroundFadingOut() const;
     // A click on an answer button of a box still animating in or out is not
     // taken: one answer per question.
     bool IsAnswerTaken(const std::string& popupName);

@@ -170,6 +170,33 @@ TEST_F(Part2DWidgetTest, ForceOnTopDrawsInTheOverlayPass)
     }
 }
 
+// As the manager draws a panel (its render pass, then its overlay pass), a
+// system on top shows over a sibling drawn after it; one drawn with the
+// widget is covered by that sibling.
+TEST_F(Part2DWidgetTest, OnTopTheParticlesCoverTheirWholePanel)
+{
+    ASSERT_TRUE(devicetest::WriteSolidTga("red.tga", 0xFFFF0000));
+    UseCamera();
+    std::unique_ptr<ui::UIWidget> panel(new ui::UIWidget(nullptr, "panel"));
+    panel->Init("panel", Vec2(0, 0), Vec2(1, 1));
+    UIPart2DWidget* parts = new UIPart2DWidget(panel.get(), "parts");
+    parts->Init("parts", Vec2(0.25f, 0.5f), Vec2(0.5f, 0.25f));
+    ASSERT_TRUE(panel->AddChild(parts));
+    ui::UIWidget* cover = new ui::UIWidget(panel.get(), "cover");
+    cover->Init("cover", Vec2(0, 0), Vec2(1, 1));
+    cover->SetOffImage("red.tga");
+    ASSERT_TRUE(panel->AddChild(cover));
+    parts->SetPartFile("emit.p2d");
+    parts->TriggerParticles(4);
+    for (bool onTop : {false, true}) {
+        parts->SetForceOnTop(onTop);
+        BeginFrame();
+        panel->Render(false);
+        panel->RenderOverlay();
+        EXPECT_EQ(WhitePixels(EndAndRead()) > 0, onTop) << onTop;
+    }
+}
+
 // A panel entry makes the widget through the manager's factory; it saves
 // its keys only while it holds a system; a clone holds none.
 TEST_F(Part2DWidgetTest, PanelKeysSaveAndClone)

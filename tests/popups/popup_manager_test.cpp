@@ -516,4 +516,55 @@ TEST_F(Prompt, ReportsAMissingPrompt)
     EXPECT_TRUE(logcap::Logged("No valid prompt box created!"));
 }
 
+// A stopped mover of the UI still takes its last step; the popups drop the
+// movers they replace, so an interrupted hide cannot hide what comes next.
+TEST_F(Stacking, APopupShownAgainWhileItHidesStaysShown)
+{
+    for (bool instant : {false, true}) {
+        Show("A");
+        Manager().HidePopup("A", PopupCallback());
+        Run(0.15f);
+        ASSERT_TRUE(m_pA->IsAnimating());
+        EXPECT_LT(ui::UnpackColor(m_pDim->GetColor()).w, 1.0f);
+        Manager().ShowPopup("A", PopupCallback(), instant);
+        // The show starts where it starts, not where the hide would end.
+        Run(0.05f);
+        EXPECT_LT(m_pA->GetPanel()->GetPosition().y, 0.0f + (instant ? 0.01f : -0.5f)) << instant;
+        Settle();
+        EXPECT_TRUE(m_pA->IsPanelVisible()) << instant;
+        EXPECT_FLOAT_EQ(m_pA->GetPanel()->GetPosition().y, 0.0f);
+        EXPECT_TRUE(m_pDim->GetIsVisible()) << instant;
+        EXPECT_EQ(m_pDim->GetColor(), 0xFFFFFFFFu) << instant;
+        Manager().HideAll(false, PopupCallback());
+    }
+}
+
+TEST_F(Stacking, TheBackgroundComesBackRightAfterHidingEverything)
+{
+    for (bool animated : {false, true}) {
+        Show("A");
+        Manager().HideAll(animated, PopupCallback());
+        Manager().ShowPopup("B", PopupCallback(), false);
+        Settle();
+        EXPECT_TRUE(m_pB->IsPanelVisible()) << animated;
+        EXPECT_TRUE(m_pDim->GetIsVisible()) << animated;
+        EXPECT_EQ(m_pDim->GetColor(), 0xFFFFFFFFu) << animated;
+        Manager().HideAll(false, PopupCallback());
+    }
+}
+
+TEST_F(YesNo, AQuestionAskedAtOnceWhileTheLastOneLeavesStays)
+{
+    ASSERT_TRUE(Ask("first"));
+    Settle();
+    m_pYes->FireEvent(ui::WE_LMB_RELEASE);
+    Run(0.1f);
+    ASSERT_TRUE(m_pBox->IsAnimating());
+    ASSERT_TRUE(Ask("second", true));
+    Settle();
+    EXPECT_TRUE(m_pBox->IsPanelVisible());
+    m_pNo->FireEvent(ui::WE_LMB_RELEASE);
+    EXPECT_EQ(m_Answers.said, (Lines{"yes 14 YesWidget", "no 14 NoWidget"}));
+}
+
 }  // namespace

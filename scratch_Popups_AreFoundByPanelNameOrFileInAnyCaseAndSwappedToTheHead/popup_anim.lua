@@ -1,2 +1,0 @@
-StartAnimations = {}
-EndAnimations = {}
