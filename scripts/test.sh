@@ -9,14 +9,21 @@ jobs=$(nproc)
 # TARVIK_WERROR=ON makes warnings in our own code fail the build here (the
 # fuzz build too).
 export TARVIK_WERROR=${TARVIK_WERROR:-ON}
+start=$SECONDS
+# The checked build is compiled lightly: -O1 keeps AddressSanitizer's stacks
+# readable and the tests quick, -g1 keeps line numbers, and NDEBUG matches what
+# ships. It nearly halves the compile time against -O2 -g on a small machine.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_SANITIZE=ON -DTARVIK_WERROR="$TARVIK_WERROR" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   --graphviz="$build/graph/tarvik.dot"
 # Modules link downward only: a cycle in the link graph fails the run.
 python3 scripts/check_link_cycles.py "$build/graph/tarvik.dot"
 cmake --build "$build" -j "$jobs"
+echo "test.sh: checked build done at $((SECONDS - start)) s"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+echo "test.sh: tests done at $((SECONDS - start)) s"
 # Archive saves deflate on worker threads: the archive tests once more under
 # ThreadSanitizer, building only the vfs library and its test.
 tsan=${TARVIK_TSAN_BUILD_DIR:-build-tsan}
@@ -26,6 +33,8 @@ cmake --build "$tsan" -j "$jobs" --target vfs_tests
 # ThreadSanitizer and nothing for it to see.
 GTEST_FILTER='-Tables/ArchiveClaim.*' TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} \
   ctest --test-dir "$tsan" -R '^vfs_tests$' --output-on-failure
+echo "test.sh: thread-checked archive tests done at $((SECONDS - start)) s"
 if [ -x fuzz/run_ci.sh ]; then
   bash fuzz/run_ci.sh
 fi
+echo "test.sh: all done at $((SECONDS - start)) s"

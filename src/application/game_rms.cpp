@@ -11,6 +11,7 @@
 #include "num/crc32.h"
 #include "util/file_io.h"
 #include "util/log.h"
+#include "util/text_case.h"
 #include "vfs/vfs.h"
 #include "win32/windows.h"
 
@@ -64,16 +65,6 @@ void PutText(uint8_t* p, const std::string& text)
     const size_t length = text.size() < GameRMS::TEXT_SIZE - 1 ? text.size() : GameRMS::TEXT_SIZE - 1;
     std::memset(p, 0, GameRMS::TEXT_SIZE);
     std::memcpy(p, text.data(), length);
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
 }
 
 // The file is replaced only by a complete new one: the bytes go to a new
@@ -285,7 +276,7 @@ bool GameRMS::AddProfile(const std::string& name, const std::string& language, c
     OnProfileCleared(count);
 
     if (name.size() > TEXT_SIZE || language.size() > TEXT_SIZE || location.size() > TEXT_SIZE) return false;
-    if (g_pApp && EqualNoCase(name, g_pApp->GetCheatProfileName())) record[PROFILE_CHEAT] = 1;
+    if (g_pApp && util::EqualNoCase(name, g_pApp->GetCheatProfileName())) record[PROFILE_CHEAT] = 1;
     PutText(record + PROFILE_NAME, name);
     PutText(record + PROFILE_LANGUAGE, language);
     PutText(record + PROFILE_LOCATION, location);
@@ -339,7 +330,7 @@ bool GameRMS::ProfileNameExists(const std::string& name, bool caseSensitive) con
     const int count = GetProfileC() < MAX_PROFILES ? GetProfileC() : MAX_PROFILES;
     for (int i = 0; i < count; ++i) {
         const std::string other = GetText(Profile(i) + PROFILE_NAME);
-        if (caseSensitive ? other == name : EqualNoCase(other, name)) return true;
+        if (caseSensitive ? other == name : util::EqualNoCase(other, name)) return true;
     }
     return false;
 }

@@ -5,23 +5,10 @@
 #include "audio/audio_set.h"
 #include "script/scripthelper.h"
 #include "util/log.h"
+#include "util/text_case.h"
 #include "vfs/vfs.h"
 
 namespace audio {
-
-namespace {
-
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 Audio::~Audio() { delete m_pSoundBank; }
 
@@ -127,7 +114,7 @@ void Audio::SetMusicVolume(int volume) { m_MusicVolume = volume; }
 
 void Audio::PlaySegment(const std::string& name)
 {
-    if (!m_Enabled || EqualNoCase(name, m_CurrentSegment)) return;
+    if (!m_Enabled || util::EqualNoCase(name, m_CurrentSegment)) return;
     const MusicSegments* segment = m_Segments.GetElement(name);
     if (!segment) return;
     if (PlayMusic(segment->m_File, segment->m_Bias, true) != 0) m_CurrentSegment = name;

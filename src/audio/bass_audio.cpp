@@ -4,6 +4,7 @@
 
 #include "bass/bass.h"
 #include "util/log.h"
+#include "util/text_case.h"
 #include "vfs/vfs.h"
 
 namespace audio {
@@ -11,16 +12,6 @@ namespace audio {
 namespace {
 
 const DWORD MUSIC_FLAGS = BASS_MUSIC_RAMPS | BASS_MUSIC_PRESCAN;
-
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -184,7 +175,7 @@ uint32_t BassAudio::PlayModule(const std::string& file, float scale, bool loop)
 uint32_t BassAudio::PlayMusic(const std::string& file, float scale, bool loop)
 {
     if (!m_Enabled) return 0;
-    if (IsChannelPlaying(m_MusicChannel) && EqualNoCase(file, m_CurrentMusic)) return m_MusicChannel;
+    if (IsChannelPlaying(m_MusicChannel) && util::EqualNoCase(file, m_CurrentMusic)) return m_MusicChannel;
     if (file.empty()) return 0;
     const std::string extension = vfs::GetExtension(file);
     if (extension == "ogg" || extension == "mp3" || extension == "wav") {

@@ -13,11 +13,13 @@ bool FlashMovie::Load(const std::string& name)
     // Without a driver (a device reset that failed took it) there is no
     // player to load through.
     m_pRoot = driver ? driver->LoadMovie(name) : nullptr;
+    // The name stays even when the player cannot make the movie: a panel saved
+    // meanwhile still names its movie, and the next device reset tries it again.
+    m_FileName = name;
     if (!m_pRoot) {
         LOG_MSG(util::MSG_ERROR) << "Can't create a movie Instance from flash file " << name;
         return false;
     }
-    m_FileName = name;
     return true;
 }
 

@@ -342,13 +342,16 @@ void DX8Font::CopyGlyph(GlyphData* glyph)
 
 void DX8Font::BindTexture()
 {
+    Dx8Graphics* graphics = Dx8Graphics::Instance();
     IDirect3DDevice8* device = Device();
     if (!device) return;
     device->SetTexture(0, m_pTexture);
     device->SetTexture(1, nullptr);
-    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    // Cached states go through the graphics object, so its cache keeps telling
+    // the truth about the device after a print.
+    graphics->SetTextureStageState(1, Graphics::ST_COLOR_OP, Graphics::SV_DISABLE);
+    graphics->SetTextureStageState(1, Graphics::ST_ALPHA_OP, Graphics::SV_DISABLE);
+    graphics->SetRenderState(Graphics::RS_ALPHA_TEST, FALSE);
 }
 
 void DX8Font::PrintW(const std::u16string& text, const math::Vec2& position, const math::Vec2& box, uint32_t flags,
@@ -357,9 +360,10 @@ void DX8Font::PrintW(const std::u16string& text, const math::Vec2& position, con
     if (box.x <= 0.00001f || text.empty()) return;
     IDirect3DDevice8* device = Device();
     if (!device || !IsUsable()) return;
+    Dx8Graphics* graphics = Dx8Graphics::Instance();
     device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
     device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+    graphics->SetTextureStageState(0, Graphics::ST_MIP_FILTER, Graphics::SV_LINEAR);
 
     const float sw = static_cast<float>(g_ScreenW), sh = static_cast<float>(g_ScreenH);
     int lines = 0, length = 0;
@@ -369,4 +373,9 @@ void DX8Font::PrintW(const std::u16string& text, const math::Vec2& position, con
                     s_Lines, s_Glyphs, lines, length, flags, true);
     }
     RenderLines(position, box, color, s_Lines, s_Glyphs, lines, length, flags, true);
+    // Text is always smoothed; sprites drawn after it keep the filter the game chose.
+    if (!graphics->GetBilinearFilter()) {
+        device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+        device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    }
 }

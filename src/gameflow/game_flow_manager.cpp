@@ -14,6 +14,7 @@
 #include "util/log.h"
 #include "util/profiler.h"
 #include "util/system_error.h"
+#include "util/text_case.h"
 #include "win32/windows.h"
 
 namespace gameflow {
@@ -24,16 +25,6 @@ namespace {
 // state ticks, so the click that brought the window back does not reach it.
 const float FOCUS_SETTLE_TIME = 0.3f;
 const DWORD RECOVERY_SLEEP_MS = 100;
-
-bool SameTextNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -197,7 +188,7 @@ void GameFlowManager::DelayScript(const std::string& script, float delay)
 void GameFlowManager::RemoveDelayedScript(const std::string& script)
 {
     for (size_t i = 0; i < m_DelayedScripts.size(); ++i) {
-        if (SameTextNoCase(m_DelayedScripts[i].m_Script, script)) {
+        if (util::EqualNoCase(m_DelayedScripts[i].m_Script, script)) {
             m_DelayedScripts.erase(m_DelayedScripts.begin() + static_cast<std::ptrdiff_t>(i));
             return;
         }
@@ -212,7 +203,7 @@ void GameFlowManager::RemoveDelayedScripts(const std::string& script)
     }
     std::vector<DelayedScript> kept;
     for (const DelayedScript& entry : m_DelayedScripts) {
-        if (entry.m_Script.empty() || !SameTextNoCase(entry.m_Script, script)) kept.push_back(entry);
+        if (entry.m_Script.empty() || !util::EqualNoCase(entry.m_Script, script)) kept.push_back(entry);
     }
     m_DelayedScripts.swap(kept);
 }

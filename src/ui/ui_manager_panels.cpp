@@ -20,6 +20,7 @@
 #include "ui/ui_slider.h"
 #include "ui/ui_widget.h"
 #include "util/log.h"
+#include "util/text_case.h"
 
 namespace ui {
 
@@ -66,18 +67,11 @@ const FactoryEntry FACTORY[] = {
     {"calendar", &Make<UICalendar>},
 };
 
-std::string Lower(const std::string& text)
-{
-    std::string lower = text;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
 }  // namespace
 
 UIWidget* UIManager::CreateWidgetOfType(UIWidget* parent, const std::string& type)
 {
-    const std::string lower = Lower(type);
+    const std::string lower = util::ToLower(type);
     for (const FactoryEntry& entry : FACTORY) {
         if (lower == entry.m_Type) return entry.m_Create(parent);
     }
@@ -93,7 +87,7 @@ UIWidget* UIManager::CreateWidgetOfType(UIWidget* parent, const std::string& typ
 void UIManager::AddWidgetKind(const std::string& type, WidgetMaker maker, LuaBuilder builder)
 {
     if (type.empty() || !maker) return;
-    const std::string lower = Lower(type);
+    const std::string lower = util::ToLower(type);
     for (WidgetKind& kind : m_Kinds) {
         if (kind.m_Type == lower) {
             kind.m_Maker = maker;

@@ -11,6 +11,7 @@
 #include "ui/ui_mover.h"
 #include "ui/ui_skin.h"
 #include "util/log.h"
+#include "util/text_case.h"
 
 namespace ui {
 
@@ -25,22 +26,6 @@ const char* const s_TypeNames[WT_COUNT] = {"widget",  "progress", "slider",   "v
 
 const char* const s_ImageNames[WI_COUNT] = {"mouse_off", "mouse_over", "mouse_click", "full",     "empty",
                                             "button",    "background", "checked",     "unchecked"};
-
-std::string Lower(const std::string& text)
-{
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-bool SameName(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // Widgets taken out of their lists for deletion, destroyed once a frame. The
 // vector is never freed, so it outlives every widget at program exit.
@@ -235,7 +220,7 @@ size_t UIWidget::GetPendingDeleteCount() { return PendingDeletes().size(); }
 
 UIWidget* UIWidget::GetWidgetByName(const std::string& name)
 {
-    if (SameName(m_Name, name)) return this;
+    if (util::EqualNoCase(m_Name, name)) return this;
     for (Entry& entry : m_List)
         if (UIWidget* found = entry.element->GetWidgetByName(name)) return found;
     return nullptr;
@@ -556,7 +541,7 @@ const char* UIWidget::GetTypeName(int type)
 
 int UIWidget::GetTypeFromName(const std::string& name)
 {
-    const std::string lower = Lower(name);
+    const std::string lower = util::ToLower(name);
     for (int type = 0; type < WT_COUNT; ++type)
         if (lower == s_TypeNames[type]) return type;
     return WT_WIDGET;
@@ -569,7 +554,7 @@ const char* UIWidget::GetImageName(int slot)
 
 int UIWidget::GetImageFromName(const std::string& name)
 {
-    const std::string lower = Lower(name);
+    const std::string lower = util::ToLower(name);
     for (int slot = 0; slot < WI_COUNT; ++slot)
         if (lower == s_ImageNames[slot]) return slot;
     return WI_MOUSE_OFF;

@@ -38,6 +38,14 @@ Kind* KindByName(UIWidget& widget, const std::string& name)
     return dynamic_cast<Kind*>(widget.GetWidgetByNameAndType(name, Type));
 }
 
+// Kinds whose classes live in modules above the UI leave as widgets; the
+// binding hands scripts the object of the class their module registered.
+template <int Type>
+UIWidget* OtherKindByName(UIWidget& widget, const std::string& name)
+{
+    return widget.GetWidgetByNameAndType(name, Type);
+}
+
 // A drag widget as its kind; typed as a plain widget because the system's
 // states do not register "DragWidget", and a script still gets the drag
 // widget's class wherever it is registered.
@@ -101,6 +109,7 @@ void UIWidget::RegisterLua(lua_State* L)
             .def("GetFlashWidgetByName", &UIWidget::GetFlashWidgetByName)
             .def("GetMovieWidgetByName", &UIWidget::GetMovieWidgetByName)
             .def("GetListWidgetByName", &KindByName<UIListWidget, WT_LIST>)
+            .def("GetBipedWidgetByName", &OtherKindByName<WT_BIPED>)
             .def("GetDragWidgetByName", &DragWidgetByName)
             .def("SetOffImage", &UIWidget::SetOffImage)
             .def("SetOverImage", &UIWidget::SetOverImage)

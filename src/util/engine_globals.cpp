@@ -1,4 +1,5 @@
 #include "util/engine_globals.h"
+#include "util/text_case.h"
 
 #include <cmath>
 #include <cctype>
@@ -16,14 +17,6 @@ struct DiscTables {
         }
     }
 };
-bool SameCaseless(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 }  // namespace
 
 // Order matters: construction runs top to bottom, destruction bottom to top.
@@ -40,7 +33,7 @@ MaskedInt g_MaskedInt;
 bool AddExtraDecalSet(const std::string& name)
 {
     for (const std::string& listed : g_ExtraDecalSets)
-        if (SameCaseless(listed, name)) return false;
+        if (EqualNoCase(listed, name)) return false;
     g_ExtraDecalSets.push_back(name);
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include "graphics/graphics_util.h"
 #include "util/log.h"
+#include "util/text_case.h"
 
 namespace vfx {
 
@@ -36,16 +37,6 @@ const NamedClamping CLAMPINGS[] = {
                    SFXSoftbody::CLAMP_BOTTOM_RIGHT},
 };
 
-bool SameWord(const std::string& a, const char* b)
-{
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (std::tolower(x) != std::tolower(y)) return false;
-    }
-    return i == a.size() && !b[i];
-}
-
 }  // namespace
 
 SFXSoftbody::SFXSoftbody(bool local) : m_Local(local) {}
@@ -55,7 +46,7 @@ SFXSoftbody::~SFXSoftbody() { Clear(); }
 uint32_t SFXSoftbody::ClampingFromName(const std::string& name)
 {
     for (const NamedClamping& c : CLAMPINGS)
-        if (SameWord(name, c.name)) return c.bits;
+        if (util::EqualNoCase(name, c.name)) return c.bits;
     return 0;
 }
 

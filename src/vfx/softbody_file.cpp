@@ -7,6 +7,7 @@
 #include "script/scripthelper.h"
 #include "script/write_lua.h"
 #include "util/log.h"
+#include "util/text_case.h"
 #include "vfx/softbody.h"
 #include "vfx/softbody_force.h"
 
@@ -14,18 +15,10 @@ namespace vfx {
 
 namespace {
 
-bool SameWordNoCase(const std::string& a, const char* b)
-{
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return i == a.size() && !b[i];
-}
-
 uint32_t SpringKindsFromType(const std::string& type)
 {
-    if (SameWordNoCase(type, "paper")) return SFXSoftbody::TYPE_PAPER;
-    if (SameWordNoCase(type, "cloth")) return SFXSoftbody::TYPE_CLOTH;
+    if (util::EqualNoCase(type, "paper")) return SFXSoftbody::TYPE_PAPER;
+    if (util::EqualNoCase(type, "cloth")) return SFXSoftbody::TYPE_CLOTH;
     return SFXSoftbody::TYPE_RIGID;
 }
 
@@ -87,8 +80,8 @@ SFXSoftbodyForce* SFXSoftbody::CreateForce(const std::string& type, SFXSoftbody*
 {
     assert(pParent && "pParent");
     if (!pParent) return nullptr;
-    if (SameWordNoCase(type, "wind")) return new SFXSoftbodyForceWind(pParent);
-    if (SameWordNoCase(type, "wave")) return new SFXSoftbodyForceWave(pParent);
+    if (util::EqualNoCase(type, "wind")) return new SFXSoftbodyForceWind(pParent);
+    if (util::EqualNoCase(type, "wave")) return new SFXSoftbodyForceWave(pParent);
     return nullptr;
 }
 

@@ -253,6 +253,10 @@ TEST_P(BipedWidgetPanel, PanelFilesMakeBipedWidgetsThatScriptsReach)
     ui::UIManager::RegisterLua(pState->GetCState());
     const std::string chunk = std::string("local w = GetUIMan():GetPanel('BW_") + c.label + "')\n" +
                               "assert(w:GetBipedScale() == 2)\n"
+                              "local b = w:GetBipedWidgetByName('BW_" + c.label + "')\n"
+                              "assert(b and b:GetBipedScale() == 2)\n"
+                              "assert(w:GetSliderByName('BW_" + c.label + "') == nil)\n"
+                              "assert(w:GetBipedWidgetByName('nothing') == nil)\n"
                               "w:SetBipedScale(0.5)\n"
                               "w:SetIsCentered(not w:GetIsCentered())\n"
                               "w:SetBipedHidden(true) assert(w:GetBipedHidden())\n"

@@ -176,6 +176,37 @@ TEST_F(SystemFontTest, TheDropShadowFallsThreePixelsLeftAndDown)
     EXPECT_GT(dark, 20);
 }
 
+// A print changes states that the graphics object caches: the cache must see
+// them, or the next sprite asking for the same state again is skipped and
+// draws with what the text left behind.
+TEST_F(SystemFontTest, StatesSetAfterAPrintReachTheDevice)
+{
+    DX8Font* font = MakeFont("DejaVu Sans", 20);
+    Gfx()->SetBilinearFilter(false);
+    Gfx()->SetTextureStageState(1, Graphics::ST_COLOR_OP, Graphics::SV_MODULATE);
+    Gfx()->SetRenderState(Graphics::RS_ALPHA_TEST, TRUE);
+    Gfx()->SetTextureStageState(0, Graphics::ST_MIP_FILTER, Graphics::SV_NONE);
+    Frame();
+    font->PrintW(u"Hk", math::Vec2(0.1f, 0.1f), math::Vec2(1, 1), 0, 0xFFFFFFFF);
+    Gfx()->SetTextureStageState(1, Graphics::ST_COLOR_OP, Graphics::SV_MODULATE);
+    Gfx()->SetRenderState(Graphics::RS_ALPHA_TEST, TRUE);
+    Gfx()->SetTextureStageState(0, Graphics::ST_MIP_FILTER, Graphics::SV_NONE);
+    Gfx()->EndFrame();
+
+    DWORD value = 0;
+    Dev()->GetTextureStageState(1, D3DTSS_COLOROP, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DTOP_MODULATE));
+    Dev()->GetRenderState(D3DRS_ALPHATESTENABLE, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(TRUE));
+    Dev()->GetTextureStageState(0, D3DTSS_MIPFILTER, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DTEXF_NONE));
+    // The text is smoothed; the game's point filtering comes back after it.
+    Dev()->GetTextureStageState(0, D3DTSS_MAGFILTER, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DTEXF_POINT));
+    Dev()->GetTextureStageState(0, D3DTSS_MINFILTER, &value);
+    EXPECT_EQ(value, static_cast<DWORD>(D3DTEXF_POINT));
+}
+
 TEST_F(SystemFontTest, JapaneseThroughIpaGothic)
 {
     DX8Font* font = MakeFont("MS Gothic", 24, 128);

@@ -172,7 +172,7 @@ TEST_F(FlashMovieTest, WithoutTheDriverNothingLoadsAndRenderOnlyRestores)
     FlashMovie movie;
     EXPECT_FALSE(movie.Load(Write("red.swf", RedRectangle())));
     EXPECT_TRUE(devicetest::Logged("Can't create a movie Instance from flash file red.swf"));
-    EXPECT_EQ(movie.GetFileName(), "");
+    EXPECT_EQ(movie.GetFileName(), "red.swf");
     movie.Update(0.1f);
     movie.Restart();
     Dev()->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);

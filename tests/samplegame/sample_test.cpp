@@ -13,6 +13,7 @@
 #include "application/game_rms.h"
 #include "application/window_handler.h"
 #include "console/console.h"
+#include "graphics/graphics_util.h"
 #include "sample_game.h"
 #include "sample_host.h"
 #include "win32/testing.h"
@@ -151,6 +152,68 @@ TEST_F(SampleGameRun, ShowsItsScreensAndSavesOnQuit)
     host.Finish();
     std::ifstream save(SavePath(), std::ios::binary | std::ios::ate);
     EXPECT_EQ(static_cast<uint32_t>(save.tellg()), GameRMS::IMAGE_SIZE);
+}
+
+// The console of the running game: F11 opens it over the menu, and a line
+// typed into it runs with the whole script interface; HardQuitGame saves at
+// once and ends the game.
+TEST_F(SampleGameRun, ConsoleOpensOverTheMenuAndQuitsTheGame)
+{
+    fs::current_path(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame/data");
+    sample::HostOptions options;
+    options.width = 320;
+    options.height = 240;
+    options.fixedStep = 1.0f / 60.0f;
+    options.screenshotDir = m_Dir + "/shots";
+    options.logFile = m_Dir + "/samplegame.log";
+    sample::SampleHost host(options);
+    ASSERT_TRUE(host.Start());
+    ASSERT_TRUE(RunUntilShots(host, 2));
+    const Picture menu = ReadBmp(host.GetScreenshots()[1]);
+    ASSERT_EQ(menu.width, 320u);
+
+    const HWND window = host.GetWindow();
+    const int F11 = 68, ENTER = 40;  // the scancodes of the keys
+    win32::testing::FeedKeyDown(window, F11);
+    win32::testing::FeedKeyUp(window, F11);
+    ASSERT_TRUE(host.Frame());
+    ASSERT_TRUE(console::GetConsole().IsOpen());
+    const std::string opened = m_Dir + "/console";
+    Graphics::Instance()->RequestScreenshot(opened, false);
+    ASSERT_TRUE(host.Frame());
+    ASSERT_TRUE(host.Frame());
+    const Picture shown = ReadBmp(opened + ".bmp");
+    ASSERT_EQ(shown.width, 320u);
+    // The strip covers the top of the screen; the bottom is the menu still.
+    auto Differs = [&](uint32_t y) {
+        size_t count = 0;
+        for (uint32_t x = 0; x < 320; ++x) {
+            const size_t at = (static_cast<size_t>(y) * 320 + x) * 3;
+            for (size_t c = 0; c < 3; ++c) {
+                if (std::abs(int(shown.rgb[at + c]) - int(menu.rgb[at + c])) > 24) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(Differs(5), 160u) << "no console strip at the top";
+    EXPECT_EQ(Differs(235), 0u) << "the console drew below its strip";
+
+    fs::remove(SavePath());
+    GetRMS()->SetHintsOn(!GetRMS()->IsHintsOn());
+    const bool hints = GetRMS()->IsHintsOn();
+    win32::testing::FeedText(window, "HardQuitGame()");
+    win32::testing::FeedKeyDown(window, ENTER);
+    win32::testing::FeedKeyUp(window, ENTER);
+    EXPECT_FALSE(host.Frame()) << "the game did not quit";
+    // Saved by the script function itself, before any shutdown.
+    std::ifstream save(SavePath(), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(save)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), GameRMS::IMAGE_SIZE);
+    EXPECT_EQ(bytes[GameRMS::OFFSET_HINTS] != 0, hints);
+    host.Finish();
 }
 
 TEST_F(SampleGameRun, CommandLineRunsFramesAndExitsZero)

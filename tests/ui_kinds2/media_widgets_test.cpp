@@ -386,6 +386,28 @@ TEST_F(FlashWidget, DeviceResetReloadsTheMovie)
     EXPECT_EQ(Frame(widget), 1);
 }
 
+// Without the player (a failed device reset took it) the movie cannot be
+// made, yet the widget keeps its name: a save still names it and the next
+// reset that brings the player back shows it.
+TEST_F(FlashWidget, AMovieThatFailedKeepsItsNameForTheSaveAndTheNextReset)
+{
+    const std::string file = WriteRedSwf("k2/red.swf", 3);
+    UIFlashWidget* widget = MakePanel();
+    ui::GetUIMan().ShutdownFlash();
+    widget->SetFlashClip(file);
+    ASSERT_NE(widget->GetMovie(), nullptr);
+    EXPECT_EQ(widget->GetMovie()->GetRoot(), nullptr);
+    ui::GetUIMan().SavePanel(widget, "k2/failed.ui");
+    EXPECT_NE(ReadFile("k2/failed.ui").find("FlashMovie = \"k2/red.swf\""), std::string::npos);
+
+    ui::GetUIMan().InitFlash();
+    ASSERT_TRUE(m_pHandler->ResetDevice());
+    ASSERT_NE(widget->GetMovie(), nullptr);
+    ASSERT_NE(widget->GetMovie()->GetRoot(), nullptr);
+    DrawFrame();
+    EXPECT_EQ(CountOf(RED), 40 * 20);
+}
+
 // Saved as the quoted text "1" or "0"; read back from those, from numbers
 // and from booleans. The file itself comes back as a plain widget, since
 // panel files cannot make flash widgets.
