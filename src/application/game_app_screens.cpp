@@ -13,6 +13,12 @@ namespace {
 // Widget event 14: the left button released over the widget.
 const int CLICK = ui::WE_LMB_RELEASE;
 
+// The yes/no box answers with the event and the button.
+void OnQuitAnswered(int, ui::UIWidget*)
+{
+    if (g_pApp) g_pApp->OnQuitConfirmed();
+}
+
 }  // namespace
 
 void GameApp::SetupStates()
@@ -50,8 +56,8 @@ void GameApp::OnChangeUserClicked(int, ui::UIWidget*)
 
 void GameApp::OnQuitClicked(int, ui::UIWidget*)
 {
-    gameflow::UIPopupManager::Instance().ShowYesNo("QUIT_YES_NO", Delegate<void()>(this, &GameApp::OnQuitConfirmed),
-                                                   Delegate<void()>(), false, "YES", "NO");
+    gameflow::UIPopupManager::Instance().ShowYesNo("QUIT_YES_NO", gameflow::AnswerCallback(&OnQuitAnswered),
+                                                   gameflow::AnswerCallback(), false, "YES", "NO");
 }
 
 void GameApp::OnQuitConfirmed()

@@ -13,7 +13,7 @@
 #include "gameflow/game_flow_manager.h"
 #include "math/ramp.h"
 #include "math/vector.h"
-#include "part2d/part2d.h"
+#include "part2d/ui_part2dwidget.h"
 #include "script/file_list.h"
 #include "ui/ui_manager.h"
 #include "vfs/archive.h"
@@ -97,13 +97,13 @@ void GameScript::RegisterLua(lua_State* L)
 
     script::FileList::RegisterLua(L);
 
-    // The biped widget lives with the bones, above the UI; it joins the
-    // manager's factory and registration before the manager registers.
+    // The biped and particle widgets live above the UI; they join the
+    // manager's factory and registration before the manager registers. The
+    // particle widget's class brings the particle classes and the particle
+    // movers' functions with it.
     ui::UIBipedWidget::AddToUIManager();
+    ui::UIPart2DWidget::AddToUIManager();
     ui::UIManager::RegisterLua(L);
-    // The particle classes come with the widget classes: scripts of the
-    // particle widget reach its system and groups through them.
-    part2d::Part2D::RegisterLua(L);
 
     audio::Audio::RegisterLua(L);
 

@@ -409,8 +409,8 @@ LRESULT WindowHandlerWin32::WindowProc(HWND hwnd, UINT message, WPARAM wParam, L
         break;
     }
     case WM_CLOSE: {
-        Delegate<void()> yes(this, &WindowHandlerWin32::OnQuitConfirmed);
-        Delegate<void()> no;
+        gameflow::AnswerCallback yes(this, &WindowHandlerWin32::OnQuitConfirmed);
+        gameflow::AnswerCallback no;
         if (!gameflow::UIPopupManager::Instance().ShowYesNo("QUIT_YESNO", yes, no, false, "YES", "NO")) Quit();
         return 0;
     }
@@ -482,7 +482,7 @@ void WindowHandlerWin32::TrackMouseLeave()
     m_TrackingMouse = _TrackMouseEvent(&track) == 1;
 }
 
-void WindowHandlerWin32::OnQuitConfirmed() { Quit(); }
+void WindowHandlerWin32::OnQuitConfirmed(int, ui::UIWidget*) { Quit(); }
 
 bool WindowHandlerWin32::Quit()
 {

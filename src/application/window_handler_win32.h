@@ -6,6 +6,10 @@
 #include "num/named_set.h"
 #include "win32/windows.h"
 
+namespace ui {
+class UIWidget;
+}
+
 // The window handler on the Win32 window manager. Its window procedure is
 // where every keyboard and mouse event of the engine enters.
 class WindowHandlerWin32 : public WindowHandler {
@@ -57,7 +61,8 @@ public:
     static bool OnSystemError(int kind, const char* name, int severity, uint32_t userData);
 
     LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    void OnQuitConfirmed();
+    // The yes of the quit question.
+    void OnQuitConfirmed(int event, ui::UIWidget* widget);
     math::Vec2 ClientToNormalized(int32_t x, int32_t y) override;
     void NormalizedToScreen(const math::Vec2& position, int32_t& x, int32_t& y) override;
     void UpdateClientRect();

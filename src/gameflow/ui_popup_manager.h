@@ -1,21 +1,24 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "gameflow/ui_popup.h"
+#include "ui/ui_widget.h"
 #include "util/delegate.h"
-
-namespace ui {
-class UIWidget;
-}
 
 namespace gameflow {
 
-class UIPopup;
+// The answer of a yes/no box or a prompt: the click's event and the button.
+typedef ui::WidgetEventCallback AnswerCallback;
 
-// Called with a popup, or with none for a widget's click.
-typedef Delegate<void(UIPopup*)> PopupCallback;
-
-// The registry of the game's popups, looked up by name without regard to case.
+// Every popup of the game by name (letter case ignored), the dimming
+// background behind them, the widgets that open popups when clicked, and the
+// two ready dialogs: the yes/no box "Yesno" and the prompt "Prompt".
+//
+// The list order matters: showing a popup swaps it to the head, navigation
+// goes to the first visible one, and hiding one of two visible popups brings
+// the other back above the background.
 class UIPopupManager {
 public:
     // A widget whose click opens a popup.
@@ -26,11 +29,36 @@ public:
         PopupCallback m_PopupCallback;
     };
 
-    static UIPopupManager& Instance();
+    // The background fades in and out over this many seconds.
+    static constexpr float BACKGROUND_FADE = 0.5f;
 
-    // The popup of that name shown; null, and nothing changes, for a name
-    // no popup has.
+    static UIPopupManager& Instance();
+    ~UIPopupManager();
+
+    // A new popup on the panel file, hidden; a panel file or name that some
+    // popup has already gives that popup, with a warning.
+    UIPopup* AddPopup(const std::string& panelFile, const std::string& closeWidget);
+    // The first popup whose name or panel file is the given name, letter case
+    // ignored; null, silently, when there is none. Brought to the front, it
+    // swaps places with the head of the list.
+    UIPopup* FindPopup(const std::string& name, bool bringToFront);
+
+    // Shows the popup above the background (which fades in with the first
+    // popup); null, and nothing changes, for a name no popup has.
     UIPopup* ShowPopup(const std::string& name, const PopupCallback& callback, bool instant);
+    // Hides a visible popup; a popup still animating stays. The background
+    // fades out with the last visible popup.
+    void HidePopup(const std::string& name, const PopupCallback& callback);
+    // Every popup: animated, each plays its way out and the background fades;
+    // otherwise all vanish at once.
+    void HideAll(bool animated, const PopupCallback& callback);
+    // Navigation goes to the first visible popup in list order.
+    void Navigate(int32_t dx, int32_t dy, int32_t action);
+
+    // The dimming panel behind popups; only the first call loads one.
+    void SetBackground(const std::string& panelFile);
+    ui::UIWidget* GetBackground() const { return m_pBackground; }
+
     // A click on the widget calls the click callback (with no popup) and
     // shows the popup. A null widget registers nothing; a widget registered
     // already keeps its first registration.
@@ -42,20 +70,48 @@ public:
     void UnregisterWidget(ui::UIWidget* widget);
     const std::vector<WidgetPopup>& GetWidgetPopups() const { return m_WidgetPopups; }
 
-    // Null when no popup of that name is registered; the miss is logged
-    // only when asked.
-    UIPopup* FindPopup(const std::string& name, bool logMiss) const;
-    // The "Yesno" popup with the text and button texts; false when it or one
-    // of its widgets is missing.
-    bool ShowYesNo(const std::string& textKey, const Delegate<void()>& yes, const Delegate<void()>& no, bool flag,
+    // The yes/no box with the message and the button texts; each answer
+    // calls its callback once and hides the box. A second question replaces
+    // the callbacks of the first. False, with a log line, when the "Yesno"
+    // popup or one of its widgets "YesWidget", "NoWidget", "YesNoText" is
+    // missing.
+    bool ShowYesNo(const std::string& message, const AnswerCallback& yes, const AnswerCallback& no, bool instant,
                    const std::string& yesText, const std::string& noText);
+    // The prompt with its title, message and button text ("namebox",
+    // "messagebox", "btn_ok"; a widget the panel lacks is skipped); the
+    // button calls the callback and hides the prompt. False, with a log line,
+    // without a "Prompt" popup.
+    bool ShowPrompt(const std::string& title, const std::string& message, const std::string& buttonText,
+                    const AnswerCallback& ok);
+    void OnYesNoClicked(int event, ui::UIWidget* widget);
+    void OnPromptOk(int event, ui::UIWidget* widget);
+
+    const std::vector<UIPopup*>& GetPopups() const { return m_Popups; }
+    // Deletes every popup and registration and forgets the background, as
+    // at program exit; the panels stay with the UI manager.
+    void Clear();
 
 private:
     UIPopupManager() = default;
     UIPopupManager(const UIPopupManager&) = delete;
     UIPopupManager& operator=(const UIPopupManager&) = delete;
 
+    // Stops the background's movers and fades it out, hiding it at the end.
+    void FadeOutBackground();
+    // True while the background's fade-out runs, with its hide to come.
+    bool IsBackgroundFadingOut() const;
+    // A click on an answer button of a box still animating in or out is not
+    // taken: one answer per question.
+    bool IsAnswerTaken(const std::string& popupName);
+
+    std::vector<UIPopup*> m_Popups;
     std::vector<WidgetPopup> m_WidgetPopups;
+    ui::UIWidget* m_pYesWidget = nullptr;
+    ui::UIWidget* m_pNoWidget = nullptr;
+    AnswerCallback m_YesCallback;
+    AnswerCallback m_NoCallback;
+    AnswerCallback m_PromptCallback;
+    ui::UIWidget* m_pBackground = nullptr;
 };
 
 }  // namespace gameflow

@@ -220,7 +220,7 @@ void UIManager::Tick(float seconds)
 
 void UIManager::Render()
 {
-    if (!m_Enabled) return;
+    if (!m_Enabled || !m_RenderEnabled) return;
     m_RenderedPanels = 0;
     m_RenderedWidgets = 0;
     util::ProfileScope scope("UI");

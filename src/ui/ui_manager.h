@@ -114,6 +114,10 @@ public:
     // Settings and services.
     void SetEnabled(bool enabled) { m_Enabled = enabled; }
     bool IsEnabled() const { return m_Enabled; }
+    // Whether the panels are drawn; input reaches them either way (the
+    // level editor hides the UI to see the scene behind it).
+    void SetRenderEnabled(bool enabled) { m_RenderEnabled = enabled; }
+    bool IsRenderEnabled() const { return m_RenderEnabled; }
     // Screen transitions switch the manager's listeners off while they run.
     void EnableInput(bool enable);
     bool IsInputEnabled() const { return KeyboardListener::IsEnabled() && MouseListener::IsEnabled(); }
@@ -208,6 +212,7 @@ private:
     UIWidget* m_pDragTarget = nullptr;
     std::vector<UIWidget*> m_Panels;
     bool m_Enabled = true;
+    bool m_RenderEnabled = true;
     UIWidget* m_pTipsPanel = nullptr;
     UIWidget* m_pCurTip = nullptr;
     std::string m_CurTipID;

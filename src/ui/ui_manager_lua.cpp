@@ -19,11 +19,14 @@ namespace ui {
 // it; "UIManager" follows them because its methods hand out widgets, and
 // luabind gives each widget the class registered for its own kind. Each kind
 // of the UI adds its builder here, in its place; the kinds above the UI
-// follow them (AddWidgetKind).
+// follow them (AddWidgetKind), except the particle widget, whose class has
+// its place among the UI's own.
 void UIManager::RegisterLua(lua_State* L)
 {
     using namespace luabind;
 
+    static const char* const PLACED_KIND = "part2d";
+    const std::vector<WidgetKind>& kinds = GetUIMan().m_Kinds;
     UIWidget::RegisterLua(L);
     UIProgress::RegisterLua(L);
     UISlider::RegisterLua(L);
@@ -32,10 +35,13 @@ void UIManager::RegisterLua(lua_State* L)
     UICheckBox::RegisterLua(L);
     UIMultiLine::RegisterLua(L);
     UIMovieWidget::RegisterLua(L);
+    for (const WidgetKind& kind : kinds) {
+        if (kind.m_Type == PLACED_KIND && kind.m_Builder) kind.m_Builder(L);
+    }
     UIGraph::RegisterLua(L);
     UIListWidget::RegisterLua(L);
-    for (const WidgetKind& kind : GetUIMan().m_Kinds) {
-        if (kind.m_Builder) kind.m_Builder(L);
+    for (const WidgetKind& kind : kinds) {
+        if (kind.m_Type != PLACED_KIND && kind.m_Builder) kind.m_Builder(L);
     }
     // The movers come after the widget kinds' classes and before the flash
     // widget's.

@@ -20,9 +20,13 @@ typedef Delegate<void(UIMover*)> MoverFinishCallback;
 class UIMover {
 public:
     // The class "UIMover" (no constructor, no members) and the global mover
-    // functions of the plain kinds, each returning nothing to the script
-    // (ui_mover_lua.cpp).
+    // functions, each returning nothing to the script (ui_mover_lua.cpp).
     static void RegisterLua(lua_State* L);
+    // The particle kinds live with the particles, above the UI: their script
+    // functions join RegisterLua through this builder, in their place among
+    // the others. Null (the default) leaves them out.
+    typedef void (*LuaBuilder)(lua_State* L);
+    static void SetParticleLuaBuilder(LuaBuilder builder);
 
     // A duration of 0 or below makes the mover instant: it finishes on its
     // first tick after the delay without an update.

@@ -6,6 +6,12 @@
 
 namespace ui {
 
+namespace {
+UIMover::LuaBuilder s_ParticleLuaBuilder = nullptr;
+}  // namespace
+
+void UIMover::SetParticleLuaBuilder(LuaBuilder builder) { s_ParticleLuaBuilder = builder; }
+
 // Scripts never hold a mover: every function discards its result. A nil
 // widget arrives as null, which the factories refuse quietly. The particle
 // kinds register "AddUIPartFade" and "AddUIPartZoom" between "AddUIHide" and
@@ -23,7 +29,11 @@ void UIMover::RegisterLua(lua_State* L)
         def("UIMoveProgress", &::AddUIMoveProgress, discard_result),
         def("UISetImage", &::AddUISetImage, discard_result),
         def("AddUIScript", &::AddUIScript, discard_result),
-        def("AddUIHide", &::AddUIHide, discard_result),
+        def("AddUIHide", &::AddUIHide, discard_result)
+    ];
+    if (s_ParticleLuaBuilder) s_ParticleLuaBuilder(L);
+    module(L)
+    [
         def("AddNumCounter", &::AddNumCounter, discard_result),
         def("AddUIDelayScript", &::AddUIDelayScript, discard_result)
     ];

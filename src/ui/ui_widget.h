@@ -249,6 +249,15 @@ public:
     UIMover* AddUIHide();
     UIMover* AddNumCounter(math::Vec2 time, int32_t from, int32_t to);
     UIMover* AddUIDelayAction(float time, Delegate<void(UIMover*)> callback);
+    // The particle movers, likewise; they live with the particles
+    // (part2d/ui_part_movers.cpp), so only code that links them calls these.
+    UIMover* AddUIPartFade(math::Vec2 time, math::Vec2 alpha, const std::string& particleFile);
+    UIMover* AddUIPartZoom(math::Vec2 time, bool zoomIn, const std::string& particleFile);
+    UIMover* AddUIPartZoomAndHide(math::Vec2 time, bool zoomIn, const std::string& particleFile);
+    UIMover* AddUIPartScale(math::Vec2 time, bool grow, const std::string& particleFile);
+    UIMover* AddUIPartScaleMove(float delay, float duration, float x, float y, bool grow,
+                                const std::string& particleFile);
+    UIMover* AddUIPartRotate(math::Vec2 time, int32_t turns, bool grow, const std::string& particleFile);
 
     void UnloadTextures();
 
@@ -323,6 +332,12 @@ public:
     void SetDisableClickSound(bool disable) { m_DisableClickSound = disable; }
     bool GetDisableClickSound() const { return m_DisableClickSound; }
     int GetCurrentState() const { return m_CurrentState; }
+    // The look of a mouse state, as keyboard navigation shows its focus;
+    // states out of range are ignored.
+    void SetCurrentState(int state)
+    {
+        if (state >= 0 && state < WS_COUNT) m_CurrentState = state;
+    }
     bool GetIsHovered() const { return m_IsHovered; }
     bool GetJustEntered() const { return m_JustEntered; }
     bool GetJustLeft() const { return m_JustLeft; }

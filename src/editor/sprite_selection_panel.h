@@ -1,0 +1,47 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "editor/picker_panel.h"
+
+namespace editor {
+
+// A page of 19 text lines (file names) for the brushes that place effects.
+// Scrolls by one line; its exit button and its empty lines drop the brush.
+class SpriteSelectionPanel : public PickerPanel {
+public:
+    static constexpr int ENTRY_COUNT = 19;
+    static constexpr int SCROLL_STEP = 1;
+    static constexpr const char* PANEL_NAME = "editor_selection";
+    static constexpr const char* PANEL_FILE = "ui/editor_selection.ui";
+
+    // The title becomes the panel widget's text.
+    SpriteSelectionPanel(EditorBrush* brush, const std::string& title);
+    ~SpriteSelectionPanel() override;
+
+    void Show(bool shown) override;
+    void ClearList() override;
+    void Tick(float dt) override;
+    void Scroll(int direction) override;
+
+    // Replaces the list with the files matching the pattern: by title (the
+    // name without folder and extension) or by path.
+    void AddFiles(const std::string& pattern, bool titlesOnly);
+    void SetNames(const std::vector<std::string>& names);
+
+    const std::vector<std::string>& GetNames() const { return m_Names; }
+    ui::UIWidget* GetEntry(int index) const;
+
+private:
+    void Refresh();
+    void BindButtons();
+    void OnArrowUp(int event, ui::UIWidget* widget);
+    void OnArrowDown(int event, ui::UIWidget* widget);
+    void OnCancel(int event, ui::UIWidget* widget);
+    void OnEntry(int event, ui::UIWidget* widget);
+
+    std::vector<std::string> m_Names;
+    ui::UIWidget* m_Entries[ENTRY_COUNT];
+};
+
+}  // namespace editor

@@ -1,0 +1,97 @@
+#include "gameflow/ui_popup_animations.h"
+
+#include <cstdlib>
+
+#include "script/scripthelper.h"
+#include "ui/ui_movers.h"
+#include "ui/ui_widget.h"
+
+namespace gameflow {
+
+namespace {
+
+// An XFade whose start alpha is not above this adds no fade.
+const float NO_FADE = -1.0f;
+
+std::string PickRandom(const std::vector<std::string>& names)
+{
+    if (names.empty()) return std::string();
+    return names[static_cast<size_t>(std::rand()) % names.size()];
+}
+
+}  // namespace
+
+UIPopupAnimations& UIPopupAnimations::Instance()
+{
+    static UIPopupAnimations s_Animations;
+    return s_Animations;
+}
+
+UIPopupAnimations::UIPopupAnimations() { Load(FILE_NAME); }
+
+UIPopupAnimations::~UIPopupAnimations()
+{
+    m_StartAnimations.clear();
+    m_EndAnimations.clear();
+}
+
+void UIPopupAnimations::Load(const std::string& fileName)
+{
+    m_StartAnimations.clear();
+    m_EndAnimations.clear();
+    if (!StateHolder::Load(fileName)) return;
+    ReadNames("StartAnimations", m_StartAnimations);
+    ReadNames("EndAnimations", m_EndAnimations);
+}
+
+void UIPopupAnimations::ReadNames(const std::string& global, std::vector<std::string>& names)
+{
+    LuaPlus::LuaObject table = GetObject(global);
+    // Every key is counted, so keys besides the array give empty names
+    // rather than being skipped.
+    const int count = table.IsTable() ? table.GetTableCount() : 0;
+    for (int i = 1; i <= count; ++i) names.push_back(script::ToString(table.GetByIndex(i), ""));
+}
+
+std::string UIPopupAnimations::GetRandomStartAnimation() const { return PickRandom(m_StartAnimations); }
+
+std::string UIPopupAnimations::GetRandomEndAnimation() const { return PickRandom(m_EndAnimations); }
+
+bool UIPopupAnimations::Play(ui::UIWidget* widget, const std::string& name, float delay, bool hideAtEnd,
+                             const ui::MoverFinishCallback& finishCallback)
+{
+    if (!widget || !IsLoaded() || name.empty()) return false;
+    LuaPlus::LuaObject animation = GetObject(name);
+    if (!animation.IsTable()) return false;
+
+    // Dropped, not just stopped: a stopped mover of the UI still takes its
+    // last step, so the end of an interrupted hide would hide a popup shown
+    // again, and a stopped move would jump the panel off the start of the
+    // new animation.
+    widget->DeleteMovers();
+    // Each entry starts by default where the one before it ended.
+    math::Vec2 current = widget->GetPosition();
+    const int count = animation.GetTableCount();
+    for (int i = 1; i <= count; ++i) {
+        const LuaPlus::LuaObject entry = animation.GetByIndex(i);
+        const float duration = script::GetFloat(entry, "Duration", 1.0f);
+        const math::Vec2 start = script::GetVec2(entry, "Pos", current);
+        const math::Vec2 from = script::GetVec2(entry, "From", start);
+        const math::Vec2 to = script::GetVec2(entry, "To", from);
+        const std::string image = script::GetString(entry, "Anim", "");
+        const math::Vec2 fade = script::GetVec2(entry, "XFade", math::Vec2(-2.0f, -2.0f));
+        current = to;
+
+        // A panel that slides in from off screen must not show at its
+        // resting place for the frame before its first move.
+        if (i == 1) widget->SetPosition(from);
+        if (!image.empty()) AddUISetImage(widget, delay, image, "");
+        if (fade.x > NO_FADE) AddUIXFade(widget, delay, duration, fade, "");
+        ui::UIMover* move = AddUIMove(widget, delay, duration, math::Vec4(from.x, from.y, to.x, to.y), "");
+        if (move && finishCallback.IsBound()) move->SetFinishCallback(finishCallback);
+    }
+    if (hideAtEnd) AddUIHide(widget);
+    return true;
+}
+
+}  // namespace gameflow

@@ -1,0 +1,144 @@
+#pragma once
+// What the editor tests share: a scratch working folder (snapshots go to
+// "autosave" under it), a fresh snapshot history, modifier keys held through
+// the platform's key state, and a document that keeps one line of text in
+// its files so a test can tell which snapshot a load read.
+#include <gtest/gtest.h>
+
+#include <SDL_scancode.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "editor/editor_main.h"
+#include "editor/game_base.h"
+#include "input/keyboard.h"
+#include "support/log_capture.h"
+#include "ui/ui_manager.h"
+#include "win32/testing.h"
+#include "win32/windows.h"
+
+namespace edtest {
+
+// A document of one line of text; its files hold that line.
+class TextDocument : public editor::GameBase {
+public:
+    bool Save(const std::string& path) override
+    {
+        m_Saved.push_back(path);
+        std::ofstream out(path);
+        if (!out) return false;
+        out << m_Text;
+        return true;
+    }
+    bool Load(const std::string& path) override
+    {
+        m_Loaded.push_back(path);
+        std::ifstream in(path);
+        if (!in) return false;
+        m_Text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return true;
+    }
+    bool BeforeLoad() override
+    {
+        ++m_BeforeLoads;
+        return true;
+    }
+
+    std::string m_Text = "opening";
+    std::vector<std::string> m_Saved;
+    std::vector<std::string> m_Loaded;
+    int m_BeforeLoads = 0;
+};
+
+inline LRESULT KeyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// A scratch working folder for each test, a window whose key messages set
+// the platform's modifier state, and the snapshot numbering of a new run.
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static const std::filesystem::path s_Base = std::filesystem::current_path();
+        m_Base = s_Base;
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("scratch_") + info->test_suite_name() + "_" + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        std::filesystem::remove_all(s_Base / name);
+        std::filesystem::create_directories(s_Base / name);
+        std::filesystem::current_path(s_Base / name);
+        logcap::Start();
+
+        win32::testing::Reset();
+        WNDCLASSEXA wc = {};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = KeyProc;
+        wc.lpszClassName = "EditorTest";
+        RegisterClassExA(&wc);
+        m_Hwnd =
+            CreateWindowExA(0, "EditorTest", "editor", 0x82CA0000u, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+        ShowWindow(m_Hwnd, SW_SHOW);
+        Pump();
+        editor::EditorMain::ResetAutosaveHistory();
+        ui::GetUIMan().SetRenderEnabled(true);
+    }
+    void TearDown() override
+    {
+        win32::testing::Reset();
+        logcap::Stop();
+        std::filesystem::current_path(m_Base);
+    }
+
+    void Pump()
+    {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    }
+    void Hold(int scancode, bool down)
+    {
+        if (down)
+            win32::testing::FeedKeyDown(m_Hwnd, scancode);
+        else
+            win32::testing::FeedKeyUp(m_Hwnd, scancode);
+        Pump();
+    }
+    void HoldCtrl(bool down) { Hold(SDL_SCANCODE_LCTRL, down); }
+    void HoldShift(bool down) { Hold(SDL_SCANCODE_LSHIFT, down); }
+
+    static void Key(editor::EditorMain& editor, int code)
+    {
+        input::KeyRecord key;
+        key.code = code;
+        key.down = true;
+        editor.OnKeyDown(&key);
+    }
+    static void Held(editor::EditorMain& editor, int code)
+    {
+        input::KeyRecord key;
+        key.code = code;
+        key.down = true;
+        editor.OnKeyHeld(&key);
+    }
+    static void Click(editor::EditorMain& editor, int button, const math::Vec2& at)
+    {
+        editor.OnMouseDown(button, at);
+        editor.OnMouseUp(button, at);
+    }
+    static std::string ReadText(const std::string& path)
+    {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    std::filesystem::path m_Base;
+    HWND m_Hwnd = nullptr;
+};
+
+}  // namespace edtest
