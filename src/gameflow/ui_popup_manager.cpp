@@ -141,7 +141,11 @@ void UIPopupManager::HideAll(bool animated, const PopupCallback& callback)
     // A copy: a popup's hide may show or add popups.
     const std::vector<UIPopup*> popups = m_Popups;
     if (animated) {
-        for (UIPopup* popup : popups) popup->Hide(callback);
+        // Only what is on screen plays its way out: a hide shows the panel
+        // for its animation, and dialogs the player never opened must not
+        // fly across the screen.
+        for (UIPopup* popup : popups)
+            if (popup->IsPanelVisible()) popup->Hide(callback);
         if (m_pBackground && m_pBackground->GetIsVisible()) FadeOutBackground();
         return;
     }

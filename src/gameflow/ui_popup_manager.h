@@ -49,8 +49,8 @@ public:
     // Hides a visible popup; a popup still animating stays. The background
     // fades out with the last visible popup.
     void HidePopup(const std::string& name, const PopupCallback& callback);
-    // Every popup: animated, each plays its way out and the background fades;
-    // otherwise all vanish at once.
+    // Every popup: animated, each visible one plays its way out and the
+    // background fades; otherwise all vanish at once.
     void HideAll(bool animated, const PopupCallback& callback);
     // Navigation goes to the first visible popup in list order.
     void Navigate(int32_t dx, int32_t dy, int32_t action);

@@ -66,6 +66,28 @@ TEST_F(Popups, StartHiddenAndAreAddedOnce)
     EXPECT_EQ(Manager().GetPopups().size(), 1u);
 }
 
+TEST_F(Popups, LoadAgainReplacesThePanelHidden)
+{
+    UIPopup* popup = Manager().AddPopup(Panel("A", "{ Name = 'Close' }"), "Close");
+    Manager().ShowPopup("A", PopupCallback(), true);
+    ui::UIWidget* old = popup->GetPanel();
+    popup->Load("");
+    ASSERT_NE(popup->GetPanel(), nullptr);
+    EXPECT_NE(popup->GetPanel(), old);
+    EXPECT_EQ(Stack(), (Lines{"A"}));
+    EXPECT_FALSE(popup->IsPanelVisible());
+
+    // Another file; the close widget is bound on the new panel.
+    const std::string other = Panel("Other", "{ Name = 'Close' }");
+    popup->Load(other);
+    EXPECT_EQ(popup->GetFile(), other);
+    EXPECT_EQ(Stack(), (Lines{"Other"}));
+    Manager().ShowPopup("A", PopupCallback(), true);
+    EXPECT_TRUE(popup->IsPanelVisible());
+    popup->GetWidget("Close")->FireEvent(ui::WE_LMB_RELEASE);
+    EXPECT_FALSE(popup->IsPanelVisible());
+}
+
 TEST_F(Popups, WithoutAPanelExistButShowNothing)
 {
     const std::string missing = Path("missing.ui");
@@ -210,11 +232,15 @@ TEST_F(Stacking, ShowingAnEarlierPopupAgainSwapsItBackToTheHead)
     EXPECT_EQ(Stack(), (Lines{"Dim", "B", "A"}));
 }
 
-TEST_F(Stacking, HideAllAnimatedPlaysEveryPopupOutAndFades)
+TEST_F(Stacking, HideAllAnimatedPlaysEveryShownPopupOutAndFades)
 {
+    UIPopup* closed = Manager().AddPopup(Panel("Closed"), "");
     Show("A");
     Show("B");
     Manager().HideAll(true, PopupCallback());
+    // A popup that was not shown does not fly out.
+    EXPECT_FALSE(closed->IsPanelVisible());
+    EXPECT_FALSE(closed->IsAnimating());
     EXPECT_TRUE(m_pA->IsAnimating());
     EXPECT_TRUE(m_pB->IsAnimating());
     EXPECT_TRUE(Fading());
