@@ -2,6 +2,7 @@
 
 #include "font/font_manager.h"
 #include "gameflow/game_flow_manager.h"
+#include "gameflow/ui_popup_manager.h"
 #include "graphics/graphics_util.h"
 #include "ui/ui_manager.h"
 #include "util/log.h"
@@ -38,6 +39,8 @@ void SampleGame::PostStartUp()
 void SampleGame::LoadContent()
 {
     SetupStates();
+    // The screen behind a popup dims while it shows.
+    gameflow::UIPopupManager::Instance().SetBackground("ui/popup_bg.ui");
     gameflow::GameFlowManager::Instance().GoState("MainMenu", 0.0f);
     if (!m_LoadingScreenshot.empty()) {
         if (Graphics* graphics = Graphics::Instance()) graphics->RequestScreenshot(m_LoadingScreenshot, false);

@@ -82,6 +82,12 @@ public:
     // SetupStates makes the main menu and credits screens only when true.
     virtual bool UseDefaultMainMenu() { return true; }
     virtual bool IsQuitting();
+    // Fills the settings popup from the store and the display; with bind it
+    // also binds the popup's widgets. Nothing without a loaded panel.
+    virtual void SetupSettingsPanel(gameflow::UIPopup* popup, bool bind);
+    // The profile-creation popup when there is room for another profile,
+    // else the prompt "TOO_MANY_PROFILES".
+    virtual void SetupProfilePanel();
     virtual bool OnStartUp();
     virtual GameScript* CreateScript();
     // A game with more to save returns its own store here; the caller keeps it.
@@ -90,6 +96,12 @@ public:
     // The default popups and screens; the application never calls it
     // itself, a game does when it wants them (game_app_screens.cpp).
     virtual void SetupStates();
+    // The profile list from the scroll offset; with bind it also binds the
+    // entries and the list's buttons. Nothing without a store or a panel.
+    virtual void RefreshProfileList(gameflow::UIPopup* popup, bool bind);
+    // While the popup shows: an empty, focused name field and the default
+    // location. With bind, its OK and cancel buttons are bound.
+    virtual void SetupCreateProfilePanel(gameflow::UIPopup* popup, bool bind);
 
     WindowHandler* GetWindowHandler() const { return m_pHandler; }
     GameScript* GetScript() const { return m_pScript; }
@@ -119,13 +131,32 @@ public:
     // The scroll offset every profile list shares.
     int32_t GetProfileListOffset() const { return m_ProfileListOffset; }
 
-    // The callbacks of the default screens (game_app_screens.cpp).
+    // The callbacks of the default screens (game_app_screens.cpp): the
+    // main menu's buttons,
     void OnSettingsClicked(int event, ui::UIWidget* widget);
-    void ShowSettings(int event, ui::UIWidget* widget);
+    // (the click of the credits screen's way back)
+    void ShowSettings(gameflow::GameTransition* transition);
     void OnChangeUserClicked(int event, ui::UIWidget* widget);
     void OnQuitClicked(int event, ui::UIWidget* widget);
     void OnQuitConfirmed();
     void ReturnToMainMenu(int event, ui::UIWidget* widget);
+    // the settings panel's check boxes and sliders,
+    void OnHintsClicked(int event, ui::UIWidget* widget);
+    void OnFullscreenClicked(int event, ui::UIWidget* widget);
+    void OnMusicVolumeChanged(int event, ui::UIWidget* slider);
+    void OnSoundVolumeChanged(int event, ui::UIWidget* slider);
+    void OnLanguageClicked(gameflow::UIPopup* popup);
+    // the profile list,
+    void OnProfileEntryClicked(int event, ui::UIWidget* widget);
+    void OnProfileOkClicked(int event, ui::UIWidget* widget);
+    void OnNewProfileClicked(int event, ui::UIWidget* widget);
+    void OnDeleteProfileClicked(int event, ui::UIWidget* widget);
+    void OnDeleteProfileConfirmed(int event, ui::UIWidget* widget);
+    void OnProfileListUp(int event, ui::UIWidget* widget);
+    void OnProfileListDown(int event, ui::UIWidget* widget);
+    // and the profile-creation panel.
+    void OnCreateProfileOk(int event, ui::UIWidget* widget);
+    void OnCreateProfileCancel(int event, ui::UIWidget* widget);
 
 protected:
     // The Lua state of "config.ini"; a game reads its own keys from it.

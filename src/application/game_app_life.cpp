@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "font/font_manager.h"
 #include "gameflow/game_flow_manager.h"
+#include "gameflow/ui_popup_manager.h"
 #include "graphics/graphics_util.h"
 #include "lang/tables/strman.h"
 #include "lang/tables/swear_filter.h"
@@ -206,6 +207,13 @@ bool GameApp::Shutdown()
     ui::GetUIMan().Shutdown();
     m_pLoadingPanel = nullptr;
     m_pLoadingProgress = nullptr;
+    // The panels went with the UI: the popups on them and the widgets bound
+    // to popups and transitions go too, so no one keeps a freed widget (or
+    // a callback into this application) for a game started after this one.
+    gameflow::UIPopupManager::Instance().Clear();
+    gameflow::TransitionManager& transitions = gameflow::GameFlowManager::Instance().GetTransitionManager();
+    while (!transitions.GetWidgetTransitions().empty())
+        transitions.UnregisterWidget(transitions.GetWidgetTransitions().front().m_pWidget);
     LOG_MSG(util::MSG_INIT) << "UI shutdown";
     Graphics::Destroy();
     LOG_MSG(util::MSG_INIT) << "Graphics shutdown";

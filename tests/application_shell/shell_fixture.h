@@ -17,11 +17,13 @@
 #include "console/console.h"
 #include "d3d8/testing.h"
 #include "gameflow/game_flow_manager.h"
+#include "gameflow/ui_popup.h"
 #include "gameflow/ui_popup_manager.h"
 #include "graphics/graphics_util.h"
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
 #include "support/log_capture.h"
+#include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 #include "util/log.h"
 #include "win32/testing.h"
@@ -47,6 +49,7 @@ public:
     {
         if (m_WithScreens) {
             SetupStates();
+            gameflow::UIPopupManager::Instance().SetBackground("ui/popup_bg.ui");
             gameflow::GameFlowManager::Instance().GoState("MainMenu", 0.0f);
         }
     }
@@ -190,11 +193,16 @@ protected:
     {
         for (int i = 0; i < count; ++i) Frame();
     }
-    // Left click at a point of the game area given in screen units.
+    // Left click at a point of the game area given in screen units. Full
+    // screen, the client area is the whole screen (the stand-in switches no
+    // display mode).
     void Click(float x, float y)
     {
-        const int px = static_cast<int>(x * static_cast<float>(m_pWindow->GetWidth()));
-        const int py = static_cast<int>(y * static_cast<float>(m_pWindow->GetHeight()));
+        const bool full = m_pWindow->IsFullscreen();
+        const float w = static_cast<float>(full ? GetSystemMetrics(SM_CXSCREEN) : int(m_pWindow->GetWidth()));
+        const float h = static_cast<float>(full ? GetSystemMetrics(SM_CYSCREEN) : int(m_pWindow->GetHeight()));
+        const int px = static_cast<int>(x * w);
+        const int py = static_cast<int>(y * h);
         HWND hwnd = m_pWindow->GetHandle();
         win32::testing::FeedMouseMove(hwnd, px, py);
         Frame();
@@ -202,6 +210,65 @@ protected:
         Frame();
         win32::testing::FeedMouseButton(hwnd, 1, false, px, py);
         Frame();
+    }
+
+    // A game with the default screens, on the main menu once it settled.
+    bool StartWithScreens(uint32_t w = 320, uint32_t h = 240)
+    {
+        Make(w, h)->m_WithScreens = true;
+        m_Initialised = m_pGame->Init();
+        if (m_Initialised) Settle();
+        return m_Initialised;
+    }
+    // Frames until no transition or state change is pending and no shown
+    // panel is still animating.
+    void Settle(int limit = 300)
+    {
+        for (int i = 0; i < limit; ++i) {
+            Frame();
+            gameflow::GameFlowManager& flow = gameflow::GameFlowManager::Instance();
+            bool moving = !flow.GetCurrentState() || flow.GetPendingState() || flow.GetTransitionManager().IsRunning();
+            for (const ui::UIWidget* panel : ui::GetUIMan().GetPanels())
+                moving = moving || (panel && panel->IsVisible() && panel->HasMovers());
+            if (!moving) return;
+        }
+        ADD_FAILURE() << "the screen did not settle in " << limit << " frames";
+    }
+    // The widget of that name on the frontmost visible panel that has one.
+    ui::UIWidget* VisibleWidget(const std::string& name)
+    {
+        const std::vector<ui::UIWidget*>& panels = ui::GetUIMan().GetPanels();
+        for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
+            if (!*it || !(*it)->IsVisible()) continue;
+            if (ui::UIWidget* widget = (*it)->GetWidgetByName(name)) return widget;
+        }
+        return nullptr;
+    }
+    // A click on the middle of the shown widget, then frames until the
+    // screen settles; false when no shown panel has the widget.
+    bool ClickWidget(const std::string& name)
+    {
+        const ui::UIWidget* widget = VisibleWidget(name);
+        if (!widget) return false;
+        const math::Vec2 at = widget->GetPosition() + widget->GetSize() * 0.5f;
+        Click(at.x, at.y);
+        Settle();
+        return true;
+    }
+    gameflow::UIPopup* Popup(const std::string& name)
+    {
+        return gameflow::UIPopupManager::Instance().FindPopup(name, false);
+    }
+    bool Shown(const std::string& name)
+    {
+        gameflow::UIPopup* popup = Popup(name);
+        return popup && popup->IsPanelVisible();
+    }
+    std::string PopupText(const std::string& popup, const std::string& widget)
+    {
+        gameflow::UIPopup* found = Popup(popup);
+        ui::UIWidget* text = found ? found->GetWidget(widget) : nullptr;
+        return text ? text->GetText() : "<none>";
     }
 
     std::string ConsoleGlobal(const std::string& name)

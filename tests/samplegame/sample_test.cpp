@@ -14,6 +14,8 @@
 #include "application/window_handler.h"
 #include "console/console.h"
 #include "graphics/graphics_util.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
 #include "sample_game.h"
 #include "sample_host.h"
 #include "win32/testing.h"
@@ -132,6 +134,38 @@ bool RunUntilShots(sample::SampleHost& host, size_t count, int limit = 240)
     return false;
 }
 
+// The widget of that name on the frontmost visible panel that has one.
+ui::UIWidget* VisibleWidget(const std::string& name)
+{
+    const std::vector<ui::UIWidget*>& panels = ui::GetUIMan().GetPanels();
+    for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
+        if (!*it || !(*it)->IsVisible()) continue;
+        if (ui::UIWidget* widget = (*it)->GetWidgetByName(name)) return widget;
+    }
+    return nullptr;
+}
+
+// A left click on the middle of the widget, as the player makes it: the
+// pointer moves there, the button goes down and up, a frame each.
+bool ClickWidget(sample::SampleHost& host, const std::string& name)
+{
+    const ui::UIWidget* widget = VisibleWidget(name);
+    if (!widget) return false;
+    const math::Vec2 at = widget->GetPosition() + widget->GetSize() * 0.5f;
+    WindowHandler* window = g_pApp->GetWindowHandler();
+    const int x = static_cast<int>(at.x * static_cast<float>(window->GetWidth()));
+    const int y = static_cast<int>(at.y * static_cast<float>(window->GetHeight()));
+    win32::testing::FeedMouseMove(host.GetWindow(), x, y);
+    bool running = host.Frame();
+    win32::testing::FeedMouseButton(host.GetWindow(), 1, true, x, y);
+    running = host.Frame() && running;
+    win32::testing::FeedMouseButton(host.GetWindow(), 1, false, x, y);
+    return host.Frame() && running;
+}
+
+// The player's way through the sample: the menu, the settings, a first
+// profile made on the creation panel, the profile list showing it; each
+// settled screen is compared with its reference, and quitting saves.
 TEST_F(SampleGameRun, ShowsItsScreensAndSavesOnQuit)
 {
     fs::current_path(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame/data");
@@ -149,9 +183,35 @@ TEST_F(SampleGameRun, ShowsItsScreensAndSavesOnQuit)
     ExpectLooksLike(host.GetScreenshots()[0], Reference("loading.bmp"));
     ExpectLooksLike(host.GetScreenshots()[1], Reference("main_menu.bmp"));
 
+    ASSERT_TRUE(ClickWidget(host, "SETTINGS"));
+    ASSERT_TRUE(RunUntilShots(host, 3));
+    EXPECT_EQ(fs::path(host.GetScreenshots()[2]).filename(), "02_Settings.bmp");
+    ExpectLooksLike(host.GetScreenshots()[2], Reference("settings.bmp"));
+    ASSERT_TRUE(ClickWidget(host, "Resume"));
+    ASSERT_TRUE(RunUntilShots(host, 4));  // the menu again
+
+    // A fresh save has no profile: changing the player makes the first one.
+    ASSERT_TRUE(ClickWidget(host, "CHANGE_USER"));
+    ASSERT_TRUE(RunUntilShots(host, 5));
+    EXPECT_EQ(fs::path(host.GetScreenshots()[4]).filename(), "04_CreateProfile.bmp");
+    ExpectLooksLike(host.GetScreenshots()[4], Reference("create_profile.bmp"));
+    win32::testing::FeedText(host.GetWindow(), "Ada");
+    ASSERT_TRUE(ClickWidget(host, "OKWidget"));
+    ASSERT_TRUE(RunUntilShots(host, 6));  // the menu again
+    ASSERT_EQ(GetRMS()->GetProfileC(), 1);
+    EXPECT_EQ(GetRMS()->GetName(), "Ada");
+    EXPECT_EQ(GetRMS()->GetLocation(), "Somewhere");
+
+    ASSERT_TRUE(ClickWidget(host, "CHANGE_USER"));
+    ASSERT_TRUE(RunUntilShots(host, 7));
+    EXPECT_EQ(fs::path(host.GetScreenshots()[6]).filename(), "06_Profile.bmp");
+    ExpectLooksLike(host.GetScreenshots()[6], Reference("profile.bmp"));
+
     host.Finish();
-    std::ifstream save(SavePath(), std::ios::binary | std::ios::ate);
-    EXPECT_EQ(static_cast<uint32_t>(save.tellg()), GameRMS::IMAGE_SIZE);
+    std::ifstream save(SavePath(), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(save)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), GameRMS::IMAGE_SIZE);
+    EXPECT_EQ(bytes[GameRMS::OFFSET_PROFILE_COUNT], 1u);
 }
 
 // The console of the running game: F11 opens it over the menu, and a line

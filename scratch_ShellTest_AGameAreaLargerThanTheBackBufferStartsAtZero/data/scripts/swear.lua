@@ -1,0 +1,6 @@
+-- Words the text filter replaces in names players type.
+Swear =
+{
+   "darn",
+   "heck",
+}
