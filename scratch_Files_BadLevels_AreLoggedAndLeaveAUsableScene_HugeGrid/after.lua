@@ -5,8 +5,8 @@ BGScene =
       BackgroundImg = "",
       Min = { 0.000000, 0.000000 },
       Max = { 1.000000, 1.000000 },
-      Width = 9,
-      Height = 9,
+      Width = 0,
+      Height = 0,
       TileSize = { 0.500000, 0.666666687 },
    }, 
    Background = 
