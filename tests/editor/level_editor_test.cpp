@@ -139,7 +139,12 @@ TEST_F(LevelEditor, ARightClickWithoutABrushErasesAnElementOrAWaypointAndKeepsPa
 TEST_F(LevelEditor, ARightClickKeepsTheHeldElementAndItsBrushAndErasesAnotherUnderTheMouse)
 {
     BGScene scene;
-    BGEditor editor(&scene);
+    // Opened by the scene's key, so the scene knows what the brush holds.
+    input::KeyRecord f2;
+    f2.code = BGScene::EDITOR_KEY;
+    scene.OnKeyDown(&f2);
+    ASSERT_NE(nullptr, scene.GetEditor());
+    BGEditor& editor = *scene.GetEditor();
     editor.Render(math::Vec2(0.0f, 0.0f), 1.0f);
     auto* brush = new background::DecalBrush(&editor);
     editor.SetBrush(brush);
@@ -154,8 +159,10 @@ TEST_F(LevelEditor, ARightClickKeepsTheHeldElementAndItsBrushAndErasesAnotherUnd
     EXPECT_EQ(held, brush->GetElement());
     EXPECT_TRUE(InScene(scene, held));
     EXPECT_FALSE(InScene(scene, other));
-    // The snapshot of that click holds the placed decal.
-    EXPECT_NE(std::string::npos, ReadText("autosave/background_001").find("other.png"));
+    // The snapshot of that click holds the placed decal, not the held one.
+    const std::string snapshot = ReadText("autosave/background_001");
+    EXPECT_NE(std::string::npos, snapshot.find("other.png"));
+    EXPECT_EQ(std::string::npos, snapshot.find("held.png"));
     // Nothing else under the mouse: the frame's erase runs and still spares it.
     Click(editor, 1, math::Vec2(0.5f, 0.5f));
     EXPECT_TRUE(InScene(scene, held));
