@@ -6,6 +6,7 @@
 #include "gameflow/ui_popup_animations.h"
 #include "gameflow/ui_popup_manager.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_movers.h"
 #include "util/log.h"
 
 namespace gameflow {
@@ -189,5 +190,13 @@ void UIPopup::AddFocusWidget(const std::string& name)
 bool UIPopup::IsPanelVisible() const { return m_pPanel && m_pPanel->GetIsVisible(); }
 
 bool UIPopup::IsAnimating() const { return m_pPanel && m_pPanel->HasMovers(); }
+
+bool UIPopup::IsHiding() const
+{
+    if (!m_pPanel) return false;
+    for (ui::UIMover* mover : m_pPanel->GetMovers())
+        if (dynamic_cast<UIHide*>(mover)) return true;
+    return false;
+}
 
 }  // namespace gameflow

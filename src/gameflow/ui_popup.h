@@ -78,6 +78,8 @@ public:
     bool IsPanelVisible() const;
     // True while the panel has movers queued: a show or hide still running.
     bool IsAnimating() const;
+    // True while a hide animation runs, with the panel's hide still to come.
+    bool IsHiding() const;
 
 private:
     UIPopup(const UIPopup&) = delete;

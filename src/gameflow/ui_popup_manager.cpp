@@ -95,8 +95,10 @@ void UIPopupManager::HidePopup(const std::string& name, const PopupCallback& cal
         UIPopup* firstVisible = nullptr;
         UIPopup* nextVisible = nullptr;
         int visible = 0;
+        // A popup already on its way out does not count: were it to, the
+        // last one hidden after it would leave the background on screen.
         for (UIPopup* other : m_Popups) {
-            if (!other->IsPanelVisible()) continue;
+            if (!other->IsPanelVisible() || other->IsHiding()) continue;
             ++visible;
             if (!firstVisible)
                 firstVisible = other;

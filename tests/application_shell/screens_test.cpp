@@ -278,6 +278,18 @@ TEST_F(Screens, CreditsComeFromTheSettingsAndGoBackToThem)
     EXPECT_TRUE(Shown("Settings"));
 }
 
+TEST_F(Screens, TheNewPlayerAndLanguageButtonsOpenTheirPopups)
+{
+    ASSERT_TRUE(StartWithScreens());
+    ASSERT_TRUE(ClickWidget("HIGHSCORE"));
+    EXPECT_TRUE(Shown("CreateProfile"));
+    Popup("CreateProfile")->Close();
+    ASSERT_TRUE(ClickWidget("SETTINGS"));
+    ASSERT_TRUE(ClickWidget("Language"));
+    EXPECT_TRUE(Shown("Language"));
+    EXPECT_TRUE(Shown("Settings")) << "the language popup opens over the settings";
+}
+
 TEST_F(Screens, QuitAsksFirstAndYesEndsTheGame)
 {
     ASSERT_TRUE(StartWithScreens());

@@ -207,6 +207,21 @@ TEST_F(Stacking, HidingTheFrontPopupBringsTheOtherAboveTheBackground)
     EXPECT_FALSE(m_pDim->GetIsVisible());
 }
 
+TEST_F(Stacking, HidingTheLastWhileAnotherLeavesTakesTheBackgroundAway)
+{
+    Show("A");
+    Show("B");
+    Manager().HidePopup("B", PopupCallback());
+    ASSERT_TRUE(m_pB->IsHiding());
+    // A is not animating, so it may go as well; no popup stays.
+    Manager().HidePopup("A", PopupCallback());
+    EXPECT_TRUE(Fading());
+    Settle();
+    EXPECT_FALSE(m_pA->IsPanelVisible());
+    EXPECT_FALSE(m_pB->IsPanelVisible());
+    EXPECT_FALSE(m_pDim->GetIsVisible());
+}
+
 TEST_F(Stacking, HidingThePopupBehindRestacksNothing)
 {
     Show("A");
@@ -466,6 +481,29 @@ TEST_F(YesNo, AClickDuringTheShowAnimationDoesNothing)
 
     m_pYes->FireEvent(ui::WE_LMB_RELEASE);
     EXPECT_EQ(m_Answers.said, (Lines{"yes 14 YesWidget"}));
+}
+
+// The yes of a question asked over a popup closes that popup too.
+struct CloseUnder {
+    std::string popup;
+    void Yes(int, ui::UIWidget*) { gameflow::UIPopupManager::Instance().HidePopup(popup, PopupCallback()); }
+};
+
+TEST_F(YesNo, AYesThatClosesThePopupBehindLeavesNoBackground)
+{
+    Manager().SetBackground(Panel("Dim"));
+    UIPopup* profile = Manager().AddPopup(Panel("Profile"), "");
+    Manager().ShowPopup("Profile", PopupCallback(), false);
+    Settle();
+    CloseUnder closer{"Profile"};
+    ASSERT_TRUE(Manager().ShowYesNo("DELETE_PROFILE", gameflow::AnswerCallback(&closer, &CloseUnder::Yes),
+                                    gameflow::AnswerCallback(), false, "Y", "N"));
+    Settle();
+    m_pYes->FireEvent(ui::WE_LMB_RELEASE);
+    Settle();
+    EXPECT_FALSE(profile->IsPanelVisible());
+    EXPECT_FALSE(m_pBox->IsPanelVisible());
+    EXPECT_FALSE(Manager().GetBackground()->GetIsVisible());
 }
 
 TEST_F(YesNo, AnEmptyCallbackStillHidesTheBox)
