@@ -126,8 +126,6 @@ protected:
     void TearDown() override
     {
         win32::SetFileDialogHook(nullptr);
-        // The editor wrote its snapshots under the sample's data folder.
-        fs::remove_all(fs::current_path() / "autosave");
         fs::current_path(m_Home);
         win32::testing::Reset();
     }
@@ -192,7 +190,10 @@ protected:
 
 TEST_F(EditorInGame, PlacesADecalSavesTheLevelAndLoadsItBack)
 {
-    fs::current_path(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame/data");
+    // A copy of the sample's data: the editor writes its snapshots beside it.
+    const std::string data = m_Dir + "/data";
+    fs::copy(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame/data", data, fs::copy_options::recursive);
+    fs::current_path(data);
     sample::HostOptions options;
     options.width = WIDTH;
     options.height = HEIGHT;
@@ -209,6 +210,7 @@ TEST_F(EditorInGame, PlacesADecalSavesTheLevelAndLoadsItBack)
     Press(host, SDL_SCANCODE_F2);
     background::BGEditor* editor = scene->GetEditor();
     ASSERT_NE(nullptr, editor);
+    EXPECT_TRUE(fs::exists("autosave/auto_000"));
     Press(host, SDL_SCANCODE_1);
     ASSERT_TRUE(editor->IsPanelVisible());
     auto* panel = static_cast<editor::SpriteSetPanel*>(editor->GetPanel());
