@@ -134,13 +134,16 @@ void BGScene::ReadInfo(const LuaPlus::LuaObject& root, bool withTiles)
     }
     // Every frame walks the tiles that cover the screen, so a tile below a
     // pixel would make that walk endless; and the grid is allocated whole.
-    const bool tileOk = tileSize.x * g_ScreenW >= 1.0f && tileSize.y * g_ScreenH >= 1.0f;
+    const bool tileOk = tileSize.x >= 1.0f / g_ScreenW && tileSize.y >= 1.0f / g_ScreenH;
     const bool countOk = static_cast<long long>(columns) * rows <= MAX_FILE_TILES;
     if (!tileOk || !countOk) {
         LOG_MSG(util::MSG_WARNING) << "Level " << m_FileName << ": a grid of " << columns << " x " << rows
                                    << " tiles of " << tileSize.x << " x " << tileSize.y
                                    << (tileOk ? " is more than 65536 tiles" : " has tiles below one pixel")
                                    << "; no tiles built";
+        // Saved again, the level keeps having no grid.
+        m_Columns = 0;
+        m_Rows = 0;
         return;
     }
     SetTiles(columns, rows, tileSize);

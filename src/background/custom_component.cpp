@@ -1,6 +1,7 @@
 #include "background/custom_component.h"
 
 #include "background/bg_element.h"
+#include "editor/editor_main.h"
 
 namespace background {
 
@@ -32,6 +33,18 @@ BGElement* CustomComponentFactory::CreateComponent(BGScene* scene, const std::st
         element->m_TypeName = data->m_Name;
     }
     return element;
+}
+
+}  // namespace background
+
+namespace background {
+
+void CustomComponentFactory::RegisterBrushes(editor::EditorMain* frame)
+{
+    if (!frame) return;
+    Instance().ForEach([frame](CreateComponentData* data) {
+        if (data->m_BrushCreator) frame->RegisterBrush(data->m_Name, data->m_Key, data->m_BrushCreator);
+    });
 }
 
 }  // namespace background

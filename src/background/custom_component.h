@@ -3,10 +3,7 @@
 
 #include "num/named_set.h"
 
-namespace editor {
-class EditorMain;
-class EditorBrush;
-}  // namespace editor
+#include "editor/editor_brush.h"
 
 namespace background {
 
@@ -19,7 +16,7 @@ class BGScene;
 class CustomComponentFactory {
 public:
     typedef BGElement* (*ElementCreator)(BGScene* scene);
-    typedef editor::EditorBrush* (*BrushCreator)(editor::EditorMain* frame);
+    typedef editor::BrushCreator BrushCreator;
 
     struct CreateComponentData {
         std::string m_Name;

@@ -101,7 +101,8 @@ public:
 
     // Debug drawing is on and no picker panel covers the scene.
     bool IsDebugDraw() const;
-    GameBase* GetDocument() const { return m_pDocument; }
+    // The edited document; a derived editor gives it its own type.
+    GameBase* GetScene() const { return m_pDocument; }
     const math::Vec2& GetMousePos() const { return m_MousePos; }
     bool IsGridSnap() const { return m_GridSnap; }
     bool IsHelpShown() const { return m_ShowHelp; }

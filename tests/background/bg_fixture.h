@@ -4,6 +4,7 @@
 // written from text.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -80,6 +81,24 @@ protected:
         WriteFile(Path(name), text);
         return scene.Load(Path(name));
     }
+};
+
+}  // namespace bgtest
+
+namespace bgtest {
+
+// Runs the test inside its scratch folder: the editor writes its snapshots
+// into the working folder.
+class InScratchFolder {
+public:
+    explicit InScratchFolder(const std::string& folder) : m_Previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~InScratchFolder() { std::filesystem::current_path(m_Previous); }
+
+private:
+    std::filesystem::path m_Previous;
 };
 
 }  // namespace bgtest

@@ -245,6 +245,9 @@ TEST_F(SceneTest, ARejectedGridBuildsNoTilesAndAPathWithoutNodesNoPath)
     ASSERT_TRUE(LoadText(scene, "BGScene = { Info = { Width = 100000, Height = 100000, TileSize = { 0.5, 0.5 } },"
                                 " Paths = { { ID = 2 }, { ID = 3, Nodes = { } } } }"));
     EXPECT_FALSE(scene.HasTiles());
+    EXPECT_EQ(scene.GetColumns(), 0);
+    ASSERT_TRUE(scene.Save(Path("saved.lua")));
+    EXPECT_NE(bgtest::ReadFile(Path("saved.lua")).find("Width = 0,"), std::string::npos);
     ASSERT_EQ(scene.GetPaths().size(), 1u);
     EXPECT_EQ(scene.GetPaths()[0]->GetID(), 3);
     EXPECT_EQ(scene.GetPaths()[0]->GetSpline().GetNodeC(), 0);

@@ -15,9 +15,12 @@
 
 #include "editor/editor_main.h"
 #include "editor/game_base.h"
+#include "editor/sprite_selection_panel.h"
+#include "editor/sprite_set_panel.h"
 #include "input/keyboard.h"
 #include "support/log_capture.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
 #include "win32/testing.h"
 #include "win32/windows.h"
 
@@ -53,6 +56,34 @@ public:
     std::vector<std::string> m_Loaded;
     int m_BeforeLoads = 0;
 };
+
+// A panel file with the two arrows, the exit button and `entries` entries.
+inline void WritePanel(const std::string& file, const std::string& name, int entries)
+{
+    std::filesystem::create_directories("ui");
+    std::ofstream out(file);
+    out << "Panel = { Type = \"widget\", Name = \"" << name << "\", Pos = { 0, 0 }, Size = { 1, 1 },\n"
+        << "  Children = {\n"
+        << "    { Type = \"widget\", Name = \"ArrowUp\", Pos = { 0.9, 0 }, Size = { 0.05, 0.05 } },\n"
+        << "    { Type = \"widget\", Name = \"ArrowDown\", Pos = { 0.9, 0.9 }, Size = { 0.05, 0.05 } },\n"
+        << "    { Type = \"widget\", Name = \"Exit\", Pos = { 0.95, 0 }, Size = { 0.05, 0.05 } },\n";
+    for (int i = 1; i <= entries; ++i)
+        out << "    { Type = \"widget\", Name = \"Entry" << i << "\", Pos = { 0, " << i * 0.02
+            << " }, Size = { 0.1, 0.02 } },\n";
+    out << "  },\n}\n";
+}
+
+// Both picker panels' files in the working folder, and no panel of an
+// earlier test's folder left loaded.
+inline void WritePanels()
+{
+    for (const char* name : {editor::SpriteSetPanel::PANEL_NAME, editor::SpriteSelectionPanel::PANEL_NAME})
+        if (ui::UIWidget* panel = ui::GetUIMan().GetPanel(name)) ui::GetUIMan().RemovePanel(panel, true);
+    WritePanel(editor::SpriteSetPanel::PANEL_FILE, editor::SpriteSetPanel::PANEL_NAME,
+               editor::SpriteSetPanel::ENTRY_COUNT);
+    WritePanel(editor::SpriteSelectionPanel::PANEL_FILE, editor::SpriteSelectionPanel::PANEL_NAME,
+               editor::SpriteSelectionPanel::ENTRY_COUNT);
+}
 
 inline LRESULT KeyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {

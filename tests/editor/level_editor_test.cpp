@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,11 @@
 #include "background/bg_effect_elements.h"
 #include "background/bg_path.h"
 #include "background/bg_scene.h"
+#include "background/element_brush.h"
 #include "background/element_brushes.h"
 #include "background/scene_brushes.h"
+#include "editor/sprite_selection_panel.h"
+#include "editor/sprite_set_panel.h"
 #include "editor_fixture.h"
 #include "graphics/graphics_util.h"
 #include "math/spline.h"
@@ -135,7 +139,12 @@ TEST_F(LevelEditor, ARightClickWithoutABrushErasesAnElementOrAWaypointAndKeepsPa
 TEST_F(LevelEditor, ARightClickKeepsTheHeldElementAndItsBrushAndErasesAnotherUnderTheMouse)
 {
     BGScene scene;
-    BGEditor editor(&scene);
+    // Opened by the scene's key, so the scene knows what the brush holds.
+    input::KeyRecord f2;
+    f2.code = BGScene::EDITOR_KEY;
+    scene.OnKeyDown(&f2);
+    ASSERT_NE(nullptr, scene.GetEditor());
+    BGEditor& editor = *scene.GetEditor();
     editor.Render(math::Vec2(0.0f, 0.0f), 1.0f);
     auto* brush = new background::DecalBrush(&editor);
     editor.SetBrush(brush);
@@ -150,8 +159,10 @@ TEST_F(LevelEditor, ARightClickKeepsTheHeldElementAndItsBrushAndErasesAnotherUnd
     EXPECT_EQ(held, brush->GetElement());
     EXPECT_TRUE(InScene(scene, held));
     EXPECT_FALSE(InScene(scene, other));
-    // The snapshot of that click holds the placed decal.
-    EXPECT_NE(std::string::npos, ReadText("autosave/background_001").find("other.png"));
+    // The snapshot of that click holds the placed decal, not the held one.
+    const std::string snapshot = ReadText("autosave/background_001");
+    EXPECT_NE(std::string::npos, snapshot.find("other.png"));
+    EXPECT_EQ(std::string::npos, snapshot.find("held.png"));
     // Nothing else under the mouse: the frame's erase runs and still spares it.
     Click(editor, 1, math::Vec2(0.5f, 0.5f));
     EXPECT_TRUE(InScene(scene, held));
@@ -462,6 +473,52 @@ TEST_F(LevelEditor, TheBackgroundBrushSetsOneTileOrAllInQuarterTurns)
     EXPECT_EQ("", scene.GetTile(1, 0)->m_ImageName);
     EXPECT_EQ("tiles/sand.png", scene.GetTile(0, 0)->m_ImageName);
     EXPECT_FALSE(InScene(scene, decal));
+}
+
+TEST_F(LevelEditor, EachCreatorFillsItsPickerFromItsFolders)
+{
+    edtest::WritePanels();
+    for (const char* folder : {"effects", "bganim", "backgrounds", "ui_img", "img", "decals"})
+        std::filesystem::create_directories(folder);
+    for (const char* file : {"effects/fire.p2d", "effects/flag.sbd", "bganim/walk.sbp", "backgrounds/sky.jpg",
+                             "backgrounds/sea.png", "ui_img/frame.jpg", "img/photo.jpg"})
+        std::ofstream(file) << "x";
+    std::ofstream("decals/sprites2.lua") << "Sprites = { { Name = 'leaf' }, { Name = 'rock' } }\n";
+    std::ofstream("more.lua") << "Sprites = { { Name = 'shell' } }\n";
+    background::AddDecalSpriteFile("more.lua");
+    background::AddDecalSpriteFile("MORE.lua");
+
+    BGScene scene;
+    BGEditor editor(&scene);
+    struct Expect {
+        int key;
+        std::vector<std::string> names;
+    };
+    const std::vector<Expect> expected = {
+        {'3', {"effects/fire.p2d"}},
+        {'6', {"effects/flag.sbd"}},
+        {'4', {"walk"}},
+        {'2', {"backgrounds/sky.jpg", "backgrounds/sea.png", "ui_img/frame.jpg", "img/photo.jpg"}},
+        {'1', {"leaf", "rock", "shell"}},
+    };
+    for (const Expect& e : expected) {
+        Key(editor, e.key);
+        ASSERT_NE(nullptr, editor.GetPanel()) << e.key;
+        EXPECT_EQ(editor.GetBrush(), editor.GetPanel()->GetBrush());
+        EXPECT_TRUE(editor.IsPanelVisible());
+        std::vector<std::string> names;
+        if (auto* sprites = dynamic_cast<editor::SpriteSetPanel*>(editor.GetPanel()))
+            names = sprites->GetNames();
+        else
+            names = static_cast<editor::SpriteSelectionPanel*>(editor.GetPanel())->GetNames();
+        EXPECT_EQ(e.names, names) << e.key;
+    }
+    // The biped panel hands the title, which becomes the brush's name.
+    Key(editor, '4');
+    auto* panel = static_cast<editor::SpriteSelectionPanel*>(editor.GetPanel());
+    panel->GetEntry(0)->FireEvent(ui::WE_LMB_RELEASE);
+    EXPECT_EQ("walk", editor.GetBrush()->GetName());
+    EXPECT_EQ("walk", static_cast<background::ElementBrush*>(editor.GetBrush())->GetElement()->GetFileName());
 }
 
 }  // namespace

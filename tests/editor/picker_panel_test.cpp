@@ -31,22 +31,6 @@ public:
     std::vector<std::string> m_Picks;
 };
 
-// A panel file with the two arrows, the exit button and `entries` entries.
-void WritePanel(const std::string& file, const std::string& name, int entries)
-{
-    std::filesystem::create_directories("ui");
-    std::ofstream out(file);
-    out << "Panel = { Type = \"widget\", Name = \"" << name << "\", Pos = { 0, 0 }, Size = { 1, 1 },\n"
-        << "  Children = {\n"
-        << "    { Type = \"widget\", Name = \"ArrowUp\", Pos = { 0.9, 0 }, Size = { 0.05, 0.05 } },\n"
-        << "    { Type = \"widget\", Name = \"ArrowDown\", Pos = { 0.9, 0.9 }, Size = { 0.05, 0.05 } },\n"
-        << "    { Type = \"widget\", Name = \"Exit\", Pos = { 0.95, 0 }, Size = { 0.05, 0.05 } },\n";
-    for (int i = 1; i <= entries; ++i)
-        out << "    { Type = \"widget\", Name = \"Entry" << i << "\", Pos = { 0, " << i * 0.02
-            << " }, Size = { 0.1, 0.02 } },\n";
-    out << "  },\n}\n";
-}
-
 std::vector<std::string> Names(int count, const char* prefix)
 {
     std::vector<std::string> names;
@@ -59,12 +43,7 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        // Panels of an earlier test were loaded from that test's folder.
-        for (const char* name : {SpriteSetPanel::PANEL_NAME, SpriteSelectionPanel::PANEL_NAME})
-            if (ui::UIWidget* panel = ui::GetUIMan().GetPanel(name)) ui::GetUIMan().RemovePanel(panel, true);
-        WritePanel(SpriteSetPanel::PANEL_FILE, SpriteSetPanel::PANEL_NAME, SpriteSetPanel::ENTRY_COUNT);
-        WritePanel(SpriteSelectionPanel::PANEL_FILE, SpriteSelectionPanel::PANEL_NAME,
-                   SpriteSelectionPanel::ENTRY_COUNT);
+        edtest::WritePanels();
     }
     static void Fire(ui::UIWidget* widget)
     {

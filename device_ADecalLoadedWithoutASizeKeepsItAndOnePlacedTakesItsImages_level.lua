@@ -1,0 +1,1 @@
+BGScene = { Background = { { Type = 'decal', SpriteImg = 'device_ADecalLoadedWithoutASizeKeepsItAndOnePlacedTakesItsImages_rock.tga' } } }

@@ -1,0 +1,1 @@
+BGScene = { Paths = { { ID = 2 }, { ID = 3, Nodes = { } } } }

@@ -1,0 +1,1 @@
+BGScene = { Background = { { Type = "spaceship" } } }

@@ -1,0 +1,1 @@
+BGScene = { Info = { Width = 2, Height = 2, TileSize = { 1 / 1024, 1 / 768 } } }

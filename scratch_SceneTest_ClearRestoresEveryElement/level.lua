@@ -1,0 +1,1 @@
+BGScene = { Background = { { Type = "Lamp", Pos = { 0.5, 0.5 } } } }

@@ -1,0 +1,105 @@
+// The scene and its level editor: components bring their brushes to it.
+#include "background/bg_editor.h"
+#include "background/custom_component.h"
+#include "background/element_brushes.h"
+#include "input/keyboard.h"
+#include "bg_fixture.h"
+#include "editor/editor_brush.h"
+#include "editor/editor_main.h"
+
+namespace {
+
+using background::BGScene;
+using bgtest::SceneTest;
+
+class LampBrush : public editor::EditorBrush {
+public:
+    explicit LampBrush(editor::EditorMain* frame) : EditorBrush(frame) {}
+    void Render(const math::Vec2&, float) override {}
+    static editor::EditorBrush* Make(editor::EditorMain* frame) { return new LampBrush(frame); }
+};
+
+TEST_F(SceneTest, ComponentsWithABrushGiveItToTheEditor)
+{
+    bgtest::InScratchFolder folder(m_Dir);
+    background::CustomComponentFactory::Register("Streetlight", &bgtest::Lamp::Make, 83, &LampBrush::Make);
+    BGScene scene;
+    editor::EditorMain frame(&scene);
+    const int before = frame.GetBrushCount();
+    background::CustomComponentFactory::RegisterBrushes(&frame);
+    // Lamp has no brush; Streetlight has.
+    EXPECT_EQ(frame.GetBrushCount(), before + 1);
+    editor::EditorBrush* brush = frame.CreateBrush("streetlight");
+    ASSERT_NE(brush, nullptr);
+    EXPECT_NE(dynamic_cast<LampBrush*>(brush), nullptr);
+    delete brush;
+    // Registering again changes nothing.
+    background::CustomComponentFactory::RegisterBrushes(&frame);
+    EXPECT_EQ(frame.GetBrushCount(), before + 1);
+}
+
+input::KeyRecord Key(int code)
+{
+    input::KeyRecord key;
+    key.code = code;
+    key.down = true;
+    key.changed = true;
+    return key;
+}
+
+TEST_F(SceneTest, TheEditorKeyOpensTheEditorAndClosesItAtTheNextPress)
+{
+    bgtest::InScratchFolder folder(m_Dir);
+    BGScene scene;
+    input::KeyRecord other = Key('1');
+    scene.OnKeyDown(&other);
+    EXPECT_EQ(scene.GetEditor(), nullptr);
+    input::KeyRecord f2 = Key(BGScene::EDITOR_KEY);
+    scene.OnKeyDown(&f2);
+    ASSERT_NE(scene.GetEditor(), nullptr);
+    EXPECT_EQ(scene.GetEditor()->GetScene(), &scene);
+    // The game's components with a brush come along.
+    background::CustomComponentFactory::Register("Bollard", &bgtest::Lamp::Make, 66, &LampBrush::Make);
+    EXPECT_EQ(scene.GetEditor()->FindBrushForKey(66), nullptr);
+    scene.Tick(0.1f);
+    scene.RenderBackground(1.0f);
+    scene.RenderForeground(1.0f);
+    scene.OnKeyDown(&f2);
+    EXPECT_EQ(scene.GetEditor(), nullptr);
+    scene.OnKeyDown(&f2);
+    ASSERT_NE(scene.GetEditor(), nullptr);
+    editor::EditorBrush* light = scene.GetEditor()->FindBrushForKey(66);
+    ASSERT_NE(light, nullptr);
+    delete light;
+    // Clearing the scene closes the editor too.
+    scene.Clear();
+    EXPECT_EQ(scene.GetEditor(), nullptr);
+}
+
+TEST_F(SceneTest, ASaveLeavesOutTheElementABrushIsPlacingAndKeepsTheBrush)
+{
+    bgtest::InScratchFolder folder(m_Dir);
+    BGScene scene;
+    ASSERT_TRUE(scene.AddWaypoint(math::Vec2(0.5f, 0.5f), 1));
+    input::KeyRecord f2 = Key(BGScene::EDITOR_KEY);
+    scene.OnKeyDown(&f2);
+    ASSERT_NE(scene.GetEditor(), nullptr);
+    background::DecalBrush* brush = new background::DecalBrush(scene.GetEditor());
+    scene.GetEditor()->SetBrush(brush);
+    brush->CreateElement("held_rock.tga");
+    ASSERT_NE(brush->GetElement(), nullptr);
+    EXPECT_EQ(scene.FindElementByFile("held_rock.tga"), brush->GetElement());
+
+    ASSERT_TRUE(scene.Save("level.lua"));
+    EXPECT_EQ(bgtest::ReadFile("level.lua").find("held_rock"), std::string::npos);
+    EXPECT_EQ(scene.GetEditor()->GetBrush(), brush);
+    EXPECT_NE(scene.FindElementByFile("held_rock.tga"), nullptr);
+
+    // Loading drops the brush with its element before the scene empties.
+    ASSERT_TRUE(scene.Load("level.lua"));
+    EXPECT_EQ(scene.GetEditor()->GetBrush(), nullptr);
+    EXPECT_EQ(scene.FindElementByFile("held_rock.tga"), nullptr);
+    EXPECT_EQ(scene.GetWaypoints().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// The level editor in the running sample game: opened with F2 over the main
+// menu, a decal picked from the picker and placed with the mouse, the level
+// saved with F9 and loaded back with F10, all through injected input.
+#include <gtest/gtest.h>
+
+#include <SDL_scancode.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "background/bg_decal.h"
+#include "background/bg_editor.h"
+#include "background/bg_scene.h"
+#include "editor/editor_main.h"
+#include "editor/sprite_set_panel.h"
+#include "gameflow/game_flow_manager.h"
+#include "graphics/dx8_graphics.h"
+#include "gameflow/ui_state.h"
+#include "sample_host.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
+#include "win32/dialogs.h"
+#include "win32/testing.h"
+#include "win32/windows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const uint32_t WIDTH = 320;
+const uint32_t HEIGHT = 240;
+
+struct Picture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> bytes;
+    size_t offset = 0;
+    size_t stride = 0;
+    uint32_t pixelBytes = 0;
+};
+
+uint32_t Word(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
+}
+
+// An uncompressed 24 or 32-bit BMP as the device writes it; empty otherwise.
+Picture ReadBmp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    Picture p;
+    p.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t>& b = p.bytes;
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return Picture();
+    const int32_t w = static_cast<int32_t>(Word(b, 18));
+    const int32_t h = static_cast<int32_t>(Word(b, 22));
+    p.pixelBytes = (uint32_t(b[28]) | (uint32_t(b[29]) << 8)) / 8;
+    if (w <= 0 || h <= 0 || (p.pixelBytes != 3 && p.pixelBytes != 4)) return Picture();
+    p.width = static_cast<uint32_t>(w);
+    p.height = static_cast<uint32_t>(h);
+    p.offset = Word(b, 10);
+    p.stride = (static_cast<size_t>(w) * p.pixelBytes + 3) & ~size_t(3);
+    if (p.offset + p.stride * p.height > b.size()) return Picture();
+    return p;
+}
+
+// Channels further apart than 24 may make up 0.5 % of the picture: text
+// edges round differently between builds.
+void ExpectLooksLike(const std::string& shot, const std::string& reference)
+{
+    const Picture got = ReadBmp(shot);
+    ASSERT_GT(got.width, 0u) << shot << " is not a picture";
+    if (std::getenv("TARVIK_WRITE_REFERENCE")) {
+        fs::copy_file(shot, reference, fs::copy_options::overwrite_existing);
+        return;
+    }
+    const Picture want = ReadBmp(reference);
+    ASSERT_EQ(got.width, want.width) << reference;
+    ASSERT_EQ(got.height, want.height) << reference;
+    size_t off = 0;
+    for (uint32_t y = 0; y < got.height; ++y) {
+        for (uint32_t x = 0; x < got.width; ++x) {
+            const size_t a = got.offset + got.stride * y + x * got.pixelBytes;
+            const size_t b = want.offset + want.stride * y + x * want.pixelBytes;
+            for (size_t c = 0; c < 3; ++c) {
+                if (std::abs(int(got.bytes[a + c]) - int(want.bytes[b + c])) > 24) {
+                    ++off;
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_LE(off, got.width * got.height / 200) << shot << " differs from " << reference << " in " << off << " pixels";
+}
+
+std::string g_SavePath;
+bool AnswerDialogs(const win32::FileDialogRequest&, std::string& chosen)
+{
+    chosen = g_SavePath;
+    return true;
+}
+
+class EditorInGame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_Home = fs::current_path();
+        m_Dir = fs::absolute(std::string("scratch_") + info->name()).string();
+        std::error_code error;
+        fs::remove_all(m_Dir, error);
+        fs::create_directories(m_Dir + "/shots");
+        fs::create_directories(m_Dir + "/save");
+        setenv("XDG_DATA_HOME", (m_Dir + "/save").c_str(), 1);
+        setenv("LANGUAGE", "en", 1);
+        win32::testing::Reset();
+        win32::testing::SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
+        g_SavePath = m_Dir + "/level.lua";
+        win32::SetFileDialogHook(AnswerDialogs);
+    }
+    void TearDown() override
+    {
+        win32::SetFileDialogHook(nullptr);
+        fs::current_path(m_Home);
+        win32::testing::Reset();
+    }
+
+    void Frames(sample::SampleHost& host, int count)
+    {
+        for (int i = 0; i < count; ++i) ASSERT_TRUE(host.Frame());
+    }
+    // Frames until the game flow ticks its screen again: a click gives the
+    // window the focus, and the flow waits a moment after every focus gain.
+    void Settle(sample::SampleHost& host)
+    {
+        for (int i = 0; i < 60 && !gameflow::GameFlowManager::Instance().IsActive(); ++i) ASSERT_TRUE(host.Frame());
+        Frames(host, 2);
+    }
+    void Press(sample::SampleHost& host, int scancode)
+    {
+        win32::testing::FeedKeyDown(host.GetWindow(), scancode);
+        Frames(host, 1);
+        win32::testing::FeedKeyUp(host.GetWindow(), scancode);
+        Settle(host);
+    }
+    void ClickAt(sample::SampleHost& host, const math::Vec2& at)
+    {
+        const int x = static_cast<int>(at.x * WIDTH);
+        const int y = static_cast<int>(at.y * HEIGHT);
+        win32::testing::FeedMouseMove(host.GetWindow(), x, y);
+        Frames(host, 2);
+        win32::testing::FeedMouseButton(host.GetWindow(), 1, true, x, y);
+        Frames(host, 1);
+        win32::testing::FeedMouseButton(host.GetWindow(), 1, false, x, y);
+        Settle(host);
+    }
+    void ClickRight(sample::SampleHost& host, const math::Vec2& at)
+    {
+        const int x = static_cast<int>(at.x * WIDTH);
+        const int y = static_cast<int>(at.y * HEIGHT);
+        win32::testing::FeedMouseMove(host.GetWindow(), x, y);
+        Frames(host, 2);
+        win32::testing::FeedMouseButton(host.GetWindow(), 3, true, x, y);
+        Frames(host, 1);
+        win32::testing::FeedMouseButton(host.GetWindow(), 3, false, x, y);
+        Settle(host);
+    }
+    static background::BGScene* Scene()
+    {
+        auto* state = dynamic_cast<gameflow::UIState*>(gameflow::GameFlowManager::Instance().GetCurrentState());
+        return state ? &state->GetScene() : nullptr;
+    }
+    static int Decals(const background::BGScene& scene, const std::string& image)
+    {
+        int count = 0;
+        for (const auto* list : {&scene.GetFrontElements(), &scene.GetBackElements()})
+            for (const background::BGElement* element : *list)
+                if (element->GetFileName() == image) ++count;
+        return count;
+    }
+
+    fs::path m_Home;
+    std::string m_Dir;
+};
+
+TEST_F(EditorInGame, PlacesADecalSavesTheLevelAndLoadsItBack)
+{
+    // A copy of the sample's data: the editor writes its snapshots beside it.
+    const std::string data = m_Dir + "/data";
+    fs::copy(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame/data", data, fs::copy_options::recursive);
+    fs::current_path(data);
+    sample::HostOptions options;
+    options.width = WIDTH;
+    options.height = HEIGHT;
+    options.fixedStep = 1.0f / 60.0f;
+    options.logFile = m_Dir + "/samplegame.log";
+    sample::SampleHost host(options);
+    ASSERT_TRUE(host.Start());
+    std::srand(1);
+    for (int frame = 0; frame < 240 && !sample::SampleHost::IsSettled(); ++frame) ASSERT_TRUE(host.Frame());
+    ASSERT_TRUE(sample::SampleHost::IsSettled());
+    background::BGScene* scene = Scene();
+    ASSERT_NE(nullptr, scene);
+
+    Press(host, SDL_SCANCODE_F2);
+    background::BGEditor* editor = scene->GetEditor();
+    ASSERT_NE(nullptr, editor);
+    EXPECT_TRUE(fs::exists("autosave/auto_000"));
+    Press(host, SDL_SCANCODE_1);
+    ASSERT_TRUE(editor->IsPanelVisible());
+    auto* panel = static_cast<editor::SpriteSetPanel*>(editor->GetPanel());
+    ASSERT_EQ("decals/star.png", panel->GetNames().at(0));
+
+    // A right click on the picker is the UI's: no snapshot is written.
+    const int snapshots = editor::EditorMain::GetAutosaveTop();
+    ClickRight(host, math::Vec2(0.9f, 0.5f));
+    EXPECT_EQ(snapshots, editor::EditorMain::GetAutosaveTop());
+    EXPECT_TRUE(editor->IsPanelVisible());
+
+    // The first entry, clicked where it is drawn.
+    const ui::UIWidget* entry = panel->GetEntry(0);
+    ASSERT_NE(nullptr, entry);
+    ClickAt(host, entry->GetPosition() + entry->GetSize() * 0.5f);
+    EXPECT_FALSE(editor->IsPanelVisible());
+    ASSERT_NE(nullptr, editor->GetBrush());
+    EXPECT_EQ("decals/star.png", editor->GetBrush()->GetName());
+
+    ClickAt(host, math::Vec2(0.5f, 0.6f));
+    EXPECT_EQ(2, Decals(*scene, "decals/star.png"));  // the placed one and the next in hand
+
+    Frames(host, 2);
+    const std::string shot = m_Dir + "/shots/editor";
+    Graphics::Instance()->RequestScreenshot(shot, false);
+    Frames(host, 2);
+    ExpectLooksLike(shot + ".bmp", std::string(TARVIK_TEST_DIR) + "/reference/editor.bmp");
+
+    Press(host, SDL_SCANCODE_F9);
+    ASSERT_TRUE(fs::exists(g_SavePath));
+    // Without a brush a right click erases the placed decal; the level
+    // brings it back, and only it: the decal in hand was not written.
+    Press(host, SDL_SCANCODE_SPACE);
+    EXPECT_EQ(1, Decals(*scene, "decals/star.png"));
+    ClickRight(host, math::Vec2(0.52f, 0.62f));
+    EXPECT_EQ(0, Decals(*scene, "decals/star.png"));
+    Press(host, SDL_SCANCODE_F10);
+    EXPECT_EQ(g_SavePath, scene->GetFileName());
+    EXPECT_EQ(1, Decals(*scene, "decals/star.png"));
+    host.Finish();
+}
+
+}  // namespace
