@@ -102,4 +102,33 @@ TEST_F(SceneTest, ASaveLeavesOutTheElementABrushIsPlacingAndKeepsTheBrush)
     EXPECT_EQ(scene.GetWaypoints().size(), 1u);
 }
 
+TEST_F(SceneTest, TheOpenEditorTakesTheScreensKeysAndMouse)
+{
+    bgtest::InScratchFolder folder(m_Dir);
+    BGScene scene;
+    // Without an editor the input goes nowhere.
+    input::KeyRecord g = Key(editor::EditorMain::KEY_G);
+    scene.OnKeyDown(&g);
+    scene.OnMouseMove(math::Vec2(0, 0), math::Vec2(0.3f, 0.4f));
+    scene.OnMouseDown(0, math::Vec2(0.3f, 0.4f));
+    scene.OnMouseUp(0, math::Vec2(0.3f, 0.4f));
+    scene.OnMouseWheel(1, math::Vec2(0.3f, 0.4f));
+    scene.OnKeyHeld(&g);
+    input::KeyRecord f2 = Key(BGScene::EDITOR_KEY);
+    scene.OnKeyDown(&f2);
+    ASSERT_NE(scene.GetEditor(), nullptr);
+    EXPECT_FALSE(scene.GetEditor()->IsGridSnap());
+    scene.OnKeyDown(&g);
+    EXPECT_TRUE(scene.GetEditor()->IsGridSnap());
+    scene.OnKeyDown(&g);
+    scene.OnMouseMove(math::Vec2(0, 0), math::Vec2(0.3f, 0.4f));
+    EXPECT_FLOAT_EQ(scene.GetEditor()->GetMousePos().x, 0.3f);
+    EXPECT_FLOAT_EQ(scene.GetEditor()->GetMousePos().y, 0.4f);
+    // A right click on empty space erases nothing and leaves the scene whole.
+    scene.AddWaypoint(math::Vec2(0.8f, 0.8f), 3);
+    scene.OnMouseDown(1, math::Vec2(0.3f, 0.4f));
+    scene.OnMouseUp(1, math::Vec2(0.3f, 0.4f));
+    EXPECT_EQ(scene.GetWaypoints().size(), 1u);
+}
+
 }  // namespace
