@@ -308,7 +308,10 @@ BGElement* BGScene::FindElementByFile(const std::string& name) const
             const std::string file = (*list)[i]->GetFileName();
             if (file.size() == name.size() &&
                 std::equal(file.begin(), file.end(), name.begin(),
-                           [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+                           [](char a, char b) {
+                               return std::tolower(static_cast<unsigned char>(a)) ==
+                                      std::tolower(static_cast<unsigned char>(b));
+                           }))
                 return (*list)[i];
         }
     }

@@ -141,6 +141,9 @@ void BGScene::ReadInfo(const LuaPlus::LuaObject& root, bool withTiles)
                                    << " tiles of " << tileSize.x << " x " << tileSize.y
                                    << (tileOk ? " is more than 65536 tiles" : " has tiles below one pixel")
                                    << "; no tiles built";
+        // Saved again, the level keeps having no grid.
+        m_Columns = 0;
+        m_Rows = 0;
         return;
     }
     SetTiles(columns, rows, tileSize);

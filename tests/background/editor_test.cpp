@@ -3,12 +3,16 @@
 #include "background/custom_component.h"
 #include "background/element_brushes.h"
 #include "input/keyboard.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
 #include "bg_fixture.h"
 #include "editor/editor_brush.h"
 #include "editor/editor_main.h"
+#include "editor/sprite_set_panel.h"
 
 namespace {
 
+using background::BGElement;
 using background::BGScene;
 using bgtest::SceneTest;
 
@@ -36,6 +40,22 @@ TEST_F(SceneTest, ComponentsWithABrushGiveItToTheEditor)
     // Registering again changes nothing.
     background::CustomComponentFactory::RegisterBrushes(&frame);
     EXPECT_EQ(frame.GetBrushCount(), before + 1);
+}
+
+// The sprite-set picker's panel: its arrows, its exit and its entries.
+void WritePickerPanel()
+{
+    std::filesystem::create_directories("ui");
+    std::ofstream out(editor::SpriteSetPanel::PANEL_FILE);
+    out << "Panel = { Type = 'widget', Name = '" << editor::SpriteSetPanel::PANEL_NAME
+        << "', Pos = { 0, 0 }, Size = { 0.3, 0.3 }, Children = {\n"
+        << "  { Type = 'widget', Name = 'ArrowUp', Pos = { 0.25, 0 }, Size = { 0.02, 0.02 } },\n"
+        << "  { Type = 'widget', Name = 'ArrowDown', Pos = { 0.25, 0.25 }, Size = { 0.02, 0.02 } },\n"
+        << "  { Type = 'widget', Name = 'Exit', Pos = { 0.28, 0 }, Size = { 0.02, 0.02 } },\n";
+    for (int i = 1; i <= editor::SpriteSetPanel::ENTRY_COUNT; ++i)
+        out << "  { Type = 'widget', Name = 'Entry" << i << "', Pos = { 0, " << i * 0.005
+            << " }, Size = { 0.1, 0.005 } },\n";
+    out << "} }\n";
 }
 
 input::KeyRecord Key(int code)
@@ -100,6 +120,69 @@ TEST_F(SceneTest, ASaveLeavesOutTheElementABrushIsPlacingAndKeepsTheBrush)
     EXPECT_EQ(scene.GetEditor()->GetBrush(), nullptr);
     EXPECT_EQ(scene.FindElementByFile("held_rock.tga"), nullptr);
     EXPECT_EQ(scene.GetWaypoints().size(), 1u);
+}
+
+TEST_F(SceneTest, TheOpenEditorTakesTheScreensKeysAndMouse)
+{
+    bgtest::InScratchFolder folder(m_Dir);
+    BGScene scene;
+    // Without an editor the input goes nowhere.
+    input::KeyRecord g = Key(editor::EditorMain::KEY_G);
+    scene.OnKeyDown(&g);
+    scene.OnMouseMove(math::Vec2(0, 0), math::Vec2(0.3f, 0.4f));
+    scene.OnMouseDown(0, math::Vec2(0.3f, 0.4f));
+    scene.OnMouseUp(0, math::Vec2(0.3f, 0.4f));
+    scene.OnMouseWheel(1, math::Vec2(0.3f, 0.4f));
+    scene.OnKeyHeld(&g);
+    input::KeyRecord f2 = Key(BGScene::EDITOR_KEY);
+    scene.OnKeyDown(&f2);
+    ASSERT_NE(scene.GetEditor(), nullptr);
+    EXPECT_FALSE(scene.GetEditor()->IsGridSnap());
+    scene.OnKeyDown(&g);
+    EXPECT_TRUE(scene.GetEditor()->IsGridSnap());
+    scene.OnKeyDown(&g);
+    scene.OnMouseMove(math::Vec2(0, 0), math::Vec2(0.3f, 0.4f));
+    EXPECT_FLOAT_EQ(scene.GetEditor()->GetMousePos().x, 0.3f);
+    EXPECT_FLOAT_EQ(scene.GetEditor()->GetMousePos().y, 0.4f);
+    // A right click on empty space erases nothing and leaves the scene whole.
+    scene.AddWaypoint(math::Vec2(0.8f, 0.8f), 3);
+    scene.OnMouseDown(1, math::Vec2(0.3f, 0.4f));
+    scene.OnMouseUp(1, math::Vec2(0.3f, 0.4f));
+    EXPECT_EQ(scene.GetWaypoints().size(), 1u);
+}
+
+TEST_F(SceneTest, AnOpenPickerHidesTheFrontLayerButNotTheBackOne)
+{
+    bgtest::InScratchFolder folder(m_Dir);
+    WritePickerPanel();
+    BGScene scene;
+    for (const auto& lamp : {std::make_pair("front", 1.0f), std::make_pair("back", -1.0f)}) {
+        BGElement* element = BGElement::Create(&scene, "Lamp");
+        static_cast<bgtest::Lamp*>(element)->m_Label = lamp.first;
+        element->m_Sort = lamp.second;
+        element->m_Pos = math::Vec2(0.4f, 0.4f);
+        scene.AddElement(element);
+    }
+    input::KeyRecord f2 = Key(BGScene::EDITOR_KEY);
+    scene.OnKeyDown(&f2);
+    ASSERT_NE(scene.GetEditor(), nullptr);
+    LampBrush* brush = new LampBrush(scene.GetEditor());
+    scene.GetEditor()->SetBrush(brush);
+    editor::SpriteSetPanel* panel = scene.GetEditor()->OpenSpriteSetPanel(brush, "Decals");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(scene.GetEditor()->IsPanelVisible());
+    bgtest::Lamp::Events().clear();
+    scene.RenderBackground(1.0f);
+    scene.RenderForeground(1.0f);
+    EXPECT_EQ(bgtest::Lamp::Events(), (std::vector<std::string>{"render back"}));
+    panel->ToggleVisible();
+    bgtest::Lamp::Events().clear();
+    scene.RenderForeground(1.0f);
+    EXPECT_EQ(bgtest::Lamp::Events(), (std::vector<std::string>{"render front"}));
+    scene.OnKeyDown(&f2);
+    EXPECT_EQ(scene.GetEditor(), nullptr);
+    if (ui::UIWidget* loaded = ui::GetUIMan().GetPanel(editor::SpriteSetPanel::PANEL_NAME))
+        ui::GetUIMan().RemovePanel(loaded, true);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "background/bg_decal.h"
 #include "background/bg_effect_elements.h"
 #include "bg_fixture.h"
+#include "bones/biped_fixture.h"
+#include "bones/biped_instance.h"
 
 namespace {
 
@@ -261,6 +263,34 @@ TEST_F(SceneTest, ComponentsAreCreatedByNameAndRegisteredOnce)
     background::CustomComponentFactory::Register("Shadow", nullptr, 2, nullptr);
     EXPECT_EQ(background::CustomComponentFactory::CreateComponent(&scene, "Shadow"), nullptr);
     EXPECT_EQ(background::CustomComponentFactory::CreateComponent(&scene, "Nothing"), nullptr);
+}
+
+TEST_F(SceneTest, ABipedTakesItsAnimationsBoxAndKeepsItsMirroring)
+{
+    bones::BipedAnimation* animation =
+        bipedtest::AddAnimation("bg_walker", {bipedtest::Still("body", "", 100.0f, 50.0f, 0.0f),
+                                              bipedtest::Still("head", "", -40.0f, -120.0f, 0.0f)});
+    ASSERT_NE(animation, nullptr);
+    const math::Vec2 box((animation->m_Max.x - animation->m_Min.x) / 1024.0f,
+                         (animation->m_Max.y - animation->m_Min.y) / 768.0f);
+    ASSERT_GT(box.x, 0.0f);
+    BGScene scene;
+    ASSERT_TRUE(LoadText(scene, R"(BGScene = { Background = {
+        { Type = "biped", Pos = { 0.5, 0.5 }, Size = { 0.9, 0.9 }, Biped = "bg_walker", Flipped = 1 } } })"));
+    auto* biped = dynamic_cast<background::BGBiped*>(scene.GetFrontElements()[0]);
+    ASSERT_NE(biped, nullptr);
+    ASSERT_NE(biped->GetBiped(), nullptr);
+    EXPECT_NEAR(biped->m_Size.x, box.x, 1e-6);
+    EXPECT_NEAR(biped->m_Size.y, box.y, 1e-6);
+    EXPECT_NEAR(biped->m_Radius.x, box.x * 0.5f, 1e-6);
+    EXPECT_NEAR(biped->m_Radius.y, box.y * 0.5f, 1e-6);
+    EXPECT_TRUE(biped->GetBiped()->IsFlipped());
+    biped->Tick(0.5f);
+    EXPECT_GT(biped->GetBiped()->GetTime(), 0.0f);
+    scene.ResetElements();
+    EXPECT_FLOAT_EQ(biped->GetBiped()->GetTime(), 0.0f);
+    ASSERT_TRUE(scene.Save(Path("walker.lua")));
+    EXPECT_NE(bgtest::ReadFile(Path("walker.lua")).find("Flipped = 1,"), std::string::npos);
 }
 
 }  // namespace

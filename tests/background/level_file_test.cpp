@@ -245,6 +245,9 @@ TEST_F(SceneTest, ARejectedGridBuildsNoTilesAndAPathWithoutNodesNoPath)
     ASSERT_TRUE(LoadText(scene, "BGScene = { Info = { Width = 100000, Height = 100000, TileSize = { 0.5, 0.5 } },"
                                 " Paths = { { ID = 2 }, { ID = 3, Nodes = { } } } }"));
     EXPECT_FALSE(scene.HasTiles());
+    EXPECT_EQ(scene.GetColumns(), 0);
+    ASSERT_TRUE(scene.Save(Path("saved.lua")));
+    EXPECT_NE(bgtest::ReadFile(Path("saved.lua")).find("Width = 0,"), std::string::npos);
     ASSERT_EQ(scene.GetPaths().size(), 1u);
     EXPECT_EQ(scene.GetPaths()[0]->GetID(), 3);
     EXPECT_EQ(scene.GetPaths()[0]->GetSpline().GetNodeC(), 0);
@@ -264,6 +267,37 @@ TEST_F(SceneTest, ConversionIsTheIdentityOnTheReferenceScreenAndScalesElsewhere)
     EXPECT_NEAR(BGScene::ConvertFromReference(p).x, 0.384f, 1e-6);
     EXPECT_NEAR(BGScene::ConvertFromReference(p).y, 0.896f, 1e-6);
     EXPECT_NEAR(BGScene::ConvertToReference(BGScene::ConvertFromReference(p)).x, 0.3f, 1e-7);
+}
+
+TEST_F(SceneTest, ANewGridKeepsTheTilesThatStillFit)
+{
+    BGScene scene;
+    scene.SetTiles(2, 2, math::Vec2(0.5f, 0.5f));
+    scene.SetTile(0, 0, "a.tga", 1);
+    scene.SetTile(1, 1, "d.tga", 3);
+    scene.SetTile(2, 0, "outside.tga", 0);
+    scene.SetTile(-1, 0, "outside.tga", 0);
+    scene.SetTiles(3, 1, math::Vec2(0.25f, 0.75f));
+    EXPECT_EQ(scene.GetColumns(), 3);
+    EXPECT_EQ(scene.GetTile(0, 0)->m_ImageName, "a.tga");
+    EXPECT_EQ(scene.GetTile(0, 0)->m_Orientation, 1);
+    EXPECT_EQ(scene.GetTile(1, 0)->m_ImageName, "");
+    EXPECT_EQ(scene.GetTile(2, 0)->m_X, 2);
+    EXPECT_EQ(scene.GetTile(1, 1), nullptr);
+    EXPECT_NEAR(scene.GetMax().x, 0.75f, 1e-6);
+    EXPECT_NEAR(scene.GetMax().y, 0.75f, 1e-6);
+    scene.SetMax(math::Vec2(5, 5));
+    scene.UpdateBounds();
+    EXPECT_NEAR(scene.GetMax().x, 0.75f, 1e-6);
+    scene.ClearTiles();
+    EXPECT_FALSE(scene.HasTiles());
+    EXPECT_EQ(scene.GetRows(), 0);
+    scene.SetMax(math::Vec2(5, 5));
+    scene.UpdateBounds();
+    EXPECT_FLOAT_EQ(scene.GetMax().x, 5.0f);
+    // No grid, no tile.
+    scene.SetTile(0, 0, "a.tga", 0);
+    EXPECT_EQ(scene.GetTile(0, 0), nullptr);
 }
 
 }  // namespace

@@ -1,1 +1,0 @@
-BGScene = { Paths = { { ID = 2 }, { ID = 3, Nodes = { } } } }

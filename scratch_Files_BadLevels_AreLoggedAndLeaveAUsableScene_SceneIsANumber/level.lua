@@ -1,1 +1,0 @@
-BGScene = 4

@@ -1,1 +1,0 @@
-BGScene = { Background = { { Type = "spaceship" } } }

@@ -1,1 +1,0 @@
-BGScene = { Info = { Width = 4, Height = 4, TileSize = { 0, 0 } } }

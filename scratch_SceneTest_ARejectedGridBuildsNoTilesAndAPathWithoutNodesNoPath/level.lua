@@ -1,1 +1,0 @@
-BGScene = { Info = { Width = 100000, Height = 100000, TileSize = { 0.5, 0.5 } }, Paths = { { ID = 2 }, { ID = 3, Nodes = { } } } }

@@ -1,1 +1,0 @@
-BGScene = { Info = { Width = 2, Height = 2, TileSize = { 1 / 1024, 1 / 768 } } }

@@ -1,1 +1,0 @@
-BGScene = { Background = { { Type = "Lamp", Pos = { 0.5, 0.5 } } } }

@@ -1,1 +1,0 @@
-BGScene = { Info = { Width = 0, Min = { 0.5, 0.25 }, Max = { 3, 2 } } }

@@ -1,1 +1,0 @@
-BGScene = { Info = { Width = 4, Height = 2, TileSize = { 0.64, 0.8533 }, Min = { 0.5, 0.5 }, Max = { 9, 9 } } }

@@ -1,6 +1,0 @@
--- Words the text filter replaces in names players type.
-Swear =
-{
-   "darn",
-   "heck",
-}
