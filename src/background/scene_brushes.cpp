@@ -21,11 +21,13 @@ const uint32_t MAGENTA = 0xFFFF00FF;
 const size_t SHORTEST_PATH = 4;
 const int NO_ID = -1;
 
+// The scene of the level editor that made the brush.
+BGScene* SceneOf(const editor::EditorBrush& brush)
+{
+    return brush.GetEditor() ? static_cast<BGEditor*>(brush.GetEditor())->GetScene() : nullptr;
+}
+
 }  // namespace
-
-SceneBrush::SceneBrush(BGEditor* editor) : EditorBrush(editor) {}
-
-BGScene* SceneBrush::GetScene() const { return m_pEditor ? static_cast<BGEditor*>(m_pEditor)->GetScene() : nullptr; }
 
 // ---------------------------------------------------------------------------
 // Spline
@@ -35,12 +37,13 @@ editor::EditorBrush* SplineBrush::Create(editor::EditorMain* editor)
     return new SplineBrush(static_cast<BGEditor*>(editor));
 }
 
-SplineBrush::SplineBrush(BGEditor* editor) : SceneBrush(editor), m_Spline(SAMPLE_SPACING) {}
+SplineBrush::SplineBrush(BGEditor* editor) : EditorBrush(editor), m_Spline(SAMPLE_SPACING) {}
 
 SplineBrush::~SplineBrush()
 {
     // One point is no path.
-    if (m_Spline.GetNodeC() > 1 && GetScene()) GetScene()->AddPath(m_Spline, NO_ID);
+    BGScene* scene = SceneOf(*this);
+    if (m_Spline.GetNodeC() > 1 && scene) scene->AddPath(m_Spline, NO_ID);
 }
 
 void SplineBrush::Render(const math::Vec2& viewOffset, float zoom)
@@ -98,7 +101,7 @@ editor::EditorBrush* WayPointBrush::Create(editor::EditorMain* editor)
     return new WayPointBrush(static_cast<BGEditor*>(editor));
 }
 
-WayPointBrush::WayPointBrush(BGEditor* editor) : SceneBrush(editor) { assert(editor && "pEditor"); }
+WayPointBrush::WayPointBrush(BGEditor* editor) : EditorBrush(editor) { assert(editor && "pEditor"); }
 
 void WayPointBrush::Render(const math::Vec2& viewOffset, float zoom)
 {
@@ -107,14 +110,14 @@ void WayPointBrush::Render(const math::Vec2& viewOffset, float zoom)
 
 void WayPointBrush::OnLeftUp()
 {
-    if (GetScene()) GetScene()->AddWaypoint(GetWorldMouse(), NO_ID);
+    if (BGScene* scene = SceneOf(*this)) scene->AddWaypoint(GetWorldMouse(), NO_ID);
 }
 
 bool WayPointBrush::OnRightUp(const math::Vec2&)
 {
     // Answered in every case: the frame's erase must not take an element
     // for a missed waypoint.
-    if (GetScene()) delete GetScene()->PickWaypoint(GetWorldMouse(), true);
+    if (BGScene* scene = SceneOf(*this)) delete scene->PickWaypoint(GetWorldMouse(), true);
     return true;
 }
 
@@ -126,7 +129,7 @@ editor::EditorBrush* PrefabSaveBrush::Create(editor::EditorMain* editor)
     return new PrefabSaveBrush(static_cast<BGEditor*>(editor));
 }
 
-PrefabSaveBrush::PrefabSaveBrush(BGEditor* editor) : SceneBrush(editor), m_Second(0.0f, 0.0f), m_First(0.0f, 0.0f) {}
+PrefabSaveBrush::PrefabSaveBrush(BGEditor* editor) : EditorBrush(editor), m_Second(0.0f, 0.0f), m_First(0.0f, 0.0f) {}
 
 void PrefabSaveBrush::Render(const math::Vec2& viewOffset, float zoom)
 {
@@ -150,7 +153,7 @@ void PrefabSaveBrush::OnLeftUp()
     const std::string name = editor::AskSaveFile("lua", "Save Prefab File", std::string());
     // Cancelled: the corners stay and the next click asks again.
     if (name.size() < SHORTEST_PATH) return;
-    if (BGScene* scene = GetScene()) {
+    if (BGScene* scene = SceneOf(*this)) {
         if (BGScene* prefab = scene->CopyRegion(m_First, m_Second)) {
             prefab->Save(name);
             delete prefab;
@@ -173,7 +176,7 @@ editor::EditorBrush* BackgroundBrush::Create(editor::EditorMain* editor)
     return brush;
 }
 
-BackgroundBrush::BackgroundBrush(BGEditor* editor) : SceneBrush(editor), m_ReplaceAll(true)
+BackgroundBrush::BackgroundBrush(BGEditor* editor) : EditorBrush(editor), m_ReplaceAll(true)
 {
     SetImage(m_Name);
     // Leaves replace-all off and says so.
@@ -183,7 +186,8 @@ BackgroundBrush::BackgroundBrush(BGEditor* editor) : SceneBrush(editor), m_Repla
 void BackgroundBrush::TileUnderMouse(int& column, int& row) const
 {
     const math::Vec2 world = GetWorldMouse();
-    const math::Vec2 tile = GetScene() ? GetScene()->GetTileSize() : math::Vec2(1.0f, 1.0f);
+    const BGScene* scene = SceneOf(*this);
+    const math::Vec2 tile = scene ? scene->GetTileSize() : math::Vec2(1.0f, 1.0f);
     // A scene without a tile size has only the tile at the origin.
     column = tile.x > 0.0f ? static_cast<int>(world.x / tile.x) : 0;
     row = tile.y > 0.0f ? static_cast<int>(world.y / tile.y) : 0;
@@ -191,10 +195,11 @@ void BackgroundBrush::TileUnderMouse(int& column, int& row) const
 
 void BackgroundBrush::Render(const math::Vec2& viewOffset, float zoom)
 {
-    if (!GetScene()) return;
+    const BGScene* scene = SceneOf(*this);
+    if (!scene) return;
     int column = 0, row = 0;
     TileUnderMouse(column, row);
-    const math::Vec2 tile = GetScene()->GetTileSize();
+    const math::Vec2 tile = scene->GetTileSize();
     const math::Vec2 corner(static_cast<float>(column) * tile.x, static_cast<float>(row) * tile.y);
     const math::Vec2 screen = (corner - viewOffset) * zoom;
     math::Vec2 size(0.0f, 0.0f);
@@ -208,7 +213,7 @@ void BackgroundBrush::Render(const math::Vec2& viewOffset, float zoom)
 
 void BackgroundBrush::OnLeftUp()
 {
-    BGScene* scene = GetScene();
+    BGScene* scene = SceneOf(*this);
     if (!scene) return;
     if (!scene->HasTiles()) {
         scene->SetBackground(m_Name);
@@ -225,7 +230,7 @@ void BackgroundBrush::OnLeftUp()
 
 bool BackgroundBrush::OnRightUp(const math::Vec2&)
 {
-    BGScene* scene = GetScene();
+    BGScene* scene = SceneOf(*this);
     if (!scene) return false;
     if (!scene->HasTiles()) {
         scene->SetBackground(std::string());
@@ -260,7 +265,7 @@ void BackgroundBrush::SetImage(const std::string& name)
 
 void BackgroundBrush::OnPick(const std::string& name)
 {
-    if (BGScene* scene = GetScene()) {
+    if (BGScene* scene = SceneOf(*this)) {
         scene->ClearTiles();
         scene->SetBackground(name);
     }

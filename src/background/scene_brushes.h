@@ -15,20 +15,13 @@ namespace background {
 class BGEditor;
 class BGScene;
 
-// The brushes that edit what is not a placed element: paths, waypoints, a
+// The brushes below edit what is not a placed element: paths, waypoints, a
 // rectangle saved as a prefab level, and the background tiles.
-class SceneBrush : public editor::EditorBrush {
-public:
-    explicit SceneBrush(BGEditor* editor);
-
-protected:
-    BGScene* GetScene() const;
-};
 
 // Draws a new path point by point. A click appends a point or selects an
 // inner one, which then follows the mouse until the next click; the path
 // reaches the scene when the brush goes, if it has two points or more.
-class SplineBrush : public SceneBrush {
+class SplineBrush : public editor::EditorBrush {
 public:
     static constexpr float SAMPLE_SPACING = 0.001f;
 
@@ -54,7 +47,7 @@ private:
 
 // Adds a waypoint with the lowest free ID at a click; a right click removes
 // the waypoint under the mouse and nothing else.
-class WayPointBrush : public SceneBrush {
+class WayPointBrush : public editor::EditorBrush {
 public:
     static editor::EditorBrush* Create(editor::EditorMain* editor);
     explicit WayPointBrush(BGEditor* editor);
@@ -66,7 +59,7 @@ public:
 
 // Two clicks span a rectangle; the second asks for a file and saves the
 // scene's elements inside it there as a level of their own.
-class PrefabSaveBrush : public SceneBrush {
+class PrefabSaveBrush : public editor::EditorBrush {
 public:
     static editor::EditorBrush* Create(editor::EditorMain* editor);
     explicit PrefabSaveBrush(BGEditor* editor);
@@ -87,7 +80,7 @@ private:
 
 // Sets background tiles, one or all at a click, in quarter turns; without a
 // tile grid it sets the scene's background image.
-class BackgroundBrush : public SceneBrush {
+class BackgroundBrush : public editor::EditorBrush {
 public:
     static editor::EditorBrush* Create(editor::EditorMain* editor);
     explicit BackgroundBrush(BGEditor* editor);

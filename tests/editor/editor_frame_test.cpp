@@ -361,6 +361,25 @@ TEST_F(FrameInput, SwitchesAndSpace)
     EXPECT_EQ(nullptr, frame.GetBrush());
 }
 
+TEST_F(FrameInput, ANameRegisteredTwiceKeepsItsFirstEntry)
+{
+    TextDocument doc;
+    CountingEditor frame(&doc);
+    frame.RegisterBrush("RECORD", '8', MakeRecording);
+    frame.RegisterBrush("Empty", '9', nullptr);
+    ASSERT_EQ(2, frame.GetBrushCount());
+    EXPECT_EQ('7', frame.GetBrushEntry(0)->m_Key);
+    EXPECT_EQ(nullptr, frame.CreateBrush("empty"));
+    EXPECT_EQ(nullptr, frame.CreateBrush("unknown"));
+    Key(frame, '8');
+    Key(frame, '9');
+    EXPECT_EQ(nullptr, frame.GetBrush());
+    editor::EditorBrush* brush = frame.CreateBrush("record");
+    ASSERT_NE(nullptr, brush);
+    EXPECT_EQ("Record", brush->GetName());
+    delete brush;
+}
+
 TEST_F(FrameInput, AFinishedBrushIsDroppedAfterItsTick)
 {
     TextDocument doc;
