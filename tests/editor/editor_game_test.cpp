@@ -15,8 +15,11 @@
 
 #include "background/bg_decal.h"
 #include "background/bg_editor.h"
+#include "background/bg_effect_elements.h"
+#include "background/element_brush.h"
 #include "background/bg_scene.h"
 #include "editor/editor_main.h"
+#include "editor/sprite_selection_panel.h"
 #include "editor/sprite_set_panel.h"
 #include "gameflow/game_flow_manager.h"
 #include "graphics/dx8_graphics.h"
@@ -24,6 +27,7 @@
 #include "sample_host.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
+#include "vfx/softbody.h"
 #include "win32/dialogs.h"
 #include "win32/testing.h"
 #include "win32/windows.h"
@@ -250,6 +254,65 @@ TEST_F(EditorInGame, PlacesADecalSavesTheLevelAndLoadsItBack)
     Press(host, SDL_SCANCODE_F10);
     EXPECT_EQ(g_SavePath, scene->GetFileName());
     EXPECT_EQ(1, Decals(*scene, "decals/star.png"));
+    host.Finish();
+}
+
+TEST_F(EditorInGame, PicksTheSampleEffectsFromTheFilePicker)
+{
+    const std::string data = m_Dir + "/data";
+    fs::copy(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame/data", data, fs::copy_options::recursive);
+    fs::current_path(data);
+    sample::HostOptions options;
+    options.width = WIDTH;
+    options.height = HEIGHT;
+    options.fixedStep = 1.0f / 60.0f;
+    options.logFile = m_Dir + "/samplegame.log";
+    sample::SampleHost host(options);
+    ASSERT_TRUE(host.Start());
+    for (int frame = 0; frame < 240 && !sample::SampleHost::IsSettled(); ++frame) ASSERT_TRUE(host.Frame());
+    background::BGScene* scene = Scene();
+    ASSERT_NE(nullptr, scene);
+    Press(host, SDL_SCANCODE_F2);
+    background::BGEditor* editor = scene->GetEditor();
+    ASSERT_NE(nullptr, editor);
+
+    // Particles and soft bodies are listed by path; the pick makes the element from the file.
+    struct Pick {
+        int scancode;
+        const char* file;
+    };
+    for (const Pick& pick : {Pick{SDL_SCANCODE_3, "effects/sparks.p2d"}, Pick{SDL_SCANCODE_6, "effects/banner.sbd"}}) {
+        Press(host, pick.scancode);
+        auto* panel = dynamic_cast<editor::SpriteSelectionPanel*>(editor->GetPanel());
+        ASSERT_NE(nullptr, panel) << pick.file;
+        ASSERT_EQ(std::vector<std::string>{pick.file}, panel->GetNames());
+        const ui::UIWidget* entry = panel->GetEntry(0);
+        ASSERT_NE(nullptr, entry);
+        ClickAt(host, entry->GetPosition() + entry->GetSize() * 0.5f);
+        EXPECT_FALSE(editor->IsPanelVisible());
+        auto* brush = dynamic_cast<background::ElementBrush*>(editor->GetBrush());
+        ASSERT_NE(nullptr, brush);
+        EXPECT_EQ(pick.file, brush->GetElement()->GetFileName());
+        if (auto* system = dynamic_cast<background::BGPartSys*>(brush->GetElement())) {
+            EXPECT_NE(nullptr, system->GetSystem());
+        }
+    }
+    auto* body =
+        static_cast<background::BGSoftbody*>(static_cast<background::ElementBrush*>(editor->GetBrush())->GetElement());
+    ASSERT_NE(nullptr, body->GetSoftbody());
+    EXPECT_GT(body->GetSoftbody()->GetSize().x, 0.0f);
+
+    // The biped picker lists the background animation by its title.
+    Press(host, SDL_SCANCODE_4);
+    auto* bipeds = dynamic_cast<editor::SpriteSelectionPanel*>(editor->GetPanel());
+    ASSERT_NE(nullptr, bipeds);
+    EXPECT_EQ(std::vector<std::string>{"sway"}, bipeds->GetNames());
+    // Its exit drops the brush with its picker.
+    const ui::UIWidget* exit = bipeds->GetWidget()->GetWidgetByName("Exit");
+    ASSERT_NE(nullptr, exit);
+    ClickAt(host, exit->GetPosition() + exit->GetSize() * 0.5f);
+    EXPECT_EQ(nullptr, editor->GetBrush());
+    EXPECT_EQ(nullptr, editor->GetPanel());
     host.Finish();
 }
 
