@@ -12,6 +12,7 @@
 #include "audio/audio.h"
 #include "camera/abstract_camera.h"
 #include "console/console.h"
+#include "editor/editor_dialogs.h"
 #include "font/font_manager.h"
 #include "gameflow/game_flow_manager.h"
 #include "gameflow/ui_popup_manager.h"
@@ -62,6 +63,20 @@ void LoadStringTable(const GameApp& app, const std::string& language)
     lang::StrMan::Instance().Load(util::FileExists(path) ? path : app.GetLocalizationPath("english"));
 }
 
+// The level editor's file dialogs go through the game's script object, so
+// they leave full screen around them as the script's own dialogs do.
+std::string ScriptSaveDialog(const std::string& defaultExtension, const std::string& title, const std::string& folder)
+{
+    GameScript* script = ::GetScript();
+    return script ? script->GetSaveFileEx(defaultExtension, title, folder, std::string()) : std::string();
+}
+
+std::string ScriptOpenDialog(const std::string& defaultExtension, const std::string& title, const std::string& folder)
+{
+    GameScript* script = ::GetScript();
+    return script ? script->GetOpenFileEx(defaultExtension, title, folder, std::string()) : std::string();
+}
+
 }  // namespace
 
 GameApp::GameApp(WindowHandler* handler, void*, const std::string& logFile) : m_pHandler(handler), m_OwnsHandler(true)
@@ -95,6 +110,7 @@ GameApp::~GameApp()
 bool GameApp::Init()
 {
     CreateScript();
+    editor::SetFileDialogs(&ScriptSaveDialog, &ScriptOpenDialog);
     PreStartUp();
     if (!OnStartUp()) return false;
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -217,6 +233,7 @@ bool GameApp::Shutdown()
     LOG_MSG(util::MSG_INIT) << "UI shutdown";
     Graphics::Destroy();
     LOG_MSG(util::MSG_INIT) << "Graphics shutdown";
+    editor::SetFileDialogs(nullptr, nullptr);
     delete m_pScript;
     m_pScript = nullptr;
     if (m_pRMS && m_pRMS->IsLoaded() && ShouldSaveOnExit()) m_pRMS->Save();

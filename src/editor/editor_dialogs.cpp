@@ -8,6 +8,9 @@ namespace editor {
 
 namespace {
 
+FileDialogFunction s_SaveDialog = nullptr;
+FileDialogFunction s_OpenDialog = nullptr;
+
 void CopyToBuffer(char* buffer, size_t size, const std::string& text)
 {
     const size_t n = text.size() < size - 1 ? text.size() : size - 1;
@@ -53,12 +56,20 @@ std::string RunDialog(bool save, const std::string& defaultExtension, const std:
 
 std::string AskSaveFile(const std::string& defaultExtension, const std::string& title, const std::string& folder)
 {
+    if (s_SaveDialog) return s_SaveDialog(defaultExtension, title, folder);
     return RunDialog(true, defaultExtension, title, folder);
 }
 
 std::string AskOpenFile(const std::string& defaultExtension, const std::string& title, const std::string& folder)
 {
+    if (s_OpenDialog) return s_OpenDialog(defaultExtension, title, folder);
     return RunDialog(false, defaultExtension, title, folder);
+}
+
+void SetFileDialogs(FileDialogFunction save, FileDialogFunction open)
+{
+    s_SaveDialog = save;
+    s_OpenDialog = open;
 }
 
 }  // namespace editor

@@ -3,7 +3,10 @@
 // are open, and one extra frame.
 #include "shell_fixture.h"
 
+#include <tuple>
+
 #include "application/game_script.h"
+#include "editor/editor_dialogs.h"
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
 
@@ -27,11 +30,21 @@ bool ConsoleBool(const std::string& name)
 
 // A dialog opened over the full-screen display runs in a window, and the
 // display comes back full screen whether the player chose a file or not.
-class FileDialogs : public ShellTest, public ::testing::WithParamInterface<bool> {};
+// The level editor's save and load (F9, F10) and its prefab save ask the
+// same way while the game runs.
+enum DialogCaller { SCRIPT_OPEN, EDITOR_OPEN, EDITOR_SAVE };
+
+std::string DialogCaseName(const ::testing::TestParamInfo<std::tuple<bool, DialogCaller>>& info)
+{
+    static const char* const CALLERS[] = {"Script", "EditorOpen", "EditorSave"};
+    return std::string(std::get<0>(info.param) ? "Chosen" : "Cancelled") + CALLERS[std::get<1>(info.param)];
+}
+
+class FileDialogs : public ShellTest, public ::testing::WithParamInterface<std::tuple<bool, DialogCaller>> {};
 
 TEST_P(FileDialogs, WindowTheFullScreenDisplayAndRestoreIt)
 {
-    g_ConfirmDialog = GetParam();
+    g_ConfirmDialog = std::get<0>(GetParam());
     ASSERT_TRUE(Start());
     console::GetConsole().Execute("Full = FullScreenMode()");
     ASSERT_TRUE(ConsoleBool("Full"));
@@ -40,19 +53,24 @@ TEST_P(FileDialogs, WindowTheFullScreenDisplayAndRestoreIt)
 
     win32::SetFileDialogHook(&AnswerDialog);
     g_FullscreenDuringDialog = true;
-    const std::string chosen = m_pGame->GetScript()->GetOpenFile("lvl", "");
+    std::string chosen;
+    switch (std::get<1>(GetParam())) {
+    case SCRIPT_OPEN: chosen = m_pGame->GetScript()->GetOpenFile("lvl", ""); break;
+    case EDITOR_OPEN: chosen = editor::AskOpenFile("lvl", "Load level File", ""); break;
+    case EDITOR_SAVE: chosen = editor::AskSaveFile("lua", "Save Prefab File", ""); break;
+    }
     win32::SetFileDialogHook(nullptr);
     EXPECT_FALSE(g_FullscreenDuringDialog);
     EXPECT_TRUE(m_pWindow->IsFullscreen());
-    EXPECT_EQ(chosen, GetParam() ? "ui/one.lvl" : "");
+    EXPECT_EQ(chosen, g_ConfirmDialog ? "ui/one.lvl" : "");
     console::GetConsole().Execute("StillFull = IsFullscreenMode()");
     EXPECT_TRUE(ConsoleBool("StillFull"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, FileDialogs, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "Chosen" : "Cancelled");
-                         });
+INSTANTIATE_TEST_SUITE_P(Answers, FileDialogs,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::Values(SCRIPT_OPEN, EDITOR_OPEN, EDITOR_SAVE)),
+                         DialogCaseName);
 
 TEST_F(ShellTest, WindowedModeOnADesktopWithRoomLeavesFullScreenAndRemembersIt)
 {
