@@ -1,23 +1,13 @@
 #include "application/game_script.h"
 
-#include <cstring>
-
 #include "application/game_app.h"
 #include "application/game_rms.h"
 #include "graphics/graphics_util.h"
 #include "lang/lang_util.h"
+#include "util/file_dialog.h"
 #include "util/log.h"
-#include "win32/windows.h"
 
 namespace {
-
-// Copies text into a fixed dialog buffer; longer text is cut to fit.
-void CopyToBuffer(char* buffer, size_t size, const std::string& text)
-{
-    const size_t n = text.size() < size - 1 ? text.size() : size - 1;
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-}
 
 std::string RunFileDialog(bool save, const std::string& defaultExtension, const std::string& title,
                           const std::string& folder)
@@ -28,42 +18,11 @@ std::string RunFileDialog(bool save, const std::string& defaultExtension, const 
     // full-screen display to leave.
     const bool wasFullscreen = g_pApp && script::IsFullscreenMode();
     if (wasFullscreen) script::WindowedMode();
-
-    char filter[128];
-    std::memset(filter, 0, sizeof(filter));
-    static const char FILTER[] = "All Files (*.*)\0*.*\0";
-    std::memcpy(filter, FILTER, sizeof(FILTER));  // ends with the empty entry
-
-    char fileName[256] = "";
-    char fileTitle[256] = "";
-    char initialDir[256];
-    char dialogTitle[256];
-    char defExt[32];
-    CopyToBuffer(initialDir, sizeof(initialDir), folder.empty() ? std::string(".") : folder);
-    CopyToBuffer(dialogTitle, sizeof(dialogTitle),
-                 title.empty() ? std::string(save ? "Save Level" : "Load Level") : title);
-    CopyToBuffer(defExt, sizeof(defExt), defaultExtension.empty() ? std::string("Title") : defaultExtension);
-
-    OPENFILENAMEA ofn;
-    std::memset(&ofn, 0, sizeof(ofn));
-    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
-    ofn.hwndOwner = nullptr;
-    ofn.lpstrFilter = filter;
-    ofn.lpstrFile = fileName;
-    ofn.nMaxFile = sizeof(fileName);
-    ofn.lpstrFileTitle = fileTitle;
-    ofn.nMaxFileTitle = sizeof(fileTitle);
-    ofn.lpstrInitialDir = initialDir;
-    ofn.lpstrTitle = dialogTitle;
-    ofn.lpstrDefExt = defExt;
-    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-    if (save) {
-        ofn.Flags |= OFN_OVERWRITEPROMPT;
-    }
-
-    const BOOL confirmed = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+    const std::string chosen =
+        util::AskFileName(save, defaultExtension.empty() ? std::string("Title") : defaultExtension,
+                          title.empty() ? std::string(save ? "Save Level" : "Load Level") : title, folder);
     if (wasFullscreen) script::FullScreenMode();
-    return confirmed ? std::string(fileName) : std::string();
+    return chosen;
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "editor/editor_dialogs.h"
 
-#include <cstring>
-
-#include "win32/windows.h"
+#include "util/file_dialog.h"
 
 namespace editor {
 
@@ -11,59 +9,18 @@ namespace {
 FileDialogFunction s_SaveDialog = nullptr;
 FileDialogFunction s_OpenDialog = nullptr;
 
-void CopyToBuffer(char* buffer, size_t size, const std::string& text)
-{
-    const size_t n = text.size() < size - 1 ? text.size() : size - 1;
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-}
-
-std::string RunDialog(bool save, const std::string& defaultExtension, const std::string& title,
-                      const std::string& folder)
-{
-    static const char FILTER[] = "All Files (*.*)\0*.*\0";
-    char filter[sizeof(FILTER) + 1];
-    std::memset(filter, 0, sizeof(filter));
-    std::memcpy(filter, FILTER, sizeof(FILTER));
-
-    char fileName[256] = "";
-    char fileTitle[256] = "";
-    char initialDir[256];
-    char dialogTitle[256];
-    char defExt[32];
-    CopyToBuffer(initialDir, sizeof(initialDir), folder.empty() ? std::string(".") : folder);
-    CopyToBuffer(dialogTitle, sizeof(dialogTitle), title);
-    CopyToBuffer(defExt, sizeof(defExt), defaultExtension);
-
-    OPENFILENAMEA ofn;
-    std::memset(&ofn, 0, sizeof(ofn));
-    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
-    ofn.lpstrFilter = filter;
-    ofn.lpstrFile = fileName;
-    ofn.nMaxFile = sizeof(fileName);
-    ofn.lpstrFileTitle = fileTitle;
-    ofn.nMaxFileTitle = sizeof(fileTitle);
-    ofn.lpstrInitialDir = initialDir;
-    ofn.lpstrTitle = dialogTitle;
-    ofn.lpstrDefExt = defExt;
-    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-    if (save) ofn.Flags |= OFN_OVERWRITEPROMPT;
-    const BOOL confirmed = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
-    return confirmed ? std::string(fileName) : std::string();
-}
-
 }  // namespace
 
 std::string AskSaveFile(const std::string& defaultExtension, const std::string& title, const std::string& folder)
 {
     if (s_SaveDialog) return s_SaveDialog(defaultExtension, title, folder);
-    return RunDialog(true, defaultExtension, title, folder);
+    return util::AskFileName(true, defaultExtension, title, folder);
 }
 
 std::string AskOpenFile(const std::string& defaultExtension, const std::string& title, const std::string& folder)
 {
     if (s_OpenDialog) return s_OpenDialog(defaultExtension, title, folder);
-    return RunDialog(false, defaultExtension, title, folder);
+    return util::AskFileName(false, defaultExtension, title, folder);
 }
 
 void SetFileDialogs(FileDialogFunction save, FileDialogFunction open)

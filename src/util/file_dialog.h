@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+namespace util {
+
+// The platform's dialog for a file to save (else to open), for "All Files":
+// the full path chosen, or "" when cancelled. An empty folder starts in the
+// working folder; saving over a file asks first.
+std::string AskFileName(bool save, const std::string& defaultExtension, const std::string& title,
+                        const std::string& folder);
+
+}  // namespace util
