@@ -13,7 +13,7 @@
 #include "application/window_handler_win32.h"
 #include "graphics/dx8_graphics.h"
 #include "num/random.h"
-#include "part2d/part2d.h"
+#include "part2d/particle_system.h"
 
 namespace {
 

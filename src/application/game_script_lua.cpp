@@ -13,7 +13,7 @@
 #include "gameflow/game_flow_manager.h"
 #include "math/ramp.h"
 #include "math/vector.h"
-#include "part2d/ui_part2dwidget.h"
+#include "part2d/ui_particle_widget.h"
 #include "script/file_list.h"
 #include "ui/ui_manager.h"
 #include "vfs/archive.h"

@@ -2,8 +2,8 @@
 
 #include "background/bg_scene.h"
 #include "bones/biped_instance.h"
-#include "part2d/part2d.h"
-#include "part2d/part2d_cache.h"
+#include "part2d/particle_system.h"
+#include "part2d/particle_system_cache.h"
 #include "script/scripthelper.h"
 #include "script/write_lua.h"
 #include "ui/ui_widget.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "part2d/part2d.h"
+#include "part2d/particle_system.h"
 #include "part2d/part_die.h"
 #include "script/scripthelper.h"
 

@@ -7,7 +7,7 @@
 #include "graphics/graphics_util.h"
 #include "num/random.h"
 #include "part2d/particle_force.h"
-#include "part2d/part2d.h"
+#include "part2d/particle_system.h"
 #include "part2d/part_die.h"
 #include "part2d/part_group.h"
 #include "ui/sprite_set.h"

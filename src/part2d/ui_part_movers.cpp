@@ -4,8 +4,8 @@
 
 #include "graphics/graphics_util.h"
 #include "graphics/image_cache.h"
-#include "part2d/part2d.h"
-#include "part2d/part2d_cache.h"
+#include "part2d/particle_system.h"
+#include "part2d/particle_system_cache.h"
 #include "ui/ui_widget.h"
 
 using ui::UIMover;

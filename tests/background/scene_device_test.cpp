@@ -11,7 +11,7 @@
 #include "bg_fixture.h"
 #include "graphics/graphics_util.h"
 #include "num/random.h"
-#include "part2d/part2d.h"
+#include "part2d/particle_system.h"
 #include "resman/resman.h"
 #include "vfx/softbody.h"
 

@@ -5,7 +5,7 @@
 #include "graphics/image.h"
 #include "part2d/particle_force.h"
 #include "part2d/part_die.h"
-#include "part2d_fixture.h"
+#include "particle_fixture.h"
 #include "support/recording_graphics.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "console/console.h"
-#include "part2d/part2d.h"
-#include "part2d/ui_part2dwidget.h"
+#include "part2d/particle_system.h"
+#include "part2d/ui_particle_widget.h"
 #include "part2d/ui_part_movers.h"
-#include "part2d_fixture.h"
+#include "particle_fixture.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_movers.h"
 #include "ui/ui_widget.h"

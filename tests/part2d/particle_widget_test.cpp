@@ -1,7 +1,7 @@
 // The particle widget: emission inside its rectangle, pausing and triggered
 // births, drawing with the widget or over its panel, the panel keys, and
 // its script class with the particle classes it brings.
-#include "part2d_fixture.h"
+#include "particle_fixture.h"
 
 #include <luabind/luabind.hpp>
 
@@ -9,8 +9,8 @@
 #include <string>
 
 #include "luaplus/luaplus.h"
-#include "part2d/part2d.h"
-#include "part2d/ui_part2dwidget.h"
+#include "part2d/particle_system.h"
+#include "part2d/ui_particle_widget.h"
 #include "camera/abstract_camera.h"
 #include "script/scripthelper.h"
 #include "script/write_lua.h"

@@ -31,7 +31,7 @@ public:
     bool SaveProperties(script::WriteLua& writer) override;
 
     // The script class "Part2DWidget", then "PartGroup" and "Part2D"
-    // (ui_part2dwidget_lua.cpp).
+    // (ui_particle_widget_lua.cpp).
     static void RegisterLua(lua_State* L);
     // Makes "part2d" a kind of the UI manager's factory with RegisterLua in
     // its place in the manager's registration, and adds the particle movers'

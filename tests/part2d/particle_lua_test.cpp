@@ -1,7 +1,7 @@
 // The script classes Part2D and PartGroup.
 #include <luabind/luabind.hpp>
 
-#include "part2d_fixture.h"
+#include "particle_fixture.h"
 #include "script/scripthelper.h"
 
 namespace {

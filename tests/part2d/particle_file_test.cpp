@@ -4,7 +4,7 @@
 
 #include "part2d/particle_force.h"
 #include "part2d/part_die.h"
-#include "part2d_fixture.h"
+#include "particle_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Particles drawn on the headless device and read back.
 #include <cstdlib>
 
-#include "part2d_fixture.h"
+#include "particle_fixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "part2d/ui_part2dwidget.h"
+#include "part2d/ui_particle_widget.h"
 
 #include "luaplus/luaplus.h"
 #include "num/random.h"
-#include "part2d/part2d.h"
+#include "part2d/particle_system.h"
 #include "part2d/ui_part_movers.h"
 #include "script/scripthelper.h"
 #include "script/write_lua.h"

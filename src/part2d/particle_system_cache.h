@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "num/named_set.h"
-#include "part2d/part2d.h"
+#include "part2d/particle_system.h"
 
 namespace part2d {
 

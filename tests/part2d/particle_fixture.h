@@ -12,7 +12,7 @@
 #include "support/engine_device.h"
 #include "dd/dd_man.h"
 #include "num/random.h"
-#include "part2d/part2d.h"
+#include "part2d/particle_system.h"
 #include "resman/resman.h"
 
 namespace part2dtest {

@@ -5,7 +5,7 @@
 
 #include "graphics/graphics_util.h"
 #include "num/random.h"
-#include "part2d/part2d.h"
+#include "part2d/particle_system.h"
 #include "util/log.h"
 
 namespace part2d {

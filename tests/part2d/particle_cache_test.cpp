@@ -2,8 +2,8 @@
 // back clean.
 #include <filesystem>
 
-#include "part2d/part2d_cache.h"
-#include "part2d_fixture.h"
+#include "part2d/particle_system_cache.h"
+#include "particle_fixture.h"
 
 namespace {
 

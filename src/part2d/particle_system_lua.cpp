@@ -1,6 +1,6 @@
 #include <luabind/luabind.hpp>
 
-#include "part2d/part2d.h"
+#include "part2d/particle_system.h"
 
 namespace part2d {
 

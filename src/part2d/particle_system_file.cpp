@@ -2,7 +2,7 @@
 // entry, read with the typed readers (every key optional) and written back
 // in a fixed key order.
 #include "part2d/particle_force.h"
-#include "part2d/part2d.h"
+#include "part2d/particle_system.h"
 #include "part2d/part_die.h"
 #include "script/scripthelper.h"
 #include "script/write_lua.h"

@@ -1,7 +1,7 @@
 #include <luabind/luabind.hpp>
 
-#include "part2d/part2d.h"
-#include "part2d/ui_part2dwidget.h"
+#include "part2d/particle_system.h"
+#include "part2d/ui_particle_widget.h"
 
 namespace ui {
 

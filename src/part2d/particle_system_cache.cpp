@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "part2d/part2d_cache.h"
+#include "part2d/particle_system_cache.h"
 #include "script/file_list.h"
 #include "util/log.h"
 #include "vfs/vfs.h"
