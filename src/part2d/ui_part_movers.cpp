@@ -160,6 +160,35 @@ int32_t WholeTurns(float turns)
 
 const uint32_t OPAQUE = 255;
 
+// The end every particle mover shares once it has set its widget: its
+// particles decide whether the mover waits for them, ends through the base
+// (finish script and callback), or has ended already.
+template <class BaseFinish>
+void FinishAfterBurst(part2d::PartMoverBurst& burst, UIWidget& widget, bool direction, bool instant, bool& finished,
+                      BaseFinish baseFinish)
+{
+    switch (burst.Finish(widget, direction, instant)) {
+    case part2d::PartMoverBurst::FINISH_WAIT:
+        finished = false;
+        return;
+    case part2d::PartMoverBurst::FINISH_BASE:
+        baseFinish();
+        return;
+    case part2d::PartMoverBurst::FINISH_DONE:
+        return;
+    }
+}
+
+// The captured picture scaled about the widget's centre: growing from
+// nothing, or shrinking to nothing, with the progress.
+void DrawScaledPicture(part2d::WidgetPicture& picture, const math::Vec2& position, const math::Vec2& size,
+                       float progress, bool grow, uint32_t r, uint32_t g, uint32_t b, uint32_t a, bool additive)
+{
+    const float s = grow ? progress : 1.0f - progress;
+    const math::Vec2 topLeft = position + size * 0.5f - size * (s * 0.5f);
+    picture.Draw(topLeft, s, false, 0.0f, r, g, b, a, additive);
+}
+
 }  // namespace
 
 // ---- UIPartFade ----
@@ -200,16 +229,7 @@ void UIPartFade::OnFinish()
     m_pWidget->SetColor(m_End.x, m_End.y, m_End.z, m_End.w);
     m_pWidget->SetIsActive(m_Direction);
     if (m_Direction) m_DrawText = true;
-    switch (m_Burst.Finish(*m_pWidget, m_Direction, m_Instant)) {
-    case part2d::PartMoverBurst::FINISH_WAIT:
-        m_Finished = false;
-        return;
-    case part2d::PartMoverBurst::FINISH_BASE:
-        UIMover::OnFinish();
-        return;
-    case part2d::PartMoverBurst::FINISH_DONE:
-        return;
-    }
+    FinishAfterBurst(m_Burst, *m_pWidget, m_Direction, m_Instant, m_Finished, [this] { UIMover::OnFinish(); });
 }
 
 // ---- UIPartZoom ----
@@ -266,16 +286,7 @@ void UIPartZoom::OnFinish()
     }
     m_pWidget->SetIsActive(m_Direction);
     if (m_Direction) m_DrawText = m_DrawImage = true;
-    switch (m_Burst.Finish(*m_pWidget, m_Direction, m_Instant)) {
-    case part2d::PartMoverBurst::FINISH_WAIT:
-        m_Finished = false;
-        return;
-    case part2d::PartMoverBurst::FINISH_BASE:
-        UIMover::OnFinish();
-        return;
-    case part2d::PartMoverBurst::FINISH_DONE:
-        return;
-    }
+    FinishAfterBurst(m_Burst, *m_pWidget, m_Direction, m_Instant, m_Finished, [this] { UIMover::OnFinish(); });
 }
 
 // ---- UIPartScale ----
@@ -303,10 +314,7 @@ void UIPartScale::Update(float dt)
 
 void UIPartScale::DrawCaptured(uint32_t r, uint32_t g, uint32_t b, uint32_t a, bool additive)
 {
-    const float p = GetProgress();
-    const float s = m_Direction ? p : 1.0f - p;
-    const math::Vec2 topLeft = m_Position + m_Size * 0.5f - m_Size * (s * 0.5f);
-    m_Picture.Draw(topLeft, s, false, 0.0f, r, g, b, a, additive);
+    DrawScaledPicture(m_Picture, m_Position, m_Size, GetProgress(), m_Direction, r, g, b, a, additive);
 }
 
 void UIPartScale::PostRender()
@@ -323,16 +331,7 @@ void UIPartScale::OnFinish()
     }
     m_pWidget->SetIsActive(m_Direction);
     if (m_Direction) m_DrawText = m_DrawImage = true;
-    switch (m_Burst.Finish(*m_pWidget, m_Direction, m_Instant)) {
-    case part2d::PartMoverBurst::FINISH_WAIT:
-        m_Finished = false;
-        return;
-    case part2d::PartMoverBurst::FINISH_BASE:
-        UIMover::OnFinish();
-        return;
-    case part2d::PartMoverBurst::FINISH_DONE:
-        return;
-    }
+    FinishAfterBurst(m_Burst, *m_pWidget, m_Direction, m_Instant, m_Finished, [this] { UIMover::OnFinish(); });
 }
 
 // ---- UIPartScaleMove ----
@@ -370,10 +369,7 @@ void UIPartScaleMove::Update(float dt)
 
 void UIPartScaleMove::DrawCaptured(uint32_t r, uint32_t g, uint32_t b, uint32_t a, bool additive)
 {
-    const float p = GetProgress();
-    const float s = m_Direction ? p : 1.0f - p;
-    const math::Vec2 topLeft = m_Position + m_Size * 0.5f - m_Size * (s * 0.5f);
-    m_Picture.Draw(topLeft, s, false, 0.0f, r, g, b, a, additive);
+    DrawScaledPicture(m_Picture, m_Position, m_Size, GetProgress(), m_Direction, r, g, b, a, additive);
 }
 
 void UIPartScaleMove::PostRender()
@@ -390,16 +386,7 @@ void UIPartScaleMove::OnFinish()
     }
     m_pWidget->SetIsActive(m_Direction);
     if (m_Direction) m_DrawText = m_DrawImage = true;
-    switch (m_Burst.Finish(*m_pWidget, m_Direction, m_Instant)) {
-    case part2d::PartMoverBurst::FINISH_WAIT:
-        m_Finished = false;
-        return;
-    case part2d::PartMoverBurst::FINISH_BASE:
-        UIMover::OnFinish();
-        return;
-    case part2d::PartMoverBurst::FINISH_DONE:
-        return;
-    }
+    FinishAfterBurst(m_Burst, *m_pWidget, m_Direction, m_Instant, m_Finished, [this] { UIMover::OnFinish(); });
 }
 
 // ---- UIPartRotate ----
@@ -453,16 +440,7 @@ void UIPartRotate::OnFinish()
     }
     m_pWidget->SetIsActive(m_Direction);
     if (m_Direction) m_DrawText = m_DrawImage = true;
-    switch (m_Burst.Finish(*m_pWidget, m_Direction, m_Instant)) {
-    case part2d::PartMoverBurst::FINISH_WAIT:
-        m_Finished = false;
-        return;
-    case part2d::PartMoverBurst::FINISH_BASE:
-        UIMover::OnFinish();
-        return;
-    case part2d::PartMoverBurst::FINISH_DONE:
-        return;
-    }
+    FinishAfterBurst(m_Burst, *m_pWidget, m_Direction, m_Instant, m_Finished, [this] { UIMover::OnFinish(); });
 }
 
 // ---- factories ----
