@@ -25,6 +25,7 @@
 #include "graphics/dx8_graphics.h"
 #include "gameflow/ui_state.h"
 #include "sample_host.h"
+#include "support/screenshots.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 #include "vfx/softbody.h"
@@ -39,68 +40,7 @@ namespace fs = std::filesystem;
 const uint32_t WIDTH = 320;
 const uint32_t HEIGHT = 240;
 
-struct Picture {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> bytes;
-    size_t offset = 0;
-    size_t stride = 0;
-    uint32_t pixelBytes = 0;
-};
-
-uint32_t Word(const std::vector<uint8_t>& b, size_t at)
-{
-    return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
-}
-
-// An uncompressed 24 or 32-bit BMP as the device writes it; empty otherwise.
-Picture ReadBmp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    Picture p;
-    p.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const std::vector<uint8_t>& b = p.bytes;
-    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return Picture();
-    const int32_t w = static_cast<int32_t>(Word(b, 18));
-    const int32_t h = static_cast<int32_t>(Word(b, 22));
-    p.pixelBytes = (uint32_t(b[28]) | (uint32_t(b[29]) << 8)) / 8;
-    if (w <= 0 || h <= 0 || (p.pixelBytes != 3 && p.pixelBytes != 4)) return Picture();
-    p.width = static_cast<uint32_t>(w);
-    p.height = static_cast<uint32_t>(h);
-    p.offset = Word(b, 10);
-    p.stride = (static_cast<size_t>(w) * p.pixelBytes + 3) & ~size_t(3);
-    if (p.offset + p.stride * p.height > b.size()) return Picture();
-    return p;
-}
-
-// Channels further apart than 24 may make up 0.5 % of the picture: text
-// edges round differently between builds.
-void ExpectLooksLike(const std::string& shot, const std::string& reference)
-{
-    const Picture got = ReadBmp(shot);
-    ASSERT_GT(got.width, 0u) << shot << " is not a picture";
-    if (std::getenv("TARVIK_WRITE_REFERENCE")) {
-        fs::copy_file(shot, reference, fs::copy_options::overwrite_existing);
-        return;
-    }
-    const Picture want = ReadBmp(reference);
-    ASSERT_EQ(got.width, want.width) << reference;
-    ASSERT_EQ(got.height, want.height) << reference;
-    size_t off = 0;
-    for (uint32_t y = 0; y < got.height; ++y) {
-        for (uint32_t x = 0; x < got.width; ++x) {
-            const size_t a = got.offset + got.stride * y + x * got.pixelBytes;
-            const size_t b = want.offset + want.stride * y + x * want.pixelBytes;
-            for (size_t c = 0; c < 3; ++c) {
-                if (std::abs(int(got.bytes[a + c]) - int(want.bytes[b + c])) > 24) {
-                    ++off;
-                    break;
-                }
-            }
-        }
-    }
-    EXPECT_LE(off, got.width * got.height / 200) << shot << " differs from " << reference << " in " << off << " pixels";
-}
+using shots::ExpectLooksLike;
 
 std::string g_SavePath;
 bool AnswerDialogs(const win32::FileDialogRequest&, std::string& chosen)
