@@ -331,6 +331,19 @@ void SpriteSet::DropLocalizedTextures()
 
 bool SpriteSet::SaveCache(const std::string& file) const
 {
+    // A record holds 63 characters of a name, while the set finds a sprite
+    // by its whole name: a longer name would be lost to every lookup after
+    // the cache is read. Such a set is not cached at all, and an older cache
+    // of it is removed, so the next start reads the set files instead.
+    for (int i = 0; i < GetElementCount(); ++i) {
+        const SpriteInstance* sprite = GetElementByIndex(i);
+        if (GetKey(sprite->m_Name) == GetKeyByIndex(i)) continue;
+        LOG_MSG(util::MSG_WARNING) << "Sprite cache " << file << " not written: the name of sprite " << sprite->m_Name
+                                   << "... is longer than " << (SpriteInstance::NAME_SIZE - 1)
+                                   << " characters; the set is read from its set files";
+        util::DeleteFile(file);
+        return false;
+    }
     std::vector<uint8_t> bytes(CACHE_HEADER_SIZE + SpriteInstance::RECORD_SIZE * static_cast<size_t>(GetElementCount()));
     PutU32(&bytes[0], CACHE_MAGIC);
     PutU32(&bytes[4], CACHE_VERSION);
@@ -340,14 +353,15 @@ bool SpriteSet::SaveCache(const std::string& file) const
         sprite->WriteRecord(&bytes[at]);
         at += SpriteInstance::RECORD_SIZE;
     });
-    // Written beside the target and moved over it only when complete, so a
-    // failed write never replaces a good cache.
-    const std::string temp = file + ".tmp";
+    // Written to a new file beside the target and moved over it only when
+    // complete, so a failed write never replaces a good cache and nothing
+    // already in the folder (a link included) is written through.
     util::FileIO out;
-    if (!out.Open(temp, util::FILE_WRITE | util::FILE_BINARY)) {
+    if (!out.OpenTempBeside(file, util::FILE_WRITE | util::FILE_BINARY)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to write sprite cache " << file;
         return false;
     }
+    const std::string temp = out.GetName();
     const bool written = out.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     const bool closed = out.CloseChecked();
     if (!written || !closed || !MoveFileExA(temp.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) {

@@ -106,6 +106,9 @@ public:
     // from the new language folder when next loaded.
     void DropLocalizedTextures();
 
+    // False, with a warning, for a set holding a name longer than a record
+    // keeps: such a set is never cached, and a cache already at the file is
+    // removed so that it is not read in place of the set files.
     bool SaveCache(const std::string& file) const;
     // Replaces the whole set by the sprites of a cache file. A file that is
     // refused leaves the set empty.

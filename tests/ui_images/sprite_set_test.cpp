@@ -1,6 +1,7 @@
 // Sprite-set files, the sprite clock and the "HTP$" cache.
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 
@@ -384,4 +385,89 @@ TEST_F(SpriteSetTest, MissingCacheFileFailsAndAFailedSaveKeepsTheOldFile)
     EXPECT_FALSE(set.LoadCache("no_such.cache"));
     EXPECT_EQ(set.GetSpriteC(), 0);
     EXPECT_FALSE(set.SaveCache("no_such_folder/out.cache"));
+}
+
+namespace {
+
+// A folder of the running test's own, for the files whose names matter.
+std::string TestFolder()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string dir = std::string("scratch_") + info->test_suite_name() + "_" + info->name();
+    for (char& c : dir)
+        if (c == '/') c = '_';
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+struct NameCase {
+    const char* name;
+    size_t length;
+    bool cached;
+};
+
+class CacheNames : public SpriteSetTest, public ::testing::WithParamInterface<NameCase> {};
+
+}  // namespace
+
+TEST_P(CacheNames, EveryNameIsFoundAfterTheNextStart)
+{
+    const NameCase& c = GetParam();
+    const std::string dir = TestFolder();
+    const std::string name = std::string(c.length - 4, 'n') + "Tail";
+    WriteText(dir + "/long.lua", "Sprites = { { Name = 'Short', ImageFile = 'img/wide.png', SpriteC = 1 },"
+                                 " { Name = '" + name + "', ImageFile = 'img/wide.png', SpriteC = 1 } }");
+    const std::string cache = dir + "/long.cache";
+    WriteText(cache, "an older cache");
+    SpriteSet set;
+    set.LoadSet(dir + "/long.lua", true);
+    ASSERT_NE(set.GetSprite(name), nullptr);
+    devicetest::LogLines().clear();
+    EXPECT_EQ(set.SaveCache(cache), c.cached);
+    // One line names the sprite by the characters a record holds.
+    const std::string warning = "Sprite cache " + cache + " not written: the name of sprite " + name.substr(0, 63) +
+                                "... is longer than 63 characters; the set is read from its set files";
+    EXPECT_EQ(devicetest::Logged(warning), !c.cached);
+    EXPECT_EQ(devicetest::LogLines().size(), c.cached ? 0u : 1u);
+
+    // The next start: the cache when there is one, else the set file.
+    SpriteSet next;
+    if (!next.LoadCache(cache)) next.LoadSet(dir + "/long.lua", true);
+    EXPECT_EQ(next.GetSpriteC(), 2);
+    EXPECT_NE(next.GetSprite(name), nullptr);
+    EXPECT_NE(next.GetSprite("short"), nullptr);
+    EXPECT_EQ(std::filesystem::exists(cache), c.cached) << "an older cache is not read in place of the set";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, CacheNames,
+                         ::testing::Values(NameCase{"Fits63", 63, true}, NameCase{"Long64", 64, false},
+                                           NameCase{"Long200", 200, false}),
+                         [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SpriteSetTest, TheCacheIsWrittenThroughNoLinkBesideOrAtItsName)
+{
+    const std::string dir = TestFolder();
+    WriteText(dir + "/outside.txt", "outside");
+    WriteText(dir + "/target.txt", "target");
+    // A link where the writer once put its temporary file, and one in place of the cache.
+    std::filesystem::create_symlink("outside.txt", dir + "/links.cache.tmp");
+    std::filesystem::create_symlink("target.txt", dir + "/links.cache");
+    SpriteSet set;
+    set.LoadSet("sets/main.lua", true);
+    ASSERT_TRUE(set.SaveCache(dir + "/links.cache"));
+    EXPECT_EQ(ReadBytes(dir + "/outside.txt"), std::vector<uint8_t>({'o', 'u', 't', 's', 'i', 'd', 'e'}));
+    EXPECT_EQ(ReadBytes(dir + "/target.txt"), std::vector<uint8_t>({'t', 'a', 'r', 'g', 'e', 't'}));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/links.cache.tmp"));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir + "/links.cache"));
+    SpriteSet loaded;
+    ASSERT_TRUE(loaded.LoadCache(dir + "/links.cache"));
+    EXPECT_EQ(loaded.GetSpriteC(), 4);
+    // Nothing of the writer is left in the folder.
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 4);
 }
