@@ -35,8 +35,10 @@ void BGScene::WriteTable(script::WriteLua& writer)
     writer.WriteString("BackgroundImg", m_BackgroundImage);
     writer.WriteVec2("Min", m_Min);
     writer.WriteVec2("Max", m_Max);
-    writer.WriteInt("Width", m_Columns);
-    writer.WriteInt("Height", m_Rows);
+    // The grid's size goes with its tiles: a size without a tile array would
+    // make the next load build a grid of empty tiles and widen the bounds.
+    writer.WriteInt("Width", m_HasTileArray ? m_Columns : 0);
+    writer.WriteInt("Height", m_HasTileArray ? m_Rows : 0);
     writer.WriteVec2("TileSize", m_TileSize);
     writer.EndTable(true);
 

@@ -301,3 +301,72 @@ TEST_F(SceneTest, ANewGridKeepsTheTilesThatStillFit)
 }
 
 }  // namespace
+
+// Scenes saved and read back twice: what they hold of tiles and bounds stays.
+struct TileRoundTrip {
+    const char* name;
+    const char* level;  // null: a new scene, never loaded
+    bool tiles;
+    int columns;
+    int rows;
+    math::Vec2 min;
+    math::Vec2 max;
+};
+
+class TilesRoundTrip : public SceneTest, public ::testing::WithParamInterface<TileRoundTrip> {};
+
+TEST_P(TilesRoundTrip, KeepTheirGridOrTheirLackOfOne)
+{
+    const TileRoundTrip& c = GetParam();
+    BGScene scene;
+    if (c.level) {
+        ASSERT_TRUE(LoadText(scene, c.level));
+    }
+    ASSERT_TRUE(scene.Save(Path("first.lua")));
+    const std::string first = bgtest::ReadFile(Path("first.lua"));
+    BGScene again;
+    ASSERT_TRUE(again.Load(Path("first.lua")));
+    EXPECT_EQ(again.HasTiles(), c.tiles);
+    if (c.tiles) {
+        EXPECT_EQ(again.GetColumns(), c.columns);
+        EXPECT_EQ(again.GetRows(), c.rows);
+    } else {
+        EXPECT_EQ(first.find("BackgroundTiles"), std::string::npos) << first;
+        EXPECT_NE(first.find("Width = 0,"), std::string::npos) << first;
+        EXPECT_NE(first.find("Height = 0,"), std::string::npos) << first;
+    }
+    EXPECT_NEAR(again.GetMin().x, c.min.x, 1e-5);
+    EXPECT_NEAR(again.GetMin().y, c.min.y, 1e-5);
+    EXPECT_NEAR(again.GetMax().x, c.max.x, 1e-5);
+    EXPECT_NEAR(again.GetMax().y, c.max.y, 1e-5);
+    ASSERT_TRUE(again.Save(Path("second.lua")));
+    EXPECT_EQ(bgtest::ReadFile(Path("second.lua")), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, TilesRoundTrip,
+    ::testing::Values(
+        TileRoundTrip{"NewScene", nullptr, false, 0, 0, math::Vec2(0, 0), math::Vec2(1, 1)},
+        TileRoundTrip{"NoInfo", "BGScene = { Background = { { Type = \"decal\" } } }", false, 0, 0, math::Vec2(0, 0),
+                      math::Vec2(1, 1)},
+        TileRoundTrip{"NoGrid", "BGScene = { Info = { Width = 0, Height = 0, Min = { 0.5, 0.25 }, Max = { 3, 2 } } }",
+                      false, 0, 0, math::Vec2(0.5f, 0.25f), math::Vec2(3, 2)},
+        TileRoundTrip{"Grid",
+                      "BGScene = { Info = { Width = 3, Height = 2, TileSize = { 0.5, 0.25 } },"
+                      " BackgroundTiles = { { Img = \"a.tga\" }, { Img = \"b.tga\", Rot = 1 } } }",
+                      true, 3, 2, math::Vec2(0, 0), math::Vec2(1.5f, 0.5f)}),
+    [](const ::testing::TestParamInfo<TileRoundTrip>& info) { return std::string(info.param.name); });
+
+TEST_F(SceneTest, LevelsWithoutAGridSizeStillTakeTheSceneDefault)
+{
+    // Files that give tiles but no Width or Height read as they always have:
+    // the scene's own 9 x 9 grid.
+    BGScene scene;
+    ASSERT_TRUE(LoadText(scene, "BGScene = { Info = { TileSize = { 0.5, 0.5 } },"
+                                " BackgroundTiles = { { Img = \"a.tga\" } } }"));
+    EXPECT_TRUE(scene.HasTiles());
+    EXPECT_EQ(scene.GetColumns(), 9);
+    EXPECT_EQ(scene.GetRows(), 9);
+    EXPECT_EQ(scene.GetTile(0, 0)->m_ImageName, "a.tga");
+    EXPECT_NEAR(scene.GetMax().x, 4.5f, 1e-5);
+}
