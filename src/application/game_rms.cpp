@@ -144,56 +144,119 @@ void GameRMS::StoreCheck(util::MemoryFile& file)
 bool GameRMS::KeepUnusableFile()
 {
     // A file the engine cannot use may still be a player's save (written by
-    // a newer build, or damaged by a byte): it is kept aside, one copy,
-    // before a fresh image takes its place.
-    const std::string backup = m_Path + ".bak";
-    if (MoveFileExA(m_Path.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    LOG_MSG(util::MSG_ERROR) << "Unable to keep the unusable savegame as " << backup << "; it stays in place";
+    // a newer build, or damaged by a byte): it is kept aside before a fresh
+    // image takes its place, and a file kept aside before is never replaced
+    // by a later one: the first is "<name>.bak", the later ones
+    // "<name>.1.bak" and on.
+    for (int number = 0; number < MAX_KEPT_FILES; ++number) {
+        const std::string backup = m_Path + (number ? "." + std::to_string(number) : std::string()) + ".bak";
+        // Without the replace flag a name that is taken, even by a dangling
+        // link, refuses the move.
+        if (MoveFileExA(m_Path.c_str(), backup.c_str(), 0)) {
+            LOG_MSG(util::MSG_WARNING) << "The unusable savegame is kept as " << backup;
+            return true;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            LOG_MSG(util::MSG_ERROR) << "Unable to keep the unusable savegame as " << backup
+                                     << "; it stays in place and the game runs without saving";
+            return false;
+        }
+    }
+    LOG_MSG(util::MSG_ERROR) << "Unable to keep the unusable savegame: " << MAX_KEPT_FILES
+                             << " files are kept already; it stays in place and the game runs without saving";
     return false;
+}
+
+bool GameRMS::CountsValid() const
+{
+    const int count = GetProfileC();
+    return count >= 0 && count <= MAX_PROFILES;
+}
+
+void GameRMS::ReportDamagedFile()
+{
+    const std::u16string caption = LocalText("CORRUPT_SAVE_HEADER", u"Saved Game Corrupted");
+    const std::u16string text = LocalText("CORRUPT_SAVE_MSG", u"Your profile has been corrupted, and is being reset.");
+    MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK);
+}
+
+void GameRMS::StartFresh(bool keepAside)
+{
+    // A file that could not be kept aside is not written over either.
+    m_SaveRefused = keepAside && !KeepUnusableFile();
+    Reset();
+    m_Loaded = true;
+    if (!m_SaveRefused) Save();
 }
 
 void GameRMS::Load()
 {
     Reset();
+    m_SaveRefused = false;
     vfs::FileBuffer buffer;
     const bool read = vfs::VFS::Instance().LoadLooseFile(m_Path, buffer, 0);
-    const bool valid = read && VerifyCheck(buffer);
 
-    if (!valid) {
-        bool replace = true;
-        if (read) {
-            OnError(ERROR_BAD_CHECK);
-            LOG_MSG(util::MSG_ERROR) << "Invalid CRC32! Resetting savegame";
-            const std::u16string caption = LocalText("CORRUPT_SAVE_HEADER", u"Saved Game Corrupted");
-            const std::u16string text =
-                LocalText("CORRUPT_SAVE_MSG", u"Your profile has been corrupted, and is being reset.");
-            MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK);
-            replace = KeepUnusableFile();
-        } else {
+    if (!read) {
+        if (GetFileAttributesA(m_Path.c_str()) == INVALID_FILE_ATTRIBUTES) {
             LOG_MSG(util::MSG_ERROR) << "Savegame doesn't exist. Recreating!: " << m_Path;
+            StartFresh(false);
+            return;
         }
+        // There is a save, but it cannot be read now (its permissions, a
+        // folder of its name): it may hold the player's profiles, so it is
+        // left as it is and nothing is saved over it in this session.
+        OnError(ERROR_BAD_FILE);
+        LOG_MSG(util::MSG_ERROR) << "Unable to read the savegame " << m_Path
+                                 << "; it is left untouched and the game runs without saving";
+        const std::u16string caption = LocalText("UNREADABLE_SAVE_HEADER", u"Saved Game Unreadable");
+        const std::u16string text = LocalText(
+            "UNREADABLE_SAVE_MSG", u"Your saved game could not be read. It is left as it is, and nothing will be "
+                                   u"saved until the game is started again.");
+        MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK);
         Reset();
-        if (replace) Save();
         m_Loaded = true;
+        m_SaveRefused = true;
         return;
     }
 
-    m_Loaded = true;
-    std::memcpy(m_Image, buffer.GetData(), IMAGE_SIZE);
-    if (GetU32(m_Image + OFFSET_VERSION) == GetVersion() && GetU32(m_Image + OFFSET_MAGIC) == GetMagic()) {
-        buffer.m_Position = IMAGE_SIZE;
-        if (!LoadExtra(buffer)) OnError(ERROR_BAD_FILE);
+    if (!VerifyCheck(buffer)) {
+        OnError(ERROR_BAD_CHECK);
+        LOG_MSG(util::MSG_ERROR) << "Invalid CRC32! Resetting savegame";
+        ReportDamagedFile();
+        StartFresh(true);
         return;
     }
-    OnError(ERROR_BAD_FILE);
-    LOG_MSG(util::MSG_ERROR) << "Unable to load RMS.. invalid version# or Magic#";
-    const bool replace = KeepUnusableFile();
-    Reset();
-    if (replace) Save();
+
+    std::memcpy(m_Image, buffer.GetData(), IMAGE_SIZE);
+    if (GetU32(m_Image + OFFSET_VERSION) != GetVersion() || GetU32(m_Image + OFFSET_MAGIC) != GetMagic()) {
+        OnError(ERROR_BAD_FILE);
+        LOG_MSG(util::MSG_ERROR) << "Unable to load RMS.. invalid version# or Magic#";
+        StartFresh(true);
+        return;
+    }
+    // A count no store writes, under a matching check value, is damage all
+    // the same: taken, it would scroll the profile list into blank rows and
+    // refuse every new player.
+    if (!CountsValid()) {
+        OnError(ERROR_BAD_FILE);
+        LOG_MSG(util::MSG_ERROR) << "Invalid profile count " << GetProfileC() << "! Resetting savegame";
+        ReportDamagedFile();
+        StartFresh(true);
+        return;
+    }
+    m_Loaded = true;
+    buffer.m_Position = IMAGE_SIZE;
+    if (!LoadExtra(buffer)) OnError(ERROR_BAD_FILE);
 }
 
 void GameRMS::Save()
 {
+    if (m_SaveRefused) {
+        // The file at the path is one the player may still need.
+        LOG_MSG(util::MSG_WARNING) << "Not saving over " << m_Path << ": it could not be used at load";
+        OnError(ERROR_OPEN_FOR_WRITE);
+        return;
+    }
     // A save that fails on the way leaves the old file as it was; the store
     // reports through OnError only, and the next save tries again.
     util::MemoryFile memory;

@@ -56,11 +56,15 @@ public:
     static constexpr uint32_t MAGIC = 0x64666C74;
     static constexpr uint32_t VERSION = 129;
 
+    // Unusable saves kept aside: "<name>.bak", then "<name>.1.bak" and on.
+    static constexpr int MAX_KEPT_FILES = 100;
+
     // The codes OnError receives.
     enum ErrorCode {
-        ERROR_BAD_FILE = 5,       // wrong magic or version, or LoadExtra refused
+        ERROR_BAD_FILE = 5,       // wrong magic, version or profile count, LoadExtra refused, or a
+                                  // file that exists but cannot be read
         ERROR_BAD_CHECK = 6,      // the file's check value does not match
-        ERROR_OPEN_FOR_WRITE = 9, // the file could not be opened for writing
+        ERROR_OPEN_FOR_WRITE = 9, // the file could not be opened for writing, or must not be
         ERROR_WRITE = 10          // a write, the extra data or the replacement failed
     };
 
@@ -68,6 +72,12 @@ public:
     GameRMS();
     virtual ~GameRMS();
 
+    // A missing file is replaced by a fresh image at once. A damaged or
+    // foreign one (check value, magic, version, a profile count outside
+    // 0..7) is kept aside and replaced, and the player is told of damage. A
+    // file that exists but cannot be read is left as it is: the game runs on
+    // a fresh image and Save refuses to write over that file until the next
+    // Load, as it does over a damaged file that could not be kept aside.
     virtual void Load();
     virtual void Save();
     virtual void OnError(int code) {}
@@ -165,13 +175,19 @@ private:
     }
     void SetProfileCount(int count);
     void SetCurrentIndex(int index);
-    // Moves an unusable file aside as "<name>.bak" before a fresh image
-    // replaces it; false when it could not be moved.
+    // Moves an unusable file aside under the first free name of the kept
+    // files; false when it could not be moved.
     bool KeepUnusableFile();
+    bool CountsValid() const;
+    void ReportDamagedFile();
+    // A fresh image, loaded, written over the file unless the file was to be
+    // kept aside and could not be.
+    void StartFresh(bool keepAside);
 
     uint8_t m_Image[IMAGE_SIZE];
     std::string m_Path;
     bool m_Loaded = false;
+    bool m_SaveRefused = false;
 };
 
 // The application's save store, or null when there is no application.

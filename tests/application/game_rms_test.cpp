@@ -1,8 +1,11 @@
 // The save store: the file it writes, what it does with files it cannot use,
 // failed saves, and the profile and setting operations.
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -267,6 +270,24 @@ INSTANTIATE_TEST_SUITE_P(
                        SetCheck(b);
                    },
                    false, "Unable to load RMS.. invalid version# or Magic#", 5, true},
+        DamageCase{"CountOfInt32Max", false,
+                   [](Bytes& b) {
+                       b[277] = 0xFF, b[278] = 0xFF, b[279] = 0xFF, b[280] = 0x7F;
+                       SetCheck(b);
+                   },
+                   true, "Invalid profile count 2147483647! Resetting savegame", 5, true},
+        DamageCase{"CountMinus5", false,
+                   [](Bytes& b) {
+                       b[277] = 0xFB, b[278] = 0xFF, b[279] = 0xFF, b[280] = 0xFF;
+                       SetCheck(b);
+                   },
+                   true, "Invalid profile count -5! Resetting savegame", 5, true},
+        DamageCase{"CountOf8", false,
+                   [](Bytes& b) {
+                       b[277] = 8;
+                       SetCheck(b);
+                   },
+                   true, "Invalid profile count 8! Resetting savegame", 5, true},
         DamageCase{"NoFile", false, nullptr, false, "Savegame doesn't exist. Recreating!: ", 0, false}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
@@ -602,27 +623,145 @@ TEST_F(RmsTest, NamesOfBlanksOrEmptyAreNotValid)
     EXPECT_FALSE(store->IsValidProfileNameW(u"  "));
 }
 
-TEST_F(RmsTest, AForeignCountFromAFileNeverReachesPastTheRecords)
+TEST_F(RmsTest, ACurrentIndexOutsideTheProfilesMeansNoneIsCurrent)
 {
-    // A file with a valid check value but counts no build writes.
+    // Counts of 0 to 7 are the store's own; any current index is, since
+    // adding a profile beyond the last stores one itself.
+    for (const int32_t current : {50, -1, 3}) {
+        GameRMS* store = m_pApp->Adopt(new RecordingRMS);
+        store->Load();
+        AddN(*store, 7);
+        store->Save();
+        Bytes bytes = ReadBytes(SavePath());
+        for (int i = 0; i < 4; ++i) bytes[281 + i] = static_cast<uint8_t>(static_cast<uint32_t>(current) >> (8 * i));
+        SetCheck(bytes);
+        WriteBytes(SavePath(), bytes);
+        m_Boxes.clear();
+        RecordingRMS* again = new RecordingRMS;
+        m_pApp->Adopt(again)->Load();
+        EXPECT_TRUE(m_Boxes.empty()) << current;
+        EXPECT_TRUE(again->m_Errors.empty()) << current;
+        EXPECT_EQ(7, again->GetProfileC());
+        EXPECT_EQ(current, again->GetCurrentProfile());
+        EXPECT_EQ(current == 3, again->ProfileValid());
+        EXPECT_EQ(current == 3, again->GetCurrentProfileData() != nullptr);
+        EXPECT_EQ(current == 3 ? "P3" : "", again->GetName());
+        EXPECT_EQ("P6", again->GetNameFromID(6));
+        EXPECT_FALSE(Exists(SavePath() + ".bak"));
+        std::filesystem::remove(SavePath());
+    }
+}
+
+class KeptAside : public RmsTest {
+protected:
+    // Damages the save in place the way a bad disk would: one byte of a profile.
+    void DamageSave(uint8_t mark)
+    {
+        Bytes bytes = ReadBytes(SavePath());
+        bytes[300] ^= mark;
+        WriteBytes(SavePath(), bytes);
+    }
+};
+
+TEST_F(KeptAside, EveryUnusableSaveIsKeptUnderANameOfItsOwn)
+{
+    std::vector<Bytes> damaged;
+    for (uint8_t start = 1; start <= 3; ++start) {
+        GameRMS* store = m_pApp->Adopt(new RecordingRMS);
+        store->Load();
+        ASSERT_TRUE(store->AddProfile("Player" + std::to_string(start), "english", "york"));
+        store->Save();
+        DamageSave(start);
+        damaged.push_back(ReadBytes(SavePath()));
+        // A file of the player's own under the second name is not taken.
+        if (start == 1) WriteBytes(SavePath() + ".1.bak", Bytes{'m', 'i', 'n', 'e'});
+        m_pApp->Adopt(new RecordingRMS)->Load();
+    }
+    EXPECT_EQ(3u, m_Boxes.size());
+    EXPECT_EQ(damaged[0], ReadBytes(SavePath() + ".bak"));
+    EXPECT_EQ(Bytes({'m', 'i', 'n', 'e'}), ReadBytes(SavePath() + ".1.bak"));
+    EXPECT_EQ(damaged[1], ReadBytes(SavePath() + ".2.bak"));
+    EXPECT_EQ(damaged[2], ReadBytes(SavePath() + ".3.bak"));
+    EXPECT_TRUE(LogHas("The unusable savegame is kept as " + GetRMS()->GetPath() + ".3.bak")) << Captured();
+    EXPECT_EQ(0, GetRMS()->GetProfileC());
+}
+
+TEST_F(KeptAside, ADamagedSaveWithEveryKeptNameTakenIsNeverWrittenOver)
+{
     GameRMS* store = m_pApp->Adopt(new RecordingRMS);
     store->Load();
-    Bytes bytes = ReadBytes(SavePath());
-    bytes[277] = 100;  // count
-    bytes[281] = 50;   // current
-    SetCheck(bytes);
-    WriteBytes(SavePath(), bytes);
-    store = m_pApp->Adopt(new RecordingRMS);
-    store->Load();
-    EXPECT_EQ(100, store->GetProfileC());
-    EXPECT_EQ(nullptr, store->GetCurrentProfileData());
-    EXPECT_EQ("", store->GetNameFromID(50));
-    EXPECT_EQ(0, store->GetRank(0));
-    EXPECT_FALSE(store->AddProfile("x", "y", "z"));
-    store->DeleteProfile(60);
-    store->DeleteProfile(3);
-    EXPECT_EQ(99, store->GetProfileC());
-    EXPECT_FALSE(store->ProfileNameExists("nobody", false));
+    ASSERT_TRUE(store->AddProfile("Anna", "english", "york"));
+    store->Save();
+    DamageSave(1);
+    const Bytes damaged = ReadBytes(SavePath());
+    WriteBytes(SavePath() + ".bak", Bytes{0});
+    for (int n = 1; n < GameRMS::MAX_KEPT_FILES; ++n) WriteBytes(SavePath() + "." + std::to_string(n) + ".bak", Bytes{1});
+
+    RecordingRMS* again = new RecordingRMS;
+    m_pApp->Adopt(again)->Load();
+    EXPECT_TRUE(again->IsLoaded());
+    EXPECT_EQ(0, again->GetProfileC());
+    EXPECT_EQ(1u, m_Boxes.size());
+    EXPECT_TRUE(LogHas("100 files are kept already; it stays in place and the game runs without saving")) << Captured();
+    EXPECT_FALSE(Exists(SavePath() + ".100.bak"));
+    // No save replaces it, the one at exit included.
+    ASSERT_TRUE(again->AddProfile("Bert", "english", "hull"));
+    again->Save();
+    EXPECT_EQ(damaged, ReadBytes(SavePath()));
+    EXPECT_EQ((std::vector<int>{6, 9}), again->m_Errors);
+    EXPECT_FALSE(TempLeft());
+}
+
+TEST_F(RmsTest, ASaveThatExistsButCannotBeReadIsLeftUntouched)
+{
+    // A folder holds the save's name: the file exists but no read gets it.
+    std::filesystem::create_directories(SavePath() + "/inside");
+    RecordingRMS* store = new RecordingRMS;
+    m_pApp->Adopt(store)->Load();
+    EXPECT_TRUE(store->IsLoaded());
+    ASSERT_EQ(1u, m_Boxes.size());
+    EXPECT_EQ("Saved Game Unreadable|Your saved game could not be read. It is left as it is, and nothing will be "
+              "saved until the game is started again.",
+              m_Boxes[0]);
+    EXPECT_TRUE(LogHas("Unable to read the savegame " + store->GetPath() +
+                       "; it is left untouched and the game runs without saving"))
+        << Captured();
+    EXPECT_FALSE(LogHas("Recreating")) << Captured();
+    // The game plays on a fresh image, and no save touches the file.
+    ASSERT_TRUE(store->AddProfile("Anna", "english", "york"));
+    store->Save();
+    EXPECT_EQ((std::vector<int>{5, 9}), store->m_Errors);
+    EXPECT_TRUE(std::filesystem::is_directory(SavePath() + "/inside"));
+    EXPECT_FALSE(Exists(SavePath() + ".bak"));
+    EXPECT_FALSE(TempLeft());
+}
+
+TEST_F(RmsTest, ASaveTheGameMayNotReadKeepsThePlayersProfiles)
+{
+    GameRMS* player = m_pApp->Adopt(new RecordingRMS);
+    player->Load();
+    ASSERT_TRUE(player->AddProfile("Anna", "english", "york"));
+    player->Save();
+    const Bytes before = ReadBytes(SavePath());
+    // The game runs as a user the file refuses, in a folder it may write.
+    ASSERT_EQ(0, chmod(SavePath().c_str(), 0));
+    ASSERT_EQ(0, chmod(m_Dir.c_str(), 0711));
+    ASSERT_EQ(0, chmod((m_Dir + "/Fennlow").c_str(), 0777));
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(3);
+            RecordingRMS* store = new RecordingRMS;
+            m_pApp->Adopt(store)->Load();
+            const bool played = store->IsLoaded() && store->GetProfileC() == 0 && m_Boxes.size() == 1 &&
+                                store->AddProfile("Bert", "english", "hull");
+            store->Save();
+            std::_Exit(played ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ASSERT_EQ(0, chmod(SavePath().c_str(), 0600));
+    EXPECT_EQ(before, ReadBytes(SavePath()));
+    EXPECT_FALSE(Exists(SavePath() + ".bak"));
+    EXPECT_FALSE(TempLeft());
 }
 
 }  // namespace
