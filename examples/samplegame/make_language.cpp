@@ -11,6 +11,8 @@
 #include "lang/lang_util.h"
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
+#include "util/file_io.h"
+#include "win32/files.h"
 
 namespace {
 
@@ -28,16 +30,18 @@ void PutText(std::vector<uint8_t>& out, const std::u16string& text)
     }
 }
 
-// Writes beside the target and renames over it, so a failed run never
+// Writes a new file beside the target (made exclusively, never through a
+// link) and renames it over the target once complete, so a failed run never
 // leaves a half-written table in place of a good one.
 bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    const std::string temporary = path + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    util::FileIO file;
+    if (!file.OpenTempBeside(path, util::FILE_WRITE | util::FILE_BINARY)) return false;
+    const std::string temporary = file.GetName();
+    const bool written = file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    const bool closed = file.CloseChecked();
+    if (!written || !closed || !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        util::DeleteFile(temporary);
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #define STB_IMAGE_STATIC
@@ -28,6 +29,7 @@
 #include "d3d8/testing.h"
 #include "d3d8/debug_line.h"
 #include "win32/crt.h"
+#include "win32/files.h"
 
 namespace {
 
@@ -687,16 +689,20 @@ HRESULT D3DXSaveSurfaceToFileA(const char* path, D3DXIMAGE_FILEFORMAT format, ID
     std::vector<uint8_t> file;
     if (!stbi_write_bmp_to_func(&AppendBytes, &file, static_cast<int>(w), static_cast<int>(h), 3, rgb.data()))
         return E_FAIL;
-    FILE* f = crt::fopen(path, "wb");
+    // Like every other writer: a new file made beside the target (never
+    // through a link) and renamed over it once complete, so a failed write
+    // leaves the previous picture as it was.
+    std::string temp;
+    FILE* f = crt::CreateTempFileBeside(path, temp);
     if (!f) {
         ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Unable to write " << path;
         return D3DERR_INVALIDCALL;
     }
     const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
     const bool closed = std::fclose(f) == 0;
-    if (!ok || !closed) {
+    if (!ok || !closed || !MoveFileExA(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING)) {
         ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Unable to write " << path;
-        std::remove(path);
+        std::remove(temp.c_str());
         return E_FAIL;
     }
     return D3D_OK;
