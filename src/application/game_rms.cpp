@@ -167,7 +167,7 @@ bool GameRMS::KeepUnusableFile()
     return false;
 }
 
-bool GameRMS::CountsValid() const
+bool GameRMS::ProfileCountValid() const
 {
     const int count = GetProfileC();
     return count >= 0 && count <= MAX_PROFILES;
@@ -237,7 +237,7 @@ void GameRMS::Load()
     // A count no store writes, under a matching check value, is damage all
     // the same: taken, it would scroll the profile list into blank rows and
     // refuse every new player.
-    if (!CountsValid()) {
+    if (!ProfileCountValid()) {
         OnError(ERROR_BAD_FILE);
         LOG_MSG(util::MSG_ERROR) << "Invalid profile count " << GetProfileC() << "! Resetting savegame";
         ReportDamagedFile();

@@ -178,7 +178,7 @@ private:
     // Moves an unusable file aside under the first free name of the kept
     // files; false when it could not be moved.
     bool KeepUnusableFile();
-    bool CountsValid() const;
+    bool ProfileCountValid() const;
     void ReportDamagedFile();
     // A fresh image, loaded, written over the file unless the file was to be
     // kept aside and could not be.
