@@ -17,6 +17,7 @@
 #include "support/screenshots.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
+#include "util/log.h"
 #include "sample_game.h"
 #include "sample_host.h"
 #include "win32/testing.h"
@@ -46,9 +47,12 @@ protected:
         win32::testing::Reset();
         // No display here: message boxes answer for themselves.
         win32::testing::SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
+        // One log a process: each game of these tests writes its own file.
+        util::Log::Instance().Close();
     }
     void TearDown() override
     {
+        util::Log::Instance().Close();
         fs::current_path(m_Home);
         win32::testing::Reset();
     }
