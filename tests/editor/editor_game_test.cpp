@@ -267,9 +267,9 @@ TEST_F(EditorInGame, PicksTheSampleEffectsFromTheFilePicker)
     std::ifstream logFile(options.logFile);
     const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(log.empty());
-    for (const char* line : {"Failed to load script file", "Error loading Particle system object",
-                             "Attempt to cache invalid part2d file", "Error loading Softbody object",
-                             "Unable to draw array"})
+    for (const char* line :
+         {"Failed to load script file", "Error loading Particle system object", "Attempt to cache invalid part2d file",
+          "Error loading Softbody object", "Unable to draw array"})
         EXPECT_EQ(std::string::npos, log.find(line)) << line;
 }
 

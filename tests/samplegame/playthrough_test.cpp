@@ -181,8 +181,8 @@ protected:
         const float end = heights.back();
         int still = 0;
         for (size_t i = 1; i < frames.size(); ++i) {
-            EXPECT_TRUE(frames[i].rgb != frames[i - 1].rgb) << what << ": frame " << i << " shows what frame " << i - 1
-                                                            << " showed";
+            EXPECT_TRUE(frames[i].rgb != frames[i - 1].rgb)
+                << what << ": frame " << i << " shows what frame " << i - 1 << " showed";
             if (heights[i] == heights[i - 1] && heights[i] != end) ++still;
         }
         EXPECT_LE(still, 1) << what << ": the panel stood still on its way";
