@@ -5,6 +5,7 @@
 #include "gameflow/ui_popup_manager.h"
 #include "graphics/graphics_util.h"
 #include "ui/ui_manager.h"
+#include "util/file_io.h"
 #include "util/log.h"
 
 namespace sample {
@@ -51,5 +52,12 @@ void SampleGame::LoadContent()
 std::string SampleGame::GetSaveFileName() const { return m_SaveFileName; }
 
 bool SampleGame::AllowFullscreen() { return GetConfig().GetBool("Config", "Fullscreen", true); }
+
+std::string SampleGame::GetLocalizationPath(const std::string& language) const
+{
+    const std::string shipped = GameApp::GetLocalizationPath(language);
+    const std::string built = std::string(SAMPLEGAME_BUILD_DIR) + "/" + shipped;
+    return util::FileExists(built) ? built : shipped;
+}
 
 }  // namespace sample

@@ -22,6 +22,10 @@ public:
     // "Fullscreen" of "config.ini" (default true) allows the full-screen
     // display; the sample's own config turns it off.
     bool AllowFullscreen() override;
+    // The string table the build made in its own folder, beside the
+    // program; without one, "localization/" of the data folder, where a game
+    // that ships its tables keeps them.
+    std::string GetLocalizationPath(const std::string& language) const override;
 
     // When set, the last loading frame of LoadContent is saved as a BMP here.
     void SetLoadingScreenshot(const std::string& path) { m_LoadingScreenshot = path; }

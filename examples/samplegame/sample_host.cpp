@@ -132,6 +132,9 @@ std::string SampleHost::NextShotName(const std::string& what)
 int RunSample(int argc, char** argv)
 {
     HostOptions options;
+    // The log of a run goes beside the program the build made, out of the
+    // data folder.
+    options.logFile = std::string(SAMPLEGAME_BUILD_DIR) + "/samplegame.log";
     long frames = -1;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
@@ -144,17 +147,20 @@ int RunSample(int argc, char** argv)
             }
         } else if (std::strcmp(argv[i], "--screenshot") == 0 && hasValue) {
             options.screenshotDir = argv[++i];
+        } else if (std::strcmp(argv[i], "--log") == 0 && hasValue) {
+            options.logFile = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: samplegame [--frames N] [--screenshot DIR]\n");
+            std::fprintf(stderr, "usage: samplegame [--frames N] [--screenshot DIR] [--log FILE]\n");
             return 2;
         }
     }
-    // The screenshot folder is named from where the program was started;
-    // the game itself runs inside its data folder.
-    if (!options.screenshotDir.empty() && options.screenshotDir[0] != '/' && options.screenshotDir[0] != '\\') {
-        char here[1024];
-        const DWORD length = GetCurrentDirectoryA(sizeof(here), here);
-        if (length > 0 && length < sizeof(here)) options.screenshotDir = std::string(here) + "/" + options.screenshotDir;
+    // The screenshot folder and the log are named from where the program was
+    // started; the game itself runs inside its data folder.
+    char here[1024];
+    const DWORD length = GetCurrentDirectoryA(sizeof(here), here);
+    const std::string start = length > 0 && length < sizeof(here) ? std::string(here) + "/" : std::string();
+    for (std::string* path : {&options.screenshotDir, &options.logFile}) {
+        if (!path->empty() && (*path)[0] != '/' && (*path)[0] != '\\') *path = start + *path;
     }
     if (GetFileAttributesA("data/config.ini") != INVALID_FILE_ATTRIBUTES) SetCurrentDirectoryA("data");
 

@@ -66,7 +66,9 @@ private:
 
 // The sample's command line: --frames N runs N frames and quits (without it
 // the game runs until the player quits); --screenshot DIR writes the settled
-// screens into DIR. Returns the process's exit status.
+// screens into DIR; --log FILE writes the log there instead of
+// "samplegame.log" in the build's folder of the program. Returns the
+// process's exit status.
 int RunSample(int argc, char** argv);
 
 }  // namespace sample

@@ -71,7 +71,9 @@ void GameApp::SetupStates()
 {
     gameflow::UIPopupManager& popups = Popups();
     gameflow::UIPopup* settings = popups.AddPopup("ui/settings.ui", "Resume");
-    popups.AddPopup("ui/language.ui", "");
+    // Choosing a language leaves the popup open; a "Back" widget, when the
+    // panel has one, is the way out.
+    popups.AddPopup("ui/language.ui", "Back");
     gameflow::UIPopup* profiles = popups.AddPopup("ui/profile.ui", "");
     gameflow::UIPopup* createProfile = popups.AddPopup("ui/createprofile.ui", "");
     popups.AddPopup("ui/prompt.ui", "btn_ok");
@@ -153,7 +155,8 @@ void GameApp::SetupSettingsPanel(gameflow::UIPopup* popup, bool bind)
     const float sound = m_pRMS ? m_pRMS->GetSoundVolume() : static_cast<float>(audio::Audio::Instance().GetSFXVolume());
 
     if (ui::UICheckBox* hints = CheckBox(panel, "HintsOn")) hints->SetChecked(m_pRMS && m_pRMS->IsHintsOn());
-    if (ui::UICheckBox* fullscreen = CheckBox(panel, "FULLSCREEN_ON")) fullscreen->SetChecked(m_Fullscreen);
+    if (ui::UICheckBox* fullscreen = CheckBox(panel, "FULLSCREEN_ON"))
+        fullscreen->SetChecked(m_pHandler ? m_pHandler->IsFullscreen() : m_Fullscreen);
     if (ui::UICheckBox* musicOn = CheckBox(panel, "Music_volume1")) musicOn->SetChecked(music > 5.0f);
     if (ui::UISlider* musicSlider = Slider(panel, "Music_volume2")) {
         musicSlider->SetSlider(music / 100.0f);
@@ -188,16 +191,19 @@ void GameApp::OnHintsClicked(int, ui::UIWidget*)
 void GameApp::OnFullscreenClicked(int, ui::UIWidget* widget)
 {
     if (!widget || !m_pHandler) return;
-    const bool preference = m_pRMS ? m_pRMS->IsUseFullscreenEnabled() : m_Fullscreen;
-    if (!preference) {
+    // The display decides, not the saved preference: a save that asks for
+    // full screen in a game kept windowed would otherwise make the first
+    // click a switch to the mode already shown.
+    if (!m_pHandler->IsFullscreen()) {
         m_pHandler->SetFullscreen(m_pHandler->GetBackBufferWidth(), m_pHandler->GetBackBufferHeight());
     } else {
         m_pHandler->SetWindowed(m_pHandler->GetBackBufferWidth(), m_pHandler->GetBackBufferHeight());
     }
-    if (m_pRMS) m_pRMS->SetUseFullscreenEnabled(!preference);
-    // The display as it now runs, so the check box of the next refresh
-    // shows what the player sees rather than the state at start-up.
     m_Fullscreen = m_pHandler->IsFullscreen();
+    if (m_pRMS) m_pRMS->SetUseFullscreenEnabled(m_Fullscreen);
+    // The click has flipped the box already; it shows the display as it now
+    // runs, also when the switch did not happen.
+    if (widget->GetWidgetType() == ui::WT_CHECKBOX) static_cast<ui::UICheckBox*>(widget)->SetChecked(m_Fullscreen);
 }
 
 void GameApp::OnMusicVolumeChanged(int, ui::UIWidget* slider)

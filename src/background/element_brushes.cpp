@@ -122,6 +122,13 @@ PartBrush::PartBrush(BGEditor* editor) : ElementBrush(editor) { CreateElement(m_
 
 void PartBrush::CreateElement(const std::string& name)
 {
+    m_Status.clear();
+    // Until a file is picked there is nothing to load; an element made from
+    // no name would only fill the log with failed loads.
+    if (name.empty()) {
+        SetElement(nullptr);
+        return;
+    }
     BGPartSys* system = new BGPartSys(GetScene());
     system->SetFile(name);
     system->m_Pos = GetWorldMouse();
@@ -156,6 +163,12 @@ SoftbodyBrush::SoftbodyBrush(BGEditor* editor) : ElementBrush(editor) { CreateEl
 
 void SoftbodyBrush::CreateElement(const std::string& name)
 {
+    m_Status = AdditiveHint(m_Additive);
+    // As with particle systems: no file, nothing to load.
+    if (name.empty()) {
+        SetElement(nullptr);
+        return;
+    }
     BGSoftbody* body = new BGSoftbody(GetScene());
     body->SetFile(name);
     body->m_Pos = GetWorldMouse();

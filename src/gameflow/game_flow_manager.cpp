@@ -68,8 +68,10 @@ void GameFlowManager::Tick()
         }
         if (g_pApp) {
             util::ProfileScope scope("Render");
+            // A running transition is drawn by the screen inside its own
+            // frame (UIState::RenderTransition): drawn here, after the frame
+            // was presented, the device refuses it.
             Render();
-            if (m_Transitions.IsRunning()) m_Transitions.Render();
         }
         if (RunDelayedScript(dt)) return;
     } else {

@@ -513,10 +513,13 @@ void UIWidget::UnloadTextures()
 
 void UIWidget::PreloadImages()
 {
+    // The textures are made now rather than at the first frame that shows
+    // them; binding does that, and unlike a draw it is accepted outside a
+    // frame.
     for (UISprite& image : m_Images) {
         if (!image.IsLoaded()) continue;
         image.Tick(0.0f);
-        image.Render();
+        image.Preload(false);
     }
     for (Entry& entry : m_List) entry.element->PreloadImages();
 }

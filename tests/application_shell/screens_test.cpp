@@ -254,6 +254,29 @@ TEST_F(Screens, TheFullScreenBoxSwitchesTheDisplayAndShowsItsRealState)
     EXPECT_FALSE(m_pGame->GetFullscreen());
 }
 
+// A fresh save asks for full screen while the game keeps a window: the box
+// follows the window, and every click switches the display.
+TEST_F(Screens, TheFullScreenBoxFollowsTheDisplayWhenTheSaveAsksForAnotherMode)
+{
+    Make()->m_WithScreens = true;
+    m_pGame->m_FullscreenPreference = true;
+    m_pGame->m_Allow = false;
+    ASSERT_TRUE(m_Initialised = m_pGame->Init());
+    Settle();
+    GameRMS* store = m_pGame->GetRMS();
+    ASSERT_FALSE(m_pWindow->IsFullscreen());
+    ASSERT_TRUE(store->IsUseFullscreenEnabled());
+    ASSERT_TRUE(ClickWidget("SETTINGS"));
+    EXPECT_FALSE(SettingsCheckBox("FULLSCREEN_ON")->IsChecked());
+
+    for (const bool full : {true, false}) {
+        ASSERT_TRUE(ClickWidget("FULLSCREEN_ON"));
+        EXPECT_EQ(m_pWindow->IsFullscreen(), full);
+        EXPECT_EQ(SettingsCheckBox("FULLSCREEN_ON")->IsChecked(), full);
+        EXPECT_EQ(store->IsUseFullscreenEnabled(), full);
+    }
+}
+
 TEST_F(Screens, TheHintsBoxFlipsTheStoredFlag)
 {
     ASSERT_TRUE(StartWithScreens());
@@ -288,6 +311,16 @@ TEST_F(Screens, TheNewPlayerAndLanguageButtonsOpenTheirPopups)
     ASSERT_TRUE(ClickWidget("Language"));
     EXPECT_TRUE(Shown("Language"));
     EXPECT_TRUE(Shown("Settings")) << "the language popup opens over the settings";
+
+    // Choosing a language keeps the popup; its Back button leaves it for
+    // the settings, which take clicks again.
+    ASSERT_TRUE(ClickWidget("english"));
+    EXPECT_TRUE(Shown("Language"));
+    ASSERT_TRUE(ClickWidget("Back"));
+    EXPECT_FALSE(Shown("Language"));
+    ASSERT_TRUE(Shown("Settings"));
+    ASSERT_TRUE(ClickWidget("Resume"));
+    EXPECT_FALSE(Shown("Settings"));
 }
 
 TEST_F(Screens, QuitAsksFirstAndYesEndsTheGame)

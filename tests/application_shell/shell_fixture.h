@@ -102,6 +102,9 @@ protected:
             fs::copy(entry.path(), m_Dir + "/data/" + name, fs::copy_options::recursive, error);
             ASSERT_FALSE(error) << "copying " << name << ": " << error.message();
         }
+        fs::copy_file(SAMPLEGAME_STRINGS, m_Dir + "/data/localization/english.bin",
+                      fs::copy_options::overwrite_existing, error);
+        ASSERT_FALSE(error) << "copying the string table: " << error.message();
         setenv("XDG_DATA_HOME", (m_Dir + "/save").c_str(), 1);
         setenv("LANGUAGE", "en", 1);
         fs::current_path(m_Dir + "/data");

@@ -28,6 +28,7 @@
 #include "support/screenshots.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
+#include "util/log.h"
 #include "vfx/softbody.h"
 #include "win32/dialogs.h"
 #include "win32/testing.h"
@@ -66,9 +67,12 @@ protected:
         win32::testing::SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
         g_SavePath = m_Dir + "/level.lua";
         win32::SetFileDialogHook(AnswerDialogs);
+        // One log a process: each game here writes its own file.
+        util::Log::Instance().Close();
     }
     void TearDown() override
     {
+        util::Log::Instance().Close();
         win32::SetFileDialogHook(nullptr);
         fs::current_path(m_Home);
         win32::testing::Reset();
@@ -119,7 +123,7 @@ protected:
         auto* state = dynamic_cast<gameflow::UIState*>(gameflow::GameFlowManager::Instance().GetCurrentState());
         return state ? &state->GetScene() : nullptr;
     }
-    static int Decals(const background::BGScene& scene, const std::string& image)
+    static int ElementsOf(const background::BGScene& scene, const std::string& image)
     {
         int count = 0;
         for (const auto* list : {&scene.GetFrontElements(), &scene.GetBackElements()})
@@ -175,7 +179,7 @@ TEST_F(EditorInGame, PlacesADecalSavesTheLevelAndLoadsItBack)
     EXPECT_EQ("decals/star.png", editor->GetBrush()->GetName());
 
     ClickAt(host, math::Vec2(0.5f, 0.6f));
-    EXPECT_EQ(2, Decals(*scene, "decals/star.png"));  // the placed one and the next in hand
+    EXPECT_EQ(2, ElementsOf(*scene, "decals/star.png"));  // the placed one and the next in hand
 
     Frames(host, 2);
     const std::string shot = m_Dir + "/shots/editor";
@@ -188,12 +192,12 @@ TEST_F(EditorInGame, PlacesADecalSavesTheLevelAndLoadsItBack)
     // Without a brush a right click erases the placed decal; the level
     // brings it back, and only it: the decal in hand was not written.
     Press(host, SDL_SCANCODE_SPACE);
-    EXPECT_EQ(1, Decals(*scene, "decals/star.png"));
+    EXPECT_EQ(1, ElementsOf(*scene, "decals/star.png"));
     ClickRight(host, math::Vec2(0.52f, 0.62f));
-    EXPECT_EQ(0, Decals(*scene, "decals/star.png"));
+    EXPECT_EQ(0, ElementsOf(*scene, "decals/star.png"));
     Press(host, SDL_SCANCODE_F10);
     EXPECT_EQ(g_SavePath, scene->GetFileName());
-    EXPECT_EQ(1, Decals(*scene, "decals/star.png"));
+    EXPECT_EQ(1, ElementsOf(*scene, "decals/star.png"));
     host.Finish();
 }
 
@@ -236,11 +240,14 @@ TEST_F(EditorInGame, PicksTheSampleEffectsFromTheFilePicker)
         if (auto* system = dynamic_cast<background::BGPartSys*>(brush->GetElement())) {
             EXPECT_NE(nullptr, system->GetSystem());
         }
+        if (auto* body = dynamic_cast<background::BGSoftbody*>(brush->GetElement())) {
+            ASSERT_NE(nullptr, body->GetSoftbody());
+            EXPECT_GT(body->GetSoftbody()->GetSize().x, 0.0f);
+        }
+        // Placed with a click; the next one of the file is in hand.
+        ClickAt(host, math::Vec2(0.4f, 0.5f));
+        EXPECT_EQ(2, ElementsOf(*scene, pick.file)) << pick.file;
     }
-    auto* body =
-        static_cast<background::BGSoftbody*>(static_cast<background::ElementBrush*>(editor->GetBrush())->GetElement());
-    ASSERT_NE(nullptr, body->GetSoftbody());
-    EXPECT_GT(body->GetSoftbody()->GetSize().x, 0.0f);
 
     // The biped picker lists the background animation by its title.
     Press(host, SDL_SCANCODE_4);
@@ -254,6 +261,16 @@ TEST_F(EditorInGame, PicksTheSampleEffectsFromTheFilePicker)
     EXPECT_EQ(nullptr, editor->GetBrush());
     EXPECT_EQ(nullptr, editor->GetPanel());
     host.Finish();
+
+    // A brush loads nothing before its file is picked, so the log tells of
+    // no load that failed.
+    std::ifstream logFile(options.logFile);
+    const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(log.empty());
+    for (const char* line :
+         {"Failed to load script file", "Error loading Particle system object", "Attempt to cache invalid part2d file",
+          "Error loading Softbody object", "Unable to draw array"})
+        EXPECT_EQ(std::string::npos, log.find(line)) << line;
 }
 
 }  // namespace

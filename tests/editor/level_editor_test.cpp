@@ -184,6 +184,7 @@ TEST_P(ElementTurns, WrapAndSnap)
     BGScene scene;
     BGEditor editor(&scene);
     background::PartBrush brush(&editor);
+    brush.OnPick("effects/none.p2d");
     if (c.step)
         brush.RotateStep(c.amount);
     else
@@ -206,7 +207,9 @@ TEST_F(LevelEditor, ALayerBelowZeroMovesTheElementToTheBackList)
     BGScene scene;
     BGEditor editor(&scene);
     background::PartBrush brush(&editor);
+    brush.OnPick("effects/none.p2d");
     background::BGElement* element = brush.GetElement();
+    ASSERT_NE(nullptr, element);
     brush.LayerStep(-1);
     EXPECT_FLOAT_EQ(0.0f, element->m_Sort);
     EXPECT_TRUE(Holds(scene.GetFrontElements(), element));
@@ -291,6 +294,27 @@ TEST_F(LevelEditor, AdditiveModeReachesEveryNewDecalAndSoftBodyAndTheirStatus)
     EXPECT_FLOAT_EQ(0.75f, static_cast<background::BGSoftbody*>(bodies.GetElement())->m_Alpha);
 }
 
+// A particle or soft-body brush has nothing to load before a file is picked:
+// it holds no element, adds none to the scene and logs no failed load.
+TEST_F(LevelEditor, ParticleAndSoftBodyBrushesHoldNothingUntilAFileIsPicked)
+{
+    BGScene scene;
+    BGEditor editor(&scene);
+    background::PartBrush systems(&editor);
+    background::SoftbodyBrush bodies(&editor);
+    EXPECT_EQ(nullptr, systems.GetElement());
+    EXPECT_EQ(nullptr, bodies.GetElement());
+    EXPECT_TRUE(scene.GetFrontElements().empty());
+    EXPECT_TRUE(scene.GetBackElements().empty());
+    for (const char* line : {"Failed to load script file", "Error loading Particle system object",
+                             "Attempt to cache invalid part2d file", "Error loading Softbody object"})
+        EXPECT_FALSE(logcap::Has(line)) << line;
+    // A click without an element places nothing.
+    editor.SetBrush(new background::PartBrush(&editor));
+    Click(editor, 0, math::Vec2(0.5f, 0.5f));
+    EXPECT_TRUE(scene.GetFrontElements().empty());
+}
+
 TEST_F(LevelEditor, AShiftDragWidensADecalTwiceAsMuchAsAParticleSystem)
 {
     BGScene scene;
@@ -304,6 +328,7 @@ TEST_F(LevelEditor, AShiftDragWidensADecalTwiceAsMuchAsAParticleSystem)
     EXPECT_NEAR(0.1f, decals->GetElement()->m_Size.y, 1e-6f);
     auto* systems = new background::PartBrush(&editor);
     editor.SetBrush(systems);
+    systems->OnPick("effects/none.p2d");
     editor.OnMouseMove(math::Vec2(0.2f, 0.2f), math::Vec2(0.3f, 0.2f));
     EXPECT_NEAR(0.2f, systems->GetElement()->m_Size.x, 1e-6f);
     // The decal brush's element left the scene with its brush.

@@ -21,6 +21,7 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "math/vector.h"
+#include "resman/resman.h"
 #include "script/scripthelper.h"
 #include "ui/ui_manager.h"
 #include "win32/testing.h"
@@ -335,6 +336,62 @@ TEST_F(UIStateFrame, AnEmptyScreenClearsThroughItsCameraAndDrawsTheTransitionOve
     // A device that cannot begin the frame fails it.
     d3d8::FailNext(d3d8::FAIL_BEGIN_SCENE);
     EXPECT_FALSE(state->Render());
+}
+
+// Entering a screen makes its panels' textures before its first frame, and
+// the engine's frame draws a running transition only inside the screen's
+// frame: neither is a draw the device refuses.
+TEST_F(UIStateFrame, EnteringPreloadsTexturesAndTheFlowDrawsTransitionsOnlyInsideTheFrame)
+{
+    StartDevice(120, 80);
+    SetScreenSize(120, 80);
+    // The frame draws the console, which takes the log's text when it is
+    // first made; made now, the log stays with the test.
+    console::GetConsole();
+    util::Log::Instance().SetCallback(&devicetest::CaptureLine);
+    m_pCamera = new camera::FbCamera(math::Vec3(0, 0, -20), math::Vec3(0, 0, 0), math::Vec3(0, 1, 0), 0.8f, 1.5f,
+                                     math::Vec2(1.0f, 100.0f));
+    m_pCamera->SetClearColor(0xFFFFFFFF);
+    const std::string dir = "scratch_UIStateFrame_Preload";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string image = dir + "/backdrop.tga";
+    ASSERT_TRUE(devicetest::WriteSolidTga(image, 0xFF00FF00));
+    const std::string panel = dir + "/screen.ui";
+    std::ofstream(panel) << "Panel = { Name = 'Screen', Pos = { 0, 0 }, Size = { 1, 1 }, MouseOff = '" << image
+                         << "' }";
+
+    gameflow::GameFlowManager& flow = gameflow::GameFlowManager::Instance();
+    flow.AddState("preload", new UIState(m_pCamera, panel, "", ""));
+    // The game gave its textures back; entering the screen makes its own
+    // again before it shows.
+    res::ResMan::Instance().ReleaseTextures();
+    logcap::Clear();
+    flow.JumpState("preload");
+    EXPECT_TRUE(logcap::Has("Loaded texture " + image)) << logcap::Text();
+    EXPECT_FALSE(logcap::Has("Unable to draw array")) << logcap::Text();
+
+    // Frames of a thirtieth of a second each, so the roll is still running.
+    util::FrameTimer::SetCounterSource(&flowtest::ReadClock);
+    auto step = [] {
+        flowtest::Clock() += 1000000 / 30;
+        util::FrameTimer::Instance().Update();
+    };
+    for (int i = 0; i < 120; ++i) step();
+    flow.StartTransition("roll", "", "", gameflow::TransitionCallback());
+    flow.GetTransitionManager().Update(0.4f);
+    logcap::Clear();
+    for (int frame = 0; frame < 3; ++frame) {
+        step();
+        flow.Tick();
+    }
+    util::FrameTimer::SetCounterSource(nullptr);
+    ASSERT_TRUE(flow.GetTransitionManager().IsRunning());
+    EXPECT_FALSE(logcap::Has("Unable to draw array")) << logcap::Text();
+    // Seen as before: the roll covers the left of the screen.
+    const std::vector<uint32_t> pixels = BackBuffer();
+    EXPECT_EQ(pixels[40 * 120 + 30] & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(pixels[40 * 120 + 90] & 0xFFFFFF, 0x00FF00u);
 }
 
 }  // namespace

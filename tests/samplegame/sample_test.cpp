@@ -17,6 +17,7 @@
 #include "support/screenshots.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
+#include "util/log.h"
 #include "sample_game.h"
 #include "sample_host.h"
 #include "win32/testing.h"
@@ -46,9 +47,12 @@ protected:
         win32::testing::Reset();
         // No display here: message boxes answer for themselves.
         win32::testing::SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
+        // One log a process: each game of these tests writes its own file.
+        util::Log::Instance().Close();
     }
     void TearDown() override
     {
+        util::Log::Instance().Close();
         fs::current_path(m_Home);
         win32::testing::Reset();
     }
@@ -220,13 +224,18 @@ TEST_F(SampleGameRun, CommandLineRunsFramesAndExitsZero)
 {
     fs::current_path(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame");
     const std::string shots = m_Dir + "/cli";
-    const std::string frames = "20";
-    char* argv[] = {const_cast<char*>("samplegame"), const_cast<char*>("--frames"), const_cast<char*>(frames.c_str()),
-                    const_cast<char*>("--screenshot"), const_cast<char*>(shots.c_str()), nullptr};
-    EXPECT_EQ(sample::RunSample(5, argv), 0);
+    const std::string log = m_Dir + "/cli.log";
+    const fs::path dataLog = fs::path(TARVIK_SOURCE_DIR) / "examples/samplegame/data/samplegame.log";
+    const bool dataLogBefore = fs::exists(dataLog);
+    const char* args[] = {"samplegame", "--frames", "20", "--screenshot", shots.c_str(), "--log", log.c_str(), nullptr};
+    char* argv[8];
+    for (size_t i = 0; i < 8; ++i) argv[i] = const_cast<char*>(args[i]);
+    EXPECT_EQ(sample::RunSample(7, argv), 0);
     EXPECT_TRUE(fs::exists(shots + "/00_Loading.bmp"));
     EXPECT_TRUE(fs::exists(shots + "/01_MainMenu.bmp"));
     EXPECT_TRUE(fs::exists(SavePath()));
+    EXPECT_TRUE(fs::exists(log));
+    EXPECT_EQ(fs::exists(dataLog), dataLogBefore) << "the log went into the data folder";
     EXPECT_EQ(sample::RunSample(2, argv), 2) << "--frames without a number";
 }
 

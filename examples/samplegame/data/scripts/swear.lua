@@ -1,6 +1,7 @@
--- Words the text filter replaces in names players type.
+-- Words the text filter replaces in names players type: each entry lists
+-- the words it catches (From, a word or a list; "?" matches any character)
+-- and what stands in their place (To, "-" when left out).
 Swear =
 {
-   "darn",
-   "heck",
+   { From = { "darn", "heck" }, To = "****" },
 }
