@@ -8,6 +8,7 @@
 //   input: kind, then operations of an opcode byte and its operand bytes.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -179,15 +180,31 @@ void WriteText(const std::string& path, const std::string& text)
 
 }  // namespace
 
+// The scripts and the files they name are made in a scratch folder that is
+// the working folder only while an input loads (libFuzzer's own paths are
+// relative to the folder it started in).
+struct Folders {
+    std::string home;
+    std::string scratch;
+};
+Folders g_Folders;
+
+bool EnterScratch() { return ::chdir(g_Folders.scratch.c_str()) == 0; }
+void LeaveScratch()
+{
+    if (::chdir(g_Folders.home.c_str()) != 0) std::abort();
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::QuietLog();
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    // Relative names in the scripts (images, sounds) are looked up beside
-    // the script.
-    const std::string folder = fuzz::ScratchFolder() + "/tarvik_fuzz_loaders_" + std::to_string(::getpid());
-    ::mkdir(folder.c_str(), 0777);
-    if (::chdir(folder.c_str()) != 0) return 0;
+    char here[4096];
+    if (!::getcwd(here, sizeof(here))) std::abort();
+    g_Folders.home = here;
+    g_Folders.scratch = fuzz::ScratchFolder() + "/tarvik_fuzz_loaders_" + std::to_string(::getpid());
+    ::mkdir(g_Folders.scratch.c_str(), 0777);
+    if (!EnterScratch()) std::abort();
     // A one-frame 8-bit mono WAV and a 2 x 2 TGA the scripts may name.
     const uint8_t wav[] = {'R', 'I', 'F', 'F', 38, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1,
                            0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a', 2, 0, 0, 0, 0x80, 0x90};
@@ -205,6 +222,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     }
     bass::UseNoSoundDevice(true);
     audio::Audio::Instance().Init("no_bank.lua");
+    LeaveScratch();
     return 0;
 }
 
@@ -214,6 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int which = data[0] % KIND_COUNT;
     const Kind& kind = KINDS[which];
     Reader in(data + 1, size - 1);
+    if (!EnterScratch()) std::abort();
     WriteText(kind.name, Script(kind, in));
     switch (which) {
     case 0:
@@ -271,5 +290,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     }
+    LeaveScratch();
     return 0;
 }
