@@ -208,7 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         store->SetOpen(i, 1);
     }
     store->SetProfile(store->GetCurrentProfile());
-    store->DeleteProfile(count - 1);
+    // A count read from the file may be any number, the lowest too.
+    store->DeleteProfile(count > 0 ? count - 1 : count);
     store->DeleteProfile(0);
     store->AddProfile("Dora", "english", "ely");
     store->SetLanguage(store->GetLanguage() + "x");
