@@ -19,6 +19,7 @@
 #include <stb_image_write.h>
 #include <zlib.h>
 
+#include "bass/sound_files.h"
 #include "support/avi_writer.h"
 #include "bones/biped_anim_manager.h"
 #include "lang/bcol_writer.h"
@@ -457,6 +458,47 @@ void RmsSeeds()
     WriteBytes(dir + "/damaged.bin", damaged);
     WriteBytes(dir + "/extra.bin", Bytes{8, 0});
     WriteBytes(dir + "/raw.bin", Bytes{1, 0x74, 0x6C, 0x66, 0x64, 0x81, 0, 0, 0});
+    // Field patches: the header's profile count (field 8) and current profile
+    // (9) past their range, a name of profile 1 filling its whole text, and
+    // the last progress record's rank of profile 0.
+    auto field = [](Bytes& b, uint8_t which, uint16_t index, uint32_t value) {
+        b.push_back(which);
+        b.push_back(static_cast<uint8_t>(index));
+        b.push_back(static_cast<uint8_t>(index >> 8));
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    Bytes fields{16, 0};
+    field(fields, 7 << 5 | 8, 0, 8);
+    field(fields, 7 << 5 | 9, 0, 0xFFFFFFFFu);
+    field(fields, 1 << 5 | 0, 0, 250u << 8 | 'n');
+    field(fields, 0 << 5 | 5, 1999, 0x80000000u);
+    WriteBytes(dir + "/fields.bin", fields);
+}
+
+// The data loaders: one seed a kind (the first byte), each the same few
+// assignments of numbers, texts, tables and entries at sparse indices.
+void LoaderSeeds()
+{
+    const std::string dir = Folder("loaders");
+    for (uint8_t kind = 0; kind < 11; ++kind)
+        WriteBytes(dir + "/kind" + std::to_string(kind) + ".bin",
+                   Bytes{kind, 0, 0, 0, 5, 2, 1, 3, 0, 2, 7, 4, 0, 0, 1, 12, 0, 200, 4, 13, 1, 170, 0, 5, 0, 1, 3, 0});
+}
+
+// The sample decoder: the engine's own sound files are written by the game's
+// tools, not by the engine; these are the smallest of each kind the tests
+// make (a WAV, a FLAC whose header claims more than it holds, a module).
+void SampleSeeds()
+{
+    const std::string dir = Folder("sample");
+    auto withMode = [](uint8_t mode, Bytes file) {
+        file.insert(file.begin(), mode);
+        return file;
+    };
+    WriteBytes(dir + "/wav.bin", withMode(0, sound_files::FlatWav(8000, 64, 1000)));
+    WriteBytes(dir + "/wav_loop.bin", withMode(2 | 8, sound_files::Wav(8000, 2, {1, -1, 200, -200})));
+    WriteBytes(dir + "/flac.bin", withMode(0, sound_files::FlatFlac(8000, 2, 500, 1u << 26)));
+    WriteBytes(dir + "/module.bin", withMode(1 | 4, sound_files::Mod(4)));
 }
 
 int main(int argc, char** argv)
@@ -477,5 +519,7 @@ int main(int argc, char** argv)
     LanguageTableSeeds();
     RmsSeeds();
     SpriteCacheSeeds();
+    LoaderSeeds();
+    SampleSeeds();
     return 0;
 }

@@ -3,10 +3,17 @@
 // patches that image byte by byte, cuts it short and, unless asked not to,
 // gives it a matching check value, so the mutations reach the profile data
 // behind the check and not only the check itself.
+// The raw file alone would need the whole image (285 542 bytes) in one
+// input; the field mode changes the image's own fields instead, each with a
+// value (a text field is filled with a byte, without its terminator when
+// the length reaches the end).
 //   input: flags, then (flags odd) the file, or (flags even) a cut length
-//   byte and patches of a 32-bit offset and a byte.
+//   byte and patches: of a 32-bit offset and a byte, or (flag 16) of a field
+//   byte (high three bits the profile, 7 the header; low five the field), a
+//   16-bit index into the field's records and a 32-bit value.
 //   flags: 1 raw file, 2 cut the file, 4 keep the check value as patched,
-//   8 the store appends and expects 8 bytes of its own.
+//   8 the store appends and expects 8 bytes of its own, 16 field patches.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +87,56 @@ struct Setup {
     GameRMS* extra;
 };
 
+struct Field {
+    uint32_t offset;
+    uint32_t width;   // bytes a record: 1 or 4 for numbers, TEXT_SIZE for a text
+    uint32_t records;
+    uint32_t stride;
+};
+
+const Field HEADER_FIELDS[] = {
+    {GameRMS::OFFSET_MAGIC, 4, 1, 4},          {GameRMS::OFFSET_VERSION, 4, 1, 4},
+    {GameRMS::OFFSET_CHECK, 4, 1, 4},          {GameRMS::OFFSET_FULLSCREEN, 1, 1, 1},
+    {GameRMS::OFFSET_HINTS, 1, 1, 1},          {GameRMS::OFFSET_SOUND_VOLUME, 4, 1, 4},
+    {GameRMS::OFFSET_MUSIC_VOLUME, 4, 1, 4},   {GameRMS::OFFSET_LANGUAGE, GameRMS::TEXT_SIZE, 1, 0},
+    {GameRMS::OFFSET_PROFILE_COUNT, 4, 1, 4},  {GameRMS::OFFSET_CURRENT_PROFILE, 4, 1, 4},
+};
+const Field PROFILE_FIELDS[] = {
+    {GameRMS::PROFILE_NAME, GameRMS::TEXT_SIZE, 1, 0},
+    {GameRMS::PROFILE_LANGUAGE, GameRMS::TEXT_SIZE, 1, 0},
+    {GameRMS::PROFILE_LOCATION, GameRMS::TEXT_SIZE, 1, 0},
+    {GameRMS::PROFILE_PROGRESS, 4, GameRMS::PROGRESS_COUNT, GameRMS::PROGRESS_RECORD_SIZE},
+    {GameRMS::PROFILE_PROGRESS + 4, 4, GameRMS::PROGRESS_COUNT, GameRMS::PROGRESS_RECORD_SIZE},
+    {GameRMS::PROFILE_PROGRESS + 8, 4, GameRMS::PROGRESS_COUNT, GameRMS::PROGRESS_RECORD_SIZE},
+    {GameRMS::PROFILE_INTS, 4, GameRMS::INT_COUNT, 4},
+    {GameRMS::PROFILE_TROPHIES, 4, GameRMS::TROPHY_COUNT, 4},
+    {GameRMS::PROFILE_CHEAT, 1, 1, 1},
+};
+
+// Sets one field of the image: a number written little-endian, or a text
+// of (value >> 8) bytes of (value & 0xFF), terminated when it fits.
+void PatchField(std::vector<uint8_t>& image, uint8_t which, uint16_t index, uint32_t value)
+{
+    const uint32_t profile = which >> 5;
+    Field field;
+    uint32_t base = 0;
+    if (profile == 7) {
+        field = HEADER_FIELDS[(which & 31) % (sizeof(HEADER_FIELDS) / sizeof(HEADER_FIELDS[0]))];
+    } else {
+        field = PROFILE_FIELDS[(which & 31) % (sizeof(PROFILE_FIELDS) / sizeof(PROFILE_FIELDS[0]))];
+        base = GameRMS::OFFSET_PROFILES + profile * GameRMS::PROFILE_SIZE;
+    }
+    const uint32_t at = base + field.offset + (index % field.records) * field.stride;
+    if (field.width == GameRMS::TEXT_SIZE) {
+        const uint32_t length = std::min<uint32_t>(value >> 8, GameRMS::TEXT_SIZE);
+        for (uint32_t i = 0; i < length && at + i < image.size(); ++i) image[at + i] = static_cast<uint8_t>(value);
+        if (length < GameRMS::TEXT_SIZE && at + length < image.size()) image[at + length] = 0;
+        return;
+    }
+    for (uint32_t i = 0; i < field.width && at + i < image.size(); ++i)
+        image[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     util::FileIO file;
@@ -103,10 +160,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size_t at = 1;
         uint8_t cut = 0;
         if (at < size) cut = data[at++];
-        for (; at + 5 <= size; at += 5) {
-            uint32_t offset;
-            std::memcpy(&offset, data + at, 4);
-            file[offset % file.size()] = data[at + 4];
+        if (flags & 16) {
+            for (; at + 7 <= size; at += 7) {
+                uint16_t index;
+                uint32_t value;
+                std::memcpy(&index, data + at + 1, 2);
+                std::memcpy(&value, data + at + 3, 4);
+                PatchField(file, data[at], index, value);
+            }
+        } else {
+            for (; at + 5 <= size; at += 5) {
+                uint32_t offset;
+                std::memcpy(&offset, data + at, 4);
+                file[offset % file.size()] = data[at + 4];
+            }
         }
         if (flags & 2) file.resize(file.size() - cut);
         if (!(flags & 4) && file.size() >= GameRMS::IMAGE_SIZE) {
@@ -141,7 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         store->SetOpen(i, 1);
     }
     store->SetProfile(store->GetCurrentProfile());
-    store->DeleteProfile(count - 1);
+    // A count read from the file may be any number, the lowest too.
+    store->DeleteProfile(count > 0 ? count - 1 : count);
     store->DeleteProfile(0);
     store->AddProfile("Dora", "english", "ely");
     store->SetLanguage(store->GetLanguage() + "x");

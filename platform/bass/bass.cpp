@@ -33,6 +33,7 @@ const size_t MAX_SLOTS = SLOT_MASK + 1;
 
 const sf_count_t MAX_SAMPLE_VALUES = 64 * 1024 * 1024;  // 256 MB of floats
 const int MAX_SAMPLE_CHANNELS = 8;
+const sf_count_t DECODE_BLOCK_FRAMES = 64 * 1024;
 const DWORD MAX_PLAYBACKS = 65535;
 const int OUTPUT_CHANNELS = 2;
 const int BLOCK_FRAMES = 1024;
@@ -322,9 +323,21 @@ bool Decode(const uint8_t* data, size_t size, Sample& out)
         out.chans = info.channels;
         out.freq = static_cast<DWORD>(info.samplerate);
         out.origres = static_cast<DWORD>(OriginalBits(info.format));
-        out.pcm.resize(static_cast<size_t>(info.frames) * info.channels);
-        const sf_count_t got = out.pcm.empty() ? 0 : sf_readf_float(file, out.pcm.data(), info.frames);
-        out.pcm.resize(static_cast<size_t>(std::max<sf_count_t>(got, 0)) * info.channels);
+        // The header's frame count is only a claim: a few bytes can claim the
+        // whole limit. Memory follows what really decodes, block by block, and
+        // what is kept is no larger than that.
+        out.pcm.clear();
+        sf_count_t decoded = 0;
+        while (decoded < info.frames) {
+            const sf_count_t want = std::min<sf_count_t>(DECODE_BLOCK_FRAMES, info.frames - decoded);
+            const size_t at = out.pcm.size();
+            out.pcm.resize(at + static_cast<size_t>(want) * info.channels);
+            const sf_count_t got = sf_readf_float(file, out.pcm.data() + at, want);
+            out.pcm.resize(at + static_cast<size_t>(std::clamp<sf_count_t>(got, 0, want)) * info.channels);
+            if (got < want) break;
+            decoded += got;
+        }
+        out.pcm.shrink_to_fit();
         ok = !out.pcm.empty();
     }
     sf_close(file);

@@ -1,5 +1,8 @@
 #include "application/credit_state.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
 #include "ui/ui_widget.h"
@@ -7,15 +10,30 @@
 
 namespace {
 
-// The length of a Lua sequence, as the # operator counts it.
-int SequenceLength(const LuaPlus::LuaObject& table)
+// The indices from 1 to the table's border (Lua's #) that hold a value,
+// ascending: what a walk from 1 to # meets, found by visiting the entries
+// that exist. A sparse table of a few entries can report a border of
+// hundreds of millions; its cost stays with its entries.
+std::vector<int> SequenceIndices(const LuaPlus::LuaObject& table)
 {
+    std::vector<int> indices;
     lua_State* L = table.GetCState();
-    if (!L || !table.IsTable()) return 0;
+    if (!L || !table.IsTable()) return indices;
     table.Push(L);
-    const size_t length = lua_rawlen(L, -1);
+    const double border = static_cast<double>(lua_rawlen(L, -1));
+    lua_pushnil(L);
+    // lua_next on a live key of an unchanged table does not raise.
+    while (lua_next(L, -2)) {
+        if (lua_type(L, -2) == LUA_TNUMBER) {
+            const double key = lua_tonumber(L, -2);
+            if (key >= 1 && key <= border && key <= INT_MAX && key == static_cast<double>(static_cast<int>(key)))
+                indices.push_back(static_cast<int>(key));
+        }
+        lua_pop(L, 1);
+    }
     lua_pop(L, 1);
-    return static_cast<int>(length);
+    std::sort(indices.begin(), indices.end());
+    return indices;
 }
 
 }  // namespace
@@ -43,8 +61,7 @@ bool CreditState::OnEnter()
     }
     {
         LuaPlus::LuaObject credits = script::GetGlobal(state, "CREDITS");
-        const int count = SequenceLength(credits);
-        for (int k = 1; k <= count; ++k) {
+        for (int k : SequenceIndices(credits)) {
             // An entry that is no string gives an empty line, so the lines
             // after it keep their places.
             const std::string entry = script::ToString(credits.GetByIndex(k), "");

@@ -95,7 +95,9 @@ public:
     // The source's settings, colour keys, forces and death action (made for
     // this group's own system); an empty pool.
     void CopyFrom(const PartGroup& source);
-    bool Load(const LuaPlus::LuaObject& table);
+    // The pool is cut to poolLimit when the table asks for more: the system
+    // loading a file shares one budget among its groups.
+    bool Load(const LuaPlus::LuaObject& table, int32_t poolLimit = MAX_POOL);
     bool Save(script::WriteLua& writer) const;
 
     void SetDeathCallback(DeathFunc func, void* userData);

@@ -23,6 +23,12 @@ public:
     Part2D();
     virtual ~Part2D();
 
+    // The most particles the pools of a loaded system hold together: twice
+    // one group's cap, far above any real effect. Pools a file asks for past
+    // it are cut (to nothing once it is spent), with one warning naming the
+    // file.
+    static constexpr int64_t MAX_LOADED_PARTICLES = 200000;
+
     // Appends the file's groups to those present; false (and nothing
     // changed) when the file cannot be loaded or run.
     bool Load(const std::string& fileName);

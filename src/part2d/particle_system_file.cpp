@@ -1,6 +1,9 @@
 // ".p2d" files: a Lua script assigning the table Part2D, one group table per
 // entry, read with the typed readers (every key optional) and written back
 // in a fixed key order.
+#include <algorithm>
+#include <cstdint>
+
 #include "part2d/particle_force.h"
 #include "part2d/particle_system.h"
 #include "part2d/part_die.h"
@@ -23,13 +26,23 @@ bool Part2D::Load(const std::string& fileName)
         // Every Lua object goes out of scope before its state is destroyed.
         const LuaPlus::LuaObject table = script::GetGlobal(pState, "Part2D");
         if (table.IsTable()) {
+            int64_t total = 0;
+            for (const auto& group : m_Groups) total += group->GetMaxC();
+            bool cut = false;
             const int count = table.GetTableCount();
             for (int i = 1; i <= count; ++i) {
                 const LuaPlus::LuaObject entry = table.GetByIndex(i);
                 if (!entry.IsTable()) continue;
+                const int32_t room = static_cast<int32_t>(std::clamp<int64_t>(
+                    MAX_LOADED_PARTICLES - total, 0, PartGroup::MAX_POOL));
                 m_Groups.emplace_back(new PartGroup(this));
-                m_Groups.back()->Load(entry);
+                m_Groups.back()->Load(entry, room);
+                cut = cut || std::min(script::GetInt(entry, "MaxC", 100), PartGroup::MAX_POOL) > room;
+                total += m_Groups.back()->GetMaxC();
             }
+            if (cut)
+                LOG_MSG(util::MSG_WARNING) << "Particle system " << fileName << " asks for more than "
+                                           << MAX_LOADED_PARTICLES << " particles: its pools are cut to that";
         }
     }
     LuaPlus::LuaState::Destroy(pState);
@@ -47,7 +60,7 @@ bool Part2D::Save(const std::string& fileName)
     return w.Close();
 }
 
-bool PartGroup::Load(const LuaPlus::LuaObject& t)
+bool PartGroup::Load(const LuaPlus::LuaObject& t, int32_t poolLimit)
 {
     if (t.IsTable()) {
         m_MaxC = script::GetInt(t, "MaxC", 100);
@@ -86,6 +99,8 @@ bool PartGroup::Load(const LuaPlus::LuaObject& t)
         m_pPartDie.reset(PartDie::Load(script::GetField(t, "PartDie"), m_pOwner));
     }
     RecalcColors();
+    // Past one group's own cap SetMaxC cuts and says so itself.
+    if (poolLimit < MAX_POOL) m_MaxC = std::min(m_MaxC, std::max(poolLimit, 0));
     SetMaxC(m_MaxC);
     return true;
 }

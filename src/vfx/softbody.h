@@ -87,6 +87,11 @@ public:
     };
     // The simulation's fixed step in seconds.
     static const float STEP;
+    // The most work a file's start time may cost at load, in point and
+    // spring updates (steps times the updates of one step): about a tenth of
+    // a second, and several seconds of motion for a body of a few hundred
+    // points. A longer start time is cut with a warning.
+    static constexpr double MAX_START_UPDATES = 10e6;
 
     explicit SFXSoftbody(bool local = true);
     virtual ~SFXSoftbody();

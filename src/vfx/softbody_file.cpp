@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <cmath>
 
 #include "num/random.h"
 #include "script/scripthelper.h"
@@ -139,7 +140,17 @@ bool SFXSoftbody::Load(const std::string& fileName, const LuaPlus::LuaObject& ta
     }
 
     if (m_StartTime.MagSqr() > RANGE_EPSILON) {
-        const float t = num::RandomGenerator::Instance().RandomFloat(m_StartTime.x, m_StartTime.y);
+        float t = num::RandomGenerator::Instance().RandomFloat(m_StartTime.x, m_StartTime.y);
+        // Every step updates each point, and each spring once for itself and
+        // once for every force.
+        const double updates = static_cast<double>(Parts.size()) +
+                               static_cast<double>(m_Springs.size()) * static_cast<double>(1 + m_Forces.size());
+        const float most = static_cast<float>(std::floor(MAX_START_UPDATES / std::max(updates, 1.0)) * STEP);
+        if (t > most) {
+            LOG_MSG(util::MSG_WARNING) << "Softbody " << fileName << ": a start time of " << t << " s is cut to "
+                                       << most << " s";
+            t = most;
+        }
         if (t > 0.0f) Tick(t);
     }
     return true;

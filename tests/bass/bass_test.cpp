@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +19,7 @@
 
 namespace {
 
+using sound_files::FlatFlac;
 using sound_files::FlatWav;
 using sound_files::Mod;
 using sound_files::Wav;
@@ -49,6 +51,14 @@ double Rms(const std::vector<float>& values)
     double sum = 0;
     for (float v : values) sum += static_cast<double>(v) * v;
     return values.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(values.size()));
+}
+
+// The process's peak resident memory so far, in MB.
+long PeakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
 }
 
 // Most tests run on the no-sound device at 8000 Hz, so a sample recorded at
@@ -279,6 +289,33 @@ TEST_F(Bass, BadFilesAreRefused)
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
     EXPECT_EQ(BASS_MusicLoad(FALSE, "missing.mod", 0, 0, 0, 0), 0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
+}
+
+TEST_F(Bass, SamplesHoldWhatDecodesNotWhatTheHeaderClaims)
+{
+    // An honest FLAC decodes whole and plays its level.
+    const std::vector<uint8_t> honest = FlatFlac(8000, 3, 8192, 3 * 4096);
+    const HSAMPLE h = Load(honest);
+    ASSERT_NE(h, 0u) << BASS_ErrorGetCode();
+    BASS_SAMPLE s;
+    ASSERT_TRUE(BASS_SampleGetInfo(h, &s));
+    EXPECT_EQ(s.length, 3u * 4096 * 2);
+    ASSERT_TRUE(BASS_ChannelPlay(BASS_SampleGetChannel(h, FALSE), FALSE));
+    const std::vector<float> out = Pull(100);
+    EXPECT_NEAR(out[50], 0.25f, 1e-3f);
+
+    // A file of one block claiming 64 M samples: a bank of eight keeps only
+    // what they hold, and loading them never buys the claimed 256 MB each.
+    const std::vector<uint8_t> liar = FlatFlac(8000, 1, 8192, 64u * 1024 * 1024);
+    EXPECT_LT(liar.size(), 103u);
+    const long before = PeakMegabytes();
+    for (int i = 0; i < 8; ++i) {
+        const HSAMPLE l = Load(liar);
+        ASSERT_NE(l, 0u) << BASS_ErrorGetCode();
+        ASSERT_TRUE(BASS_SampleGetInfo(l, &s));
+        EXPECT_EQ(s.length, 4096u * 2);
+    }
+    EXPECT_LT(PeakMegabytes() - before, 64) << "peak resident memory grew by MB";
 }
 
 TEST_F(Bass, OggAndFilesOnDiskDecode)

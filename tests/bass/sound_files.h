@@ -1,6 +1,6 @@
 #pragma once
-// Small sound files made in memory by the tests: 16-bit PCM WAV and a
-// four-channel ProTracker module.
+// Small sound files made in memory by the tests: 16-bit PCM WAV, FLAC of
+// constant frames and a four-channel ProTracker module.
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +41,49 @@ inline std::vector<uint8_t> Wav(int rate, int channels, const std::vector<int16_
 inline std::vector<uint8_t> FlatWav(int rate, int frames, int16_t level)
 {
     return Wav(rate, 1, std::vector<int16_t>(static_cast<size_t>(frames), level));
+}
+
+// A mono 16-bit FLAC of `frames` blocks of 4096 samples, each one constant
+// `level`, whose header claims `claimed` samples (36 bits): the claim and what
+// the file holds may differ.
+inline std::vector<uint8_t> FlatFlac(int rate, int frames, int16_t level, uint64_t claimed)
+{
+    auto crc8 = [](const std::vector<uint8_t>& bytes, size_t from) {
+        uint8_t crc = 0;
+        for (size_t i = from; i < bytes.size(); ++i) {
+            crc ^= bytes[i];
+            for (int b = 0; b < 8; ++b) crc = static_cast<uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
+        }
+        return crc;
+    };
+    auto crc16 = [](const std::vector<uint8_t>& bytes, size_t from) {
+        uint16_t crc = 0;
+        for (size_t i = from; i < bytes.size(); ++i) {
+            crc = static_cast<uint16_t>(crc ^ (bytes[i] << 8));
+            for (int b = 0; b < 8; ++b) crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x8005 : crc << 1);
+        }
+        return crc;
+    };
+    const uint32_t block = 4096;
+    std::vector<uint8_t> out = {'f', 'L', 'a', 'C', 0x80, 0, 0, 34};  // the only metadata block: stream info
+    out.insert(out.end(), {block >> 8, block & 0xFF, block >> 8, block & 0xFF, 0, 0, 0, 0, 0, 0});
+    const uint64_t info = (static_cast<uint64_t>(rate) << 44) | (uint64_t{15} << 36) | (claimed & 0xFFFFFFFFFull);
+    for (int i = 7; i >= 0; --i) out.push_back(static_cast<uint8_t>(info >> (8 * i)));
+    out.resize(out.size() + 16, 0);  // no MD5
+    for (int f = 0; f < frames; ++f) {
+        const size_t start = out.size();
+        // Fixed blocks, size as 16 bits after the header, the stream's rate,
+        // mono, 16 bits a sample, frame number f (below 128: one byte).
+        out.insert(out.end(), {0xFF, 0xF8, 0x70, 0x08, static_cast<uint8_t>(f & 0x7F), (block - 1) >> 8, (block - 1) & 0xFF});
+        out.push_back(crc8(out, start));
+        out.push_back(0x00);  // a constant subframe
+        out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(level) >> 8));
+        out.push_back(static_cast<uint8_t>(level & 0xFF));
+        const uint16_t crc = crc16(out, start);
+        out.push_back(static_cast<uint8_t>(crc >> 8));
+        out.push_back(static_cast<uint8_t>(crc & 0xFF));
+    }
+    return out;
 }
 
 // A ProTracker module ("M.K.") of one pattern: row 0 plays a looped square

@@ -1,6 +1,9 @@
 // The ".p2d" file: reading every key with its default, writing them back in
 // order, and bad files.
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "part2d/particle_force.h"
 #include "part2d/part_die.h"
@@ -246,6 +249,54 @@ TEST_F(Part2DTest, PoolSizesAreCutToOneHundredThousand)
             EXPECT_EQ(g->SpawnParticle(math::Vec2(0, 0)), nullptr);
         }
     }
+}
+
+// A system's pools share a budget of 200 000 particles: past it a file's
+// pools are cut, with one line naming the file; real effects stay as they are.
+TEST_F(Part2DTest, PoolsOfALoadedSystemShareABudget)
+{
+    struct BudgetCase {
+        const char* name;
+        std::string text;
+        std::vector<int> pools;  // the first pools, then every later one
+        int groups;
+        bool warned;
+    };
+    const BudgetCase cases[] = {
+        // 65 bytes asking for a hundred million particles.
+        {"bomb.p2d", "Part2D = {} for i = 1, 1000 do Part2D[i] = { MaxC = 100000 } end\n", {100000, 100000, 0}, 1000,
+         true},
+        {"edge.p2d", "Part2D = { { MaxC = 100000 }, { MaxC = 90000 }, { MaxC = 20000 }, { MaxC = 0 } }",
+         {100000, 90000, 10000, 0}, 4, true},
+        {"big.p2d", "Part2D = { { MaxC = 3400 }, { MaxC = 3400 }, { MaxC = 3400 }, { MaxC = 150000 } }",
+         {3400, 3400, 3400, 100000}, 4, false},
+    };
+    for (const BudgetCase& c : cases) {
+        devicetest::LogLines().clear();
+        Part2D system;
+        ASSERT_TRUE(LoadText(system, c.text, c.name)) << c.name;
+        ASSERT_EQ(system.GroupC(), c.groups) << c.name;
+        for (int i = 0; i < c.groups; ++i)
+            EXPECT_EQ(system.GetGroup(static_cast<unsigned>(i))->GetMaxC(),
+                      c.pools[std::min<size_t>(static_cast<size_t>(i), c.pools.size() - 1)])
+                << c.name << " group " << i;
+        EXPECT_EQ(LogCount(std::string("Particle system ") + c.name + " asks for more than 200000 particles"),
+                  c.warned ? 1 : 0)
+            << c.name;
+    }
+
+    // Groups already in the system count, and so does the sample game's effect.
+    Part2D system;
+    ASSERT_TRUE(LoadText(system, "Part2D = { { MaxC = 100000 }, { MaxC = 99990 } }", "first.p2d"));
+    ASSERT_TRUE(system.Load(TARVIK_SOURCE_DIR "/examples/samplegame/data/effects/sparks.p2d"));
+    ASSERT_EQ(system.GroupC(), 3);
+    EXPECT_EQ(system.GetGroup(2)->GetMaxC(), 10);
+    EXPECT_TRUE(LogContains("effects/sparks.p2d asks for more than 200000"));
+    Part2D sample;
+    devicetest::LogLines().clear();
+    ASSERT_TRUE(sample.Load(TARVIK_SOURCE_DIR "/examples/samplegame/data/effects/sparks.p2d"));
+    EXPECT_EQ(sample.GetGroup(0)->GetMaxC(), 60);
+    EXPECT_FALSE(LogContains("asks for more than"));
 }
 
 TEST_F(Part2DTest, SaveToAnUnwritablePathFailsButTakesTheName)

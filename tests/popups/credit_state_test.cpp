@@ -136,6 +136,23 @@ TEST_F(Credits, ReadEveryEntryAsALine)
     }
 }
 
+// Thirty-one entries whose border (#) is 671,088,640: the lines are the
+// entries there are, in index order, and no more.
+TEST_F(Credits, ASparseTableGivesTheEntriesItHoldsInIndexOrder)
+{
+    WritePanel();
+    WriteCredits("{ } for k = 29, 0, -1 do CREDITS[2 ^ k] = 'L' .. k end CREDITS[671088640] = '*last'"
+                 " assert(#CREDITS == 671088640)");
+    ASSERT_TRUE(State().OnEnter()) << logcap::Text();
+    Lines texts;
+    for (const CreditState::CreditLine& line : State().GetLines()) texts.push_back(line.m_Text);
+    Lines expected;
+    for (int k = 0; k < 30; ++k) expected.push_back("L" + std::to_string(k));
+    expected.push_back("last");
+    EXPECT_EQ(texts, expected);
+    EXPECT_TRUE(State().GetLines().back().m_Highlighted);
+}
+
 TEST_F(Credits, RowsScrollUpAndWrapToTheBottomOneAfterAnother)
 {
     WritePanel();

@@ -158,6 +158,35 @@ TEST_F(SoftbodyTest, StartTimeRunsTheBodyIntoItsMotion)
     EXPECT_FLOAT_EQ(moving.GetStartTime().y, 2.0f);
 }
 
+// A start time of hours on a 100 x 100 cloth: the load simulates only what
+// ten million point and spring updates buy, and says so; a body's usual
+// start time of a second or two runs whole.
+TEST_F(SoftbodyTest, StartTimeIsCutToABoundedAmountOfWork)
+{
+    const std::string cloth = "Softbody = { Image = 'cloth.tga', Type = 'cloth', Width = 100, Height = 100, ";
+    SFXSoftbody big;
+    devicetest::LogLines().clear();
+    ASSERT_TRUE(LoadText(big, cloth + "Force = { Type = 'wind' }, StartTime = { 65000, 65000 } }", "big.sbd"));
+    const double updates = static_cast<double>(big.GetParts().size()) +
+                           static_cast<double>(big.GetSprings().size()) * 2.0;
+    const float most = static_cast<float>(std::floor(10e6 / updates) * SFXSoftbody::STEP);
+    EXPECT_GT(most, 0.1f);
+    const std::string said = "Softbody big.sbd: a start time of 65000.000000 s is cut to ";
+    bool warned = false;
+    for (const std::string& l : devicetest::LogLines())
+        if (l.compare(0, said.size(), said) == 0) {
+            warned = true;
+            EXPECT_NEAR(std::stof(l.substr(said.size())), most, 1e-5f) << l;
+        }
+    EXPECT_TRUE(warned);
+
+    SFXSoftbody usual;
+    devicetest::LogLines().clear();
+    ASSERT_TRUE(LoadText(usual, "Softbody = { Image = 'cloth.tga', Type = 'cloth', Width = 32, Height = 24, "
+                                "Force = { Type = 'wind' }, StartTime = { 2, 2 } }"));
+    for (const std::string& l : devicetest::LogLines()) EXPECT_EQ(l.find("start time"), std::string::npos) << l;
+}
+
 TEST_F(SoftbodyTest, SaveThenLoadGivesTheSameBody)
 {
     SFXSoftbody body;

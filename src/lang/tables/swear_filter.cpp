@@ -1,6 +1,8 @@
 #include "lang/tables/swear_filter.h"
 
 #include <algorithm>
+#include <climits>
+#include <vector>
 
 #include "lang/lang_util.h"
 #include "luaplus/luaplus.h"
@@ -38,13 +40,30 @@ size_t FindWord(const std::u16string& text, size_t from, const std::u16string& w
     return NO_MATCH;
 }
 
-// The Lua core's length of a table (its array part).
-int ArrayLength(LuaPlus::LuaState* state, const LuaPlus::LuaObject& table)
+// The indices from 1 to the table's border (Lua's #) that hold a value,
+// ascending: what a walk from 1 to # meets, found by visiting the entries
+// that exist. A sparse table of a few entries can report a border of
+// hundreds of millions; its cost stays with its entries.
+std::vector<int> SequenceIndices(const LuaPlus::LuaObject& table)
 {
-    table.Push(state->GetCState());
-    const int count = static_cast<int>(lua_rawlen(state->GetCState(), -1));
-    lua_pop(state->GetCState(), 1);
-    return count;
+    std::vector<int> indices;
+    lua_State* L = table.GetCState();
+    if (!L || !table.IsTable()) return indices;
+    table.Push(L);
+    const double border = static_cast<double>(lua_rawlen(L, -1));
+    lua_pushnil(L);
+    // lua_next on a live key of an unchanged table does not raise.
+    while (lua_next(L, -2)) {
+        if (lua_type(L, -2) == LUA_TNUMBER) {
+            const double key = lua_tonumber(L, -2);
+            if (key >= 1 && key <= border && key <= INT_MAX && key == static_cast<double>(static_cast<int>(key)))
+                indices.push_back(static_cast<int>(key));
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    std::sort(indices.begin(), indices.end());
+    return indices;
 }
 
 }  // namespace
@@ -67,8 +86,7 @@ bool SwearFilter::Load(const std::string& file)
     }
     {
         const LuaPlus::LuaObject list = script::GetGlobal(state, "Swear");
-        const int count = list.IsTable() ? ArrayLength(state, list) : 0;
-        for (int i = 1; i <= count; ++i) {
+        for (int i : SequenceIndices(list)) {
             const LuaPlus::LuaObject item = list[i];
             if (!item.IsTable()) {
                 continue;
@@ -80,8 +98,7 @@ bool SwearFilter::Load(const std::string& file)
             if (from.IsString()) {
                 words.push_back(script::ToString(from, ""));
             } else if (from.IsTable()) {
-                const int n = ArrayLength(state, from);
-                for (int j = 1; j <= n; ++j) words.push_back(script::ToString(from[j], ""));
+                for (int j : SequenceIndices(from)) words.push_back(script::ToString(from[j], ""));
             }
             for (const std::string& word : words) {
                 const std::u16string wide = ToUnicode(word);

@@ -99,6 +99,21 @@ TEST_F(SwearFilterTest, BrokenListKeepsWhatWasLoaded)
     EXPECT_EQ(Run(u"one two"), u"- two");
 }
 
+// Lists of a few entries whose border (#) is 671,088,640: the entries there
+// are, taken in index order (the last entry rewrites what the first wrote).
+TEST_F(SwearFilterTest, SparseListsGiveTheEntriesTheyHoldInIndexOrder)
+{
+    ASSERT_TRUE(LoadList("sparse.lua",
+                         "local function sparse(t, last) for k = 29, 1, -1 do t[2 ^ k] = 'w' .. k end "
+                         "t[671088640] = last assert(#t == 671088640) return t end "
+                         "Swear = sparse({ { From = 'cat', To = 'dog' } }, { From = 'dog', To = 'pup' }) "
+                         "Swear[2] = { From = sparse({ 'bad' }, 'worse') }"));
+    const auto& entries = Filter().GetEntries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].m_From.size(), 31u);
+    EXPECT_EQ(Run(u"cat bad worse w1"), u"pup - - -");
+}
+
 TEST_F(SwearFilterTest, Utf8FormAgreesWithUtf16Form)
 {
     ASSERT_TRUE(LoadList("utf8.lua", "Swear = { { From = { 'b?d', '\xe3\x81\xb0\xe3\x81\x8b' }, To = '\xe2\x98\x85' } }"));
