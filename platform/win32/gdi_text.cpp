@@ -9,15 +9,10 @@
 #include FT_TRUETYPE_TABLES_H
 #include <fontconfig/fontconfig.h>
 #include <fontconfig/fcfreetype.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,34 +97,6 @@ void RebuildAppFontSet()
 
 // ---- Faces and fonts --------------------------------------------------------
 
-// A font file mapped whole and read-only: FreeType reading it through its
-// own stream asks for a few bytes at a time, a seek and a read call each.
-struct MappedFile {
-    void* bytes = nullptr;
-    size_t size = 0;
-
-    bool Map(const std::string& path)
-    {
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        struct stat info;
-        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-            static_cast<unsigned long long>(info.st_size) <= static_cast<unsigned long long>(SIZE_MAX)) {
-            void* map = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (map != MAP_FAILED) {
-                bytes = map;
-                size = static_cast<size_t>(info.st_size);
-            }
-        }
-        close(fd);
-        return bytes != nullptr;
-    }
-    ~MappedFile()
-    {
-        if (bytes) munmap(bytes, size);
-    }
-};
-
 // One FreeType face at the size a font asked for.
 struct SizedFace {
     FT_Face face = nullptr;
@@ -137,7 +104,6 @@ struct SizedFace {
     bool embolden = false;
     int ascent = 0;
     int descent = 0;
-    MappedFile file;  // unmapped after the destructor has let the face go
 
     ~SizedFace()
     {
@@ -199,13 +165,7 @@ std::unique_ptr<SizedFace> OpenSized(const std::string& path, int index, bool em
     FT_Library library = Library();
     if (!library) return nullptr;
     auto sized = std::make_unique<SizedFace>();
-    FT_Error opened;
-    if (sized->file.Map(path))
-        opened = FT_New_Memory_Face(library, static_cast<const FT_Byte*>(sized->file.bytes),
-                                    static_cast<FT_Long>(sized->file.size), index, &sized->face);
-    else
-        opened = FT_New_Face(library, path.c_str(), index, &sized->face);
-    if (opened != 0) {
+    if (FT_New_Face(library, path.c_str(), index, &sized->face) != 0) {
         sized->face = nullptr;
         return nullptr;
     }
