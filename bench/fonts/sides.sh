@@ -15,10 +15,10 @@ while [ "$i" -lt "$runs" ]; do
 done
 echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); medians of $runs runs per side, ms per paragraph"
 # Each line: "<paragraph name> <side> cold <ms> warm <ms>"; the name has spaces.
-cat "$out/dx8" "$out/ttf" | grep ' cold ' | awk -v runs="$runs" '
+cat "$out/dx8" "$out/ttf" | grep ' cold ' | awk '
 function median(list, n,    a, k, i, j, t) {
     k = split(list, a, " ")
-    for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+    for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
     return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2
 }
 {
@@ -31,7 +31,8 @@ END {
         name = order[n]
         dc = median(cold[name, "DX8Font"]); dw = median(warm[name, "DX8Font"])
         tc = median(cold[name, "SDL_ttf"]); tw = median(warm[name, "SDL_ttf"])
+        ratio = 0; if (dw > 0) ratio = tw / dw
         printf "%-28s DX8Font cold %8.2f  warm %8.2f   SDL_ttf cold %8.2f  warm %8.2f   warm SDL_ttf/DX8Font %.2f\n",
-               name, dc, dw, tc, tw, dw > 0 ? tw / dw : 0
+               name, dc, dw, tc, tw, ratio
     }
 }'
