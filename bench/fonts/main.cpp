@@ -3,6 +3,10 @@
 // (a new font each time) and a warm one, beside SDL_ttf wrapping and
 // rendering the same text from the same font files onto an 800x600 surface.
 // Prints milliseconds per paragraph and the ratios.
+//
+// `bench_fonts dx8` or `bench_fonts ttf` measures one side alone, so each
+// side can have a process (and a heap) of its own; bench/fonts/sides.sh runs
+// them in turn and prints the medians.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -142,20 +146,26 @@ int EmForCell(const char* file, int cell)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const std::string side = argc > 1 ? argv[1] : "both";
+    if (side != "both" && side != "dx8" && side != "ttf") {
+        std::fprintf(stderr, "usage: bench_fonts [both|dx8|ttf]\n");
+        return 2;
+    }
+    const bool dx8 = side != "ttf", sdl = side != "dx8";
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "dummy", 1);
     Engine engine;
-    if (!engine.Open()) {
+    if (dx8 && !engine.Open()) {
         std::fprintf(stderr, "bench_fonts: no device\n");
         return 1;
     }
-    if (TTF_Init() != 0) {
+    if (sdl && TTF_Init() != 0) {
         std::fprintf(stderr, "bench_fonts: no SDL_ttf: %s\n", TTF_GetError());
         return 1;
     }
     Ttf ttf;
-    ttf.target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (sdl) ttf.target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
 
     struct Paragraph {
         const char* name;
@@ -176,31 +186,42 @@ int main()
         std::vector<std::u16string> pieces;
         for (const std::string& piece : p.pieces) pieces.push_back(lang::ToUnicode(piece));
 
-        const double cold = MillisecondsPerRun([&] {
-            DX8Font font("bench");
-            font.Create(p.face, 0, kCell, 400, p.charSet, false);
-            engine.Draw(font, pieces);
-        });
-        DX8Font warmFont("bench");
-        warmFont.Create(p.face, 0, kCell, 400, p.charSet, false);
-        const double warm = MillisecondsPerRun([&] { engine.Draw(warmFont, pieces); });
+        double cold = 0, warm = 0, ttfCold = 0, ttfWarm = 0;
+        if (dx8) {
+            cold = MillisecondsPerRun([&] {
+                DX8Font font("bench");
+                font.Create(p.face, 0, kCell, 400, p.charSet, false);
+                engine.Draw(font, pieces);
+            });
+            DX8Font warmFont("bench");
+            warmFont.Create(p.face, 0, kCell, 400, p.charSet, false);
+            warm = MillisecondsPerRun([&] { engine.Draw(warmFont, pieces); });
+        }
+        if (sdl) {
+            const int em = EmForCell(p.file, kCell);
+            ttfCold = MillisecondsPerRun([&] {
+                TTF_Font* font = TTF_OpenFont(p.file, em);
+                ttf.Draw(font, p.pieces);
+                TTF_CloseFont(font);
+            });
+            TTF_Font* warmTtf = TTF_OpenFont(p.file, em);
+            ttfWarm = MillisecondsPerRun([&] { ttf.Draw(warmTtf, p.pieces); });
+            TTF_CloseFont(warmTtf);
+        }
 
-        const int em = EmForCell(p.file, kCell);
-        const double ttfCold = MillisecondsPerRun([&] {
-            TTF_Font* font = TTF_OpenFont(p.file, em);
-            ttf.Draw(font, p.pieces);
-            TTF_CloseFont(font);
-        });
-        TTF_Font* warmTtf = TTF_OpenFont(p.file, em);
-        const double ttfWarm = MillisecondsPerRun([&] { ttf.Draw(warmTtf, p.pieces); });
-        TTF_CloseFont(warmTtf);
-
-        std::printf("%-28s DX8Font cold %8.2f  warm %8.2f   SDL_ttf cold %8.2f  warm %8.2f   ratio SDL_ttf/DX8Font "
-                    "cold %.2f  warm %.2f\n",
-                    p.name, cold, warm, ttfCold, ttfWarm, ttfCold / cold, ttfWarm / warm);
+        if (dx8 && sdl)
+            std::printf("%-28s DX8Font cold %8.2f  warm %8.2f   SDL_ttf cold %8.2f  warm %8.2f   ratio SDL_ttf/DX8Font "
+                        "cold %.2f  warm %.2f\n",
+                        p.name, cold, warm, ttfCold, ttfWarm, ttfCold / cold, ttfWarm / warm);
+        else if (dx8)
+            std::printf("%-28s DX8Font cold %8.2f  warm %8.2f\n", p.name, cold, warm);
+        else
+            std::printf("%-28s SDL_ttf cold %8.2f  warm %8.2f\n", p.name, ttfCold, ttfWarm);
     }
-    SDL_FreeSurface(ttf.target);
-    TTF_Quit();
-    engine.Close();
+    if (sdl) {
+        SDL_FreeSurface(ttf.target);
+        TTF_Quit();
+    }
+    if (dx8) engine.Close();
     return 0;
 }

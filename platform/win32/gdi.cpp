@@ -10,10 +10,16 @@
 
 namespace {
 
+struct FreeBytes {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+};
+
 struct DibObject {
     BITMAPINFOHEADER header;
     std::vector<RGBQUAD> colours;
-    std::vector<uint8_t> pixels;
+    // From calloc: a large section comes as fresh zero pages from the system
+    // instead of being written with zeros first.
+    std::unique_ptr<uint8_t, FreeBytes> pixels;
     HDC selectedIn = nullptr;
 };
 
@@ -92,8 +98,9 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     } else {
         dib->header.biClrUsed = 0;
     }
-    dib->pixels.assign(stride * height, 0);
-    if (bits) *bits = dib->pixels.data();
+    dib->pixels.reset(static_cast<uint8_t*>(std::calloc(stride * static_cast<size_t>(height), 1)));
+    if (!dib->pixels) return nullptr;
+    if (bits) *bits = dib->pixels.get();
     HBITMAP handle = reinterpret_cast<HBITMAP>(dib.get());
     Bitmaps()[handle] = std::move(dib);
     return handle;
@@ -136,7 +143,7 @@ bool SelectedDib(HDC hdc, DibView& view)
     DcObject* dc = FindDc(hdc);
     if (!dc || !dc->selected) return false;
     const BITMAPINFOHEADER& h = dc->selected->header;
-    view.pixels = dc->selected->pixels.data();
+    view.pixels = dc->selected->pixels.get();
     view.width = h.biWidth;
     view.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
     view.bits = h.biBitCount;
@@ -185,7 +192,7 @@ int GetObjectA(HGDIOBJ object, int size, LPVOID out)
     ds.dsBm.bmWidthBytes = static_cast<LONG>(((static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4);
     ds.dsBm.bmPlanes = 1;
     ds.dsBm.bmBitsPixel = h.biBitCount;
-    ds.dsBm.bmBits = bitmap->pixels.data();
+    ds.dsBm.bmBits = bitmap->pixels.get();
     ds.dsBmih = h;
     if (size >= static_cast<int>(sizeof(DIBSECTION))) {
         std::memcpy(out, &ds, sizeof(DIBSECTION));

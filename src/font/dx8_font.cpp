@@ -174,7 +174,14 @@ bool DX8Font::Create(const std::string& face, int width, uint32_t height, int we
 Font::GlyphData* DX8Font::GetGlyph(uint16_t code)
 {
     GlyphData* glyph = m_Glyphs.GetElementByKey(GlyphKey(code));
-    if (!glyph) return CacheGlyph(code);
+    if (!glyph) {
+        // Tab and line feed are layout: they need an entry for the pen to
+        // move while drawing, but no cell and nothing rasterised.
+        if (code != CHAR_TAB && code != CHAR_LINE_FEED) return CacheGlyph(code);
+        AddEmptyGlyph(code);
+        glyph = m_Glyphs.GetElementByKey(GlyphKey(code));
+        if (!glyph) return nullptr;
+    }
     glyph->LayoutSerial = m_LayoutSerial;
     return glyph;
 }
@@ -234,22 +241,34 @@ void DX8Font::FlushGlyphs(bool draw)
         SetTextAlign(m_hDC, TA_LEFT | TA_TOP);
         SetMapperFlags(m_hDC, ASPECT_FILTERING);
     }
-    m_StageX = m_StageY = m_Border ? 1 : 0;
-    for (int i = 0; i < m_Glyphs.GetElementCount(); ++i) RasterGlyph(m_Glyphs.GetElementByIndex(i));
-
+    // Locked before rasterising: a flush that brings more glyphs than the
+    // staging bitmap holds copies them a bitmap at a time.
+    bool locked = false;
     if (draw) {
-        D3DLOCKED_RECT locked;
-        if (FAILED(m_pTexture->LockRect(0, &locked, nullptr, 0))) {
+        D3DLOCKED_RECT rect;
+        if (FAILED(m_pTexture->LockRect(0, &rect, nullptr, 0))) {
             LOG_MSG(util::MSG_WARNING) << "Unable to lock rect!";
         } else {
-            m_pLocked = static_cast<uint16_t*>(locked.pBits);
-            m_LockedPitch = locked.Pitch / 2;
-            for (int i = 0; i < m_Glyphs.GetElementCount(); ++i) CopyGlyph(m_Glyphs.GetElementByIndex(i));
-            m_pTexture->UnlockRect(0);
-            m_pLocked = nullptr;
+            locked = true;
+            m_pLocked = static_cast<uint16_t*>(rect.pBits);
+            m_LockedPitch = rect.Pitch / 2;
         }
     }
+    m_Staged.clear();
+    m_StageX = m_StageY = m_Border ? 1 : 0;
+    for (int i = 0; i < m_Glyphs.GetElementCount(); ++i) RasterGlyph(m_Glyphs.GetElementByIndex(i));
+    CopyStaged();
+    if (locked) {
+        m_pTexture->UnlockRect(0);
+        m_pLocked = nullptr;
+    }
     m_Pending = 0;
+}
+
+void DX8Font::CopyStaged()
+{
+    for (GlyphData* glyph : m_Staged) CopyGlyph(glyph);
+    m_Staged.clear();
 }
 
 bool DX8Font::HasGlyph(uint16_t code, const GLYPHSET* ranges)
@@ -278,9 +297,16 @@ void DX8Font::RasterGlyph(GlyphData* glyph)
     SIZE extent = {0, 0};
     GetTextExtentPoint32W(m_hDC, &character, 1, &extent);
     const int cx = extent.cx, cy = extent.cy;
+    const int start = m_Border ? 1 : 0;
     if (m_StageX + cx + 1 > TEXTURE_SIZE) {
-        m_StageX = m_Border ? 1 : 0;
+        m_StageX = start;
         m_StageY += m_CellSize + (m_Border ? 3 : 2);
+    }
+    // The staging bitmap is full: what it holds goes to the texture first,
+    // then it is drawn over from the top.
+    if (m_StageY + cy + (m_Border ? 1 : 0) > TEXTURE_SIZE && !m_Staged.empty()) {
+        CopyStaged();
+        m_StageX = m_StageY = start;
     }
     RECT fill;
     if (m_Border)
@@ -302,6 +328,7 @@ void DX8Font::RasterGlyph(GlyphData* glyph)
     }
     glyph->UVSize = math::Vec2(static_cast<float>(glyph->w) / TEXTURE_SIZE, static_cast<float>(glyph->h) / TEXTURE_SIZE);
     if (m_Draw) ExtTextOutW(m_hDC, m_StageX, m_StageY, ETO_OPAQUE, nullptr, &character, 1, nullptr);
+    m_Staged.push_back(glyph);
     m_StageX += m_CellSize + (m_Border ? 4 : 0);
 }
 

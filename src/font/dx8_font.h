@@ -46,6 +46,8 @@ private:
     // The glyph set of the font selected into the DC.
     static std::vector<uint8_t> ReadRanges(HDC dc);
     static const GLYPHSET* Ranges(const std::vector<uint8_t>& storage);
+    // Copies the glyphs rasterised since the staging bitmap was last emptied.
+    void CopyStaged();
 
     IDirect3DTexture8* m_pTexture = nullptr;
     HDC m_hDC = nullptr;
@@ -63,5 +65,6 @@ private:
     std::vector<uint8_t> m_FallbackRanges;
     int m_StageX = 0;
     int m_StageY = 0;
+    std::vector<GlyphData*> m_Staged;  // rasterised, not yet copied
     uint32_t m_CharSet = 0;
 };

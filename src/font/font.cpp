@@ -335,6 +335,12 @@ void Font::RenderLines(const math::Vec2& position, const math::Vec2& box, uint32
                 math::Vec2(line.Width / sw, 0.0016666667f), math::Vec2(0.0f, 0.0f), math::Vec2(1.0f, 1.0f),
                 0xFF000000, vertices + underline);
         }
+        // The bar is plain black: drawn through the glyph texture it would
+        // show only where the atlas happens to be opaque. An empty stage
+        // samples opaque white, so the vertex colour is what shows.
+        graphics->SetTexture(0, nullptr);
         graphics->DrawArray(vertices, underline, Graphics::PRIM_TRIANGLELIST);
+        // Callers find the font's texture set after a print, as without underline.
+        BindTexture();
     }
 }

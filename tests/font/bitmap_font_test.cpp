@@ -13,8 +13,9 @@ using namespace devicetest;
 
 namespace {
 
-// An uncompressed 32-bit TGA, rows from the top, every pixel opaque white.
-void WriteWhiteTga(const char* name, int width, int height)
+// An uncompressed 32-bit TGA, rows from the top, opaque white in its left
+// `opaque` columns and transparent right of them.
+void WriteWhiteTga(const char* name, int width, int height, int opaque)
 {
     std::vector<uint8_t> bytes(18, 0);
     bytes[2] = 2;
@@ -24,7 +25,8 @@ void WriteWhiteTga(const char* name, int width, int height)
     bytes[15] = static_cast<uint8_t>(height >> 8);
     bytes[16] = 32;
     bytes[17] = 0x28;  // 8 alpha bits, top-left origin
-    bytes.insert(bytes.end(), static_cast<size_t>(width) * height * 4, 0xFF);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) bytes.insert(bytes.end(), 4, x < opaque ? 0xFF : 0x00);
     std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
 }
@@ -38,7 +40,8 @@ protected:
         DeviceTest::SetUp();
         // 600 pixels high: the underline's 0.0016666667 is one pixel.
         StartDevice(800, 600);
-        WriteWhiteTga("blocks.tga", 32, 8);
+        // Only the glyphs' part of the atlas is opaque, as in a real one.
+        WriteWhiteTga("blocks.tga", 32, 8, 16);
     }
     void TearDown() override
     {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,129 @@ TEST_F(SystemFontTest, AFullCacheNeverRecyclesAGlyphOfTheTextInHand)
     const Font::GlyphData* toggle = font->GetGlyph(163);
     ASSERT_NE(toggle, nullptr);
     EXPECT_TRUE(toggle->ControlMarker);
+}
+
+// Tab and line feed move the pen and end the line; no face has a picture
+// for them, and none is asked for.
+TEST_F(SystemFontTest, TabAndLineFeedAreLayoutNotMissingGlyphs)
+{
+    DX8Font* font = MakeFont("DejaVu Sans", 20);
+    const int cells = font->GetFreeCellCount();
+    Frame(0xFF000000);
+    font->PrintW(u"\tk", math::Vec2(0, 0), math::Vec2(1, 1), 0, 0xFFFFFFFF);
+    Gfx()->EndFrame();
+    const std::vector<uint32_t> tabbed = BackBuffer();
+    Frame(0xFF000000);
+    font->PrintW(u"k", math::Vec2(30.0f / 256.0f, 0), math::Vec2(1, 1), 0, 0xFFFFFFFF);
+    Gfx()->EndFrame();
+    const std::vector<uint32_t> moved = BackBuffer();
+    ASSERT_EQ(tabbed.size(), moved.size());
+    int lit = 0;
+    for (size_t i = 0; i < tabbed.size(); ++i) {
+        ASSERT_EQ(tabbed[i] & 0xFFFFFF, moved[i] & 0xFFFFFF) << "pixel " << i % 256 << "," << i / 256;
+        lit += (tabbed[i] & 0xFF) > 0x80;
+    }
+    EXPECT_GT(lit, 10);
+
+    math::Vec2 position, size;
+    int lines = 0;
+    font->GetTextExtentW(u"k\nk", math::Vec2(1, 1), position, size, 0, &lines);
+    EXPECT_EQ(lines, 2);
+    EXPECT_FLOAT_EQ(size.y * 192.0f, 40.0f);
+    for (const char* line : {"Unable to find support for glyph 9 in either font!",
+                             "Unable to find support for glyph 10 in either font!"})
+        EXPECT_FALSE(Logged(line)) << line;
+    // Only "k" and the space the layout measures with took cells.
+    EXPECT_EQ(font->GetFreeCellCount(), cells - 2);
+}
+
+// More new glyphs in one print than the staging bitmap has rows for: every
+// glyph that got a cell shows, the same as when it came in a small print.
+TEST_F(SystemFontTest, ABorderedPrintOfMoreGlyphsThanTheStagingHoldsCopiesThemAll)
+{
+    // 24 pixels: cells of 43, 23 x 23 = 529 of them; the outline's wider
+    // staging steps hold fewer than 520 at a time.
+    std::u16string text;
+    for (char16_t c = 0x100; c < 0x100 + 490; ++c) text += c;
+    for (char16_t c = 0x3A3; c < 0x3A3 + 30; ++c) text += c;
+    ASSERT_EQ(text.size(), 520u);
+
+    auto single = std::make_unique<DX8Font>("alone");
+    single->SetBorder(true);
+    single->Create("DejaVu Sans", 0, 24, 400, 0, false);
+    for (size_t at = 0; at < text.size(); at += 100)
+        single->PrintW(text.substr(at, 100), math::Vec2(0, 0), math::Vec2(1, 1), 0, 0xFFFFFFFF);
+    const std::vector<uint16_t> expected = Texels(single.get());
+
+    DX8Font* font = MakeFont("DejaVu Sans", 24, 0, true);
+    ASSERT_EQ(font->GetFreeCellCount(), 529);
+    Frame();
+    font->PrintW(text, math::Vec2(0, 0), math::Vec2(1, 1), 0, 0xFFFFFFFF);
+    Gfx()->EndFrame();
+    EXPECT_EQ(font->GetFreeCellCount(), 529 - 521);  // with the space
+    const std::vector<uint16_t> texels = Texels(font);
+    ASSERT_FALSE(texels.empty());
+    ASSERT_FALSE(expected.empty());
+
+    const int cell = font->GetCellSize();
+    int wrong = 0;
+    for (char16_t c : text) {
+        const Font::GlyphData* mine = font->GetGlyph(c);
+        const Font::GlyphData* alone = single->GetGlyph(c);
+        ASSERT_NE(mine, nullptr);
+        ASSERT_NE(alone, nullptr);
+        ASSERT_EQ(mine->w, alone->w);
+        ASSERT_EQ(mine->h, alone->h);
+        int covered = 0;
+        bool same = true;
+        for (int i = 0; i < cell && same; ++i) {
+            for (int j = 0; j < cell; ++j) {
+                const uint16_t t = texels[static_cast<size_t>(mine->Extra[1] + i) * DX8Font::TEXTURE_SIZE +
+                                          mine->Extra[0] + j];
+                const uint16_t e = expected[static_cast<size_t>(alone->Extra[1] + i) * DX8Font::TEXTURE_SIZE +
+                                            alone->Extra[0] + j];
+                covered += t != 0 && t != 0xF000;
+                // The outline ring looks one pixel beyond the glyph's staging
+                // rectangle, where its neighbours there differ.
+                const bool ring = i == 0 || i == mine->h - 1 || j == 1 || j == mine->w;
+                if (t != e && !ring) same = false;
+            }
+        }
+        if ((!same || covered == 0) && wrong++ < 8)
+            ADD_FAILURE() << "U+" << std::hex << static_cast<int>(c) << (same ? " is empty" : " differs");
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// 600 pixels high: the underline's 0.0016666667 of the screen is one pixel.
+class UnderlinedSystemFont : public SystemFontTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        StartDevice(800, 600);
+    }
+};
+
+TEST_F(UnderlinedSystemFont, TheUnderlineIsAnOpaqueBlackBarUnderEachLine)
+{
+    DX8Font* font = MakeFont("DejaVu Sans", 20);
+    font->SetUnderline(true);
+    Frame(0xFF808080);
+    font->PrintW(u"Hk\nHH", math::Vec2(8.0f / 800.0f, 8.0f / 600.0f), math::Vec2(1, 1), 0, 0xFFFFFFFF);
+    Gfx()->EndFrame();
+    UINT w = 0, h = 0;
+    const std::vector<uint32_t> pixels = BackBuffer(&w, &h);
+    ASSERT_EQ(w, 800u);
+    // Three quarters of the height below each line's top, as wide as the line.
+    const int widths[2] = {font->GetGlyph(u'H')->w + font->GetGlyph(u'k')->w, 2 * font->GetGlyph(u'H')->w};
+    for (int line = 0; line < 2; ++line) {
+        const UINT y = 8 + 15 + 20 * line;
+        for (int x = 8; x < 8 + widths[line]; ++x)
+            ASSERT_EQ(pixels[y * w + static_cast<UINT>(x)] & 0xFFFFFF, 0u) << "pixel " << x << "," << y;
+        EXPECT_EQ(pixels[y * w + static_cast<UINT>(8 + widths[line] + 1)] & 0xFFFFFF, 0x808080u);
+        EXPECT_EQ(pixels[(y + 1) * w + 7] & 0xFFFFFF, 0x808080u);
+    }
 }
 
 struct RefusedCase {
