@@ -21,7 +21,7 @@
 
 #include "support/avi_writer.h"
 #include "bones/biped_anim_manager.h"
-#include "lang/bcol_writer.h"
+#include "support/bcol_writer.h"
 #include "num/crc32.h"
 #include "support/swf_writer.h"
 #include "ui/sprite_set.h"

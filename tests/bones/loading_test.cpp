@@ -16,19 +16,16 @@
 #include "vfs/vfs.h"
 #include "win32/windows.h"
 #include "support/log_capture.h"
+#include "support/files.h"
 
 namespace {
+
+using testfiles::WriteText;
 
 std::string& g_Log = logcap::Text();
 
 int g_LoadingCalls = 0;
 void CountLoading(void*) { ++g_LoadingCalls; }
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
 
 std::vector<uint8_t> ReadFile(const std::string& path)
 {

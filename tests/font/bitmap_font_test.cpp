@@ -8,28 +8,13 @@
 #include "font/bitmap_font.h"
 #include "support/engine_device.h"
 #include "resman/resman.h"
+#include "support/files.h"
 
 using namespace devicetest;
 
 namespace {
 
-// An uncompressed 32-bit TGA, rows from the top, every pixel opaque white.
-void WriteWhiteTga(const char* name, int width, int height)
-{
-    std::vector<uint8_t> bytes(18, 0);
-    bytes[2] = 2;
-    bytes[12] = static_cast<uint8_t>(width);
-    bytes[13] = static_cast<uint8_t>(width >> 8);
-    bytes[14] = static_cast<uint8_t>(height);
-    bytes[15] = static_cast<uint8_t>(height >> 8);
-    bytes[16] = 32;
-    bytes[17] = 0x28;  // 8 alpha bits, top-left origin
-    bytes.insert(bytes.end(), static_cast<size_t>(width) * height * 4, 0xFF);
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
-
-void WriteText(const char* name, const std::string& text) { std::ofstream(name) << text; }
+using testfiles::WriteText;
 
 class BitmapFontTest : public DeviceTest {
 protected:
@@ -38,7 +23,7 @@ protected:
         DeviceTest::SetUp();
         // 600 pixels high: the underline's 0.0016666667 is one pixel.
         StartDevice(800, 600);
-        WriteWhiteTga("blocks.tga", 32, 8);
+        testfiles::WriteTga("blocks.tga", 32, 8, std::vector<uint32_t>(32 * 8, 0xFFFFFFFF));
     }
     void TearDown() override
     {
