@@ -65,24 +65,26 @@ void ExpectMatchesReference(const Picture& drawn, const std::string& reference, 
     ASSERT_EQ(want.height, drawn.height) << reference;
     ASSERT_EQ(want.argb.size(), drawn.argb.size()) << reference;
     size_t off = 0;
+    std::string first;  // the first few differing pixels, for the message
     for (size_t i = 0; i < drawn.argb.size(); ++i) {
         for (int shift = 0; shift < 24; shift += 8) {
             const int got = Channel(drawn.argb[i], shift);
             const int expected = Channel(want.argb[i], shift);
             if (std::abs(got - expected) > tolerance.channel) {
-                if (++off <= 5 && tolerance.share == 0.0)
-                    ADD_FAILURE() << reference << ": pixel " << i % drawn.width << "," << i / drawn.width << " channel "
-                                  << shift / 8 << ": " << got << " vs " << expected;
+                if (++off <= 5)
+                    first += "\n  pixel " + std::to_string(i % drawn.width) + "," + std::to_string(i / drawn.width) +
+                             " channel " + std::to_string(shift / 8) + ": " + std::to_string(got) + " vs " +
+                             std::to_string(expected);
                 break;
             }
         }
     }
     if (static_cast<double>(off) <= tolerance.share * static_cast<double>(drawn.argb.size())) return;
     // What was drawn stays in the failed test's scratch folder for a look.
-    const std::string kept = std::filesystem::path(reference).filename().string();
+    const std::string kept = "drawn_" + std::filesystem::path(reference).filename().string();
     Write(kept, drawn);
     ADD_FAILURE() << off << " pixels of " << drawn.width << " x " << drawn.height << " differ from " << reference
-                  << "; the drawn picture is " << std::filesystem::absolute(kept).string();
+                  << "; the drawn picture is " << std::filesystem::absolute(kept).string() << first;
 }
 
 }  // namespace pictures

@@ -30,9 +30,9 @@ struct Tolerance {
 bool Rerecording();
 
 // Compares `drawn` with the picture at `reference`, failing the test with the
-// first differing pixels and keeping `drawn` in the test's scratch folder
-// under the reference's name; writes `drawn` over the reference instead when
-// re-recording.
+// first differing pixels and keeping `drawn` in the test's scratch folder as
+// "drawn_" and the reference's name; writes `drawn` over the reference
+// instead when re-recording.
 void ExpectMatchesReference(const Picture& drawn, const std::string& reference, Tolerance tolerance = {});
 
 }  // namespace pictures
