@@ -114,7 +114,8 @@ endfunction()
 
 # tarvik_test(NAME LIBS ... [SOURCES ...])
 # One GoogleTest executable; without SOURCES it takes every *_test.cpp of the
-# calling folder. Tests run in their own folder under the build tree, and see
+# calling folder. It links the test support library, whose main runs every
+# test in a scratch folder of its own under the build tree; tests see
 # TARVIK_SOURCE_DIR and TARVIK_TEST_DIR (this folder of the source tree).
 function(tarvik_test name)
   cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
@@ -122,16 +123,13 @@ function(tarvik_test name)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     TARVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TARVIK_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     TARVIK_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  set(workdir ${CMAKE_CURRENT_BINARY_DIR}/${name}.work)
-  file(MAKE_DIRECTORY ${workdir})
   # One CTest entry per executable: a test process starts once, not once a case.
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${workdir})
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   # A test process once hung at exit, the headless GL renderer joining its
   # worker threads while the texture compressor's OpenMP pool was alive:
   # tests draw on the calling thread and compress on one.

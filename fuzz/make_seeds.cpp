@@ -22,7 +22,7 @@
 #include "bass/sound_files.h"
 #include "support/avi_writer.h"
 #include "bones/biped_anim_manager.h"
-#include "lang/bcol_writer.h"
+#include "support/bcol_writer.h"
 #include "num/crc32.h"
 #include "support/swf_writer.h"
 #include "ui/sprite_set.h"

@@ -18,6 +18,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_SANIT
   --graphviz="$build/graph/tarvik.dot"
 # Modules link downward only: a cycle in the link graph fails the run.
 python3 scripts/check_link_cycles.py "$build/graph/tarvik.dot"
+# And include downward only, but for the few upward includes the script lists
+# with their reasons: a new cycle between src/ folders fails the run.
+python3 scripts/check_include_cycles.py .
 cmake --build "$build" -j "$jobs"
 echo "test.sh: checked build done at $((SECONDS - start)) s"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}

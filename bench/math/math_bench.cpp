@@ -5,6 +5,7 @@
 
 #include "math/matrix.h"
 #include "math/spline.h"
+#include "math/vector.h"
 #include "num/random.h"
 
 static void BM_RandomNext(benchmark::State& state)

@@ -3,7 +3,6 @@
 // credits screen, and the settings, profile-list and profile-creation panels
 // bound to the save store by widget name.
 #include <cassert>
-#include <cctype>
 
 #include "application/credit_state.h"
 #include "application/game_app.h"
@@ -18,6 +17,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_slider.h"
 #include "ui/ui_widget.h"
+#include "util/text_case.h"
 
 namespace {
 
@@ -37,16 +37,6 @@ ui::UICheckBox* CheckBox(ui::UIWidget* panel, const char* name)
 ui::UISlider* Slider(ui::UIWidget* panel, const char* name)
 {
     return static_cast<ui::UISlider*>(panel->GetWidgetByNameAndType(name, ui::WT_SLIDER));
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
 }
 
 // A slider's value as a volume of 0..100, or a negative value for a widget
@@ -273,7 +263,7 @@ void GameApp::OnProfileEntryClicked(int, ui::UIWidget* widget)
     }
     const int count = m_pRMS->GetProfileC();
     for (int index = 0; index < count; ++index) {
-        if (!SameIgnoringCase(m_pRMS->GetNameFromID(index), text)) continue;
+        if (!util::EqualNoCase(m_pRMS->GetNameFromID(index), text)) continue;
         m_pRMS->SetProfile(index);
         RefreshProfileList(Popups().FindPopup("Profile", false), false);
         return;

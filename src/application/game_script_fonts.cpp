@@ -1,6 +1,4 @@
 // The script functions that make and adjust fonts, and the locale they read.
-#include <strings.h>
-
 #include "application/game_script.h"
 #include "font/font.h"
 #include "font/font_manager.h"
@@ -9,6 +7,7 @@
 #include "ui/ui_manager.h"
 #include "util/engine_globals.h"
 #include "util/log.h"
+#include "util/text_case.h"
 
 namespace script {
 
@@ -33,7 +32,7 @@ void CharSetOfLocale(uint32_t& charSet, int& lineSpacing)
     charSet = 1;
     lineSpacing = 0;
     for (const LocaleCharSet& entry : LOCALE_CHARSETS) {
-        if (strcasecmp(util::g_LocaleName.c_str(), entry.locale) == 0) {
+        if (util::EqualNoCase(util::g_LocaleName, entry.locale)) {
             charSet = entry.charSet;
             lineSpacing = entry.lineSpacing;
             return;

@@ -1,6 +1,5 @@
 #include "background/bg_element.h"
 
-#include <cctype>
 #include <cmath>
 
 #include "background/bg_decal.h"
@@ -11,6 +10,7 @@
 #include "graphics/graphics_util.h"
 #include "script/scripthelper.h"
 #include "script/write_lua.h"
+#include "util/text_case.h"
 
 namespace background {
 
@@ -19,15 +19,6 @@ namespace {
 const char* const KIND_NAMES[] = {"partsys",   "decal",    "uvdecal", "bobdecal", "rotdecal",
                                   "glowdecal", "pandecal", "biped",   "softbody"};
 const int BUILT_IN_KINDS = 9;
-
-bool SameNameIgnoringCase(const std::string& a, const char* b)
-{
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return i == a.size() && !b[i];
-}
 
 // The repeat of d nearest the view: d is moved by whole periods into
 // [-1, period - 1] when it lies outside. A closed form, so a huge distance
@@ -121,7 +112,7 @@ void BGElement::CopyFrom(const BGElement& other)
 int BGElement::TypeFromName(const std::string& typeName)
 {
     for (int kind = 0; kind < BUILT_IN_KINDS; ++kind)
-        if (SameNameIgnoringCase(typeName, KIND_NAMES[kind])) return kind;
+        if (util::EqualNoCase(typeName, KIND_NAMES[kind])) return kind;
     return KIND_UNKNOWN;
 }
 

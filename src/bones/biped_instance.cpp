@@ -1,11 +1,11 @@
 #include "bones/biped_instance.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "bones/biped_anim_manager.h"
 #include "graphics/graphics_util.h"
 #include "num/crc32.h"
+#include "util/text_case.h"
 #include "vfs/vfs.h"
 
 namespace bones {
@@ -24,16 +24,6 @@ int64_t Whole(float value)
     return static_cast<int64_t>(value);
 }
 
-bool SameName(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 BipedAnimation* LookUp(const std::string& name)
 {
     return BipedAnimManager::Instance().GetAnimation(vfs::GetFileTitle(name));
@@ -48,7 +38,7 @@ BipedInstance::~BipedInstance()
 
 bool BipedInstance::SetAnimation(const std::string& name, bool force)
 {
-    if (!force && SameName(name, m_AnimationName)) return false;
+    if (!force && util::EqualNoCase(name, m_AnimationName)) return false;
     m_pAnimation = LookUp(name);
     m_AnimationName = name;
     m_pQueued = nullptr;
@@ -61,7 +51,7 @@ bool BipedInstance::SetAnimation(const std::string& name, bool force)
 
 void BipedInstance::BlendToAnimation(const std::string& name, bool force)
 {
-    if (!force && (SameName(name, m_QueuedName) || SameName(name, m_AnimationName))) return;
+    if (!force && (util::EqualNoCase(name, m_QueuedName) || util::EqualNoCase(name, m_AnimationName))) return;
     if (!m_pAnimation) {
         SetAnimation(name, false);
         return;

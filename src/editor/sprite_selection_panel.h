@@ -29,19 +29,12 @@ public:
     void AddFiles(const std::string& pattern, bool titlesOnly);
     void SetNames(const std::vector<std::string>& names);
 
-    const std::vector<std::string>& GetNames() const { return m_Names; }
-    ui::UIWidget* GetEntry(int index) const;
+protected:
+    // The name as the entry's text; a blank entry cancels.
+    void ShowEntry(ui::UIWidget* entry, const std::string* name) override;
 
 private:
-    void Refresh();
-    void BindButtons();
-    void OnArrowUp(int event, ui::UIWidget* widget);
-    void OnArrowDown(int event, ui::UIWidget* widget);
-    void OnCancel(int event, ui::UIWidget* widget);
     void OnEntry(int event, ui::UIWidget* widget);
-
-    std::vector<std::string> m_Names;
-    ui::UIWidget* m_Entries[ENTRY_COUNT];
 };
 
 }  // namespace editor

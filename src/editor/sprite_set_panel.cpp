@@ -2,7 +2,6 @@
 
 #include "editor/editor_brush.h"
 #include "luaplus/luaplus.h"
-#include "script/file_list.h"
 #include "script/scripthelper.h"
 #include "ui/sprite_set.h"
 #include "ui/ui_manager.h"
@@ -16,38 +15,19 @@ namespace {
 // An entry's image " " releases the image without a message.
 const char* const NO_IMAGE = " ";
 
-void Bind(ui::UIWidget* widget, const ui::WidgetEventCallback& callback)
-{
-    if (widget) widget->SetClickCallback(callback);
-}
-
 }  // namespace
 
 SpriteSetPanel::SpriteSetPanel(EditorBrush* brush, const std::string& title)
-    : PickerPanel(brush, title, PANEL_NAME, PANEL_FILE)
+    : PickerPanel(brush, title, PANEL_NAME, PANEL_FILE, ENTRY_COUNT, SCROLL_STEP)
 {
-    for (ui::UIWidget*& entry : m_Entries) entry = nullptr;
     if (m_pWidget) {
         ui::GetUIMan().PushPanelToFront(m_pWidget);
-        Bind(m_pWidget->GetWidgetByName("ArrowUp"), ui::WidgetEventCallback(this, &SpriteSetPanel::OnArrowUp));
-        Bind(m_pWidget->GetWidgetByName("ArrowDown"), ui::WidgetEventCallback(this, &SpriteSetPanel::OnArrowDown));
-        Bind(m_pWidget->GetWidgetByName("Exit"), ui::WidgetEventCallback(this, &SpriteSetPanel::OnExit));
-        for (int i = 0; i < ENTRY_COUNT; ++i) m_Entries[i] = m_pWidget->FindWidgetByFormat("Entry%i", i + 1);
+        BindButtons(&SpriteSetPanel::OnExit);
     }
     Show(m_Shown);
 }
 
-SpriteSetPanel::~SpriteSetPanel()
-{
-    Hide();
-    if (!m_pWidget) return;
-    // The panel widget outlives this picker: no callback may point here.
-    const ui::WidgetEventCallback none;
-    Bind(m_pWidget->GetWidgetByName("ArrowUp"), none);
-    Bind(m_pWidget->GetWidgetByName("ArrowDown"), none);
-    Bind(m_pWidget->GetWidgetByName("Exit"), none);
-    for (ui::UIWidget* entry : m_Entries) Bind(entry, none);
-}
+SpriteSetPanel::~SpriteSetPanel() = default;
 
 void SpriteSetPanel::Show(bool shown) { ShowWidget(shown); }
 
@@ -55,16 +35,7 @@ void SpriteSetPanel::ClearList() { m_Names.clear(); }
 
 void SpriteSetPanel::Tick(float) { ServeClose(); }
 
-void SpriteSetPanel::Scroll(int direction)
-{
-    StepFirstEntry(direction, SCROLL_STEP, static_cast<int>(m_Names.size()), ENTRY_COUNT);
-    Refresh();
-}
-
-ui::UIWidget* SpriteSetPanel::GetEntry(int index) const
-{
-    return index >= 0 && index < ENTRY_COUNT ? m_Entries[index] : nullptr;
-}
+void SpriteSetPanel::Scroll(int direction) { ScrollPage(direction); }
 
 void SpriteSetPanel::AddSpriteSetFile(const std::string& file, bool clearFirst)
 {
@@ -86,9 +57,7 @@ void SpriteSetPanel::AddSpriteSetFile(const std::string& file, bool clearFirst)
 void SpriteSetPanel::AddFiles(const std::string& pattern, bool clearFirst)
 {
     if (clearFirst) ClearList();
-    script::FileList files;
-    files.Build(pattern);
-    for (int i = 0; i < files.GetFileC(); ++i) m_Names.push_back(files.GetFileName(i));
+    AddFileNames(pattern, false);
     Refresh();
 }
 
@@ -103,27 +72,16 @@ void SpriteSetPanel::AddAllSprites()
     Refresh();
 }
 
-void SpriteSetPanel::Refresh()
+void SpriteSetPanel::ShowEntry(ui::UIWidget* entry, const std::string* name)
 {
-    for (int i = 0; i < ENTRY_COUNT; ++i) {
-        ui::UIWidget* entry = m_Entries[i];
-        if (!entry) continue;
-        const size_t k = static_cast<size_t>(m_FirstEntry + i);
-        if (k < m_Names.size()) {
-            entry->SetImage(0, m_Names[k]);
-            entry->SetClickCallback(ui::WidgetEventCallback(this, &SpriteSetPanel::OnEntry));
-        } else {
-            entry->SetImage(0, NO_IMAGE);
-            entry->SetClickCallback(ui::WidgetEventCallback());
-        }
+    if (name) {
+        entry->SetImage(0, *name);
+        entry->SetClickCallback(ui::WidgetEventCallback(this, &SpriteSetPanel::OnEntry));
+    } else {
+        entry->SetImage(0, NO_IMAGE);
+        entry->SetClickCallback(ui::WidgetEventCallback());
     }
 }
-
-void SpriteSetPanel::OnArrowUp(int, ui::UIWidget*) { Scroll(-1); }
-
-void SpriteSetPanel::OnArrowDown(int, ui::UIWidget*) { Scroll(1); }
-
-void SpriteSetPanel::OnExit(int, ui::UIWidget*) { Hide(); }
 
 void SpriteSetPanel::OnEntry(int, ui::UIWidget* widget)
 {
@@ -131,8 +89,8 @@ void SpriteSetPanel::OnEntry(int, ui::UIWidget* widget)
     // The name the entry was given, also when its image could not be
     // loaded (the image slot would still name the entry's previous image).
     std::string name;
-    for (int i = 0; i < ENTRY_COUNT; ++i) {
-        const size_t k = static_cast<size_t>(m_FirstEntry + i);
+    for (size_t i = 0; i < m_Entries.size(); ++i) {
+        const size_t k = static_cast<size_t>(m_FirstEntry) + i;
         if (m_Entries[i] == widget && k < m_Names.size()) name = m_Names[k];
     }
     if (name.empty()) return;

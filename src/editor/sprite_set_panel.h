@@ -32,18 +32,13 @@ public:
     // Every sprite of the sprite set, in its order.
     void AddAllSprites();
 
-    const std::vector<std::string>& GetNames() const { return m_Names; }
-    ui::UIWidget* GetEntry(int index) const;
+protected:
+    // The name as the image of the entry's first slot; a blank entry has no
+    // image and no click action.
+    void ShowEntry(ui::UIWidget* entry, const std::string* name) override;
 
 private:
-    void Refresh();
-    void OnArrowUp(int event, ui::UIWidget* widget);
-    void OnArrowDown(int event, ui::UIWidget* widget);
-    void OnExit(int event, ui::UIWidget* widget);
     void OnEntry(int event, ui::UIWidget* widget);
-
-    std::vector<std::string> m_Names;
-    ui::UIWidget* m_Entries[ENTRY_COUNT];
 };
 
 }  // namespace editor

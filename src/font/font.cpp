@@ -2,28 +2,19 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cctype>
 #include <cmath>
 
 #include "graphics/graphics_util.h"
 #include "lang/lang_util.h"
 #include "lang/rules.h"
 #include "util/log.h"
+#include "util/text_case.h"
 
 namespace {
 
 // Measuring shares one set of layout arrays; no call re-enters it.
 Font::Line s_MeasureLines[Font::MAX_LINES];
 Font::GlyphData* s_MeasureGlyphs[Font::MAX_CHAR];
-
-bool SameFace(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 uint32_t MaskChannel(uint32_t channel, float factor)
 {
@@ -66,7 +57,7 @@ bool Font::Init(const std::string& face, int width, uint32_t height, bool dropSh
 
 bool Font::Create(const std::string& face, int width, uint32_t height, int weight, uint32_t, bool dropShadow)
 {
-    if (SameFace(face, m_Face) && width == m_Width && height == m_Height && weight == m_Weight) return true;
+    if (util::EqualNoCase(face, m_Face) && width == m_Width && height == m_Height && weight == m_Weight) return true;
     return Init(face, width, height, dropShadow, m_Reserved, weight);
 }
 

@@ -1,6 +1,7 @@
 #include "gameflow/ui_popup.h"
 
 #include "audio/audio.h"
+#include "gameflow/focus_list.h"
 #include "gameflow/game_flow_manager.h"
 #include "gameflow/transition_manager.h"
 #include "gameflow/ui_popup_animations.h"
@@ -79,21 +80,9 @@ void UIPopup::Close()
 
 void UIPopup::Navigate(int32_t dx, int32_t dy, int32_t action)
 {
-    if (m_FocusList.empty()) return;
-    audio::Audio& audio = audio::Audio::Instance();
-    const int32_t count = static_cast<int32_t>(m_FocusList.size());
-    if (dy != 0) {
-        m_FocusIndex += dy;
-        // A wrap to the other end, not a modulo.
-        if (m_FocusIndex < 0)
-            m_FocusIndex = count - 1;
-        else if (m_FocusIndex >= count)
-            m_FocusIndex = 0;
-        audio.PlaySound("button_rollover", 1.0f);
-    }
-    if (m_FocusIndex < 0 || m_FocusIndex >= count) return;
-    ui::UIWidget* widget = m_FocusList[static_cast<size_t>(m_FocusIndex)];
+    ui::UIWidget* widget = StepFocus(m_FocusList, m_FocusIndex, dy);
     if (!widget) return;
+    audio::Audio& audio = audio::Audio::Instance();
     for (ui::UIWidget* other : m_FocusList)
         if (other) other->SetCurrentState(ui::WS_MOUSE_OFF);
     widget->SetCurrentState(ui::WS_MOUSE_OVER);

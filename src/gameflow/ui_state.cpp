@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "dd/dd_man.h"
 #include "font/font_manager.h"
+#include "gameflow/focus_list.h"
 #include "gameflow/game_flow_manager.h"
 #include "graphics/graphics_util.h"
 #include "input/mouse.h"
@@ -178,21 +179,9 @@ void UIState::Navigate(int32_t dx, int32_t dy, int32_t action)
         GoBack();
         return;
     }
-    if (m_FocusList.empty()) return;
-    const int32_t count = static_cast<int32_t>(m_FocusList.size());
-    if (dy != 0) {
-        m_FocusIndex += dy;
-        // A wrap to the other end, not a modulo: +2 from the next-to-last
-        // lands on the first.
-        if (m_FocusIndex < 0)
-            m_FocusIndex = count - 1;
-        else if (m_FocusIndex >= count)
-            m_FocusIndex = 0;
-        audio::Audio::Instance().PlaySound("button_rollover", 1.0f);
-    }
-    if (m_FocusIndex < 0 || m_FocusIndex >= count) return;
-    ui::UIWidget* widget = m_FocusList[static_cast<size_t>(m_FocusIndex)];
+    ui::UIWidget* widget = StepFocus(m_FocusList, m_FocusIndex, dy);
     if (!widget) return;
+    const int32_t count = static_cast<int32_t>(m_FocusList.size());
     ui::UIManager& manager = ui::GetUIMan();
     manager.SetKeyFocus(widget);
     bool moved = false;

@@ -1,7 +1,12 @@
 #pragma once
 #include <cstdint>
 
-#include "math/vector.h"
+// Declared only: the vector members are defined with math, which sits above
+// num (callers include "math/vector.h" to use them).
+namespace math {
+class Vec2;
+class Vec3;
+}  // namespace math
 
 namespace num {
 

@@ -1,5 +1,4 @@
 #include <cassert>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -7,24 +6,16 @@
 #include "part2d/particle_system.h"
 #include "part2d/part_die.h"
 #include "script/scripthelper.h"
+#include "util/text_case.h"
 
 namespace part2d {
 
 namespace {
 
-bool SameNoCase(const std::string& a, const char* b)
-{
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return i == a.size() && !b[i];
-}
-
 PartDie* MakeAction(const std::string& type, Part2D* pSystem, int32_t group, int32_t percent)
 {
-    if (SameNoCase(type, "part_rebirth")) return new PartDie(pSystem, group, percent);
-    if (SameNoCase(type, "part_direction")) return new PartDieDirection(pSystem, group, percent);
+    if (util::EqualNoCase(type, "part_rebirth")) return new PartDie(pSystem, group, percent);
+    if (util::EqualNoCase(type, "part_direction")) return new PartDieDirection(pSystem, group, percent);
     return nullptr;
 }
 

@@ -160,36 +160,80 @@ int32_t WholeTurns(float turns)
 
 const uint32_t OPAQUE = 255;
 
-// The end every particle mover shares once it has set its widget: its
-// particles decide whether the mover waits for them, ends through the base
-// (finish script and callback), or has ended already.
-template <class BaseFinish>
-void FinishAfterBurst(part2d::PartMoverBurst& burst, UIWidget& widget, bool direction, bool instant, bool& finished,
-                      BaseFinish baseFinish)
-{
-    switch (burst.Finish(widget, direction, instant)) {
-    case part2d::PartMoverBurst::FINISH_WAIT:
-        finished = false;
-        return;
-    case part2d::PartMoverBurst::FINISH_BASE:
-        baseFinish();
-        return;
-    case part2d::PartMoverBurst::FINISH_DONE:
-        return;
-    }
-}
-
-// The captured picture scaled about the widget's centre: growing from
-// nothing, or shrinking to nothing, with the progress.
-void DrawScaledPicture(part2d::WidgetPicture& picture, const math::Vec2& position, const math::Vec2& size,
-                       float progress, bool grow, uint32_t r, uint32_t g, uint32_t b, uint32_t a, bool additive)
-{
-    const float s = grow ? progress : 1.0f - progress;
-    const math::Vec2 topLeft = position + size * 0.5f - size * (s * 0.5f);
-    picture.Draw(topLeft, s, false, 0.0f, r, g, b, a, additive);
-}
-
 }  // namespace
+
+namespace part2d {
+
+struct PartMoverSteps {
+    // The widget sleeps while the mover draws in its place.
+    template <class Mover>
+    static void TakeOverDrawing(Mover& m)
+    {
+        m.m_pWidget->SetIsActive(false);
+        m.m_DrawText = false;
+        m.m_DrawImage = false;
+    }
+
+    template <class Mover>
+    static void StepBurst(Mover& m, float dt)
+    {
+        if (!m.m_Stopped) m.m_Burst.Step(*m.m_pWidget, m.m_Direction, dt);
+    }
+
+    // The captured picture until the time is over, then the particles alone.
+    template <class Mover>
+    static void RenderCaptured(Mover& m)
+    {
+        if (!m.m_Duration.IsReady()) m.DrawCaptured(OPAQUE, OPAQUE, OPAQUE, OPAQUE, false);
+        m.m_Burst.Render();
+    }
+
+    // The captured picture scaled about the widget's centre: growing from
+    // nothing, or shrinking to nothing, with the progress.
+    template <class Mover>
+    static void DrawScaled(Mover& m, uint32_t r, uint32_t g, uint32_t b, uint32_t a, bool additive)
+    {
+        const float s = m.m_Direction ? m.GetProgress() : 1.0f - m.GetProgress();
+        const math::Vec2 topLeft = m.m_Position + m.m_Size * 0.5f - m.m_Size * (s * 0.5f);
+        m.m_Picture.Draw(topLeft, s, false, 0.0f, r, g, b, a, additive);
+    }
+
+    // The end every particle mover shares once it has set its widget: its
+    // particles decide whether the mover waits for them, ends through the
+    // base (finish script and callback), or has ended already.
+    template <class Mover>
+    static void FinishAfterBurst(Mover& m)
+    {
+        switch (m.m_Burst.Finish(*m.m_pWidget, m.m_Direction, m.m_Instant)) {
+        case PartMoverBurst::FINISH_WAIT:
+            m.m_Finished = false;
+            return;
+        case PartMoverBurst::FINISH_BASE:
+            m.UIMover::OnFinish();
+            return;
+        case PartMoverBurst::FINISH_DONE:
+            return;
+        }
+    }
+
+    // A stopped mover ends at once; else the widget wakes as the effect
+    // leaves it, fully drawn again when it appeared.
+    template <class Mover>
+    static void Finish(Mover& m)
+    {
+        if (m.m_Stopped) {
+            m.UIMover::OnFinish();
+            return;
+        }
+        m.m_pWidget->SetIsActive(m.m_Direction);
+        if (m.m_Direction) m.m_DrawText = m.m_DrawImage = true;
+        FinishAfterBurst(m);
+    }
+};
+
+}  // namespace part2d
+
+using part2d::PartMoverSteps;
 
 // ---- UIPartFade ----
 
@@ -229,7 +273,7 @@ void UIPartFade::OnFinish()
     m_pWidget->SetColor(m_End.x, m_End.y, m_End.z, m_End.w);
     m_pWidget->SetIsActive(m_Direction);
     if (m_Direction) m_DrawText = true;
-    FinishAfterBurst(m_Burst, *m_pWidget, m_Direction, m_Instant, m_Finished, [this] { UIMover::OnFinish(); });
+    PartMoverSteps::FinishAfterBurst(*this);
 }
 
 // ---- UIPartZoom ----
@@ -242,9 +286,7 @@ UIPartZoom::UIPartZoom(UIWidget* widget, float delay, float duration, bool zoomI
       m_Position(widget->GetPosition()),
       m_Size(widget->GetSize())
 {
-    m_pWidget->SetIsActive(false);
-    m_DrawText = false;
-    m_DrawImage = false;
+    PartMoverSteps::TakeOverDrawing(*this);
     const ui::UISprite* off = widget->GetImageSlot(ui::WI_MOUSE_OFF);
     m_Copy.Create(off ? off->GetName() : std::string(), math::Vec2(0.0f, 0.0f), math::Vec2(1.0f, 1.0f), false);
     m_Copy.SetPos(m_Position);
@@ -278,16 +320,7 @@ void UIPartZoom::PostRender()
     m_Burst.Render();
 }
 
-void UIPartZoom::OnFinish()
-{
-    if (m_Stopped) {
-        UIMover::OnFinish();
-        return;
-    }
-    m_pWidget->SetIsActive(m_Direction);
-    if (m_Direction) m_DrawText = m_DrawImage = true;
-    FinishAfterBurst(m_Burst, *m_pWidget, m_Direction, m_Instant, m_Finished, [this] { UIMover::OnFinish(); });
-}
+void UIPartZoom::OnFinish() { PartMoverSteps::Finish(*this); }
 
 // ---- UIPartScale ----
 
@@ -298,41 +331,22 @@ UIPartScale::UIPartScale(UIWidget* widget, float delay, float duration, bool gro
       m_Position(widget->GetPosition()),
       m_Size(widget->GetSize())
 {
-    m_pWidget->SetIsActive(false);
-    m_DrawText = false;
-    m_DrawImage = false;
+    PartMoverSteps::TakeOverDrawing(*this);
     m_Picture.Capture(*m_pWidget, math::Vec2(0.0f, 0.0f));
 }
 
 UIPartScale::~UIPartScale() { m_pWidget->SetIsActive(true); }
 
-void UIPartScale::Update(float dt)
-{
-    if (m_Stopped) return;
-    m_Burst.Step(*m_pWidget, m_Direction, dt);
-}
+void UIPartScale::Update(float dt) { PartMoverSteps::StepBurst(*this, dt); }
 
 void UIPartScale::DrawCaptured(uint32_t r, uint32_t g, uint32_t b, uint32_t a, bool additive)
 {
-    DrawScaledPicture(m_Picture, m_Position, m_Size, GetProgress(), m_Direction, r, g, b, a, additive);
+    PartMoverSteps::DrawScaled(*this, r, g, b, a, additive);
 }
 
-void UIPartScale::PostRender()
-{
-    if (!m_Duration.IsReady()) DrawCaptured(OPAQUE, OPAQUE, OPAQUE, OPAQUE, false);
-    m_Burst.Render();
-}
+void UIPartScale::PostRender() { PartMoverSteps::RenderCaptured(*this); }
 
-void UIPartScale::OnFinish()
-{
-    if (m_Stopped) {
-        UIMover::OnFinish();
-        return;
-    }
-    m_pWidget->SetIsActive(m_Direction);
-    if (m_Direction) m_DrawText = m_DrawImage = true;
-    FinishAfterBurst(m_Burst, *m_pWidget, m_Direction, m_Instant, m_Finished, [this] { UIMover::OnFinish(); });
-}
+void UIPartScale::OnFinish() { PartMoverSteps::Finish(*this); }
 
 // ---- UIPartScaleMove ----
 
@@ -346,9 +360,7 @@ UIPartScaleMove::UIPartScaleMove(UIWidget* widget, float delay, float duration, 
       m_From(grow ? point : widget->GetPosition()),
       m_To(grow ? widget->GetPosition() : point)
 {
-    m_pWidget->SetIsActive(false);
-    m_DrawText = false;
-    m_DrawImage = false;
+    PartMoverSteps::TakeOverDrawing(*this);
     m_Picture.Capture(*m_pWidget, math::Vec2(0.0f, 0.0f));
 }
 
@@ -362,32 +374,19 @@ UIPartScaleMove::~UIPartScaleMove()
 
 void UIPartScaleMove::Update(float dt)
 {
-    if (!m_Stopped) m_Burst.Step(*m_pWidget, m_Direction, dt);
+    PartMoverSteps::StepBurst(*this, dt);
     // The picture travels also when stopped, so it ends at its target.
     m_Position = m_From + (m_To - m_From) * GetProgress();
 }
 
 void UIPartScaleMove::DrawCaptured(uint32_t r, uint32_t g, uint32_t b, uint32_t a, bool additive)
 {
-    DrawScaledPicture(m_Picture, m_Position, m_Size, GetProgress(), m_Direction, r, g, b, a, additive);
+    PartMoverSteps::DrawScaled(*this, r, g, b, a, additive);
 }
 
-void UIPartScaleMove::PostRender()
-{
-    if (!m_Duration.IsReady()) DrawCaptured(OPAQUE, OPAQUE, OPAQUE, OPAQUE, false);
-    m_Burst.Render();
-}
+void UIPartScaleMove::PostRender() { PartMoverSteps::RenderCaptured(*this); }
 
-void UIPartScaleMove::OnFinish()
-{
-    if (m_Stopped) {
-        UIMover::OnFinish();
-        return;
-    }
-    m_pWidget->SetIsActive(m_Direction);
-    if (m_Direction) m_DrawText = m_DrawImage = true;
-    FinishAfterBurst(m_Burst, *m_pWidget, m_Direction, m_Instant, m_Finished, [this] { UIMover::OnFinish(); });
-}
+void UIPartScaleMove::OnFinish() { PartMoverSteps::Finish(*this); }
 
 // ---- UIPartRotate ----
 
@@ -400,20 +399,14 @@ UIPartRotate::UIPartRotate(UIWidget* widget, float delay, float duration, int32_
       m_Size(widget->GetSize()),
       m_Turns(turns)
 {
-    m_pWidget->SetIsActive(false);
-    m_DrawText = false;
-    m_DrawImage = false;
+    PartMoverSteps::TakeOverDrawing(*this);
     // In the middle of the picture, so it spins about its own centre.
     m_Picture.Capture(*m_pWidget, math::Vec2(0.5f - m_Size.x * 0.5f, 0.5f - m_Size.y * 0.5f));
 }
 
 UIPartRotate::~UIPartRotate() { m_pWidget->SetIsActive(true); }
 
-void UIPartRotate::Update(float dt)
-{
-    if (m_Stopped) return;
-    m_Burst.Step(*m_pWidget, m_Direction, dt);
-}
+void UIPartRotate::Update(float dt) { PartMoverSteps::StepBurst(*this, dt); }
 
 void UIPartRotate::DrawCaptured(uint32_t r, uint32_t g, uint32_t b, uint32_t a, bool additive)
 {
@@ -426,22 +419,9 @@ void UIPartRotate::DrawCaptured(uint32_t r, uint32_t g, uint32_t b, uint32_t a, 
     m_Picture.Draw(centre, s, true, angle, r, g, b, a, additive);
 }
 
-void UIPartRotate::PostRender()
-{
-    if (!m_Duration.IsReady()) DrawCaptured(OPAQUE, OPAQUE, OPAQUE, OPAQUE, false);
-    m_Burst.Render();
-}
+void UIPartRotate::PostRender() { PartMoverSteps::RenderCaptured(*this); }
 
-void UIPartRotate::OnFinish()
-{
-    if (m_Stopped) {
-        UIMover::OnFinish();
-        return;
-    }
-    m_pWidget->SetIsActive(m_Direction);
-    if (m_Direction) m_DrawText = m_DrawImage = true;
-    FinishAfterBurst(m_Burst, *m_pWidget, m_Direction, m_Instant, m_Finished, [this] { UIMover::OnFinish(); });
-}
+void UIPartRotate::OnFinish() { PartMoverSteps::Finish(*this); }
 
 // ---- factories ----
 

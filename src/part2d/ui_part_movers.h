@@ -102,10 +102,16 @@ private:
 // Registers "AddUIPartFade" and "AddUIPartZoom" (ui_part_movers_lua.cpp).
 void RegisterPartMoversLua(lua_State* L);
 
+// The steps the kinds below share: each derives from ui::UIMover alone, and
+// lets these reach its members instead of repeating them (ui_part_movers.cpp).
+struct PartMoverSteps;
+
 }  // namespace part2d
 
 // Fades the widget's colour while its text and children are not drawn.
 class UIPartFade : public ui::UIMover {
+    friend struct part2d::PartMoverSteps;
+
 public:
     UIPartFade(ui::UIWidget* widget, float delay, float duration, const std::string& particleFile);
     ~UIPartFade() override;
@@ -129,6 +135,8 @@ private:
 // Grows (zoom in) or shrinks a copy of the widget's mouse-off image about
 // the widget's centre, its alpha following the size.
 class UIPartZoom : public ui::UIMover {
+    friend struct part2d::PartMoverSteps;
+
 public:
     UIPartZoom(ui::UIWidget* widget, float delay, float duration, bool zoomIn, const std::string& particleFile);
     ~UIPartZoom() override;
@@ -155,6 +163,8 @@ private:
 // Scales the widget's picture about its centre: grows from nothing, or
 // shrinks away.
 class UIPartScale : public ui::UIMover {
+    friend struct part2d::PartMoverSteps;
+
 public:
     UIPartScale(ui::UIWidget* widget, float delay, float duration, bool grow, const std::string& particleFile);
     ~UIPartScale() override;
@@ -178,6 +188,8 @@ private:
 // Scales the picture while it travels between the widget and a point: from
 // the point to the widget when growing, from the widget to the point else.
 class UIPartScaleMove : public ui::UIMover {
+    friend struct part2d::PartMoverSteps;
+
 public:
     UIPartScaleMove(ui::UIWidget* widget, float delay, float duration, bool grow, const math::Vec2& point,
                     const std::string& particleFile);
@@ -204,6 +216,8 @@ private:
 
 // Scales the picture while spinning it whole turns about the widget's centre.
 class UIPartRotate : public ui::UIMover {
+    friend struct part2d::PartMoverSteps;
+
 public:
     UIPartRotate(ui::UIWidget* widget, float delay, float duration, int32_t turns, bool grow,
                  const std::string& particleFile);

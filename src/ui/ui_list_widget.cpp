@@ -2,7 +2,6 @@
 // operations and queries on rows, items and columns.
 #include "ui/ui_list_widget.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "graphics/graphics_util.h"
@@ -12,18 +11,11 @@
 #include "script/write_lua.h"
 #include "ui/ui_slider.h"
 #include "util/log.h"
+#include "util/text_case.h"
 
 namespace ui {
 
 namespace {
-
-bool SameText(const std::string& a, const char* b)
-{
-    if (a.size() != std::strlen(b)) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-    return true;
-}
 
 uint32_t PackVec4(const math::Vec4& c) { return PackColor(c.x, c.y, c.z, c.w); }
 
@@ -76,7 +68,10 @@ bool UIListWidget::Init(const std::string& name, const math::Vec2& pos, const ma
     return true;
 }
 
-int UIListWidget::ListTypeFromString(const std::string& name) { return SameText(name, "grid") ? LT_GRID : LT_TABLE; }
+int UIListWidget::ListTypeFromString(const std::string& name)
+{
+    return util::EqualNoCase(name, "grid") ? LT_GRID : LT_TABLE;
+}
 
 const char* UIListWidget::ListTypeToString(int type) { return type == LT_GRID ? "grid" : "table"; }
 

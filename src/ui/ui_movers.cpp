@@ -100,31 +100,27 @@ void UIHide::OnFinish()
 
 // ---- UIPan, UIMove ----
 
-UIPan::UIPan(UIWidget* widget, float delay, float duration, bool removeWhenDone)
+template <class Kind>
+UILineMover<Kind>::UILineMover(UIWidget* widget, float delay, float duration, bool removeWhenDone)
     : UIMover(widget, delay, duration, removeWhenDone)
 {
 }
 
-void UIPan::Update(float) { m_pWidget->SetPosition(m_From + (m_To - m_From) * GetProgress()); }
+template <class Kind>
+void UILineMover<Kind>::Update(float)
+{
+    m_pWidget->SetPosition(m_From + (m_To - m_From) * GetProgress());
+}
 
-void UIPan::OnFinish()
+template <class Kind>
+void UILineMover<Kind>::OnFinish()
 {
     m_pWidget->SetPosition(m_To);
     UIMover::OnFinish();
 }
 
-UIMove::UIMove(UIWidget* widget, float delay, float duration, bool removeWhenDone)
-    : UIMover(widget, delay, duration, removeWhenDone)
-{
-}
-
-void UIMove::Update(float) { m_pWidget->SetPosition(m_From + (m_To - m_From) * GetProgress()); }
-
-void UIMove::OnFinish()
-{
-    m_pWidget->SetPosition(m_To);
-    UIMover::OnFinish();
-}
+template class UILineMover<UIPanKind>;
+template class UILineMover<UIMoveKind>;
 
 // ---- UISine ----
 

@@ -79,11 +79,14 @@ public:
     void OnFinish() override;
 };
 
-// Moves the widget in a straight line; UIPan starts where the widget stands
-// when the pan is made, UIMove where it is told.
-class UIPan : public ui::UIMover {
+// Moves the widget in a straight line. Two kinds are this one class: UIPan
+// starts where the widget stands when the pan is made, UIMove where it is
+// told; their factories differ, their steps do not. Each stays a type of its
+// own, derived directly from ui::UIMover.
+template <class Kind>
+class UILineMover : public ui::UIMover {
 public:
-    UIPan(ui::UIWidget* widget, float delay, float duration, bool removeWhenDone);
+    UILineMover(ui::UIWidget* widget, float delay, float duration, bool removeWhenDone);
     void SetPath(const math::Vec2& from, const math::Vec2& to)
     {
         m_From = from;
@@ -97,21 +100,10 @@ private:
     math::Vec2 m_To;
 };
 
-class UIMove : public ui::UIMover {
-public:
-    UIMove(ui::UIWidget* widget, float delay, float duration, bool removeWhenDone);
-    void SetPath(const math::Vec2& from, const math::Vec2& to)
-    {
-        m_From = from;
-        m_To = to;
-    }
-    void Update(float dt) override;
-    void OnFinish() override;
-
-private:
-    math::Vec2 m_From;
-    math::Vec2 m_To;
-};
+struct UIPanKind;
+struct UIMoveKind;
+using UIPan = UILineMover<UIPanKind>;
+using UIMove = UILineMover<UIMoveKind>;
 
 // Sways the widget around its position on a sine per axis, tick after tick,
 // until it is stopped (Stop, UIWidget::ClearMovers); then it puts the widget

@@ -1,27 +1,17 @@
 #include "ui/ui_progress.h"
 
-#include <cctype>
-
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
 #include "script/write_lua.h"
 #include "ui/ui_kind_helpers.h"
 #include "ui/ui_manager.h"
+#include "util/text_case.h"
 
 namespace ui {
 
 namespace {
 
 const char* const s_TypeNames[UIProgress::PT_COUNT] = {"horz", "vert", "fade", "fade_horz", "fade_vert"};
-
-bool SameName(const std::string& a, const char* b)
-{
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return i == a.size() && !b[i];
-}
 
 bool IsFade(int type) { return type == UIProgress::PT_FADE || type == UIProgress::PT_FADE_HORZ || type == UIProgress::PT_FADE_VERT; }
 
@@ -42,7 +32,7 @@ const char* UIProgress::GetProgressTypeName(int type)
 int UIProgress::GetProgressTypeFromName(const std::string& name)
 {
     for (int type = 0; type < PT_COUNT; ++type)
-        if (SameName(name, s_TypeNames[type])) return type;
+        if (util::EqualNoCase(name, s_TypeNames[type])) return type;
     return PT_HORZ;
 }
 

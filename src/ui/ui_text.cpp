@@ -1,7 +1,5 @@
 #include "ui/ui_text.h"
 
-#include <cctype>
-
 #include "font/font.h"
 #include "font/font_manager.h"
 #include "lang/tables/strman.h"
@@ -10,6 +8,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_sprite.h"
 #include "ui/ui_widget.h"
+#include "util/text_case.h"
 
 namespace ui {
 
@@ -21,19 +20,10 @@ namespace {
 const char* const H_NAMES[3] = {"center", "left", "right"};
 const char* const V_NAMES[3] = {"center", "top", "bottom"};
 
-bool SameName(const std::string& a, const char* b)
-{
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return i == a.size() && !b[i];
-}
-
 int32_t JustFromString(const std::string& name, const char* const names[3])
 {
     for (int32_t i = 0; i < 3; ++i)
-        if (SameName(name, names[i])) return i;
+        if (util::EqualNoCase(name, names[i])) return i;
     return 0;
 }
 

@@ -14,6 +14,7 @@
 
 #include "util/file_io.h"
 #include "util/log.h"
+#include "util/text_case.h"
 #include "vfs/deflate.h"
 #include "vfs/vfs.h"
 #include "win32/windows.h"
@@ -38,15 +39,6 @@ uint32_t GetU32(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
-}
-
-bool SameNameCaseless(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 // The text before the last separator, empty when there is none or it is the
@@ -303,7 +295,7 @@ bool Archive::AddFile(const std::string& fileName)
         return false;
     }
     if (const FileEntry* existing = m_Entries.GetElement(fileName)) {
-        if (SameNameCaseless(existing->Name, fileName))
+        if (util::EqualNoCase(existing->Name, fileName))
             LOG_MSG(util::MSG_WARNING) << "Unable to add file " << fileName << " : the archive already holds "
                                        << existing->Name;
         else
@@ -703,10 +695,10 @@ int Archive::ListFiles(std::vector<std::string>& list, const std::string& direct
     for (int i = 0; i < m_Entries.GetElementCount(); ++i) {
         const FileEntry* entry = m_Entries.GetElementByIndex(i);
         const std::string entryDirectory = EntryDirectory(entry->Name);
-        if (entryDirectory.empty() || !SameNameCaseless(entryDirectory, directory)) continue;
+        if (entryDirectory.empty() || !util::EqualNoCase(entryDirectory, directory)) continue;
         if (!extension.empty()) {
             const std::string entryExtension = EntryExtension(entry->Name);
-            if (entryExtension.empty() || !SameNameCaseless(entryExtension, extension)) continue;
+            if (entryExtension.empty() || !util::EqualNoCase(entryExtension, extension)) continue;
         }
         list.push_back(entry->Name);
         ++found;

@@ -48,9 +48,9 @@ class RmsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/rmsXXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(dir));
-        m_Dir = dir;
+        // The test's scratch folder is its own; the store's folder goes in it.
+        m_Dir = std::filesystem::absolute("rms").string();
+        std::filesystem::create_directories(m_Dir);
         const char* xdg = std::getenv("XDG_DATA_HOME");
         m_HadXdg = xdg != nullptr;
         if (xdg) m_Xdg = xdg;

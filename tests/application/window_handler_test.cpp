@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <cstdio>
@@ -11,7 +12,7 @@
 
 #include "application/game_app.h"
 #include "application/window_handler_win32.h"
-#include "lang/bcol_writer.h"
+#include "support/bcol_writer.h"
 #include "lang/tables/strman.h"
 #include "util/log.h"
 #include "win32/testing.h"
@@ -228,9 +229,8 @@ protected:
         const char* xdg = std::getenv("XDG_DATA_HOME");
         m_HadXdg = xdg != nullptr;
         if (xdg) m_Xdg = xdg;
-        char dir[] = "/tmp/saveXXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(dir));
-        m_Dir = dir;
+        m_Dir = std::filesystem::absolute("save").string();
+        std::filesystem::create_directories(m_Dir);
     }
     void TearDown() override
     {
@@ -238,7 +238,8 @@ protected:
             setenv("XDG_DATA_HOME", m_Xdg.c_str(), 1);
         else
             unsetenv("XDG_DATA_HOME");
-        std::system(("rm -rf " + m_Dir).c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Dir, ignored);
         WindowHandlerTest::TearDown();
     }
     bool IsDir(const std::string& path)

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "console/console.h"
-#include "lang/bcol_writer.h"
+#include "support/bcol_writer.h"
 #include "lang/lang_util.h"
 #include "lang/tables/strman.h"
 

@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "bass/bass.h"
-#include "bass/sound_files.h"
+#include "support/sound_files.h"
 #include "bass/testing.h"
 #include "support/log_capture.h"
+#include "support/files.h"
 
 namespace audio_test {
+
+using testfiles::WriteBytes;
+using testfiles::WriteText;
 
 inline std::string& LogText() { return logcap::Text(); }
 
@@ -25,21 +29,6 @@ inline std::vector<float>& Mixed()
     return out;
 }
 inline void CaptureMix(const float* stereo, int frames, void*) { Mixed().insert(Mixed().end(), stereo, stereo + frames * 2); }
-
-inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    const size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos) mkdir(path.substr(0, slash).c_str(), 0755);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-inline void WriteText(const std::string& path, const std::string& text)
-{
-    WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
 
 // Mixes the time on the no-sound device and returns what came out.
 inline std::vector<float> Advance(double seconds)

@@ -17,19 +17,10 @@
 #include "num/random.h"
 #include "script/scripthelper.h"
 #include "script/write_lua.h"
+#include "support/files.h"
 #include "support/scratch.h"
 
 namespace bgtest {
-
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A game's own element: it records what the scene asks of it, so tests see
 // the order of draws and ticks.
@@ -78,7 +69,7 @@ protected:
     // A level file of the given text, loaded into the scene.
     bool LoadText(background::BGScene& scene, const std::string& text, const std::string& name = "level.lua")
     {
-        WriteFile(Path(name), text);
+        testfiles::WriteText(Path(name), text);
         return scene.Load(Path(name));
     }
 };

@@ -111,7 +111,7 @@ TEST_F(SceneTest, ASaveLeavesOutTheElementABrushIsPlacingAndKeepsTheBrush)
     EXPECT_EQ(scene.FindElementByFile("held_rock.tga"), brush->GetElement());
 
     ASSERT_TRUE(scene.Save("level.lua"));
-    EXPECT_EQ(bgtest::ReadFile("level.lua").find("held_rock"), std::string::npos);
+    EXPECT_EQ(testfiles::ReadText("level.lua").find("held_rock"), std::string::npos);
     EXPECT_EQ(scene.GetEditor()->GetBrush(), brush);
     EXPECT_NE(scene.FindElementByFile("held_rock.tga"), nullptr);
 

@@ -5,7 +5,7 @@
 #include "background/bg_decal.h"
 #include "background/bg_effect_elements.h"
 #include "bg_fixture.h"
-#include "bones/biped_fixture.h"
+#include "support/biped_fixture.h"
 #include "bones/biped_instance.h"
 
 namespace {
@@ -290,7 +290,7 @@ TEST_F(SceneTest, ABipedTakesItsAnimationsBoxAndKeepsItsMirroring)
     scene.ResetElements();
     EXPECT_FLOAT_EQ(biped->GetBiped()->GetTime(), 0.0f);
     ASSERT_TRUE(scene.Save(Path("walker.lua")));
-    EXPECT_NE(bgtest::ReadFile(Path("walker.lua")).find("Flipped = 1,"), std::string::npos);
+    EXPECT_NE(testfiles::ReadText(Path("walker.lua")).find("Flipped = 1,"), std::string::npos);
 }
 
 }  // namespace

@@ -59,12 +59,12 @@ TEST_P(LevelRoundTrip, ASaveReadBackSavesTheSameTextAndKeepsReferenceUnits)
     ASSERT_TRUE(LoadText(scene, FULL_LEVEL));
     EXPECT_EQ(scene.GetFrontElements().size() + scene.GetBackElements().size(), 10u);
     ASSERT_TRUE(scene.Save(Path("first.lua")));
-    const std::string first = bgtest::ReadFile(Path("first.lua"));
+    const std::string first = testfiles::ReadText(Path("first.lua"));
 
     BGScene again;
     ASSERT_TRUE(again.Load(Path("first.lua")));
     ASSERT_TRUE(again.Save(Path("second.lua")));
-    EXPECT_EQ(bgtest::ReadFile(Path("second.lua")), first);
+    EXPECT_EQ(testfiles::ReadText(Path("second.lua")), first);
 
     // In memory the scene holds units of this screen.
     BGElement* decal = again.FindElementByFile("rock.tga");
@@ -94,7 +94,7 @@ TEST_F(SceneTest, TheWrittenLevelHasItsTablesInOrderAndLeavesOutWhatIsEmpty)
     BGScene scene;
     ASSERT_TRUE(LoadText(scene, FULL_LEVEL));
     ASSERT_TRUE(scene.Save(Path("full.lua")));
-    const std::string full = bgtest::ReadFile(Path("full.lua"));
+    const std::string full = testfiles::ReadText(Path("full.lua"));
     size_t last = 0;
     for (const char* table : {"BGScene = ", "Info = ", "Background = ", "Paths = ", "BackgroundTiles = ", "Waypoints = "}) {
         const size_t at = full.find(table);
@@ -112,7 +112,7 @@ TEST_F(SceneTest, TheWrittenLevelHasItsTablesInOrderAndLeavesOutWhatIsEmpty)
 
     BGScene empty;
     ASSERT_TRUE(empty.Save(Path("empty.lua")));
-    const std::string text = bgtest::ReadFile(Path("empty.lua"));
+    const std::string text = testfiles::ReadText(Path("empty.lua"));
     EXPECT_NE(text.find("Info = "), std::string::npos);
     EXPECT_NE(text.find("Background = "), std::string::npos);
     EXPECT_NE(text.find("Paths = "), std::string::npos);
@@ -124,10 +124,10 @@ TEST_F(SceneTest, SaveAnswersFalseAndKeepsTheOldFileWhenItCannotWrite)
 {
     BGScene scene;
     EXPECT_FALSE(scene.Save(Path("no_such_folder/level.lua")));
-    bgtest::WriteFile(Path("level.lua"), "BGScene = { }\n");
+    testfiles::WriteText(Path("level.lua"), "BGScene = { }\n");
     ASSERT_TRUE(LoadText(scene, FULL_LEVEL, "full.lua"));
     EXPECT_TRUE(scene.Save(Path("level.lua")));
-    EXPECT_NE(bgtest::ReadFile(Path("level.lua")).find("porch"), std::string::npos);
+    EXPECT_NE(testfiles::ReadText(Path("level.lua")).find("porch"), std::string::npos);
 }
 
 TEST_F(SceneTest, TheInfoGridSetsTheBoundsWhateverTheFileSays)
@@ -247,7 +247,7 @@ TEST_F(SceneTest, ARejectedGridBuildsNoTilesAndAPathWithoutNodesNoPath)
     EXPECT_FALSE(scene.HasTiles());
     EXPECT_EQ(scene.GetColumns(), 0);
     ASSERT_TRUE(scene.Save(Path("saved.lua")));
-    EXPECT_NE(bgtest::ReadFile(Path("saved.lua")).find("Width = 0,"), std::string::npos);
+    EXPECT_NE(testfiles::ReadText(Path("saved.lua")).find("Width = 0,"), std::string::npos);
     ASSERT_EQ(scene.GetPaths().size(), 1u);
     EXPECT_EQ(scene.GetPaths()[0]->GetID(), 3);
     EXPECT_EQ(scene.GetPaths()[0]->GetSpline().GetNodeC(), 0);

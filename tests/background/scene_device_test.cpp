@@ -13,6 +13,8 @@
 #include "num/random.h"
 #include "part2d/particle_system.h"
 #include "resman/resman.h"
+#include "support/files.h"
+#include "support/pictures.h"
 #include "vfx/softbody.h"
 
 namespace {
@@ -24,37 +26,9 @@ const int W = 800, H = 600;
 // Every 8th pixel of each axis is kept in the stored picture.
 const int STEP = 8;
 
-// An uncompressed 32-bit TGA of the given pixels, rows from the top.
-void WriteTga(const std::string& name, int width, int height, const std::vector<uint32_t>& argb)
-{
-    std::string bytes(18, '\0');
-    bytes[2] = 2;
-    bytes[12] = static_cast<char>(width & 255);
-    bytes[13] = static_cast<char>(width >> 8);
-    bytes[14] = static_cast<char>(height & 255);
-    bytes[15] = static_cast<char>(height >> 8);
-    bytes[16] = 32;
-    bytes[17] = 0x28;
-    for (uint32_t p : argb)
-        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(p >> shift));
-    bgtest::WriteFile(name, bytes);
-}
-
 void WriteSolid(const std::string& name, int width, int height, uint32_t argb)
 {
-    WriteTga(name, width, height, std::vector<uint32_t>(static_cast<size_t>(width * height), argb));
-}
-
-std::vector<uint32_t> ReadTgaPixels(const std::string& name, int width, int height)
-{
-    const std::string bytes = bgtest::ReadFile(name);
-    std::vector<uint32_t> argb;
-    if (bytes.size() != 18 + static_cast<size_t>(width * height) * 4) return argb;
-    for (size_t i = 18; i + 3 < bytes.size(); i += 4)
-        argb.push_back(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8 |
-                       static_cast<uint8_t>(bytes[i + 2]) << 16 |
-                       static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 3])) << 24);
-    return argb;
+    testfiles::WriteTga(name, width, height, std::vector<uint32_t>(static_cast<size_t>(width * height), argb));
 }
 
 class SceneDevice : public devicetest::DeviceTest {
@@ -80,7 +54,7 @@ protected:
     std::string Name(const std::string& name) const { return m_Prefix + name; }
     bool LoadText(BGScene& scene, const std::string& text)
     {
-        bgtest::WriteFile(Name("level.lua"), text);
+        testfiles::WriteText(Name("level.lua"), text);
         return scene.Load(Name("level.lua"));
     }
     std::vector<uint32_t> Draw(BGScene& scene)
@@ -105,8 +79,7 @@ protected:
 
 // A 9 x 9 grid of 512-pixel tiles seen from (0, 0) at 800 x 600 shows the
 // tiles of columns 0 and 1 and rows 0 and 1; a decal of the back layer lies
-// under one of the front layer. Set TARVIK_WRITE_REFERENCE=1 to store the
-// picture anew after a deliberate change of the drawing.
+// under one of the front layer.
 TEST_F(SceneDevice, TilesAndDecalsMatchTheReferencePicture)
 {
     const uint32_t colours[4] = {0xFFC00000, 0xFF00C000, 0xFF0000C0, 0xFFC0C000};
@@ -144,8 +117,7 @@ TEST_F(SceneDevice, TilesAndDecalsMatchTheReferencePicture)
     for (int y = 0; y < H; y += STEP)
         for (int x = 0; x < W; x += STEP) sampled.push_back(drawn[static_cast<size_t>(y * W + x)] | 0xFF000000u);
     const std::string reference = std::string(TARVIK_TEST_DIR) + "/fixtures/tiles_800x600.tga";
-    if (std::getenv("TARVIK_WRITE_REFERENCE")) WriteTga(reference, W / STEP, H / STEP, sampled);
-    EXPECT_EQ(ReadTgaPixels(reference, W / STEP, H / STEP), sampled);
+    pictures::ExpectMatchesReference(pictures::Picture{W / STEP, H / STEP, sampled}, reference);
 
     // Scrolled by a tile and a half, column 1 shows at the left edge and the
     // grid repeats past its end.
@@ -181,9 +153,10 @@ TEST_F(SceneDevice, ABackgroundImageReplacesTheTilesWithOneOfItsOwnSize)
 TEST_F(SceneDevice, SoftBodiesTakeTheirFilesSizeAndParticleSystemsKeepTheRecords)
 {
     WriteSolid(Name("cloth.tga"), 160, 120, 0xFFFFFFFF);
-    bgtest::WriteFile(Name("cloth.sbd"), "Softbody = { Image = '" + Name("cloth.tga") + "', Width = 3, Height = 3 }");
+    testfiles::WriteText(Name("cloth.sbd"),
+                         "Softbody = { Image = '" + Name("cloth.tga") + "', Width = 3, Height = 3 }");
     WriteSolid(Name("spark.tga"), 4, 4, 0xFFFFFFFF);
-    bgtest::WriteFile(Name("smoke.p2d"), "Part2D = { { Image = '" + Name("spark.tga") + "', MaxC = 10 } }");
+    testfiles::WriteText(Name("smoke.p2d"), "Part2D = { { Image = '" + Name("spark.tga") + "', MaxC = 10 } }");
     ASSERT_TRUE(LoadText(Scene(), "BGScene = { Background = {"
                                  " { Type = 'softbody', Pos = { 0.1, 0.1 }, Size = { 0.5, 0.5 }, Softbody = '" +
                                      Name("cloth.sbd") + "', Alpha = 0.5, Additive = 1 },"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bass/bass.h"
-#include "bass/sound_files.h"
+#include "support/sound_files.h"
 #include "bass/testing.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../ui_images/ui_image_fixture.h"
-#include "biped_fixture.h"
+#include "support/ui_image_fixture.h"
+#include "support/biped_fixture.h"
 #include "bones/biped_instance.h"
 
 using bipedtest::AddAnimation;
@@ -38,13 +38,13 @@ protected:
     void SetUp() override
     {
         UIImageTest::SetUp();
-        uitest::WritePng("img/body.png", 8, 16, Quadrants(8, 16, RED, GREEN, BLUE, WHITE));
-        uitest::WritePng("img/arm.png", 4, 8, Quadrants(4, 8, YELLOW, CYAN, MAGENTA, GREY));
-        uitest::WriteSolidPng("img/red.png", 10, 10, RED);
-        uitest::WriteSolidPng("img/green.png", 10, 10, GREEN);
-        uitest::WriteSolidPng("img/blue.png", 4, 4, BLUE);
+        testfiles::WritePng("img/body.png", 8, 16, Quadrants(8, 16, RED, GREEN, BLUE, WHITE));
+        testfiles::WritePng("img/arm.png", 4, 8, Quadrants(4, 8, YELLOW, CYAN, MAGENTA, GREY));
+        testfiles::WriteSolidPng("img/red.png", 10, 10, RED);
+        testfiles::WriteSolidPng("img/green.png", 10, 10, GREEN);
+        testfiles::WriteSolidPng("img/blue.png", 4, 4, BLUE);
         // Opaque on the left half, clear on the right.
-        uitest::WritePng("img/half.png", 16, 16, Quadrants(16, 16, RED, 0x00000000, RED, 0x00000000));
+        testfiles::WritePng("img/half.png", 16, 16, Quadrants(16, 16, RED, 0x00000000, RED, 0x00000000));
     }
 
     // The reference: black, with rectangles painted in order.
@@ -217,13 +217,14 @@ INSTANTIATE_TEST_SUITE_P(Counts, BipedLoadSprites,
 TEST_F(BipedDeviceTest, DefaultNamesTakeSkinPathAndSuffixWhileSkinFilesTakeTheSuffixOnly)
 {
     StartDevice(64, 48);
-    uitest::WriteText("sets/parts.lua", "Sprites = {\n"
-                                        "  { Name = 'parts/arm_b', ImageFile = 'img/red.png', SpriteC = 1 },\n"
-                                        "  { Name = 'parts/arm_c', ImageFile = 'img/green.png', SpriteC = 1 },\n"
-                                        "  { Name = 'parts/head_b', ImageFile = 'img/green.png', SpriteC = 1 },\n"
-                                        "  { Name = 'hat_b', ImageFile = 'img/blue.png', SpriteC = 1 },\n"
-                                        "  { Name = 'parts/hat_b', ImageFile = 'img/blue.png', SpriteC = 1 },\n"
-                                        "}\n");
+    testfiles::WriteText("sets/parts.lua",
+                         "Sprites = {\n"
+                         "  { Name = 'parts/arm_b', ImageFile = 'img/red.png', SpriteC = 1 },\n"
+                         "  { Name = 'parts/arm_c', ImageFile = 'img/green.png', SpriteC = 1 },\n"
+                         "  { Name = 'parts/head_b', ImageFile = 'img/green.png', SpriteC = 1 },\n"
+                         "  { Name = 'hat_b', ImageFile = 'img/blue.png', SpriteC = 1 },\n"
+                         "  { Name = 'parts/hat_b', ImageFile = 'img/blue.png', SpriteC = 1 },\n"
+                         "}\n");
     ui::SpriteSet::Instance().LoadSet("sets/parts.lua", false);
     AddAnimation("bd_names", {Still("arm", "arm", 0, 0, 0), Still("head", "head", 0, 0, 0)});
     BipedInstance biped;
@@ -239,7 +240,7 @@ TEST_F(BipedDeviceTest, DefaultNamesTakeSkinPathAndSuffixWhileSkinFilesTakeTheSu
     EXPECT_EQ(biped.FindPart("arm")->m_Sprite.GetName(), "parts/arm_c");
     EXPECT_FALSE(biped.FindPart("arm")->IsSpriteMissing());
 
-    uitest::WriteText("skins/hat.lua", "Character = { { BodyPart = 'head', Sprite = 'hat', Sort = 4 } }\n");
+    testfiles::WriteText("skins/hat.lua", "Character = { { BodyPart = 'head', Sprite = 'hat', Sort = 4 } }\n");
     EXPECT_TRUE(biped.LoadSkin("skins/hat.lua"));
     EXPECT_EQ(biped.FindPart("head")->m_Sprite.GetName(), "hat_b");
     EXPECT_FLOAT_EQ(biped.FindPart("head")->m_SortKeyMirrored, 4.0f);

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "../ui_images/ui_image_fixture.h"
-#include "biped_fixture.h"
+#include "support/ui_image_fixture.h"
+#include "support/biped_fixture.h"
 #include "bones/biped_widget.h"
 #include "luaplus/luaplus.h"
 #include "math/vector.h"
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         UIImageTest::SetUp();
-        uitest::WriteSolidPng("img/red.png", 10, 10, RED);
+        testfiles::WriteSolidPng("img/red.png", 10, 10, RED);
         // One 10 x 10 part standing up from the origin.
         AddAnimation("bw_solid", {Still("body", "img/red.png", 0, 0, 0)});
     }
@@ -232,10 +232,10 @@ TEST_P(BipedWidgetPanel, PanelFilesMakeBipedWidgetsThatScriptsReach)
     UIBipedWidget::AddToUIManager();
     UIBipedWidget::AddToUIManager();  // a second call changes nothing
     const std::string file = std::string("panels/bw_") + c.label + ".ui";
-    uitest::WriteText(file, std::string("Panel = { Name = 'BW_") + c.label +
-                                "', Type = 'Biped', Pos = { 0.25, 0.25 }, Size = { 0.5, 0.5 }, "
-                                "Biped = 'bw_solid', BipedScale = 2, BipedOffset = { 0.1, 0 }, CenterBiped = " +
-                                c.value + " }\n");
+    testfiles::WriteText(file, std::string("Panel = { Name = 'BW_") + c.label +
+                                   "', Type = 'Biped', Pos = { 0.25, 0.25 }, Size = { 0.5, 0.5 }, "
+                                   "Biped = 'bw_solid', BipedScale = 2, BipedOffset = { 0.1, 0 }, CenterBiped = " +
+                                   c.value + " }\n");
     ui::UIWidget* panel = ui::GetUIMan().AddPanel(file);
     ASSERT_NE(panel, nullptr);
     UIBipedWidget* widget = dynamic_cast<UIBipedWidget*>(panel);
@@ -274,7 +274,7 @@ TEST_P(BipedWidgetPanel, PanelFilesMakeBipedWidgetsThatScriptsReach)
     // Saved after the base keys, the kind's four.
     const std::string saved = std::string("panels/saved_") + c.label + ".ui";
     ui::GetUIMan().SavePanel(widget, saved);
-    const std::vector<uint8_t> bytes = uitest::ReadBytes(saved);
+    const std::vector<uint8_t> bytes = testfiles::ReadBytes(saved);
     const std::string text(bytes.begin(), bytes.end());
     const std::string keys = std::string("   Biped = \"bw_solid\",\n   BipedOffset = { 0.200000, 0.300000 },\n"
                                          "   BipedScale = 0.500000,\n   CenterBiped = ") +

@@ -4,10 +4,11 @@
 
 #include <fstream>
 
-#include "biped_fixture.h"
+#include "support/biped_fixture.h"
 #include "bones/biped_instance.h"
 #include "graphics/graphics_util.h"
 #include "support/scratch.h"
+#include "support/files.h"
 
 using bipedtest::AddAnimation;
 using bipedtest::BoneSpec;
@@ -16,6 +17,8 @@ using bipedtest::Still;
 using bones::BipedInstance;
 
 namespace {
+
+using testfiles::WriteText;
 
 struct Calls {
     int loops = 0;
@@ -45,7 +48,6 @@ protected:
         SetScreenSize(800, 600);
         scratch::Test::TearDown();
     }
-    void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 };
 
 struct TickCase {

@@ -9,26 +9,22 @@
 #include "bones/biped_anim_manager.h"
 #include "script/scripthelper.h"
 #include "ui/ui_manager.h"
-#include "test_folder.h"
 #include "util/file_io.h"
 #include "util/log.h"
 #include "vfs/archive.h"
 #include "vfs/vfs.h"
 #include "win32/windows.h"
 #include "support/log_capture.h"
+#include "support/files.h"
 
 namespace {
+
+using testfiles::WriteText;
 
 std::string& g_Log = logcap::Text();
 
 int g_LoadingCalls = 0;
 void CountLoading(void*) { ++g_LoadingCalls; }
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
 
 std::vector<uint8_t> ReadFile(const std::string& path)
 {
@@ -39,10 +35,8 @@ std::vector<uint8_t> ReadFile(const std::string& path)
 // Every test starts with empty "anim" and "bganim" folders in its work folder.
 class LoadingTest : public ::testing::Test {
 protected:
-    std::unique_ptr<TestFolder> m_pFolder;
     void SetUp() override
     {
-        m_pFolder.reset(new TestFolder());
         g_Log.clear();
         g_LoadingCalls = 0;
         logcap::Start();
@@ -57,7 +51,6 @@ protected:
         logcap::Stop();
         ui::GetUIMan().SetLoadingCallback(nullptr, nullptr);
         vfs::VFS::Instance().UnmountAll();
-        m_pFolder.reset();
     }
     static std::vector<std::string> List(const char* folder)
     {

@@ -11,7 +11,6 @@
 
 #include "bones/biped_anim_manager.h"
 #include "num/crc32.h"
-#include "test_folder.h"
 #include "util/file_io.h"
 #include "util/log.h"
 #include "win32/windows.h"
@@ -23,17 +22,14 @@ std::string& g_Log = logcap::Text();
 
 class PackTest : public ::testing::Test {
 protected:
-    std::unique_ptr<TestFolder> m_pFolder;
     void SetUp() override
     {
-        m_pFolder.reset(new TestFolder());
         logcap::Start();
         CreateDirectoryA("anim", nullptr);
     }
     void TearDown() override
     {
         logcap::Stop();
-        m_pFolder.reset();
     }
 };
 

@@ -11,6 +11,7 @@
 #include "d3d8/testing.h"
 #include "graphics/dx8_graphics.h"
 #include "input/keyboard.h"
+#include "support/engine_device.h"
 #include "win32/testing.h"
 
 namespace {
@@ -25,32 +26,8 @@ void ExpectNear(const math::Vec3& a, const math::Vec3& b)
     EXPECT_NEAR(a.z, b.z, 1e-4f);
 }
 
-class CameraTest : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        Graphics::Destroy();
-        delete m_pApp;
-        delete m_pHandler;
-        d3d8::ClearFailures();
-        d3d8::ResetProfile();
-        win32::testing::Reset();
-        SetScreenSize(800, 600);
-    }
-    // A windowed device of the given size, as the application makes it.
-    void StartDevice(uint32_t w, uint32_t h)
-    {
-        win32::testing::Reset();
-        m_pHandler = new WindowHandlerWin32(nullptr);
-        ASSERT_TRUE(m_pHandler->CreateAppWindow("TarvikCameraTest", "Camera test", 0, 0, w, h));
-        m_pApp = new GameApp(m_pHandler);
-        ASSERT_TRUE(m_pHandler->InitGraphics());
-        ASSERT_TRUE(Graphics::Instance()->CreateDevice(w, h, false, false));
-        d3d8::ResetStats();
-    }
-    WindowHandlerWin32* m_pHandler = nullptr;
-    GameApp* m_pApp = nullptr;
-};
+// The device fixture's window, application and windowed device.
+class CameraTest : public devicetest::DeviceTest {};
 
 }  // namespace
 

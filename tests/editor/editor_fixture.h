@@ -90,21 +90,12 @@ inline LRESULT KeyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-// A scratch working folder for each test, a window whose key messages set
-// the platform's modifier state, and the snapshot numbering of a new run.
+// A window whose key messages set the platform's modifier state, and the
+// snapshot numbering of a new run; each test runs in its own scratch folder.
 class EditorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static const std::filesystem::path s_Base = std::filesystem::current_path();
-        m_Base = s_Base;
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("scratch_") + info->test_suite_name() + "_" + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        std::filesystem::remove_all(s_Base / name);
-        std::filesystem::create_directories(s_Base / name);
-        std::filesystem::current_path(s_Base / name);
         logcap::Start();
 
         win32::testing::Reset();
@@ -124,7 +115,6 @@ protected:
     {
         win32::testing::Reset();
         logcap::Stop();
-        std::filesystem::current_path(m_Base);
     }
 
     void Pump()
@@ -168,7 +158,6 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    std::filesystem::path m_Base;
     HWND m_Hwnd = nullptr;
 };
 

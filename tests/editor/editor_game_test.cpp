@@ -25,6 +25,7 @@
 #include "graphics/dx8_graphics.h"
 #include "gameflow/ui_state.h"
 #include "sample_host.h"
+#include "support/game_scratch.h"
 #include "support/screenshots.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
@@ -50,21 +51,11 @@ bool AnswerDialogs(const win32::FileDialogRequest&, std::string& chosen)
     return true;
 }
 
-class EditorInGame : public ::testing::Test {
+class EditorInGame : public scratch::GameTest {
 protected:
     void SetUp() override
     {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Home = fs::current_path();
-        m_Dir = fs::absolute(std::string("scratch_") + info->name()).string();
-        std::error_code error;
-        fs::remove_all(m_Dir, error);
-        fs::create_directories(m_Dir + "/shots");
-        fs::create_directories(m_Dir + "/save");
-        setenv("XDG_DATA_HOME", (m_Dir + "/save").c_str(), 1);
-        setenv("LANGUAGE", "en", 1);
-        win32::testing::Reset();
-        win32::testing::SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
+        GameTest::SetUp();
         g_SavePath = m_Dir + "/level.lua";
         win32::SetFileDialogHook(AnswerDialogs);
         // One log a process: each game here writes its own file.
@@ -74,8 +65,7 @@ protected:
     {
         util::Log::Instance().Close();
         win32::SetFileDialogHook(nullptr);
-        fs::current_path(m_Home);
-        win32::testing::Reset();
+        GameTest::TearDown();
     }
 
     void Frames(sample::SampleHost& host, int count)
@@ -131,9 +121,6 @@ protected:
                 if (element->GetFileName() == image) ++count;
         return count;
     }
-
-    fs::path m_Home;
-    std::string m_Dir;
 };
 
 TEST_F(EditorInGame, PlacesADecalSavesTheLevelAndLoadsItBack)

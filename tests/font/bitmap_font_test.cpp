@@ -8,30 +8,13 @@
 #include "font/bitmap_font.h"
 #include "support/engine_device.h"
 #include "resman/resman.h"
+#include "support/files.h"
 
 using namespace devicetest;
 
 namespace {
 
-// An uncompressed 32-bit TGA, rows from the top, opaque white in its left
-// `opaque` columns and transparent right of them.
-void WriteWhiteTga(const char* name, int width, int height, int opaque)
-{
-    std::vector<uint8_t> bytes(18, 0);
-    bytes[2] = 2;
-    bytes[12] = static_cast<uint8_t>(width);
-    bytes[13] = static_cast<uint8_t>(width >> 8);
-    bytes[14] = static_cast<uint8_t>(height);
-    bytes[15] = static_cast<uint8_t>(height >> 8);
-    bytes[16] = 32;
-    bytes[17] = 0x28;  // 8 alpha bits, top-left origin
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) bytes.insert(bytes.end(), 4, x < opaque ? 0xFF : 0x00);
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
-
-void WriteText(const char* name, const std::string& text) { std::ofstream(name) << text; }
+using testfiles::WriteText;
 
 class BitmapFontTest : public DeviceTest {
 protected:
@@ -41,7 +24,10 @@ protected:
         // 600 pixels high: the underline's 0.0016666667 is one pixel.
         StartDevice(800, 600);
         // Only the glyphs' part of the atlas is opaque, as in a real one.
-        WriteWhiteTga("blocks.tga", 32, 8, 16);
+        std::vector<uint32_t> atlas(32 * 8, 0);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) atlas[y * 32 + x] = 0xFFFFFFFF;
+        testfiles::WriteTga("blocks.tga", 32, 8, atlas);
     }
     void TearDown() override
     {

@@ -9,6 +9,7 @@
 #include "font/font.h"
 #include "font/font_manager.h"
 #include "support/recording_graphics.h"
+#include "support/test_font.h"
 #include "input/keyboard.h"
 #include "lang/lang_util.h"
 #include "util/log.h"
@@ -16,29 +17,9 @@
 namespace {
 
 // Records what it is asked to print; every printable ASCII glyph 8 x 16.
-class TextFont : public Font {
+class TextFont : public testfont::FixedFont {
 public:
-    TextFont() : Font("console")
-    {
-        m_Height = 16;
-        for (uint16_t c = 32; c < 127; ++c) {
-            GlyphData* glyph = new GlyphData;
-            glyph->Code = c;
-            glyph->Pending = false;
-            glyph->w = 8;
-            glyph->h = 16;
-            m_Glyphs.AddElementByKey(c, glyph);
-        }
-    }
-    void PrintW(const std::u16string& text, const math::Vec2&, const math::Vec2&, uint32_t, uint32_t color,
-                bool = false) override
-    {
-        printed.push_back(lang::FromUnicode(text));
-        colors.push_back(color);
-    }
-    void BindTexture() override {}
-    std::vector<std::string> printed;
-    std::vector<uint32_t> colors;
+    TextFont() : FixedFont("console", 8, 16) { RecordOnly(); }
 };
 
 void Key(console::Console& c, uint32_t code)
@@ -74,11 +55,11 @@ TEST(ConsoleRender, LinesAndTheTypedTextAreShownAsTextNeverAsFormats)
 
     // The newest line first: the command's echo, then what it printed.
     ASSERT_GE(font->printed.size(), 3u);
-    EXPECT_EQ(font->printed[0], "print(\"100%s\")");
-    EXPECT_EQ(font->printed[1].find("100%s"), 0u) << font->printed[1];
+    EXPECT_EQ(font->printed[0], u"print(\"100%s\")");
+    EXPECT_EQ(font->printed[1].find(u"100%s"), 0u) << lang::FromUnicode(font->printed[1]);
     EXPECT_EQ(font->colors[0], 0xFFFFFFFFu);
     // The typed line goes last, through the queue.
-    EXPECT_EQ(font->printed.back(), "100%s %d");
+    EXPECT_EQ(font->printed.back(), u"100%s %d");
     EXPECT_TRUE(FontManager::Instance().GetQueue().empty());
 
     Key(console, 122);

@@ -8,45 +8,15 @@
 #include "font/font.h"
 #include "font/font_manager.h"
 #include "support/recording_graphics.h"
+#include "support/test_font.h"
 #include "util/log.h"
 
 namespace {
 
 // Every printable ASCII character is a 10 x 20 cell; 'W' is 60 wide.
-class GridFont : public Font {
+class GridFont : public testfont::FixedFont {
 public:
-    explicit GridFont(const std::string& name = "grid") : Font(name)
-    {
-        m_Height = 20;
-        m_TextureWidth = 160;
-        m_TextureHeight = 200;
-        for (uint16_t c = 32; c < 127; ++c) {
-            GlyphData* glyph = new GlyphData;
-            glyph->Code = c;
-            glyph->Pending = false;
-            glyph->w = c == 'W' ? 60 : 10;
-            glyph->h = 20;
-            glyph->UVOrigin = math::Vec2((c % 16) * 10.0f / 160.0f, (c / 16) * 20.0f / 200.0f);
-            m_Glyphs.AddElementByKey(c, glyph);
-        }
-    }
-    void PrintW(const std::u16string& text, const math::Vec2& position, const math::Vec2& box, uint32_t flags,
-                uint32_t color, bool = false) override
-    {
-        printed.push_back(text);
-        int count = 0, length = 0;
-        BreakLines(text, static_cast<int>(g_ScreenW * box.x), static_cast<int>(g_ScreenH * box.y), lines, glyphs,
-                   count, length);
-        RenderLines(position, box, color, lines, glyphs, count, length, flags, true);
-    }
-    void BindTexture() override { ++binds; }
-    void OnQueueDrawn() override { ++queueDrawn; }
-
-    Line lines[MAX_LINES];
-    GlyphData* glyphs[MAX_CHAR];
-    std::vector<std::u16string> printed;
-    int binds = 0;
-    int queueDrawn = 0;
+    explicit GridFont(const std::string& name = "grid") : FixedFont(name, 10, 20) { SetGlyphWidth('W', 60); }
 };
 
 struct Expected {

@@ -12,33 +12,12 @@
 #include "graphics/image.h"
 #include "resman/resman.h"
 #include "win32/files.h"
+#include "support/files.h"
 
 namespace {
 
 using devicetest::DeviceTest;
-
-// An uncompressed 32-bit TGA, rows from the top, pixels as ARGB words.
-void WriteTga(const std::string& name, int width, int height, const std::vector<uint32_t>& argb, int bits = 32)
-{
-    std::vector<uint8_t> bytes(18, 0);
-    bytes[2] = 2;
-    bytes[12] = static_cast<uint8_t>(width);
-    bytes[13] = static_cast<uint8_t>(width >> 8);
-    bytes[14] = static_cast<uint8_t>(height);
-    bytes[15] = static_cast<uint8_t>(height >> 8);
-    bytes[16] = static_cast<uint8_t>(bits);
-    bytes[17] = bits == 32 ? 0x28 : 0x20;
-    for (uint32_t p : argb) {
-        bytes.push_back(static_cast<uint8_t>(p));
-        bytes.push_back(static_cast<uint8_t>(p >> 8));
-        bytes.push_back(static_cast<uint8_t>(p >> 16));
-        if (bits == 32) bytes.push_back(static_cast<uint8_t>(p >> 24));
-    }
-    FILE* file = std::fopen(name.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-}
+using testfiles::WriteTga;
 
 std::vector<uint32_t> Fill(int count, uint32_t color) { return std::vector<uint32_t>(static_cast<size_t>(count), color); }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "math/vector.h"
 #include "num/random.h"
 
 namespace {

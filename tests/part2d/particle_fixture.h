@@ -14,29 +14,14 @@
 #include "num/random.h"
 #include "part2d/particle_system.h"
 #include "resman/resman.h"
+#include "support/files.h"
 
 namespace part2dtest {
 
+using testfiles::ReadText;
+using testfiles::WriteText;
+
 const uint32_t BLACK = 0xFF000000;
-
-inline void WriteText(const std::string& name, const std::string& text)
-{
-    FILE* file = std::fopen(name.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-}
-
-inline std::string ReadText(const std::string& name)
-{
-    std::string text;
-    FILE* file = std::fopen(name.c_str(), "rb");
-    if (!file) return text;
-    int c;
-    while ((c = std::fgetc(file)) != EOF) text.push_back(static_cast<char>(c));
-    std::fclose(file);
-    return text;
-}
 
 class Part2DTest : public devicetest::DeviceTest {
 protected:

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "particle_fixture.h"
+#include "support/pictures.h"
 
 namespace {
 
@@ -11,43 +12,6 @@ using part2dtest::BLACK;
 using part2dtest::Part2DTest;
 
 uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[static_cast<size_t>(y * 64 + x)]; }
-
-int WorstChannelDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-{
-    if (a.size() != b.size()) return 256;
-    int worst = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int d = std::abs(static_cast<int>((a[i] >> shift) & 255) - static_cast<int>((b[i] >> shift) & 255));
-            if (d > worst) worst = d;
-        }
-    return worst;
-}
-
-// An uncompressed 32-bit TGA, rows from the top.
-void WriteTga(const std::string& name, const std::vector<uint32_t>& argb)
-{
-    std::string bytes(18, '\0');
-    bytes[2] = 2;
-    bytes[12] = 64;
-    bytes[14] = 48;
-    bytes[16] = 32;
-    bytes[17] = 0x28;
-    for (uint32_t p : argb)
-        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(p >> shift));
-    part2dtest::WriteText(name, bytes);
-}
-
-std::vector<uint32_t> ReadTga(const std::string& name)
-{
-    const std::string bytes = part2dtest::ReadText(name);
-    std::vector<uint32_t> argb;
-    if (bytes.size() != 18 + 64 * 48 * 4) return argb;
-    for (size_t i = 18; i + 3 < bytes.size(); i += 4)
-        argb.push_back(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8 |
-                       static_cast<uint8_t>(bytes[i + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 3])) << 24);
-    return argb;
-}
 
 // A particle is a quad as wide as its width and as long as its length plus
 // the stretch, turned along its way, coloured by its life's progress.
@@ -115,9 +79,7 @@ TEST_F(Part2DTest, AdditiveGroupsAddTheirColours)
 }
 
 // A fountain with gravity, an additive spark group and colour over life,
-// after a fixed run, matches the stored picture. Set TARVIK_WRITE_REFERENCE=1
-// to write the picture anew after a deliberate change of the simulation or
-// the drawing.
+// after a fixed run, matches the stored picture.
 TEST_F(Part2DTest, AFountainAfterFixedTicksMatchesTheReferenceImage)
 {
     num::RandomGenerator::Instance().Seed(11);
@@ -145,10 +107,8 @@ TEST_F(Part2DTest, AFountainAfterFixedTicksMatchesTheReferenceImage)
     const std::vector<uint32_t> drawn = EndAndRead();
 
     const std::string reference = std::string(TARVIK_TEST_DIR) + "/fixtures/fountain.tga";
-    if (std::getenv("TARVIK_WRITE_REFERENCE")) WriteTga(reference, drawn);
-    const std::vector<uint32_t> expected = ReadTga(reference);
-    ASSERT_EQ(expected.size(), 64u * 48u);
-    EXPECT_LE(WorstChannelDifference(drawn, expected), 1);
+    // Channels may differ by one where two triangles meet on a texel edge.
+    pictures::ExpectMatchesReference(pictures::Picture{64, 48, drawn}, reference, pictures::Tolerance{1, 0.0});
 }
 
 }  // namespace

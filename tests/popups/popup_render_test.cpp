@@ -1,7 +1,6 @@
 // A yes/no box over the dimmed screen and the credits screen, drawn on the
 // headless device and compared with reference images. Text is drawn in a
 // font of solid blocks, so the pictures do not depend on a font renderer.
-// TARVIK_WRITE_REFERENCE=1 writes the references instead of comparing.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,7 +16,8 @@
 #include "application/game_script.h"
 #include "gameflow/ui_popup_animations.h"
 #include "gameflow/ui_popup_manager.h"
-#include "ui_images/ui_image_fixture.h"
+#include "support/pictures.h"
+#include "support/ui_image_fixture.h"
 
 namespace {
 
@@ -25,51 +25,6 @@ namespace fs = std::filesystem;
 
 const uint32_t W = 240;
 const uint32_t H = 160;
-
-void PutWord(std::vector<uint8_t>& b, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-// A 24-bit bottom-up BMP of the pixels (ARGB words, top row first).
-void WriteBmp(const std::string& path, const std::vector<uint32_t>& pixels, uint32_t w, uint32_t h)
-{
-    const uint32_t stride = (w * 3 + 3) & ~3u;
-    std::vector<uint8_t> b = {'B', 'M'};
-    PutWord(b, 54 + stride * h, 4);
-    PutWord(b, 0, 4);
-    PutWord(b, 54, 4);
-    PutWord(b, 40, 4);
-    PutWord(b, w, 4);
-    PutWord(b, h, 4);
-    PutWord(b, 1, 2);
-    PutWord(b, 24, 2);
-    for (int i = 0; i < 6; ++i) PutWord(b, 0, 4);
-    for (uint32_t y = h; y-- > 0;) {
-        for (uint32_t x = 0; x < w; ++x) PutWord(b, pixels[y * w + x] & 0xFFFFFF, 3);
-        for (uint32_t pad = w * 3; pad < stride; ++pad) b.push_back(0);
-    }
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-// The pixels of a 24-bit bottom-up BMP as written above; empty for anything else.
-std::vector<uint32_t> ReadBmp(const std::string& path, uint32_t w, uint32_t h)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const uint32_t stride = (w * 3 + 3) & ~3u;
-    if (b.size() != 54 + stride * h || b[0] != 'B' || b[1] != 'M' || b[28] != 24) return {};
-    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
-    for (uint32_t y = 0; y < h; ++y) {
-        const size_t row = 54 + static_cast<size_t>(stride) * (h - 1 - y);
-        for (uint32_t x = 0; x < w; ++x) {
-            const size_t at = row + x * 3;
-            pixels[y * w + x] = uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16);
-        }
-    }
-    return pixels;
-}
 
 class PopupPictures : public uitest::UIImageTest {
 protected:
@@ -81,16 +36,16 @@ protected:
         ui::GetUIMan().ClearPanels();
         gameflow::UIPopupManager::Instance().Clear();
         fs::create_directories("popren");
-        uitest::WriteSolidPng("popren/game.png", 4, 4, 0xFF3060C0);
-        uitest::WriteSolidPng("popren/dim.png", 4, 4, 0x80000000);
-        uitest::WriteSolidPng("popren/box.png", 4, 4, 0xFF808080);
-        uitest::WriteSolidPng("popren/yes.png", 4, 4, 0xFF20A020);
-        uitest::WriteSolidPng("popren/no.png", 4, 4, 0xFFA02020);
+        testfiles::WriteSolidPng("popren/game.png", 4, 4, 0xFF3060C0);
+        testfiles::WriteSolidPng("popren/dim.png", 4, 4, 0x80000000);
+        testfiles::WriteSolidPng("popren/box.png", 4, 4, 0xFF808080);
+        testfiles::WriteSolidPng("popren/yes.png", 4, 4, 0xFF20A020);
+        testfiles::WriteSolidPng("popren/no.png", 4, 4, 0xFFA02020);
         ASSERT_NE(uitest::AddBlockFont("popren", "popfont"), nullptr);
-        uitest::WriteText("popren/anim.lua",
-                          "StartAnimations = { 'In' }\nEndAnimations = { 'Out' }\n"
-                          "In = { { From = { 0, -1 }, To = { 0, 0 }, Duration = 0.3 } }\n"
-                          "Out = { { To = { 0, 1 }, Duration = 0.3 } }\n");
+        testfiles::WriteText("popren/anim.lua",
+                             "StartAnimations = { 'In' }\nEndAnimations = { 'Out' }\n"
+                             "In = { { From = { 0, -1 }, To = { 0, 0 }, Duration = 0.3 } }\n"
+                             "Out = { { To = { 0, 1 }, Duration = 0.3 } }\n");
         gameflow::UIPopupAnimations::Instance().Load("popren/anim.lua");
     }
     void TearDown() override
@@ -117,47 +72,30 @@ protected:
     // Compares the drawn frame with the reference image, each channel within 1.
     void ExpectLooksLike(const std::string& name)
     {
-        const std::string reference = std::string(TARVIK_TEST_DIR) + "/reference/" + name;
-        if (std::getenv("TARVIK_WRITE_REFERENCE")) {
-            fs::create_directories(fs::path(reference).parent_path());
-            WriteBmp(reference, m_Pixels, W, H);
-            return;
-        }
-        const std::vector<uint32_t> want = ReadBmp(reference, W, H);
-        ASSERT_EQ(want.size(), m_Pixels.size()) << reference;
-        int off = 0;
-        for (size_t i = 0; i < want.size(); ++i) {
-            for (int shift = 0; shift < 24; shift += 8) {
-                const int a = static_cast<int>((m_Pixels[i] >> shift) & 0xFF);
-                const int b = static_cast<int>((want[i] >> shift) & 0xFF);
-                if (a - b > 1 || b - a > 1) {
-                    ++off;
-                    break;
-                }
-            }
-        }
-        if (off) WriteBmp(name, m_Pixels, W, H);
-        EXPECT_EQ(off, 0) << "pixels differ from " << reference << "; the frame is in " << name;
+        pictures::ExpectMatchesReference(pictures::Picture{static_cast<int>(W), static_cast<int>(H), m_Pixels},
+                                         std::string(TARVIK_TEST_DIR) + "/reference/" + name,
+                                         pictures::Tolerance{1, 0.0});
     }
     uint32_t At(float x, float y) const { return Pixel(static_cast<int>(x * W), static_cast<int>(y * H)); }
 };
 
 TEST_F(PopupPictures, AYesNoBoxOverTheDimmedScreen)
 {
-    uitest::WriteText("popren/game.ui",
-                      "Panel = { Name = 'Game', Pos = { 0, 0 }, Size = { 1, 1 }, "
-                      "MouseOff = 'popren/game.png' }");
-    uitest::WriteText("popren/dim.ui",
-                      "Panel = { Name = 'Dim', Pos = { 0, 0 }, Size = { 1, 1 }, "
-                      "MouseOff = 'popren/dim.png' }");
-    uitest::WriteText("popren/yesno.ui",
-                      "Panel = { Name = 'Yesno', Pos = { 0, 0 }, Size = { 1, 1 }, Children = {"
-                      "{ Name = 'Box', Pos = { 0.2, 0.25 }, Size = { 0.6, 0.5 }, MouseOff = 'popren/box.png' },"
-                      "{ Name = 'YesNoText', Pos = { 0.25, 0.3 }, Size = { 0.5, 0.1 }, Font = 'popfont' },"
-                      "{ Name = 'YesWidget', Pos = { 0.25, 0.55 }, Size = { 0.2, 0.125 }, MouseOff = 'popren/yes.png', "
-                      "Font = 'popfont' },"
-                      "{ Name = 'NoWidget', Pos = { 0.55, 0.55 }, Size = { 0.2, 0.125 }, MouseOff = 'popren/no.png', "
-                      "Font = 'popfont' } } }");
+    testfiles::WriteText("popren/game.ui",
+                         "Panel = { Name = 'Game', Pos = { 0, 0 }, Size = { 1, 1 }, "
+                         "MouseOff = 'popren/game.png' }");
+    testfiles::WriteText("popren/dim.ui",
+                         "Panel = { Name = 'Dim', Pos = { 0, 0 }, Size = { 1, 1 }, "
+                         "MouseOff = 'popren/dim.png' }");
+    testfiles::WriteText(
+        "popren/yesno.ui",
+        "Panel = { Name = 'Yesno', Pos = { 0, 0 }, Size = { 1, 1 }, Children = {"
+        "{ Name = 'Box', Pos = { 0.2, 0.25 }, Size = { 0.6, 0.5 }, MouseOff = 'popren/box.png' },"
+        "{ Name = 'YesNoText', Pos = { 0.25, 0.3 }, Size = { 0.5, 0.1 }, Font = 'popfont' },"
+        "{ Name = 'YesWidget', Pos = { 0.25, 0.55 }, Size = { 0.2, 0.125 }, MouseOff = 'popren/yes.png', "
+        "Font = 'popfont' },"
+        "{ Name = 'NoWidget', Pos = { 0.55, 0.55 }, Size = { 0.2, 0.125 }, MouseOff = 'popren/no.png', "
+        "Font = 'popfont' } } }");
     ASSERT_NE(ui::GetUIMan().AddPanel("popren/game.ui"), nullptr);
     gameflow::UIPopupManager& popups = gameflow::UIPopupManager::Instance();
     popups.AddPopup("popren/yesno.ui", "");
@@ -200,11 +138,11 @@ TEST_F(PopupPictures, TheCreditsScreenScrolling)
     for (int k = 0; k < CreditState::ROW_COUNT; ++k)
         rows += "{ Name = 'Credits" + std::to_string(k) +
                 "', Pos = { 0, 1 }, Size = { 1, 0.05 }, Font = 'popfont', HJust = 'center' },";
-    uitest::WriteText("ui/credits.ui", "Panel = { Name = 'Credits', Pos = { 0, 0 }, Size = { 1, 1 }, Children = { " +
-                                           rows + "{ Name = 'ReturnWidget' } } }");
-    uitest::WriteText("scripts/credits.lua",
-                      "CREDITS = { '*tarvik', '', '*Programming', 'The tarvik developers', '', '*Thanks', "
-                      "'Everyone who played' }");
+    testfiles::WriteText("ui/credits.ui", "Panel = { Name = 'Credits', Pos = { 0, 0 }, Size = { 1, 1 }, Children = { " +
+                                              rows + "{ Name = 'ReturnWidget' } } }");
+    testfiles::WriteText("scripts/credits.lua",
+                         "CREDITS = { '*tarvik', '', '*Programming', 'The tarvik developers', '', '*Thanks', "
+                         "'Everyone who played' }");
     std::unique_ptr<CreditState> credits(new CreditState(nullptr));
     fs::current_path(home);
     ASSERT_TRUE([&] {
@@ -236,9 +174,9 @@ protected:
 
 TEST_F(WindowPopups, ClosingTheWindowAsksTheYesNoBoxAndYesQuits)
 {
-    uitest::WriteText("popren/yesno.ui",
-                      "Panel = { Name = 'Yesno', Children = { { Name = 'YesNoText' }, "
-                      "{ Name = 'YesWidget' }, { Name = 'NoWidget' } } }");
+    testfiles::WriteText("popren/yesno.ui",
+                         "Panel = { Name = 'Yesno', Children = { { Name = 'YesNoText' }, "
+                         "{ Name = 'YesWidget' }, { Name = 'NoWidget' } } }");
     gameflow::UIPopup* box = gameflow::UIPopupManager::Instance().AddPopup("popren/yesno.ui", "");
     m_pHandler->WindowProc(m_pHandler->GetHandle(), WM_CLOSE, 0, 0);
     ASSERT_TRUE(box->IsPanelVisible());
@@ -263,9 +201,9 @@ TEST_F(WindowPopups, ClosingTheWindowWithoutAYesNoBoxQuitsAtOnce)
 
 TEST_F(WindowPopups, AWindowTooBigForTheDesktopShowsThePrompt)
 {
-    uitest::WriteText("popren/prompt.ui",
-                      "Panel = { Name = 'Prompt', Children = { { Name = 'namebox' }, "
-                      "{ Name = 'messagebox' }, { Name = 'btn_ok' } } }");
+    testfiles::WriteText("popren/prompt.ui",
+                         "Panel = { Name = 'Prompt', Children = { { Name = 'namebox' }, "
+                         "{ Name = 'messagebox' }, { Name = 'btn_ok' } } }");
     gameflow::UIPopup* prompt = gameflow::UIPopupManager::Instance().AddPopup("popren/prompt.ui", "");
     SetScreenSize(1024, 768);
     EXPECT_FALSE(script::WindowedMode());

@@ -14,6 +14,7 @@
 #include "application/window_handler.h"
 #include "console/console.h"
 #include "graphics/graphics_util.h"
+#include "support/game_scratch.h"
 #include "support/screenshots.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
@@ -31,30 +32,18 @@ using shots::ExpectLooksLike;
 using shots::Picture;
 using shots::ReadBmp;
 
-class SampleGameRun : public ::testing::Test {
+class SampleGameRun : public scratch::GameTest {
 protected:
     void SetUp() override
     {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Home = fs::current_path();
-        m_Dir = fs::absolute(std::string("scratch_") + info->name()).string();
-        std::error_code error;
-        fs::remove_all(m_Dir, error);
-        fs::create_directories(m_Dir + "/shots");
-        fs::create_directories(m_Dir + "/save");
-        setenv("XDG_DATA_HOME", (m_Dir + "/save").c_str(), 1);
-        setenv("LANGUAGE", "en", 1);
-        win32::testing::Reset();
-        // No display here: message boxes answer for themselves.
-        win32::testing::SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
+        scratch::GameTest::SetUp();
         // One log a process: each game of these tests writes its own file.
         util::Log::Instance().Close();
     }
     void TearDown() override
     {
         util::Log::Instance().Close();
-        fs::current_path(m_Home);
-        win32::testing::Reset();
+        scratch::GameTest::TearDown();
     }
 
     std::string Reference(const std::string& name) const
@@ -62,9 +51,6 @@ protected:
         return std::string(TARVIK_TEST_DIR) + "/reference/" + name;
     }
     std::string SavePath() const { return m_Dir + "/save/Fennlow/samplegame.sav"; }
-
-    fs::path m_Home;
-    std::string m_Dir;
 };
 
 // Runs frames until the screenshot list holds `count` entries and the last

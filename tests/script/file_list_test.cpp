@@ -19,7 +19,8 @@ void Touch(const std::string& path, const std::string& text = "x")
 
 class FileListTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    // Every test reads the tree in its own scratch folder.
+    void SetUp() override
     {
         ::mkdir("tree", 0755);
         ::mkdir("tree/sub", 0755);

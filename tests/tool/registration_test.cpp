@@ -11,7 +11,7 @@
 #include <luabind/luabind.hpp>
 
 #include "application/game_script.h"
-#include "lang/bcol_writer.h"
+#include "support/bcol_writer.h"
 #include "lang/tables/strman.h"
 #include "ui/ui_manager.h"
 #include "util/log.h"

@@ -269,7 +269,7 @@ TEST_F(Movers, ACrossFadeKeepsTheColourItFoundAtCreation)
 
 TEST_F(Movers, HideSetImageScriptAndDelayScriptActAtTheirTick)
 {
-    uitest::WriteSolidPng("ui_img/mover_red.png", 2, 2, 0xFFFF0000);
+    testfiles::WriteSolidPng("ui_img/mover_red.png", 2, 2, 0xFFFF0000);
     Run("ran = 0; delayed = 0");
 
     // A set-image mover on an empty queue: the image changes in tick 2.
@@ -398,7 +398,7 @@ TEST_F(Movers, FactoriesRefuseANullWidget)
 
 TEST_F(Movers, ScriptFunctionsQueueMoversWhoseScriptsRunAtTheirEnd)
 {
-    uitest::WriteSolidPng("ui_img/mover_blue.png", 2, 2, 0xFF0000FF);
+    testfiles::WriteSolidPng("ui_img/mover_blue.png", 2, 2, 0xFF0000FF);
     UIWidget swaying(nullptr, "swaying");
     ui::UIProgress bar(nullptr, "bar");
     SetGlobal("w", m_pWidget);
@@ -508,7 +508,7 @@ TEST_F(Movers, AFinishScriptMayDeleteItsOwnWidget)
 
 TEST_F(Movers, APanelFadesInByTheTimingRules)
 {
-    uitest::WriteSolidPng("ui_img/mover_white.png", 2, 2, 0xFFFFFFFF);
+    testfiles::WriteSolidPng("ui_img/mover_white.png", 2, 2, 0xFFFFFFFF);
     UIWidget panel(nullptr, "panel");
     panel.SetPosition(Vec2(0.0f, 0.0f));
     panel.SetSize(Vec2(1.0f, 1.0f));

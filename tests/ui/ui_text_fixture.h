@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "audio/audio.h"
-#include "bass/sound_files.h"
+#include "support/sound_files.h"
 #include "bass/testing.h"
 #include "font/bitmap_font.h"
 #include "font/font_manager.h"
@@ -17,8 +17,8 @@
 #include "lang/tables/strman.h"
 #include "lang/tables/swear_filter.h"
 #include "ui/ui_text.h"
-#include "ui_images/image_files.h"
-#include "ui_images/ui_image_fixture.h"
+#include "support/files.h"
+#include "support/ui_image_fixture.h"
 #include "win32/testing.h"
 #include "win32/windows.h"
 
@@ -41,13 +41,13 @@ protected:
     {
         UIImageTest::SetUp();
         StartDevice(200, 100);
-        uitest::WriteSolidPng("ui_img/cursor.png", 4, 4, 0xFF000000 | CARET_RGB);
-        uitest::WriteSolidPng("ui_img/textfont.png", 8, 8, 0xFFFFFFFF);
-        uitest::WriteText("ui_img/textfont.lua",
-                          "Img = 'ui_img/textfont.png'\nOffset = 0\nFont = {}\n"
-                          "for i = 32, 126 do Font[#Font + 1] = { GlyphID = i, x = 0, y = 0, w = 8, h = 8 } end\n"
-                          "Font[#Font + 1] = { GlyphID = 233, x = 0, y = 0, w = 8, h = 8 }\n"
-                          "Font[#Font + 1] = { GlyphID = 8364, x = 0, y = 0, w = 8, h = 8 }\n");
+        testfiles::WriteSolidPng("ui_img/cursor.png", 4, 4, 0xFF000000 | CARET_RGB);
+        testfiles::WriteSolidPng("ui_img/textfont.png", 8, 8, 0xFFFFFFFF);
+        testfiles::WriteText("ui_img/textfont.lua",
+                             "Img = 'ui_img/textfont.png'\nOffset = 0\nFont = {}\n"
+                             "for i = 32, 126 do Font[#Font + 1] = { GlyphID = i, x = 0, y = 0, w = 8, h = 8 } end\n"
+                             "Font[#Font + 1] = { GlyphID = 233, x = 0, y = 0, w = 8, h = 8 }\n"
+                             "Font[#Font + 1] = { GlyphID = 8364, x = 0, y = 0, w = 8, h = 8 }\n");
         FontManager& fonts = FontManager::Instance();
         Font* font = new BitmapFont("blocks");
         ASSERT_TRUE(font->Init("ui_img/textfont.lua", 0, 0, false, false, 0));
@@ -77,9 +77,9 @@ protected:
         if (!audio::Audio::Instance().IsEnabled()) {
             bass::UseNoSoundDevice(true);
             bass::SetCaptureHook(CaptureMix, nullptr);
-            uitest::WriteBytes("snd/key.wav", sound_files::FlatWav(44100, SOUND_FRAMES, 8192));
-            uitest::WriteText("snd/bank.lua", std::string("SoundBank = { { Name = '") + ui::UIText::KEY_SOUND +
-                                                  "', Filename = 'snd/key.wav' } }\n");
+            testfiles::WriteBytes("snd/key.wav", sound_files::FlatWav(44100, SOUND_FRAMES, 8192));
+            testfiles::WriteText("snd/bank.lua", std::string("SoundBank = { { Name = '") + ui::UIText::KEY_SOUND +
+                                                     "', Filename = 'snd/key.wav' } }\n");
             audio::Audio::Instance().Init("snd/bank.lua");
             ASSERT_TRUE(audio::Audio::Instance().IsEnabled());
             audio::Audio::Instance().PlaySound(ui::UIText::KEY_SOUND, 1.0f);

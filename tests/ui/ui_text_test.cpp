@@ -47,7 +47,7 @@ TEST(UITextNames, TrimSpacesKeepsOneSpaceBetweenWords)
 
 TEST_F(UITextTest, StringTableKeysShowTheirTextUnlessEdited)
 {
-    uitest::WriteText("strings.lua", "Strings = { 'HELLO_TXT', 'Hello there', 'NAME_TXT', 'Name: %TxName%' }\n");
+    testfiles::WriteText("strings.lua", "Strings = { 'HELLO_TXT', 'Hello there', 'NAME_TXT', 'Name: %TxName%' }\n");
     ASSERT_TRUE(lang::StrMan::Instance().LoadScript("strings.lua"));
     ui::ReplaceWordTable::Instance().AddReplaceWord("TxName", "Ann");
 
@@ -79,7 +79,7 @@ TEST_F(UITextTest, StringTableKeysShowTheirTextUnlessEdited)
 
 TEST_F(UITextTest, OnlyEditableTextsPassTheSwearFilter)
 {
-    uitest::WriteText("swear.lua", "Swear = { { From = { 'darn' }, To = '****' } }\n");
+    testfiles::WriteText("swear.lua", "Swear = { { From = { 'darn' }, To = '****' } }\n");
     ASSERT_TRUE(lang::SwearFilter::Instance().Load("swear.lua"));
     ui::UIText plain, edited;
     Place(plain, {0, 0}, {1, 1});
@@ -195,11 +195,12 @@ TEST_F(UITextTest, APasswordPrintsAnXPerCharacter)
     std::vector<uint32_t> pixels(16 * 8, 0xFFFFFFFF);
     for (int y = 0; y < 8; ++y)
         for (int x = 8; x < 16; ++x) pixels[static_cast<size_t>(y) * 16 + x] = 0xFFFF0000;
-    uitest::WritePng("ui_img/xfont.png", 16, 8, pixels);
-    uitest::WriteText("ui_img/xfont.lua",
-                      "Img = 'ui_img/xfont.png'\nFont = {}\n"
-                      "for i = 32, 126 do Font[#Font + 1] = { GlyphID = i, x = i == 88 and 8 or 0, y = 0, w = 8, h = 8 } "
-                      "end\n");
+    testfiles::WritePng("ui_img/xfont.png", 16, 8, pixels);
+    testfiles::WriteText(
+        "ui_img/xfont.lua",
+        "Img = 'ui_img/xfont.png'\nFont = {}\n"
+        "for i = 32, 126 do Font[#Font + 1] = { GlyphID = i, x = i == 88 and 8 or 0, y = 0, w = 8, h = 8 } "
+        "end\n");
     Font* font = new BitmapFont("xfont");
     ASSERT_TRUE(font->Init("ui_img/xfont.lua", 0, 0, false, false, 0));
     ASSERT_TRUE(FontManager::Instance().AddFont("xfont", font));
@@ -533,10 +534,10 @@ TEST_F(UITextTest, ClicksPlaceTheCaretAndDragsSelect)
 TEST_F(UITextTest, APasswordCaretFollowsTheXsButClicksHitTheRealText)
 {
     // Wide glyphs for "W" against the blocks: a click lands by the real text.
-    uitest::WriteText("ui_img/wfont.lua",
-                      "Img = 'ui_img/textfont.png'\nFont = {}\n"
-                      "for i = 32, 126 do Font[#Font + 1] = { GlyphID = i, x = 0, y = 0, w = i == 87 and 8 or 4, "
-                      "h = 8, Offset = i == 87 and 8 or 0 } end\n");
+    testfiles::WriteText("ui_img/wfont.lua",
+                         "Img = 'ui_img/textfont.png'\nFont = {}\n"
+                         "for i = 32, 126 do Font[#Font + 1] = { GlyphID = i, x = 0, y = 0, w = i == 87 and 8 or 4, "
+                         "h = 8, Offset = i == 87 and 8 or 0 } end\n");
     Font* font = new BitmapFont("wfont");
     ASSERT_TRUE(font->Init("ui_img/wfont.lua", 0, 0, false, false, 0));
     ASSERT_TRUE(FontManager::Instance().AddFont("wfont", font));

@@ -2,7 +2,7 @@
 #include "graphics/image.h"
 #include "ui/sprite_bin.h"
 #include "ui/ui_sprite.h"
-#include "ui_image_fixture.h"
+#include "support/ui_image_fixture.h"
 
 using namespace uitest;
 using ui::SpriteBin;

@@ -7,7 +7,7 @@
 
 #include "graphics/image.h"
 #include "ui/ui_sprite.h"
-#include "ui_image_fixture.h"
+#include "support/ui_image_fixture.h"
 
 using namespace uitest;
 using ui::SpriteInstance;

@@ -4,7 +4,7 @@
 
 #include "graphics/image.h"
 #include "ui/tr_sprite.h"
-#include "ui_image_fixture.h"
+#include "support/ui_image_fixture.h"
 
 using namespace uitest;
 

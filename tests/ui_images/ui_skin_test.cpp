@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "ui/ui_skin.h"
-#include "ui_image_fixture.h"
+#include "support/ui_image_fixture.h"
 
 using namespace uitest;
 using ui::UISkinElement;

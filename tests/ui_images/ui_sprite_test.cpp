@@ -1,7 +1,7 @@
 // Widget images: names, corners, the clock, clipped drawing and alpha masks.
 #include "graphics/image.h"
 #include "ui/ui_sprite.h"
-#include "ui_image_fixture.h"
+#include "support/ui_image_fixture.h"
 
 using namespace uitest;
 using ui::UISprite;

@@ -14,9 +14,9 @@
 #include "ui/ui_progress.h"
 #include "ui/ui_slider.h"
 #include "ui/ui_text.h"
-#include "ui_images/image_files.h"
-#include "ui_manager/ui_manager_fixture.h"
-#include "ui_widget/widget_fixture.h"
+#include "support/files.h"
+#include "support/ui_manager_fixture.h"
+#include "support/widget_fixture.h"
 
 namespace {
 

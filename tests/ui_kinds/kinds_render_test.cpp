@@ -16,8 +16,8 @@
 #include "ui/ui_multiline.h"
 #include "ui/ui_progress.h"
 #include "ui/ui_slider.h"
-#include "ui_images/image_files.h"
-#include "ui_images/ui_image_fixture.h"
+#include "support/files.h"
+#include "support/ui_image_fixture.h"
 
 namespace {
 
@@ -34,10 +34,10 @@ protected:
         logcap::Start();
         StartDevice(W, H);
         ui::GetUIMan().ClearPanels();
-        uitest::WriteSolidPng("kr/red.png", 4, 4, 0xFF000000 | RED);
-        uitest::WriteSolidPng("kr/green.png", 4, 4, 0xFF000000 | GREEN);
-        uitest::WriteSolidPng("kr/blue.png", 4, 4, 0xFF000000 | BLUE);
-        uitest::WriteSolidPng("kr/knob.png", 16, 16, 0xFF000000 | WHITE);
+        testfiles::WriteSolidPng("kr/red.png", 4, 4, 0xFF000000 | RED);
+        testfiles::WriteSolidPng("kr/green.png", 4, 4, 0xFF000000 | GREEN);
+        testfiles::WriteSolidPng("kr/blue.png", 4, 4, 0xFF000000 | BLUE);
+        testfiles::WriteSolidPng("kr/knob.png", 16, 16, 0xFF000000 | WHITE);
         Font* font = uitest::AddBlockFont("kr", "SmallFont");
         ASSERT_NE(font, nullptr);
         lang::StrMan::Instance().ClearSet();
@@ -65,7 +65,7 @@ protected:
     }
     UIWidget* Load(const std::string& name, const std::string& text)
     {
-        uitest::WriteText(name, text);
+        testfiles::WriteText(name, text);
         return ui::GetUIMan().AddPanel(name);
     }
     template <class Kind>

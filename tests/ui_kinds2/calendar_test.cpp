@@ -10,8 +10,8 @@
 #include "support/log_capture.h"
 #include "ui/ui_calendar.h"
 #include "ui/ui_manager.h"
-#include "ui_images/image_files.h"
-#include "ui_images/ui_image_fixture.h"
+#include "support/files.h"
+#include "support/ui_image_fixture.h"
 #include "util/timeanddate.h"
 
 namespace {
@@ -34,10 +34,10 @@ protected:
         TimeAndDate::FixToday(true, WEDNESDAY);
         StartDevice(W, H);
         ui::GetUIMan().ClearPanels();
-        uitest::WriteSolidPng("cal/red.png", 4, 4, 0xFF000000 | RED);
-        uitest::WriteSolidPng("cal/green.png", 4, 4, 0xFF000000 | GREEN);
-        uitest::WriteSolidPng("cal/blue.png", 4, 4, 0xFF000000 | BLUE);
-        uitest::WriteSolidPng("cal/yellow.png", 4, 4, 0xFF000000 | YELLOW);
+        testfiles::WriteSolidPng("cal/red.png", 4, 4, 0xFF000000 | RED);
+        testfiles::WriteSolidPng("cal/green.png", 4, 4, 0xFF000000 | GREEN);
+        testfiles::WriteSolidPng("cal/blue.png", 4, 4, 0xFF000000 | BLUE);
+        testfiles::WriteSolidPng("cal/yellow.png", 4, 4, 0xFF000000 | YELLOW);
         Font* font = uitest::AddBlockFont("cal", "SmallFont");
         ASSERT_NE(font, nullptr);
         FontManager::Instance().SetDefaultFont(font);
@@ -55,11 +55,11 @@ protected:
     UICalendar* LoadCalendar(const std::string& weeks)
     {
         ui::GetUIMan().ClearPanels();
-        uitest::WriteText("cal/cal.ui", "Panel = { Name = 'Cal', Type = 'Calendar', Pos = { 0, 0 }, Size = { 1, 1 }, " +
-                                            weeks +
-                                            " WeekDayCellImage = 'cal/yellow.png', EvenMonthCellImage = "
-                                            "'cal/red.png', OddMonthCellImage = 'cal/blue.png', "
-                                            "CurDayHightlightImage = 'cal/green.png' }");
+        testfiles::WriteText("cal/cal.ui",
+                             "Panel = { Name = 'Cal', Type = 'Calendar', Pos = { 0, 0 }, Size = { 1, 1 }, " + weeks +
+                                 " WeekDayCellImage = 'cal/yellow.png', EvenMonthCellImage = "
+                                 "'cal/red.png', OddMonthCellImage = 'cal/blue.png', "
+                                 "CurDayHightlightImage = 'cal/green.png' }");
         return dynamic_cast<UICalendar*>(ui::GetUIMan().AddPanel("cal/cal.ui"));
     }
     // One frame as the UI state draws it: the UI, then the queued texts.
@@ -188,8 +188,8 @@ TEST_F(Calendar, TextQueuedBeforeTheCalendarIsDrawnAfterTheUI)
 {
     UICalendar* cal = LoadCalendar("");
     ASSERT_NE(cal, nullptr);
-    uitest::WriteText("cal/cover.ui",
-                      "Panel = { Name = 'Cover', Pos = { 0, 0.6 }, Size = { 1, 0.4 }, MouseOff = 'cal/blue.png' }");
+    testfiles::WriteText("cal/cover.ui",
+                         "Panel = { Name = 'Cover', Pos = { 0, 0.6 }, Size = { 1, 0.4 }, MouseOff = 'cal/blue.png' }");
     ASSERT_NE(ui::GetUIMan().AddPanel("cal/cover.ui"), nullptr);
     FontManager::Instance().Printf(math::Vec2(0.5f, 0.8f), "QQ");
     DrawFrame();

@@ -10,7 +10,7 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "ui/ui_drag_widget.h"
-#include "ui_manager/ui_manager_fixture.h"
+#include "support/ui_manager_fixture.h"
 #include "win32/testing.h"
 #include "win32/windows.h"
 

@@ -13,8 +13,8 @@
 #include "ui/ui_graph.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_poly_line.h"
-#include "ui_images/image_files.h"
-#include "ui_images/ui_image_fixture.h"
+#include "support/files.h"
+#include "support/ui_image_fixture.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ protected:
         lua_State* L = console::GetConsole().GetState()->GetCState();
         math::Vec2::RegisterLua(L);
         ui::UIManager::RegisterLua(L);
-        uitest::WriteSolidPng("k2/red.png", 4, 4, 0xFF000000 | RED);
-        uitest::WriteSolidPng("k2/green.png", 4, 4, 0xFF000000 | GREEN);
+        testfiles::WriteSolidPng("k2/red.png", 4, 4, 0xFF000000 | RED);
+        testfiles::WriteSolidPng("k2/green.png", 4, 4, 0xFF000000 | GREEN);
     }
     void TearDown() override
     {
@@ -56,7 +56,7 @@ protected:
     }
     UIWidget* Load(const std::string& name, const std::string& text)
     {
-        uitest::WriteText(name, text);
+        testfiles::WriteText(name, text);
         return ui::GetUIMan().AddPanel(name);
     }
     uint32_t At(float u, float v) const { return Pixel(static_cast<int>(u * W), static_cast<int>(v * H)); }

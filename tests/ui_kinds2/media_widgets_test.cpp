@@ -22,8 +22,8 @@
 #include "ui/ui_flashwidget.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_moviewidget.h"
-#include "ui_images/image_files.h"
-#include "ui_images/ui_image_fixture.h"
+#include "support/files.h"
+#include "support/ui_image_fixture.h"
 #include "util/frame_timer.h"
 
 namespace {
@@ -58,7 +58,7 @@ protected:
         logcap::Start();
         StartDevice(W, H);
         ui::GetUIMan().ClearPanels();
-        uitest::WriteText("k2/media.txt", "");  // makes the folder the media writers need
+        testfiles::WriteText("k2/media.txt", "");  // makes the folder the media writers need
         console::GetConsole().Init("no_console.lua");
         lua_State* L = console::GetConsole().GetState()->GetCState();
         math::Vec2::RegisterLua(L);
@@ -104,7 +104,7 @@ protected:
     }
     UIWidget* Load(const std::string& name, const std::string& text)
     {
-        uitest::WriteText(name, text);
+        testfiles::WriteText(name, text);
         return ui::GetUIMan().AddPanel(name);
     }
     void Lua(const std::string& text) { console::GetConsole().Execute(text); }
@@ -249,7 +249,7 @@ TEST_F(MovieWidget, LoopingFalseHoldsTheLastFrameAndRoundTrips)
 // whose file is missing must not show it.
 TEST_F(MovieWidget, ClipThatFailedDrawsNothing)
 {
-    uitest::WriteSolidPng("k2/red.png", 4, 4, 0xFF000000 | RED);
+    testfiles::WriteSolidPng("k2/red.png", 4, 4, 0xFF000000 | RED);
     UIWidget* panel = Load("k2/missing.ui", R"(Panel = {
         Name = 'Missing', Pos = { 0, 0 }, Size = { 1, 1 },
         Children = {

@@ -8,17 +8,14 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
-
 #include "font/dx8_font.h"
 #include "font/font_manager.h"
 #include "lang/lang_util.h"
 #include "support/log_capture.h"
 #include "ui/ui_list_widget.h"
-#include "ui_images/image_files.h"
-#include "ui_images/ui_image_fixture.h"
+#include "support/files.h"
+#include "support/pictures.h"
+#include "support/ui_image_fixture.h"
 
 namespace {
 
@@ -34,9 +31,9 @@ protected:
         UIImageTest::SetUp();
         logcap::Start();
         StartDevice(W, H);
-        uitest::WriteSolidPng("ld/red.png", 4, 4, 0xFF000000 | RED);
-        uitest::WriteSolidPng("ld/green.png", 4, 4, 0xFF000000 | GREEN);
-        uitest::WriteSolidPng("ld/blue.png", 4, 4, 0xFF000000 | BLUE);
+        testfiles::WriteSolidPng("ld/red.png", 4, 4, 0xFF000000 | RED);
+        testfiles::WriteSolidPng("ld/green.png", 4, 4, 0xFF000000 | GREEN);
+        testfiles::WriteSolidPng("ld/blue.png", 4, 4, 0xFF000000 | BLUE);
         m_pFont = uitest::AddBlockFont("ld", "ListFont");
         ASSERT_NE(m_pFont, nullptr);
     }
@@ -264,7 +261,7 @@ TEST_F(ListDraw, AScrolledTableWithHeadersIconsAndASelectionMatchesItsGoldenPict
     DX8Font* font = new DX8Font("ListSystem");
     ASSERT_TRUE(font->Create("DejaVu Sans", 0, 11, 400, 0, false));
     ASSERT_TRUE(FontManager::Instance().AddFont("ListSystem", font));
-    uitest::WriteSolidPng("ld/band.png", 4, 4, 0xFF203080);
+    testfiles::WriteSolidPng("ld/band.png", 4, 4, 0xFF203080);
     ui::UISprite band;
     band.Create("ld/band.png", math::Vec2(0.0f, 0.0f), math::Vec2(1.0f, 1.0f), false);
 
@@ -293,32 +290,10 @@ TEST_F(ListDraw, AScrolledTableWithHeadersIconsAndASelectionMatchesItsGoldenPict
     Draw(*list);
 
     const std::string golden = std::string(TARVIK_TEST_DIR) + "/fixtures/list_golden.png";
-    if (std::getenv("TARVIK_WRITE_GOLDEN")) {
-        std::vector<uint32_t> opaque;
-        for (uint32_t p : m_Pixels) opaque.push_back(0xFF000000 | p);
-        uitest::WritePng(golden, W, H, opaque);
-        GTEST_SKIP() << "golden picture written";
-    }
-    int w = 0, h = 0, channels = 0;
-    unsigned char* expected = stbi_load(golden.c_str(), &w, &h, &channels, 4);
-    ASSERT_NE(expected, nullptr) << golden;
-    ASSERT_EQ(w, W);
-    ASSERT_EQ(h, H);
-    int bad = 0;
-    for (int y = 0; y < H; ++y) {
-        for (int x = 0; x < W; ++x) {
-            const uint32_t got = Pixel(x, y);
-            const unsigned char* want = expected + (static_cast<size_t>(y) * W + x) * 4;
-            const int have[3] = {static_cast<int>(got >> 16) & 0xFF, static_cast<int>(got >> 8) & 0xFF,
-                                 static_cast<int>(got) & 0xFF};
-            for (int c = 0; c < 3; ++c)
-                if (std::abs(have[c] - want[c]) > 2 && ++bad <= 5)
-                    ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": " << have[c] << " vs "
-                                  << static_cast<int>(want[c]);
-        }
-    }
-    stbi_image_free(expected);
-    EXPECT_EQ(bad, 0);
+    std::vector<uint32_t> opaque;
+    for (uint32_t p : m_Pixels) opaque.push_back(0xFF000000 | p);
+    // Channels within 2: blending rounds differently between drivers.
+    pictures::ExpectMatchesReference(pictures::Picture{W, H, opaque}, golden, pictures::Tolerance{2, 0.0});
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "input/mouse.h"
 #include "lang/lang_util.h"
 #include "ui/ui_list_widget.h"
-#include "ui_manager/ui_manager_fixture.h"
+#include "support/ui_manager_fixture.h"
 
 namespace listtest {
 

@@ -13,7 +13,8 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "ui/ui_text.h"
-#include "ui_manager_fixture.h"
+#include "support/test_font.h"
+#include "support/ui_manager_fixture.h"
 #include "win32/testing.h"
 #include "win32/windows.h"
 
@@ -25,19 +26,13 @@ using uimantest::Lines;
 
 // Measures every text as 0.19 x 0.04 of the screen, so a tip fitted to its
 // text is 0.2 x 0.05.
-class FixedFont : public Font {
+class FixedFont : public testfont::FixedFont {
 public:
-    FixedFont() : Font("SmallFont") {}
-    void GetTextExtentW(const std::u16string& text, const math::Vec2&, math::Vec2& position, math::Vec2& size,
-                        uint32_t, int* lineCount) override
+    FixedFont() : testfont::FixedFont("SmallFont", 8, 16)
     {
-        if (text.empty()) return;
-        position = math::Vec2(0.0f, 0.0f);
-        size = math::Vec2(0.19f, 0.04f);
-        if (lineCount) *lineCount = 1;
+        RecordOnly();
+        MeasureAs(math::Vec2(0.19f, 0.04f));
     }
-    void PrintW(const std::u16string&, const math::Vec2&, const math::Vec2&, uint32_t, uint32_t, bool) override {}
-    void BindTexture() override {}
 };
 
 // SDL scancodes of the keys the tests press.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ui/ui_text.h"
-#include "ui_manager_fixture.h"
+#include "support/ui_manager_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "ui/ui_text.h"
-#include "ui_manager_fixture.h"
+#include "support/ui_manager_fixture.h"
 #include "win32/windows.h"
 
 namespace {

@@ -7,18 +7,15 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
-
 #include "console/console.h"
 #include "font/bitmap_font.h"
 #include "font/font_manager.h"
 #include "lang/tables/strman.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
-#include "ui_images/image_files.h"
-#include "ui_images/ui_image_fixture.h"
+#include "support/files.h"
+#include "support/pictures.h"
+#include "support/ui_image_fixture.h"
 
 namespace {
 
@@ -35,10 +32,10 @@ protected:
         logcap::Start();
         StartDevice(W, H);
         ui::GetUIMan().ClearPanels();
-        uitest::WriteSolidPng("mr/red.png", 4, 4, 0xFF000000 | RED);
-        uitest::WriteSolidPng("mr/green.png", 4, 4, 0xFF000000 | GREEN);
-        uitest::WriteSolidPng("mr/blue.png", 4, 4, 0xFF000000 | BLUE);
-        uitest::WriteSolidPng("mr/yellow.png", 4, 4, 0xFF000000 | YELLOW);
+        testfiles::WriteSolidPng("mr/red.png", 4, 4, 0xFF000000 | RED);
+        testfiles::WriteSolidPng("mr/green.png", 4, 4, 0xFF000000 | GREEN);
+        testfiles::WriteSolidPng("mr/blue.png", 4, 4, 0xFF000000 | BLUE);
+        testfiles::WriteSolidPng("mr/yellow.png", 4, 4, 0xFF000000 | YELLOW);
         Font* font = uitest::AddBlockFont("mr", "SmallFont");
         ASSERT_NE(font, nullptr);
         lang::StrMan::Instance().ClearSet();
@@ -68,7 +65,7 @@ protected:
     }
     UIWidget* Load(const std::string& name, const std::string& text)
     {
-        uitest::WriteText(name, text);
+        testfiles::WriteText(name, text);
         return ui::GetUIMan().AddPanel(name);
     }
     uint32_t At(float u, float v) const
@@ -89,8 +86,7 @@ const char* const FIXTURE = R"(Panel = {
     } })";
 
 // A panel drawn headless matches the picture kept beside this test, channel
-// by channel within 2 (blending rounds differently between drivers). With
-// TARVIK_WRITE_GOLDEN set the picture is written instead.
+// by channel within 2.
 TEST_F(ManagerRender, PanelFileMatchesItsGoldenPicture)
 {
     UIWidget* panel = Load("mr/golden.ui", FIXTURE);
@@ -101,34 +97,10 @@ TEST_F(ManagerRender, PanelFileMatchesItsGoldenPicture)
     EXPECT_EQ(ui::GetUIMan().GetRenderedWidgetCount(), 4);
 
     const std::string golden = std::string(TARVIK_TEST_DIR) + "/fixtures/panel_golden.png";
-    if (std::getenv("TARVIK_WRITE_GOLDEN")) {
-        std::vector<uint32_t> opaque;
-        for (uint32_t p : m_Pixels) opaque.push_back(0xFF000000 | p);
-        uitest::WritePng(golden, W, H, opaque);
-        GTEST_SKIP() << "golden picture written";
-    }
-    int w = 0, h = 0, channels = 0;
-    unsigned char* expected = stbi_load(golden.c_str(), &w, &h, &channels, 4);
-    ASSERT_NE(expected, nullptr) << golden;
-    ASSERT_EQ(w, W);
-    ASSERT_EQ(h, H);
-    int bad = 0;
-    for (int y = 0; y < H; ++y) {
-        for (int x = 0; x < W; ++x) {
-            const uint32_t got = Pixel(x, y);
-            const unsigned char* want = expected + (static_cast<size_t>(y) * W + x) * 4;
-            const int channels3[3] = {static_cast<int>(got >> 16) & 0xFF, static_cast<int>(got >> 8) & 0xFF,
-                                      static_cast<int>(got) & 0xFF};
-            for (int c = 0; c < 3; ++c) {
-                if (std::abs(channels3[c] - want[c]) > 2) {
-                    if (++bad <= 5) ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": "
-                                                  << channels3[c] << " vs " << static_cast<int>(want[c]);
-                }
-            }
-        }
-    }
-    stbi_image_free(expected);
-    EXPECT_EQ(bad, 0);
+    std::vector<uint32_t> opaque;
+    for (uint32_t p : m_Pixels) opaque.push_back(0xFF000000 | p);
+    // Channels within 2: blending rounds differently between drivers.
+    pictures::ExpectMatchesReference(pictures::Picture{W, H, opaque}, golden, pictures::Tolerance{2, 0.0});
 }
 
 TEST_F(ManagerRender, PanelsDrawBottomToTopAndThePushesReorderThem)

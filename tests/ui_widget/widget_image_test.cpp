@@ -9,8 +9,8 @@
 #include "ui/ui_skin.h"
 #include "ui/ui_text.h"
 #include "ui/ui_widget.h"
-#include "ui_images/ui_image_fixture.h"
-#include "widget_fixture.h"
+#include "support/ui_image_fixture.h"
+#include "support/widget_fixture.h"
 
 namespace {
 
@@ -38,9 +38,9 @@ protected:
         std::vector<uint32_t> half(16 * 16);
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) half[static_cast<size_t>(y) * 16 + x] = x < 8 ? 0x00FF0000 : 0xFFFF0000;
-        uitest::WritePng("wi/half.png", 16, 16, half);
-        uitest::WriteSolidPng("wi/solid.png", 4, 4, 0xFF00FF00);
-        uitest::WriteSolidPng("wi/wide.png", 40, 10, 0xFF0000FF);  // 0.2 x 0.1 of the screen
+        testfiles::WritePng("wi/half.png", 16, 16, half);
+        testfiles::WriteSolidPng("wi/solid.png", 4, 4, 0xFF00FF00);
+        testfiles::WriteSolidPng("wi/wide.png", 40, 10, 0xFF0000FF);  // 0.2 x 0.1 of the screen
     }
     void TearDown() override
     {
@@ -207,7 +207,7 @@ TEST_F(WidgetImages, CopyFromTakesImagesEventsSkinAndTextButNotTheRest)
 
 TEST_F(WidgetImages, ImagesFromMemoryAndUnloadedTextures)
 {
-    const std::vector<uint8_t> bytes = uitest::ReadBytes("wi/solid.png");
+    const std::vector<uint8_t> bytes = testfiles::ReadBytes("wi/solid.png");
     UIWidget w(nullptr, "w");
     ASSERT_TRUE(w.SetStateImageFromMemory(1, bytes.data(), static_cast<int>(bytes.size())));
     EXPECT_TRUE(w.HasStateImage(1));

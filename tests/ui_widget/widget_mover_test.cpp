@@ -8,7 +8,7 @@
 
 #include "ui/ui_mover.h"
 #include "ui/ui_widget.h"
-#include "widget_fixture.h"
+#include "support/widget_fixture.h"
 
 namespace {
 

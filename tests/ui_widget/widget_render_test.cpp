@@ -14,8 +14,8 @@
 #include "ui/ui_mover.h"
 #include "ui/ui_skin.h"
 #include "ui/ui_widget.h"
-#include "ui_images/ui_image_fixture.h"
-#include "widget_fixture.h"
+#include "support/ui_image_fixture.h"
+#include "support/widget_fixture.h"
 
 namespace {
 
@@ -43,21 +43,21 @@ protected:
         UIImageTest::SetUp();
         logcap::Start();
         StartDevice(200, 100);
-        uitest::WriteSolidPng("wr/red.png", 4, 4, 0xFF000000 | RED);
-        uitest::WriteSolidPng("wr/green.png", 4, 4, 0xFF000000 | GREEN);
-        uitest::WriteSolidPng("wr/blue.png", 4, 4, 0xFF000000 | BLUE);
-        uitest::WriteSolidPng("wr/yellow.png", 4, 4, 0xFF000000 | YELLOW);
-        uitest::WriteSolidPng("ui_img/cursor.png", 4, 4, 0xFF000000 | CARET);
+        testfiles::WriteSolidPng("wr/red.png", 4, 4, 0xFF000000 | RED);
+        testfiles::WriteSolidPng("wr/green.png", 4, 4, 0xFF000000 | GREEN);
+        testfiles::WriteSolidPng("wr/blue.png", 4, 4, 0xFF000000 | BLUE);
+        testfiles::WriteSolidPng("wr/yellow.png", 4, 4, 0xFF000000 | YELLOW);
+        testfiles::WriteSolidPng("ui_img/cursor.png", 4, 4, 0xFF000000 | CARET);
         // 'X' is the red half of the font image, every other glyph white: a
         // password shows as red blocks.
         std::vector<uint32_t> pixels(16 * 8, 0xFFFFFFFF);
         for (int y = 0; y < 8; ++y)
             for (int x = 8; x < 16; ++x) pixels[static_cast<size_t>(y) * 16 + x] = 0xFF000000 | RED;
-        uitest::WritePng("wr/font.png", 16, 8, pixels);
-        uitest::WriteText("wr/font.lua",
-                          "Img = 'wr/font.png'\nFont = {}\n"
-                          "for i = 32, 126 do Font[#Font + 1] = { GlyphID = i, x = i == 88 and 8 or 0, y = 0, "
-                          "w = 8, h = 8 } end\n");
+        testfiles::WritePng("wr/font.png", 16, 8, pixels);
+        testfiles::WriteText("wr/font.lua",
+                             "Img = 'wr/font.png'\nFont = {}\n"
+                             "for i = 32, 126 do Font[#Font + 1] = { GlyphID = i, x = i == 88 and 8 or 0, y = 0, "
+                             "w = 8, h = 8 } end\n");
         Font* font = new BitmapFont("wrfont");
         ASSERT_TRUE(font->Init("wr/font.lua", 0, 0, false, false, 0));
         ASSERT_TRUE(FontManager::Instance().AddFont("wrfont", font));
@@ -149,7 +149,7 @@ TEST_F(WidgetRender, NothingWithoutImagesAndNothingWhenHidden)
 
 TEST_F(WidgetRender, ASkinDrawsInsteadOfTheStateImageUntilRemoved)
 {
-    uitest::WriteText("wr/skins.lua", "Skin = { { Name = 'Frame', MouseOff = 'wr/yellow.png' } }");
+    testfiles::WriteText("wr/skins.lua", "Skin = { { Name = 'Frame', MouseOff = 'wr/yellow.png' } }");
     ui::UISkinManager::Instance().LoadSkins("wr/skins.lua");
     UIWidget w(nullptr, "w");
     w.SetPosition(Vec2(0.5f, 0.5f));
@@ -245,7 +245,7 @@ TEST_F(WidgetRender, TheEditWidgetDrawsItsCaret)
 TEST_F(WidgetRender, TheOverlayFramesImageZeroWhileTheMouseIsOver)
 {
     // Image 0 is 10 x 10 pixels; the frame reaches 5 pixels further each way.
-    uitest::WriteSolidPng("wr/big.png", 10, 10, 0xFF000000 | GREEN);
+    testfiles::WriteSolidPng("wr/big.png", 10, 10, 0xFF000000 | GREEN);
     UIWidget w(nullptr, "w");
     w.SetPosition(Vec2(0.5f, 0.5f));
     w.SetSize(Vec2(0.2f, 0.2f));
@@ -288,7 +288,7 @@ TEST_F(WidgetRender, TheOverlayFramesImageZeroWhileTheMouseIsOver)
 
 TEST_F(WidgetRender, AnOverlayImageWiderThanTheScreenStartsAMarginIn)
 {
-    uitest::WriteSolidPng("wr/wide.png", 300, 10, 0xFF000000 | GREEN);
+    testfiles::WriteSolidPng("wr/wide.png", 300, 10, 0xFF000000 | GREEN);
     UIWidget w(nullptr, "w");
     w.SetPosition(Vec2(0.1f, 0.5f));
     w.SetSize(Vec2(0.1f, 0.1f));

@@ -13,72 +13,13 @@
 #include "num/random.h"
 #include "resman/resman.h"
 #include "vfx/softbody.h"
+#include "support/files.h"
 
 namespace vfxtest {
 
-// An uncompressed 32-bit TGA, rows from the top, pixels as ARGB words.
-inline void WriteTga(const std::string& name, int width, int height, const std::vector<uint32_t>& argb)
-{
-    std::vector<uint8_t> bytes(18, 0);
-    bytes[2] = 2;
-    bytes[12] = static_cast<uint8_t>(width);
-    bytes[13] = static_cast<uint8_t>(width >> 8);
-    bytes[14] = static_cast<uint8_t>(height);
-    bytes[15] = static_cast<uint8_t>(height >> 8);
-    bytes[16] = 32;
-    bytes[17] = 0x28;
-    for (uint32_t p : argb) {
-        bytes.push_back(static_cast<uint8_t>(p));
-        bytes.push_back(static_cast<uint8_t>(p >> 8));
-        bytes.push_back(static_cast<uint8_t>(p >> 16));
-        bytes.push_back(static_cast<uint8_t>(p >> 24));
-    }
-    FILE* file = std::fopen(name.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-}
-
-// The pixels of a TGA written by WriteTga; false when it cannot be read.
-inline bool ReadTga(const std::string& name, int& width, int& height, std::vector<uint32_t>& argb)
-{
-    FILE* file = std::fopen(name.c_str(), "rb");
-    if (!file) return false;
-    std::vector<uint8_t> bytes;
-    int c;
-    while ((c = std::fgetc(file)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
-    std::fclose(file);
-    if (bytes.size() < 18 || bytes[2] != 2 || bytes[16] != 32) return false;
-    width = bytes[12] | (bytes[13] << 8);
-    height = bytes[14] | (bytes[15] << 8);
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (bytes.size() < 18 + 4 * count) return false;
-    argb.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* p = &bytes[18 + 4 * i];
-        argb[i] = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-    }
-    return true;
-}
-
-inline void WriteText(const std::string& name, const std::string& text)
-{
-    FILE* file = std::fopen(name.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-}
-
-inline std::string ReadText(const std::string& name)
-{
-    std::string text;
-    FILE* file = std::fopen(name.c_str(), "rb");
-    if (!file) return text;
-    int c;
-    while ((c = std::fgetc(file)) != EOF) text.push_back(static_cast<char>(c));
-    std::fclose(file);
-    return text;
-}
+using testfiles::ReadText;
+using testfiles::WriteText;
+using testfiles::WriteTga;
 
 const uint32_t BLACK = 0xFF000000;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "softbody_fixture.h"
+#include "support/pictures.h"
 // After the fixture: the platform header it brings renames names of the device.
 #include "graphics/graphics_util.h"
 #include "vfx/softbody.h"
@@ -156,8 +157,7 @@ TEST_F(SoftbodyTest, FoldedTrianglesTurnToFaceTheViewer)
 }
 
 // After a fixed run under a seeded wind the drawn body matches the stored
-// picture. Set TARVIK_WRITE_REFERENCE=1 to write the picture anew (after a
-// deliberate change of the simulation or the drawing).
+// picture.
 TEST_F(SoftbodyTest, SeededWindRunMatchesTheReferenceImage)
 {
     num::RandomGenerator::Instance().Seed(7);
@@ -171,13 +171,7 @@ TEST_F(SoftbodyTest, SeededWindRunMatchesTheReferenceImage)
     const std::vector<uint32_t> drawn = EndAndRead();
 
     const std::string reference = std::string(TARVIK_TEST_DIR) + "/fixtures/wind_run.tga";
-    if (std::getenv("TARVIK_WRITE_REFERENCE")) vfxtest::WriteTga(reference, 64, 48, drawn);
-    int w = 0, h = 0;
-    std::vector<uint32_t> expected;
-    ASSERT_TRUE(vfxtest::ReadTga(reference, w, h, expected));
-    ASSERT_EQ(w, 64);
-    ASSERT_EQ(h, 48);
-    EXPECT_LE(WorstChannelDifference(drawn, expected), 1);
+    pictures::ExpectMatchesReference(pictures::Picture{64, 48, drawn}, reference, pictures::Tolerance{1, 0.0});
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include <fstream>
 #include <string>
 
-#include "lang/bcol_writer.h"
+#include "support/bcol_writer.h"
 #include "support/log_capture.h"
 #include "lang/tables/strman.h"
+#include "support/files.h"
 
 namespace {
+
+using testfiles::WriteText;
 
 using lang_test::BcolWriter;
 
@@ -149,10 +152,6 @@ TEST_F(StrManTest, LengthBeyondTheFileIsAReadError)
     EXPECT_EQ(Table().GetString("ONE"), u"1");
     EXPECT_EQ(Count(READ_ERROR), 1);
 }
-
-// ---- Lua tables ----------------------------------------------------------------
-
-void WriteText(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
 
 TEST_F(StrManTest, ScriptTablesPairKeysWithTexts)
 {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "lang/bcol_writer.h"
+#include "support/bcol_writer.h"
 #include "lang/tables/strman.h"
 #include "lang/tables/text_lookup.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/engine_device.h"
-#include "image_files.h"
+#include "support/files.h"
 #include "font/bitmap_font.h"
 #include "font/font_manager.h"
 #include "resman/resman.h"
@@ -15,8 +15,10 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_skin.h"
 
-
 namespace uitest {
+
+// The file writers, as the image tests have always called them.
+using namespace testfiles;
 
 const uint32_t CLEAR = 0xFF000000;
 
@@ -85,9 +87,10 @@ protected:
 inline Font* AddBlockFont(const std::string& folder, const std::string& name)
 {
     WriteSolidPng(folder + "/font.png", 8, 8, 0xFFFFFFFF);
-    WriteText(folder + "/font.lua", "Img = '" + folder + "/font.png'\nFont = {}\n"
-                                    "for i = 32, 126 do Font[#Font + 1] = { GlyphID = i, x = 0, y = 0, "
-                                    "w = 8, h = 8 } end\n");
+    WriteText(folder + "/font.lua", "Img = '" + folder +
+                                        "/font.png'\nFont = {}\n"
+                                        "for i = 32, 126 do Font[#Font + 1] = { GlyphID = i, x = 0, y = 0, "
+                                        "w = 8, h = 8 } end\n");
     Font* font = new BitmapFont(name);
     if (!font->Init(folder + "/font.lua", 0, 0, false, false, 0)) {
         delete font;

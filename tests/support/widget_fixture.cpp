@@ -1,4 +1,4 @@
-#include "widget_fixture.h"
+#include "support/widget_fixture.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "audio/audio.h"
-#include "bass/sound_files.h"
+#include "support/sound_files.h"
 #include "bass/testing.h"
 #include "support/log_capture.h"
 

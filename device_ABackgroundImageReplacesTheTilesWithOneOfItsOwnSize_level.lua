@@ -1,1 +1,0 @@
-BGScene = { Info = { BackgroundImg = 'device_ABackgroundImageReplacesTheTilesWithOneOfItsOwnSize_sky.tga', Width = 2, Height = 2, TileSize = { 0.5, 0.5 } }, BackgroundTiles = { { Img = 'device_ABackgroundImageReplacesTheTilesWithOneOfItsOwnSize_tile.tga' } } }

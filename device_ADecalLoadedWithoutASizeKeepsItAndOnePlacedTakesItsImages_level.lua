@@ -1,1 +1,0 @@
-BGScene = { Background = { { Type = 'decal', SpriteImg = 'device_ADecalLoadedWithoutASizeKeepsItAndOnePlacedTakesItsImages_rock.tga' } } }

@@ -1,0 +1,156 @@
+#include "support/files.h"
+
+#include <squish.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace testfiles {
+
+namespace {
+
+void MakeFolders(const std::string& name)
+{
+    const std::filesystem::path folder = std::filesystem::path(name).parent_path();
+    std::error_code error;
+    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+}
+
+std::vector<uint8_t> ToRgba(const std::vector<uint32_t>& argb)
+{
+    std::vector<uint8_t> out;
+    for (uint32_t c : argb) {
+        out.push_back(static_cast<uint8_t>(c >> 16));
+        out.push_back(static_cast<uint8_t>(c >> 8));
+        out.push_back(static_cast<uint8_t>(c));
+        out.push_back(static_cast<uint8_t>(c >> 24));
+    }
+    return out;
+}
+
+void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x)
+{
+    for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
+}
+
+}  // namespace
+
+bool WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    MakeFolders(name);
+    FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f) return false;
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& name)
+{
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(name.c_str(), "rb")) {
+        int c;
+        while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+bool WriteText(const std::string& name, const std::string& text)
+{
+    return WriteBytes(name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::string ReadText(const std::string& name)
+{
+    const std::vector<uint8_t> bytes = ReadBytes(name);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool WritePng(const std::string& name, int width, int height, const std::vector<uint32_t>& argb)
+{
+    MakeFolders(name);
+    const std::vector<uint8_t> rgba = ToRgba(argb);
+    return stbi_write_png(name.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+}
+
+bool WriteSolidPng(const std::string& name, int width, int height, uint32_t argb)
+{
+    return WritePng(name, width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, argb));
+}
+
+bool WriteBmp(const std::string& name, int width, int height, const std::vector<uint32_t>& argb)
+{
+    MakeFolders(name);
+    std::vector<uint8_t> rgb;
+    for (uint32_t c : argb)
+        for (int shift = 16; shift >= 0; shift -= 8) rgb.push_back(static_cast<uint8_t>(c >> shift));
+    return stbi_write_bmp(name.c_str(), width, height, 3, rgb.data()) != 0;
+}
+
+bool WriteDxt5(const std::string& name, int width, int height, const std::vector<uint32_t>& argb)
+{
+    std::vector<uint8_t> f(128, 0);
+    std::memcpy(f.data(), "DDS ", 4);
+    Put32(f, 4, 124);
+    Put32(f, 8, 0x1007);
+    Put32(f, 12, static_cast<uint32_t>(height));
+    Put32(f, 16, static_cast<uint32_t>(width));
+    Put32(f, 76, 32);
+    Put32(f, 80, 0x4);
+    std::memcpy(&f[84], "DXT5", 4);
+    Put32(f, 108, 0x1000);
+    std::vector<uint8_t> rgba = ToRgba(argb);
+    std::vector<uint8_t> blocks(static_cast<size_t>(squish::GetStorageRequirements(width, height, squish::kDxt5)));
+    squish::CompressImage(rgba.data(), width, height, blocks.data(), squish::kDxt5);
+    f.insert(f.end(), blocks.begin(), blocks.end());
+    return WriteBytes(name, f);
+}
+
+std::vector<uint32_t> Dxt5RoundTrip(int width, int height, const std::vector<uint32_t>& argb)
+{
+    std::vector<uint8_t> rgba = ToRgba(argb);
+    std::vector<uint8_t> blocks(static_cast<size_t>(squish::GetStorageRequirements(width, height, squish::kDxt5)));
+    squish::CompressImage(rgba.data(), width, height, blocks.data(), squish::kDxt5);
+    std::vector<uint8_t> decoded(rgba.size());
+    squish::DecompressImage(decoded.data(), width, height, blocks.data(), squish::kDxt5);
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i + 3 < decoded.size(); i += 4)
+        out.push_back((static_cast<uint32_t>(decoded[i + 3]) << 24) | (static_cast<uint32_t>(decoded[i]) << 16) |
+                      (static_cast<uint32_t>(decoded[i + 1]) << 8) | decoded[i + 2]);
+    return out;
+}
+
+std::vector<uint8_t> TgaBytes(int width, int height, const std::vector<uint32_t>& argb, int bits)
+{
+    std::vector<uint8_t> bytes(18, 0);
+    bytes[2] = 2;
+    bytes[12] = static_cast<uint8_t>(width);
+    bytes[13] = static_cast<uint8_t>(width >> 8);
+    bytes[14] = static_cast<uint8_t>(height);
+    bytes[15] = static_cast<uint8_t>(height >> 8);
+    bytes[16] = static_cast<uint8_t>(bits);
+    bytes[17] = bits == 32 ? 0x28 : 0x20;
+    for (uint32_t p : argb) {
+        bytes.push_back(static_cast<uint8_t>(p));
+        bytes.push_back(static_cast<uint8_t>(p >> 8));
+        bytes.push_back(static_cast<uint8_t>(p >> 16));
+        if (bits == 32) bytes.push_back(static_cast<uint8_t>(p >> 24));
+    }
+    return bytes;
+}
+
+bool WriteTga(const std::string& name, int width, int height, const std::vector<uint32_t>& argb, int bits)
+{
+    return WriteBytes(name, TgaBytes(width, height, argb, bits));
+}
+
+std::vector<uint8_t> SolidTga(uint32_t argb) { return TgaBytes(2, 2, std::vector<uint32_t>(4, argb)); }
+
+bool WriteSolidTga(const std::string& name, uint32_t argb) { return WriteBytes(name, SolidTga(argb)); }
+
+}  // namespace testfiles

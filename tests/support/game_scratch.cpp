@@ -1,0 +1,31 @@
+#include "support/game_scratch.h"
+
+#include <cstdlib>
+
+#include "win32/testing.h"
+#include "win32/windows.h"
+
+namespace scratch {
+
+void GameTest::SetUp()
+{
+    m_Home = std::filesystem::current_path();
+    m_Dir = std::filesystem::absolute("game").string();
+    std::error_code error;
+    std::filesystem::remove_all(m_Dir, error);
+    std::filesystem::create_directories(m_Dir + "/shots", error);
+    std::filesystem::create_directories(m_Dir + "/save", error);
+    ASSERT_FALSE(error) << "cannot make " << m_Dir << ": " << error.message();
+    setenv("XDG_DATA_HOME", (m_Dir + "/save").c_str(), 1);
+    setenv("LANGUAGE", "en", 1);
+    win32::testing::Reset();
+    win32::testing::SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
+}
+
+void GameTest::TearDown()
+{
+    std::filesystem::current_path(m_Home);
+    win32::testing::Reset();
+}
+
+}  // namespace scratch

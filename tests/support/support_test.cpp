@@ -1,0 +1,81 @@
+// The support library's promises to every test program: a fresh scratch
+// folder per test under the build tree, and one comparison with reference
+// pictures that TARVIK_WRITE_REFERENCE turns into a rewrite.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/files.h"
+#include "support/pictures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string& FirstFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+// The two run in this order: what the first leaves behind, the second must
+// not see.
+TEST(ScratchFolders, ATestRunsInAFolderOfItsOwnUnderTheBuildTree)
+{
+    const std::string here = fs::current_path().string();
+    const std::string root = std::string(TARVIK_BINARY_DIR) + "/scratch/";
+    EXPECT_EQ(here.compare(0, root.size(), root), 0) << here;
+    EXPECT_NE(here.find("ScratchFolders.ATestRunsInAFolderOfItsOwnUnderTheBuildTree"), std::string::npos) << here;
+    EXPECT_TRUE(fs::is_empty(here));
+    ASSERT_TRUE(testfiles::WriteText("left/behind.txt", "x"));
+    FirstFolder() = here;
+}
+
+TEST(ScratchFolders, TheNextTestStartsInAnotherEmptyFolder)
+{
+    const std::string here = fs::current_path().string();
+    EXPECT_NE(here, FirstFolder());
+    EXPECT_TRUE(fs::is_empty(here));
+    EXPECT_FALSE(fs::exists("left/behind.txt"));
+    // A passed test's folder is cleared away.
+    EXPECT_FALSE(fs::exists(FirstFolder()));
+}
+
+class ReferencePictures : public ::testing::Test {
+protected:
+    void TearDown() override { unsetenv("TARVIK_WRITE_REFERENCE"); }
+    // 2 x 1: a grey pixel and a black one, drawn and as the reference has them.
+    pictures::Picture Drawn(uint32_t first) const { return pictures::Picture{2, 1, {first, 0xFF000000}}; }
+};
+
+TEST_F(ReferencePictures, MatchWithinTheToleranceOfEveryFormat)
+{
+    for (const char* name : {"ref.png", "ref.tga", "ref.bmp"}) {
+        ASSERT_TRUE(pictures::Write(name, Drawn(0xFF808080))) << name;
+        pictures::ExpectMatchesReference(Drawn(0xFF828282), name, pictures::Tolerance{2, 0.0});
+        EXPECT_NONFATAL_FAILURE(pictures::ExpectMatchesReference(Drawn(0xFF838383), name, pictures::Tolerance{2, 0.0}),
+                                "differ from");
+    }
+}
+
+TEST_F(ReferencePictures, AShareOfPixelsMayStrayFurther)
+{
+    ASSERT_TRUE(pictures::Write("ref.png", Drawn(0xFF808080)));
+    pictures::ExpectMatchesReference(Drawn(0xFFFFFFFF), "ref.png", pictures::Tolerance{0, 0.5});
+    EXPECT_NONFATAL_FAILURE(pictures::ExpectMatchesReference(Drawn(0xFFFFFFFF), "ref.png", pictures::Tolerance{0, 0.4}),
+                            "1 pixels of 2 x 1 differ");
+}
+
+TEST_F(ReferencePictures, TheRerecordSwitchWritesWhatWasDrawn)
+{
+    ASSERT_TRUE(pictures::Write("ref.tga", Drawn(0xFF808080)));
+    setenv("TARVIK_WRITE_REFERENCE", "1", 1);
+    pictures::ExpectMatchesReference(Drawn(0xFF102030), "ref.tga");
+    unsetenv("TARVIK_WRITE_REFERENCE");
+    EXPECT_EQ(pictures::Read("ref.tga").argb, Drawn(0xFF102030).argb);
+}
+
+}  // namespace
