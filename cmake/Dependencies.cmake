@@ -47,3 +47,23 @@ pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
 if(TARGET luabind::luabind AND TARVIK_SANITIZE)
   set_property(TARGET luabind::luabind APPEND PROPERTY INTERFACE_COMPILE_OPTIONS -fno-sanitize=alignment)
 endif()
+
+# The stand-ins open SDL, OSMesa, the sound decoders, FreeType, fontconfig
+# and GLU on first use (platform/loader), so they build against these
+# libraries' headers and link none of them: a run that never needs one does
+# not map it.
+function(_tarvik_headers_of name imported)
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} SYSTEM INTERFACE
+    $<TARGET_PROPERTY:${imported},INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_options(${name} INTERFACE $<TARGET_PROPERTY:${imported},INTERFACE_COMPILE_OPTIONS>)
+endfunction()
+_tarvik_headers_of(tarvik_sdl2_headers PkgConfig::SDL2)
+_tarvik_headers_of(tarvik_osmesa_headers PkgConfig::OSMESA)
+_tarvik_headers_of(tarvik_sndfile_headers PkgConfig::SNDFILE)
+_tarvik_headers_of(tarvik_openmpt_headers PkgConfig::OPENMPT)
+_tarvik_headers_of(tarvik_glu_headers PkgConfig::GLU)
+add_library(tarvik_font_headers INTERFACE)
+target_link_libraries(tarvik_font_headers INTERFACE tarvik_freetype_headers_only tarvik_fontconfig_headers_only)
+_tarvik_headers_of(tarvik_freetype_headers_only PkgConfig::FREETYPE)
+_tarvik_headers_of(tarvik_fontconfig_headers_only PkgConfig::FONTCONFIG)

@@ -1,9 +1,5 @@
 #include "bass/bass.h"
 
-#include <SDL.h>
-#include <libopenmpt/libopenmpt.h>
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +10,9 @@
 #include <vector>
 
 #include "bass/testing.h"
+#include "loader/openmpt.h"
+#include "loader/sdl.h"
+#include "loader/sndfile.h"
 #include "win32/crt.h"
 
 namespace {
@@ -311,6 +310,7 @@ int OriginalBits(int format)
 
 bool Decode(const uint8_t* data, size_t size, Sample& out)
 {
+    if (!loader::SndfileAvailable()) return false;
     MemoryReader reader{data, static_cast<sf_count_t>(size), 0};
     SF_VIRTUAL_IO io = {VioLength, VioSeek, VioRead, VioWrite, VioTell};
     SF_INFO info;
@@ -388,7 +388,7 @@ bool IsInitialised()
 // The default output through SDL; 0 when SDL has no output to give.
 SDL_AudioDeviceID OpenOutput(const char* name, DWORD freq)
 {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    if (!loader::SdlAvailable() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
     SDL_AudioSpec want, have;
     SDL_zero(want);
     want.freq = static_cast<int>(freq);
@@ -490,7 +490,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD, void*, const void*)
         output = OpenOutput(nullptr, freq);
         noSound = output == 0;
     } else if (!noSound) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Fail(BASS_ERROR_DEVICE, FALSE);
+        if (!loader::SdlAvailable() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Fail(BASS_ERROR_DEVICE, FALSE);
         const int count = SDL_GetNumAudioDevices(0);
         const char* name = device - 1 < count ? SDL_GetAudioDeviceName(device - 1, 0) : nullptr;
         output = name ? OpenOutput(name, freq) : 0;
@@ -784,6 +784,7 @@ HMUSIC BASS_MusicLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DW
     const int error = LoadBytes(mem, file, offset, length, bytes, data, size);
     if (error != BASS_OK) return Fail<HMUSIC>(error, 0);
     if (size == 0) return Fail<HMUSIC>(BASS_ERROR_FILEFORM, 0);
+    if (!loader::OpenMptAvailable()) return Fail<HMUSIC>(BASS_ERROR_NOTAVAIL, 0);
     // libopenmpt copies what it needs; the bytes may go when this returns.
     openmpt_module* module = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
                                                                 openmpt_error_func_ignore, nullptr, nullptr, nullptr,

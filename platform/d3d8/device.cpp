@@ -47,6 +47,11 @@ IDirect3DDevice8::~IDirect3DDevice8()
     m_pBackBuffer = nullptr;
     m_pRenderer.reset();
     Devices().erase(this);
+    // The software renderer stops its worker threads in an exit handler; a
+    // frame still being rasterised then leaves some of them waiting for the
+    // others for ever, and the process never ends. Nothing is in flight
+    // once the last device has gone.
+    if (Devices().empty() && d3d8::gl.Finish) d3d8::gl.Finish();
     m_pD3D->Release();
 }
 

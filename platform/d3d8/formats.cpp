@@ -1,8 +1,7 @@
-#include <squish.h>
-
 #include <cstring>
 
 #include "d3d8/internal.h"
+#include "loader/squish.h"
 
 namespace d3d8 {
 
@@ -202,11 +201,12 @@ bool DecodeImage(D3DFORMAT format, UINT width, UINT height, const uint8_t* bits,
     FormatInfo f;
     if (!GetFormatInfo(format, &f)) return false;
     if (f.blockBytes) {
+        if (!loader::SquishAvailable()) return false;
         const int flags = SquishFlags(format);
         uint8_t rgba[16 * 4];
         for (UINT by = 0; by < (height + 3) / 4; ++by) {
             for (UINT bx = 0; bx < (width + 3) / 4; ++bx) {
-                squish::Decompress(rgba, bits + by * pitch + bx * f.blockBytes, flags);
+                loader::Squish().Decompress(rgba, bits + by * pitch + bx * f.blockBytes, flags);
                 for (UINT py = 0; py < 4; ++py) {
                     for (UINT px = 0; px < 4; ++px) {
                         UINT x = bx * 4 + px, y = by * 4 + py;
@@ -231,6 +231,7 @@ bool EncodeImage(D3DFORMAT format, UINT width, UINT height, const uint32_t* in, 
     FormatInfo f;
     if (!GetFormatInfo(format, &f)) return false;
     if (f.blockBytes) {
+        if (!loader::SquishAvailable()) return false;
         const int flags = SquishFlags(format) | squish::kColourIterativeClusterFit;
         uint8_t rgba[16 * 4];
         for (UINT by = 0; by < (height + 3) / 4; ++by) {
@@ -252,7 +253,7 @@ bool EncodeImage(D3DFORMAT format, UINT width, UINT height, const uint32_t* in, 
                         d[3] = c >> 24;
                     }
                 }
-                squish::CompressMasked(rgba, mask, bits + by * pitch + bx * f.blockBytes, flags);
+                loader::Squish().CompressMasked(rgba, mask, bits + by * pitch + bx * f.blockBytes, flags, nullptr);
             }
         }
         return true;

@@ -1,14 +1,13 @@
 #include "d3d8/gl_context.h"
 
-#include <GL/osmesa.h>
-#include <SDL.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "d3d8/window_bridge.h"
 #include "d3d8/debug_line.h"
+#include "loader/osmesa.h"
+#include "loader/sdl.h"
 #include "win32/sdl_window.h"
 
 namespace d3d8 {
@@ -82,7 +81,7 @@ bool MakeWindowContext(Context& c, SDL_Window* window)
 
 bool MakeOSMesaContext(Context& c)
 {
-    c.osmesa = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
+    c.osmesa = loader::OSMesaAvailable() ? OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr) : nullptr;
     if (!c.osmesa) {
         ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Unable to create the OSMesa context";
         return false;

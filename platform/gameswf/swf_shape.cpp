@@ -1,12 +1,12 @@
 #include "gameswf/swf_shape.h"
 
-#include <GL/glu.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <deque>
 #include <unordered_map>
+
+#include "loader/glu.h"
 
 namespace gameswf {
 
@@ -203,6 +203,7 @@ void flatten_curve(const point& p0, const point& c, const point& a, float tolera
 void tessellate(const std::vector<std::vector<point>>& contours, std::vector<int16_t>& triangles)
 {
     const size_t first = triangles.size();
+    if (!loader::GluAvailable()) return;
     GLUtesselator* tess = gluNewTess();
     if (!tess) return;
     TessContext ctx;

@@ -2,14 +2,6 @@
 // Sizes follow the Windows font mapper: a positive height is the cell
 // (usWinAscent + usWinDescent of the face), a negative one the em square.
 // Characters a face lacks come from another face, as font linking does.
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
-#include FT_SYNTHESIS_H
-#include FT_TRUETYPE_TABLES_H
-#include <fontconfig/fontconfig.h>
-#include <fontconfig/fcfreetype.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -22,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "loader/fonts.h"
 #include "win32/gdi.h"
 #include "win32/gdi_internal.h"
 #include "win32/system.h"
@@ -35,6 +28,7 @@ FT_Library Library()
     static bool tried = false;
     if (!tried) {
         tried = true;
+        if (!loader::FontsAvailable()) return library;
         if (FT_Init_FreeType(&library) != 0) {
             std::fprintf(stderr, "gdi: FreeType cannot start\n");
             library = nullptr;

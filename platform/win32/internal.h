@@ -1,6 +1,6 @@
 #pragma once
 // Shared state of the window layer's translation units (not for the engine).
-#include <SDL.h>
+#include "loader/sdl.h"
 
 #include <deque>
 #include <map>

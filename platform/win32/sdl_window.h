@@ -2,7 +2,7 @@
 // For the other stand-ins in platform/ only: the SDL window behind a window
 // handle, so a device can render into it. Null when no display exists or the
 // handle is not a window.
-#include <SDL.h>
+#include "loader/sdl.h"
 
 #include "win32/window.h"
 

@@ -315,6 +315,7 @@ bool EnsureVideo()
     detail::State& s = detail::GetState();
     if (!s.videoTried) {
         s.videoTried = true;
+        if (!loader::SdlAvailable()) return false;
         s.videoOk = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (!s.videoOk) {
             std::fprintf(stderr, "win32: no video driver (%s); windows run without a display\n", SDL_GetError());

@@ -36,9 +36,10 @@ void* Allocate(void* userData, void* block, size_t oldSize, size_t newSize)
         std::free(block);
         return nullptr;
     }
-    void* result = std::realloc(block, newSize);
-    if (!block && result) std::memset(result, 0, newSize);
-    return result;
+    // calloc skips clearing memory that comes fresh from the system, which
+    // is most of what a large data table takes.
+    if (!block) return std::calloc(1, newSize);
+    return std::realloc(block, newSize);
 }
 
 LuaPlus::LuaState* CreateState()

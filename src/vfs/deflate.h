@@ -9,9 +9,11 @@
 
 namespace vfs {
 
-// Pack archives are written at this level: their entries come out no larger
-// than zlib's level 9 makes them, in a fraction of its time.
-const int ARCHIVE_DEFLATE_LEVEL = 10;
+// Pack archives are written at this level: the last one before the levels
+// that search for the best parse, which cost two to five times the processor
+// time for well under one percent of size. Archives still come out smaller
+// than zlib's level 9 (and zip -9) makes the same files.
+const int ARCHIVE_DEFLATE_LEVEL = 7;
 
 struct DeflatedBuffer {
     std::unique_ptr<uint8_t[]> data;

@@ -242,4 +242,33 @@ TEST_F(ToolRun, PackLanguagesNeedsItsOutputFolder)
     EXPECT_FALSE(ReadFile(m_Folder + "/out/german.pak").empty());
 }
 
+
+// A build step that packs files and lists folders needs none of the media
+// libraries (software GL, SDL, the sound decoders, the font libraries, the
+// texture compressor); having them in the process is most of a short run's
+// cost. The script reads its own process's map to see what was loaded.
+TEST_F(ToolRun, ARunWithoutADeviceMapsNoMediaLibrary)
+{
+    Script("data.txt", "some data\n");
+    Script("maps.lua",
+           "function Check()\n"
+           "  local archive = CreateArchive()\n"
+           "  assert(archive:AddFile('data.txt'))\n"
+           "  assert(archive:SaveArchive('data.pak'))\n"
+           "  local f = io.open('/proc/self/maps', 'r')\n"
+           "  local maps = f:read('*a')\n"
+           "  f:close()\n"
+           "  for _, name in ipairs({'libSDL2', 'libOSMesa', 'libLLVM', 'libgallium', 'libGL', 'libsndfile',\n"
+           "                         'libopenmpt', 'libfreetype', 'libfontconfig', 'libsquish', 'libgomp'}) do\n"
+           "    if maps:find(name, 1, true) then print('mapped: ', name) end\n"
+           "  end\n"
+           "  print('checked')\n"
+           "end\n");
+    const RunResult run = Tool({"maps.lua", "Check()"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::string log = Log();
+    EXPECT_NE(log.find("\nchecked  [MSG_SCRIPT]\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("mapped: "), std::string::npos) << log;
+}
+
 }  // namespace

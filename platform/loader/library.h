@@ -1,0 +1,50 @@
+#pragma once
+// Shared libraries the stand-ins open the first time a run needs them. A
+// build step that only runs Lua never draws, plays or rasterises text, and
+// mapping the software GL stack, SDL, the sound decoders and the font
+// libraries at start cost it far more than its own work.
+//
+// Each library has a header here that includes the library's own header,
+// lists the functions the stand-ins call, and maps those names onto a table
+// filled with dlsym, so call sites read as plain calls into the library.
+// Adding a function is adding its name to the list and one #define beside
+// the others. Every table is filled all at once or not at all; the first
+// use that finds a library missing says so once on stderr, and the gate
+// functions (SdlAvailable and the like) answer false from then on.
+#include <string>
+
+namespace loader {
+
+class Library {
+public:
+    // `sonames`: the names to try, null-terminated.
+    explicit Library(const char* const* sonames);
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    bool IsOpen() const { return m_pHandle != nullptr; }
+
+    template <typename F>
+    bool Resolve(const char* name, F& function)
+    {
+        void* address = Find(name);
+        function = reinterpret_cast<F>(address);
+        return address != nullptr;
+    }
+
+private:
+    void* Find(const char* name);
+
+    // Never closed: code of a library may still run in exit handlers.
+    void* m_pHandle = nullptr;
+    std::string m_Name;
+};
+
+}  // namespace loader
+
+// For the library headers: one table slot per listed name, typed from the
+// library's own declaration.
+#define TARVIK_LOADER_SLOT(name) decltype(&::name) name = nullptr;
+// For the loaders: resolves one listed name of `api` from `library`,
+// clearing `ok` when it is missing.
+#define TARVIK_LOADER_RESOLVE(name) ok = library.Resolve(#name, api.name) && ok;
