@@ -323,7 +323,7 @@ TEST_P(TilesRoundTrip, KeepTheirGridOrTheirLackOfOne)
         ASSERT_TRUE(LoadText(scene, c.level));
     }
     ASSERT_TRUE(scene.Save(Path("first.lua")));
-    const std::string first = bgtest::ReadFile(Path("first.lua"));
+    const std::string first = testfiles::ReadText(Path("first.lua"));
     BGScene again;
     ASSERT_TRUE(again.Load(Path("first.lua")));
     EXPECT_EQ(again.HasTiles(), c.tiles);
@@ -340,7 +340,7 @@ TEST_P(TilesRoundTrip, KeepTheirGridOrTheirLackOfOne)
     EXPECT_NEAR(again.GetMax().x, c.max.x, 1e-5);
     EXPECT_NEAR(again.GetMax().y, c.max.y, 1e-5);
     ASSERT_TRUE(again.Save(Path("second.lua")));
-    EXPECT_EQ(bgtest::ReadFile(Path("second.lua")), first);
+    EXPECT_EQ(testfiles::ReadText(Path("second.lua")), first);
 }
 
 INSTANTIATE_TEST_SUITE_P(
