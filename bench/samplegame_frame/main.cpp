@@ -18,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "application/game_app.h"
@@ -168,6 +169,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path self = fs::absolute(argv[0]);
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) < 1) load[0] = -1;
+    std::printf("%u cores, load average %.2f at the start\n", std::thread::hardware_concurrency(), load[0]);
     const char* screens[] = {"menu", "credits"};
     std::vector<double> wall[2], processor[2];
     for (int run = 0; run < kRuns; ++run) {

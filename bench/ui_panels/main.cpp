@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "application/game_app.h"
@@ -94,6 +95,9 @@ double RunSide(const char* self, const char* side)
 int RunBothSides(const char* self)
 {
     std::vector<double> managed, direct;
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) < 1) load[0] = -1;
+    std::printf("%u cores, load average %.2f at the start\n", std::thread::hardware_concurrency(), load[0]);
     for (int run = 0; run < kRuns; ++run) {
         // Both orders, so that whatever the first process leaves behind
         // (warm files, a busier machine) falls on each side alike.

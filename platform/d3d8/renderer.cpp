@@ -3,6 +3,20 @@
 #include <malloc.h>
 #endif
 
+// A sanitizer's allocator serves the process in place of glibc's heap.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARVIK_GLIBC_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TARVIK_GLIBC_HEAP 0
+#endif
+#endif
+#if !defined(TARVIK_GLIBC_HEAP) && defined(__GLIBC__)
+#define TARVIK_GLIBC_HEAP 1
+#elif !defined(TARVIK_GLIBC_HEAP)
+#define TARVIK_GLIBC_HEAP 0
+#endif
+
 #include "d3d8/internal.h"
 #include "d3d8/debug_line.h"
 #include "d3d8/testing.h"
@@ -222,7 +236,7 @@ const int KEPT_FREE_HEAP = 128 * 1024 * 1024;
 
 void KeepFreedHeapForFrames()
 {
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#if TARVIK_GLIBC_HEAP
     static const bool kept = mallopt(M_TRIM_THRESHOLD, KEPT_FREE_HEAP) != 0;
     (void)kept;
 #endif
@@ -232,7 +246,7 @@ void KeepFreedHeapForFrames()
 
 size_t HeapBytes()
 {
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+#if TARVIK_GLIBC_HEAP && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
     const struct mallinfo2 info = mallinfo2();
     return info.arena + info.hblkhd;
 #else
