@@ -4,12 +4,19 @@
 // one by one through DrawArray and the same 500 texts printed through the
 // font. Prints milliseconds per frame of each and their ratio: what the
 // widget tree, its walks and its text objects cost over the bare drawing.
+//
+// Each side runs in a process of its own (the program starts itself with
+// "manager" or "direct"), in turn and in both orders, so neither side
+// inherits the other's heap or caches; the figures are medians of the runs.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "application/game_app.h"
@@ -27,6 +34,7 @@ namespace {
 
 const int kWidth = 800, kHeight = 600, kColumns = 25, kRows = 20;
 const double kSeconds = 2.0;
+const int kRuns = 5;  // processes of each side
 
 // A 32-bit TGA of w x h pixels of one colour.
 void WriteTga(const std::string& name, int w, int h, uint32_t argb)
@@ -65,10 +73,62 @@ struct Cell {
     std::u16string text;
 };
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Runs this program for one side and reads the milliseconds it prints; a
+// negative figure when the run failed.
+double RunSide(const char* self, const char* side)
+{
+    const std::string command = std::string("'") + self + "' " + side;
+    FILE* child = popen(command.c_str(), "r");
+    if (!child) return -1;
+    double ms = -1;
+    if (std::fscanf(child, "%lf", &ms) != 1) ms = -1;
+    return pclose(child) == 0 ? ms : -1;
+}
+
+int RunBothSides(const char* self)
+{
+    std::vector<double> managed, direct;
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) < 1) load[0] = -1;
+    std::printf("%u cores, load average %.2f at the start\n", std::thread::hardware_concurrency(), load[0]);
+    for (int run = 0; run < kRuns; ++run) {
+        // Both orders, so that whatever the first process leaves behind
+        // (warm files, a busier machine) falls on each side alike.
+        const bool managerFirst = run % 2 == 0;
+        const double first = RunSide(self, managerFirst ? "manager" : "direct");
+        const double second = RunSide(self, managerFirst ? "direct" : "manager");
+        if (first < 0 || second < 0) {
+            std::fprintf(stderr, "A benchmark run failed\n");
+            return 1;
+        }
+        managed.push_back(managerFirst ? first : second);
+        direct.push_back(managerFirst ? second : first);
+        std::printf("run %d: manager %.3f ms, direct %.3f ms\n", run + 1, managed.back(), direct.back());
+    }
+    const double m = Median(managed), d = Median(direct);
+    std::printf("UI manager, 500 widgets with images and texts: %.3f ms per frame (tick and render), median of %d\n",
+                m, kRuns);
+    std::printf("Same quads through DrawArray and texts through the font: %.3f ms per frame, median of %d\n", d,
+                kRuns);
+    std::printf("Ratio manager / direct: %.2f\n", m / d);
+    return 0;
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool manager = argc > 1 && std::strcmp(argv[1], "manager") == 0;
+    const bool direct = argc > 1 && std::strcmp(argv[1], "direct") == 0;
+    if (!manager && !direct) return RunBothSides(argv[0]);
+
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "dummy", 1);
     WindowHandlerWin32* handler = new WindowHandlerWin32(nullptr);
     if (!handler->CreateAppWindow("TarvikUIBench", "UI bench", 0, 0, kWidth, kHeight)) return 1;
@@ -105,7 +165,6 @@ int main()
     panel += "} }\n";
     std::ofstream("bench_ui_panel.ui") << panel;
     ui::UIManager& man = ui::GetUIMan();
-    if (!man.AddPanel("bench_ui_panel.ui")) return 1;
 
     IDirect3DDevice8* device = Dx8Graphics::Instance()->GetD3DDevice();
     auto begin = [&]() {
@@ -120,38 +179,40 @@ int main()
         d3d8::Finish(device);
     };
 
-    const double managed = MillisecondsPerFrame([&]() {
-        man.Tick(1.0f / 60.0f);
-        begin();
-        man.Render();
-        end();
-    });
-
-    // The same pictures without the widgets: one sprite per cell, placed
-    // once, bound and drawn each frame, and the text printed in the cell.
-    std::vector<ui::UISprite> sprites(cells.size());
-    for (size_t i = 0; i < cells.size(); ++i) {
-        sprites[i].Create("bench_ui_image.tga", math::Vec2(0, 0), math::Vec2(1, 1), false);
-        sprites[i].SetRect(cells[i].pos, cells[i].size, 0.0f, 1.0f, 0xFFFFFFFF);
-    }
-    const math::Vec2 border(0.005f, 0.005f);
-    const double direct = MillisecondsPerFrame([&]() {
-        begin();
-        ScreenVertex quad[6];
+    double ms = 0;
+    std::vector<ui::UISprite> sprites;
+    if (manager) {
+        if (!man.AddPanel("bench_ui_panel.ui")) return 1;
+        ms = MillisecondsPerFrame([&]() {
+            man.Tick(1.0f / 60.0f);
+            begin();
+            man.Render();
+            end();
+        });
+    } else {
+        // The same pictures without the widgets: one sprite per cell, placed
+        // once, bound and drawn each frame, and the text printed in the cell.
+        sprites.resize(cells.size());
         for (size_t i = 0; i < cells.size(); ++i) {
-            sprites[i].BindTexture();
-            sprites[i].BuildVertices(quad);
-            g->DrawArray(quad, 6, Graphics::PRIM_TRIANGLELIST);
-            const math::Vec2 inner(cells[i].size.x - 2 * border.x, cells[i].size.y - 2 * border.y);
-            font->PrintW(cells[i].text, cells[i].pos + border, inner, 1088 | 4 | 16, 0xFFFFFFFF, false);
-            font->OnQueueDrawn();
+            sprites[i].Create("bench_ui_image.tga", math::Vec2(0, 0), math::Vec2(1, 1), false);
+            sprites[i].SetRect(cells[i].pos, cells[i].size, 0.0f, 1.0f, 0xFFFFFFFF);
         }
-        end();
-    });
-
-    std::printf("UI manager, 500 widgets with images and texts: %.3f ms per frame (tick and render)\n", managed);
-    std::printf("Same quads through DrawArray and texts through the font: %.3f ms per frame\n", direct);
-    std::printf("Ratio manager / direct: %.2f\n", managed / direct);
+        const math::Vec2 border(0.005f, 0.005f);
+        ms = MillisecondsPerFrame([&]() {
+            begin();
+            ScreenVertex quad[6];
+            for (size_t i = 0; i < cells.size(); ++i) {
+                sprites[i].BindTexture();
+                sprites[i].BuildVertices(quad);
+                g->DrawArray(quad, 6, Graphics::PRIM_TRIANGLELIST);
+                const math::Vec2 inner(cells[i].size.x - 2 * border.x, cells[i].size.y - 2 * border.y);
+                font->PrintW(cells[i].text, cells[i].pos + border, inner, 1088 | 4 | 16, 0xFFFFFFFF, false);
+                font->OnQueueDrawn();
+            }
+            end();
+        });
+    }
+    std::printf("%.3f\n", ms);
 
     sprites.clear();
     man.ClearPanels();

@@ -67,6 +67,7 @@ private:
     std::vector<uint32_t> m_Colors;
     std::vector<float> m_Tex[2];
     std::vector<uint32_t> m_Indices;
+    std::vector<uint32_t> m_LineEnds;  // the last pixels of lines, kept between draws
 };
 
 }  // namespace d3d8

@@ -1,7 +1,25 @@
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+// A sanitizer's allocator serves the process in place of glibc's heap.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARVIK_GLIBC_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TARVIK_GLIBC_HEAP 0
+#endif
+#endif
+#if !defined(TARVIK_GLIBC_HEAP) && defined(__GLIBC__)
+#define TARVIK_GLIBC_HEAP 1
+#elif !defined(TARVIK_GLIBC_HEAP)
+#define TARVIK_GLIBC_HEAP 0
+#endif
 
 #include "d3d8/internal.h"
 #include "d3d8/debug_line.h"
+#include "d3d8/testing.h"
 
 namespace d3d8 {
 
@@ -205,9 +223,38 @@ void Combine(bool alpha, DWORD op, DWORD arg1, DWORD arg2)
 
 void LoadColumnMajor(const float* m) { gl.LoadMatrixf(m); }
 
+// The software rasteriser copies its whole fragment state (about 33 KB) into
+// its scene for each draw that changes texture, on 64 KB blocks it takes from
+// the heap and frees once the scene is drawn: tens of megabytes a frame when
+// widgets and their texts take turns. Under glibc's default trim threshold
+// those frees hand the top of the heap back to the system after every scene
+// and the next scene faults the same pages in again, so a frame cost two to
+// five times as much whenever its blocks happened to land at the heap's top.
+// Keeping up to a scene's worth of freed memory lets every frame after the
+// first draw from memory the process already holds.
+const int KEPT_FREE_HEAP = 128 * 1024 * 1024;
+
+void KeepFreedHeapForFrames()
+{
+#if TARVIK_GLIBC_HEAP
+    static const bool kept = mallopt(M_TRIM_THRESHOLD, KEPT_FREE_HEAP) != 0;
+    (void)kept;
+#endif
+}
+
 }  // namespace
 
-Renderer::Renderer(IDirect3DDevice8* device) : m_pDevice(device) {}
+size_t HeapBytes()
+{
+#if TARVIK_GLIBC_HEAP && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+    const struct mallinfo2 info = mallinfo2();
+    return info.arena + info.hblkhd;
+#else
+    return 0;
+#endif
+}
+
+Renderer::Renderer(IDirect3DDevice8* device) : m_pDevice(device) { KeepFreedHeapForFrames(); }
 
 Renderer::~Renderer()
 {
@@ -582,7 +629,8 @@ bool Renderer::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* v
     (void)primitiveCount;
     // Lines cover their last pixel while LASTPIXEL is on, as the platform
     // draws them; GL leaves it out.
-    std::vector<uint32_t> ends;
+    std::vector<uint32_t>& ends = m_LineEnds;
+    ends.clear();
     if ((mode == GL_LINES || mode == GL_LINE_STRIP) && m_pDevice->m_RenderStates[D3DRS_LASTPIXEL]) {
         const UINT count = indices ? indexCount : vertexCount;
         if (mode == GL_LINES) {

@@ -2,6 +2,7 @@
 // Hooks of our Direct3D 8 device for tests and tools: the capability
 // profile the object reports, injected failures, call statistics, live
 // default-pool objects with a strict Reset, and back-buffer read-back.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -120,5 +121,10 @@ std::vector<D3DDISPLAYMODE> AdapterModes();
 
 // True when devices render headless (OSMesa) rather than into a window.
 bool IsHeadless();
+
+// Bytes the process's allocator holds from the system (its heap and its
+// mapped blocks), or 0 where that cannot be told, as under a sanitizer's
+// allocator.
+size_t HeapBytes();
 
 }  // namespace d3d8
