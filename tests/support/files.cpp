@@ -1,7 +1,5 @@
 #include "support/files.h"
 
-#include <squish.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +7,8 @@
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
+
+#include "loader/squish.h"
 
 namespace testfiles {
 
@@ -92,6 +92,55 @@ bool WriteBmp(const std::string& name, int width, int height, const std::vector<
     return stbi_write_bmp(name.c_str(), width, height, 3, rgb.data()) != 0;
 }
 
+namespace {
+
+// DXT5 blocks through the engine's own handle on libsquish, block by block
+// as the library's whole-image calls do: test programs must not map it
+// before the engine first needs it.
+std::vector<uint8_t> CompressDxt5(const std::vector<uint8_t>& rgba, int width, int height)
+{
+    const int across = (width + 3) / 4;
+    const int down = (height + 3) / 4;
+    std::vector<uint8_t> blocks(static_cast<size_t>(across) * static_cast<size_t>(down) * 16);
+    for (int by = 0; by < down; ++by)
+        for (int bx = 0; bx < across; ++bx) {
+            uint8_t block[64] = {};
+            int mask = 0;
+            for (int py = 0; py < 4; ++py)
+                for (int px = 0; px < 4; ++px) {
+                    const int x = bx * 4 + px;
+                    const int y = by * 4 + py;
+                    if (x >= width || y >= height) continue;
+                    std::memcpy(&block[(py * 4 + px) * 4], &rgba[(static_cast<size_t>(y) * width + x) * 4], 4);
+                    mask |= 1 << (py * 4 + px);
+                }
+            loader::Squish().CompressMasked(block, mask, &blocks[(static_cast<size_t>(by) * across + bx) * 16],
+                                            squish::kDxt5, nullptr);
+        }
+    return blocks;
+}
+
+std::vector<uint8_t> DecompressDxt5(const std::vector<uint8_t>& blocks, int width, int height)
+{
+    const int across = (width + 3) / 4;
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (int by = 0; by * 4 < height; ++by)
+        for (int bx = 0; bx < across; ++bx) {
+            uint8_t block[64];
+            loader::Squish().Decompress(block, &blocks[(static_cast<size_t>(by) * across + bx) * 16], squish::kDxt5);
+            for (int py = 0; py < 4; ++py)
+                for (int px = 0; px < 4; ++px) {
+                    const int x = bx * 4 + px;
+                    const int y = by * 4 + py;
+                    if (x < width && y < height)
+                        std::memcpy(&rgba[(static_cast<size_t>(y) * width + x) * 4], &block[(py * 4 + px) * 4], 4);
+                }
+        }
+    return rgba;
+}
+
+}  // namespace
+
 bool WriteDxt5(const std::string& name, int width, int height, const std::vector<uint32_t>& argb)
 {
     std::vector<uint8_t> f(128, 0);
@@ -105,8 +154,7 @@ bool WriteDxt5(const std::string& name, int width, int height, const std::vector
     std::memcpy(&f[84], "DXT5", 4);
     Put32(f, 108, 0x1000);
     std::vector<uint8_t> rgba = ToRgba(argb);
-    std::vector<uint8_t> blocks(static_cast<size_t>(squish::GetStorageRequirements(width, height, squish::kDxt5)));
-    squish::CompressImage(rgba.data(), width, height, blocks.data(), squish::kDxt5);
+    std::vector<uint8_t> blocks = CompressDxt5(rgba, width, height);
     f.insert(f.end(), blocks.begin(), blocks.end());
     return WriteBytes(name, f);
 }
@@ -114,10 +162,7 @@ bool WriteDxt5(const std::string& name, int width, int height, const std::vector
 std::vector<uint32_t> Dxt5RoundTrip(int width, int height, const std::vector<uint32_t>& argb)
 {
     std::vector<uint8_t> rgba = ToRgba(argb);
-    std::vector<uint8_t> blocks(static_cast<size_t>(squish::GetStorageRequirements(width, height, squish::kDxt5)));
-    squish::CompressImage(rgba.data(), width, height, blocks.data(), squish::kDxt5);
-    std::vector<uint8_t> decoded(rgba.size());
-    squish::DecompressImage(decoded.data(), width, height, blocks.data(), squish::kDxt5);
+    std::vector<uint8_t> decoded = DecompressDxt5(CompressDxt5(rgba, width, height), width, height);
     std::vector<uint32_t> out;
     for (size_t i = 0; i + 3 < decoded.size(); i += 4)
         out.push_back((static_cast<uint32_t>(decoded[i + 3]) << 24) | (static_cast<uint32_t>(decoded[i]) << 16) |
