@@ -125,7 +125,9 @@ bool UIWidget::Load(LuaPlus::LuaObject& table)
                 LOG_MSG(util::MSG_WARNING) << "Unable to create child!";
                 continue;
             }
-            AddChild(child);
+            // A sibling already has the name (AddChild said so): nothing else
+            // owns the refused child, so it goes now with its subtree.
+            if (!AddChild(child)) delete child;
         }
     }
 
