@@ -12,15 +12,17 @@ namespace part2d {
 
 bool Part2D::Load(const std::string& fileName)
 {
-    // Kept also when the file fails, so what names this system (a saved
-    // panel) still names the file.
-    m_Name = fileName;
     LuaPlus::LuaState* pState = script::CreateState();
     if (!pState || !script::LoadScriptFile(pState, fileName)) {
         LOG_MSG(util::MSG_ERROR) << "\t Error loading Particle system object " << fileName;
+        // A system that holds no file yet takes the name all the same, so
+        // what names it (a saved panel) still names the file; one that holds
+        // a loaded file stays as it was.
+        if (m_Name.empty()) m_Name = fileName;
         if (pState) LuaPlus::LuaState::Destroy(pState);
         return false;
     }
+    m_Name = fileName;
     {
         // Every Lua object goes out of scope before its state is destroyed.
         const LuaPlus::LuaObject table = script::GetGlobal(pState, "Part2D");

@@ -2,8 +2,8 @@
 // widget kind a panel names every key the kind reads with a value other than
 // its default, is saved, loaded again and saved again. The second save must
 // equal the first, and every key of the original table must come back with
-// its value as the typed readers take it. Without a graphics device (as in
-// the tool) the same holds for the kinds whose media then cannot load.
+// its value as the typed readers take it; and so without a graphics device (as
+// in the tool), where no image, clip or particle file loads.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -32,9 +32,6 @@ struct KindCase {
     const char* keys;
     // Keys the kind is meant to drop on load, so they cannot come back.
     const char* dropped;
-    // The kind's images are widget sprites, which keep no name they could
-    // not load: without a device the case is left out.
-    bool spriteImages;
 };
 
 // Every key the widget base reads, none at its default.
@@ -45,26 +42,24 @@ const char* const BASE_KEYS =
     "Size = { 0.3, 0.2 }, Font = 'BigFont', BorderSize = { 0.01, 0.02 }, HJust = 'left', VJust = 'bottom', "
     "MaxInput = 40, CanEdit = true, CanEditMultiline = true, Text = 'hello', Underline = true, Additive = true, "
     "lmb_click = 'clicked = 1', on_load = 'loaded = 1', CanDrag = 1, Active = 0, Tip = 'TipName', ";
-// The base's state images and mask, which need images that load.
+// The base's state images and mask.
 const char* const BASE_IMAGES = "UseMask = true, MouseOff = '%IMG%', MouseOver = '%IMG%', MouseClick = '%IMG%', ";
 
 const KindCase CASES[] = {
-    {"widget", "", "", false},
+    {"widget", "", ""},
     {"progress",
      "ProgressFull = '%IMG%', ProgressEmpty = '%IMG%', Progress = 0.4, ProgressType = 'fade_horz', Flipped = true, "
      "FlipFade = false",
-     "", true},
-    {"slider", "SliderIcon = '%IMG%', SliderValue = 0.625", "", true},
-    {"verslider", "SliderIcon = '%IMG%', SliderValue = 0.375", "", true},
-    {"checkbox", "IsChecked = true, UncheckedImg = '%IMG%', CheckedImg = '%IMG%'", "", true},
+     ""},
+    {"slider", "SliderIcon = '%IMG%', SliderValue = 0.625", ""},
+    {"verslider", "SliderIcon = '%IMG%', SliderValue = 0.375", ""},
+    {"checkbox", "IsChecked = true, UncheckedImg = '%IMG%', CheckedImg = '%IMG%'", ""},
     // The first option becomes the text.
-    {"dropdown", "Options = { 'one', 'two' }, CoversCompletely = true, DropButton = '%IMG%', DropBG = '%IMG%'", "Text",
-     true},
-    {"multiline", "", "", false},
+    {"dropdown", "Options = { 'one', 'two' }, CoversCompletely = true, DropButton = '%IMG%', DropBG = '%IMG%'", "Text"},
+    {"multiline", "", ""},
     // The grip moves its widget itself, so it never drags as a widget.
-    {"drag", "StartDragScript = 'started = 1', EndDragScript = 'ended = 1', DoNotPushToFront = true", "CanDrag",
-     false},
-    {"flexeffect", "", "", false},
+    {"drag", "StartDragScript = 'started = 1', EndDragScript = 'ended = 1', DoNotPushToFront = true", "CanDrag"},
+    {"flexeffect", "", ""},
     {"list",
      "ListType = 'table', RowSpacing = 0.02, ColumnSpacing = 0.03, DataFont = 'DataF', DataColor = { 0.5, 1, 0, 1 }, "
      "CanScrollVert = false, CanSort = false, AutoRowHeight = false, EnableMultiSelect = true, "
@@ -72,13 +67,13 @@ const KindCase CASES[] = {
      "AutoColumnWidth = false, VariableHeight = true, ColumnC = 2, HorzScrollBar = 'HBar', RowHeight = 0.05, "
      "ColumnWidth1 = 0.1, ColumnWidth2 = 0.2, ColumnAlignH1 = 'left', ColumnAlignV1 = 'top', "
      "ColumnAlignH2 = 'right', ColumnAlignV2 = 'bottom', ColumnTitle1 = 'T1', ColumnTitle2 = 'T2'",
-     "", false},
-    {"list", "ListType = 'grid', DisableText = true, VertScrollBar = 'VBar', CanSort = false", "", false},
+     ""},
+    {"list", "ListType = 'grid', DisableText = true, VertScrollBar = 'VBar', CanSort = false", ""},
     {"polyline",
      "LineWidth = { 0.01, 0.02 }, Points = { { 0, 0 }, { 0.2, 0 }, { 0.2, 0.1 } }, SegmentImage = '%IMG%', "
      "SegmentColor = { 0.25, 0.5, 0.75, 1 }, SegmentAdditive = true",
-     "", false},
-    {"movie", "Clip = 'no_such_clip.avi', Looping = false", "", false},
+     ""},
+    {"movie", "Clip = 'no_such_clip.avi', Looping = false", ""},
     {"graph",
      "HeightSpeed = 2.5, HeightAxeleration = 3.5, TLOffset = { 0.01, 0.02 }, BROffset = { 0.03, 0.04 }, "
      "RangeAuto = false, Range = { -5, 50 }, Nodes = { 1, 5, 3, 8 }, ZeroHeight = 0.01, "
@@ -87,14 +82,14 @@ const KindCase CASES[] = {
      "GraphPointSize = { 0.02, 0.03 }, GraphColumnImage = '%IMG%', GraphColumnColor = { 0, 1, 0, 0.5 }, "
      "GraphColumnWidth = 0.004, GraphColumnEvery = 2, GraphColumnAdditive = true, GraphLevelImage = '%IMG%', "
      "GraphLevelHeight = 0.006, GraphLevelYShift = 0.007, GraphMarkImage = '%IMG%', GraphMarkSize = { 0.05, 0.06 }",
-     "", false},
+     ""},
     {"calendar",
      "WeeksCount = 6, WeekDayCellImage = '%IMG%', EvenMonthCellImage = '%IMG%', OddMonthCellImage = '%IMG%', "
      "CurDayHightlightImage = '%IMG%'",
-     "", false},
+     ""},
     // A particle file that does not load keeps its name.
-    {"part2d", "Partsys = 'no_such_system.p2d', ForceOnTop = true", "", false},
-    {"biped", "Biped = 'no_such_walk', BipedOffset = { 0.05, 0.06 }, BipedScale = 2.5, CenterBiped = 1", "", false},
+    {"part2d", "Partsys = 'no_such_system.p2d', ForceOnTop = true", ""},
+    {"biped", "Biped = 'no_such_walk', BipedOffset = { 0.05, 0.06 }, BipedScale = 2.5, CenterBiped = 1", ""},
 };
 
 // Compares, in Lua, every key of the original widget table with the saved
@@ -176,10 +171,9 @@ protected:
 TEST_P(PanelRoundTrip, EveryKeyTheKindReadsComesBack)
 {
     const KindCase& kind = std::get<0>(GetParam());
-    if (!WithDevice() && kind.spriteImages) GTEST_SKIP() << "widget sprites keep no name they could not load";
     const std::string image = m_Dir + "/img.png";
     uitest::WriteSolidPng(image, 4, 4, 0xFF00FF00);
-    std::string keys = std::string(BASE_KEYS) + (WithDevice() ? BASE_IMAGES : "") + kind.keys;
+    std::string keys = std::string(BASE_KEYS) + BASE_IMAGES + kind.keys;
     keys = Replace(keys, "%IMG%", image);
     const std::string original = m_Dir + "/original.ui";
     uitest::WriteText(original, "Panel = { Name = 'P', Children = { { Type = '" + std::string(kind.name) +
