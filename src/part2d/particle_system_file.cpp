@@ -18,6 +18,10 @@ bool Part2D::Load(const std::string& fileName)
     LuaPlus::LuaState* pState = script::CreateState();
     if (!pState || !script::LoadScriptFile(pState, fileName)) {
         LOG_MSG(util::MSG_ERROR) << "\t Error loading Particle system object " << fileName;
+        // A system that holds no file yet takes the name all the same, so
+        // what names it (a saved panel) still names the file; one that holds
+        // a loaded file stays as it was.
+        if (m_Name.empty()) m_Name = fileName;
         if (pState) LuaPlus::LuaState::Destroy(pState);
         return false;
     }

@@ -145,9 +145,9 @@ UIWidget* UIPart2DWidget::Clone()
 
 bool UIPart2DWidget::SaveProperties(script::WriteLua& writer)
 {
-    if (!m_pSystem) return true;
-    writer.WriteString("Partsys", m_pSystem->GetFileName());
-    writer.WriteInt("ForceOnTop", m_ForceOnTop ? 1 : 0);
+    if (m_pSystem) writer.WriteString("Partsys", m_pSystem->GetFileName());
+    // The flag also decides the children's overlay pass, system or not.
+    if (m_pSystem || m_ForceOnTop) writer.WriteInt("ForceOnTop", m_ForceOnTop ? 1 : 0);
     return true;
 }
 

@@ -74,6 +74,7 @@ public:
     void SetVisible(bool visible) { m_Visible = visible; }
     bool IsVisible() const { return m_Visible; }
     void SetAdditive(bool additive) { m_Additive = additive; }
+    bool IsAdditive() const { return m_Additive; }
     void SetMipFilter(bool mipFilter) { m_MipFilter = mipFilter; }
     void SetAlphaTest(uint8_t value) { m_AlphaTest = value; }
     void SetPaused(bool paused) { m_Paused = paused; }

@@ -5,6 +5,7 @@
 #include "lang/lang_util.h"
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
+#include "script/write_lua.h"
 #include "util/log.h"
 #include "util/timeanddate.h"
 
@@ -20,12 +21,9 @@ const char* const SUNDAY_FIRST[7] = {"WEEKDAY_SUNDAY",   "WEEKDAY_MONDAY", "WEEK
 // The day numbers: white, a little transparent.
 const uint32_t DAY_NUMBER_COLOR = 0xAFFFFFFF;
 
-void CreateCell(TrSprite& sprite, LuaPlus::LuaObject& table, const char* key)
-{
-    const std::string image = script::GetString(table, key, "");
-    if (image.empty()) return;
-    sprite.Create(image, false, false, true, 0, 0xFFFFFFFF, math::Vec2(0.0f, 0.0f), math::Vec2(1.0f, 1.0f));
-}
+// The image keys, in the order of the sprites they fill.
+const char* const CELL_KEYS[4] = {"WeekDayCellImage", "EvenMonthCellImage", "OddMonthCellImage",
+                                  "CurDayHightlightImage"};
 
 }  // namespace
 
@@ -56,10 +54,21 @@ bool UICalendar::Load(LuaPlus::LuaObject& table)
         weeks = clamped;
     }
     m_WeeksCount = weeks;
-    CreateCell(m_WeekDayCell, table, "WeekDayCellImage");
-    CreateCell(m_EvenMonthCell, table, "EvenMonthCellImage");
-    CreateCell(m_OddMonthCell, table, "OddMonthCellImage");
-    CreateCell(m_CurDayHighlight, table, "CurDayHightlightImage");
+    TrSprite* const cells[4] = {&m_WeekDayCell, &m_EvenMonthCell, &m_OddMonthCell, &m_CurDayHighlight};
+    for (int i = 0; i < 4; ++i) {
+        m_CellImages[i] = script::GetString(table, CELL_KEYS[i], "");
+        if (m_CellImages[i].empty()) continue;
+        cells[i]->Create(m_CellImages[i], false, false, true, 0, 0xFFFFFFFF, math::Vec2(0.0f, 0.0f),
+                         math::Vec2(1.0f, 1.0f));
+    }
+    return true;
+}
+
+bool UICalendar::SaveProperties(script::WriteLua& writer)
+{
+    writer.WriteInt("WeeksCount", m_WeeksCount);
+    for (int i = 0; i < 4; ++i)
+        if (!m_CellImages[i].empty()) writer.WriteString(CELL_KEYS[i], m_CellImages[i]);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // of week rows, cells backed by images alternating from month to month, the
 // day of the month in each cell and today's cell highlighted.
 #include <cstdint>
+#include <string>
 
 #include "math/vector.h"
 #include "ui/tr_sprite.h"
@@ -26,6 +27,8 @@ public:
     bool Tick(float dt) override;
     bool Render(bool force) override;
     void RefreshFont() override;
+    // Every key Load reads, so a saved calendar loads back the same.
+    bool SaveProperties(script::WriteLua& writer) override;
 
     void SetRange(int32_t first, int32_t last, bool sundayFirst);
     bool CanScrollBack() const { return m_Offset > 6; }
@@ -57,6 +60,9 @@ private:
     TrSprite m_EvenMonthCell;
     TrSprite m_OddMonthCell;
     TrSprite m_CurDayHighlight;
+    // The four image names as given, in the order of CELL_KEYS: a sprite
+    // keeps no name that failed to load.
+    std::string m_CellImages[4];
 };
 
 }  // namespace ui

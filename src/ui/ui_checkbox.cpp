@@ -83,8 +83,8 @@ UIWidget* UICheckBox::Clone()
 bool UICheckBox::SaveProperties(script::WriteLua& writer)
 {
     writer.WriteInt("IsChecked", m_Checked ? 1 : 0);
-    writer.WriteString("UncheckedImg", m_Images[WI_UNCHECKED].GetName());
-    writer.WriteString("CheckedImg", m_Images[WI_CHECKED].GetName());
+    writer.WriteString("UncheckedImg", m_Images[WI_UNCHECKED].GetGivenName());
+    writer.WriteString("CheckedImg", m_Images[WI_CHECKED].GetGivenName());
     return true;
 }
 

@@ -256,8 +256,10 @@ UIWidget* UIDropDown::Clone()
 
 bool UIDropDown::SaveProperties(script::WriteLua& writer)
 {
-    if (m_Images[WI_BUTTON].IsLoaded()) writer.WriteString("DropButton", m_Images[WI_BUTTON].GetName());
-    if (m_Images[WI_BACKGROUND].IsLoaded()) writer.WriteString("DropBG", m_Images[WI_BACKGROUND].GetName());
+    const std::string& button = m_Images[WI_BUTTON].GetGivenName();
+    const std::string& background = m_Images[WI_BACKGROUND].GetGivenName();
+    if (!button.empty()) writer.WriteString("DropButton", button);
+    if (!background.empty()) writer.WriteString("DropBG", background);
     writer.WriteInt("CoversCompletely", m_CoversCompletely ? 1 : 0);
     writer.BeginTable("Options");
     for (const auto& option : m_Options) writer.WriteListString(lang::FromUnicode(option->GetSourceText()));

@@ -2,6 +2,7 @@
 // A line graph of a list of values: a filled area under the curve, a dotted
 // curve, columns at chosen nodes, level lines and marks, grown out of a base
 // line and sunk back into it by an accelerating animation.
+#include <string>
 #include <vector>
 
 #include "math/vector.h"
@@ -36,6 +37,8 @@ public:
     bool Load(LuaPlus::LuaObject& table) override;
     bool Tick(float dt) override;
     bool Render(bool force) override;
+    // Every key Load reads, so a saved graph loads back the same.
+    bool SaveProperties(script::WriteLua& writer) override;
 
     // The script class "GraphWidget" (ui_graph_lua.cpp).
     static void RegisterLua(lua_State* L);
@@ -89,6 +92,13 @@ private:
     TrSprite m_Column;
     TrSprite m_Level;
     TrSprite m_Mark;
+    // The image names as given: a sprite keeps none that failed to load
+    // (nor any without a graphics device), and a save must not lose them.
+    std::string m_FillImage;
+    std::string m_PointImage;
+    std::string m_ColumnImage;
+    std::string m_LevelImage;
+    std::string m_MarkImage;
     math::Vec2 m_GraphPos = math::Vec2(0.0f, 0.0f);
     math::Vec2 m_GraphSize = math::Vec2(0.0f, 0.0f);
     bool m_Valid = false;

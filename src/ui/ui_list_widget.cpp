@@ -2,7 +2,9 @@
 // operations and queries on rows, items and columns.
 #include "ui/ui_list_widget.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "graphics/graphics_util.h"
 #include "lang/lang_util.h"
@@ -21,6 +23,15 @@ uint32_t PackVec4(const math::Vec4& c) { return PackColor(c.x, c.y, c.z, c.w); }
 
 // The per-column keys end in the column's number counted from 1.
 std::string ColumnKey(const char* prefix, int column) { return prefix + lang::FormatNumber(column + 1, false); }
+
+// The live lists, so the destruction of a slider can clear every link to it:
+// a clone drives the same sliders as its original. Never freed, so widgets
+// destroyed during program exit still find it.
+std::vector<UIListWidget*>& Lists()
+{
+    static std::vector<UIListWidget*>* s_pLists = new std::vector<UIListWidget*>;
+    return *s_pLists;
+}
 
 }  // namespace
 
@@ -50,9 +61,24 @@ UIListWidget::UIListWidget(UIWidget* parent, const std::string& name, int listTy
     m_ColumnFont = GetFont();
     m_DataFont = GetFont();
     m_Columns.push_back(Column());
+    Lists().push_back(this);
 }
 
-UIListWidget::~UIListWidget() { DeleteRows(); }
+UIListWidget::~UIListWidget()
+{
+    std::vector<UIListWidget*>& lists = Lists();
+    lists.erase(std::remove(lists.begin(), lists.end(), this), lists.end());
+    DeleteRows();
+}
+
+void UIListWidget::ForgetWidget(UIWidget* widget)
+{
+    if (!widget) return;
+    for (UIListWidget* list : Lists()) {
+        if (list->m_pHorzSlider == widget) list->m_pHorzSlider = nullptr;
+        if (list->m_pVertSlider == widget) list->m_pVertSlider = nullptr;
+    }
+}
 
 void UIListWidget::DeleteRows()
 {

@@ -244,6 +244,10 @@ public:
     int GetSelectedRows(std::vector<int>& rows);
     UISlider* GetHorzSlider() const { return m_pHorzSlider; }
     UIVerSlider* GetVertSlider() const { return m_pVertSlider; }
+    // Every widget's destruction passes here (through the UI manager): no
+    // list, original or clone, keeps a link to a slider that is gone. The
+    // slider's name stays, so a save still names it.
+    static void ForgetWidget(UIWidget* widget);
 
     // ---- engine-side callbacks ----
     void SetSelectFunction(SelectFunction function, uintptr_t user);

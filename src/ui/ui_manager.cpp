@@ -8,6 +8,7 @@
 #include "font/font_manager.h"
 #include "ui/replace_word_table.h"
 #include "ui/ui_drag_widget.h"
+#include "ui/ui_list_widget.h"
 #include "ui/sprite_set.h"
 #include "ui/ui_text.h"
 #include "ui/ui_widget.h"
@@ -118,6 +119,7 @@ void UIManager::ForgetWidget(UIWidget* widget)
     if (m_pEditText && m_pEditText == &widget->GetTextObject()) m_pEditText = nullptr;
     m_Panels.erase(std::remove(m_Panels.begin(), m_Panels.end(), widget), m_Panels.end());
     UIDragWidget::ForgetWidget(widget);
+    UIListWidget::ForgetWidget(widget);
 }
 
 void UIManager::ClearPanels()

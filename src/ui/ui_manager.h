@@ -51,7 +51,13 @@ public:
     // "UIManager" and "GetUIMan" with every widget class and the movers.
     static void RegisterLua(lua_State* L);
 
-    // Panels (ui_manager_panels.cpp).
+    // Panels (ui_manager_panels.cpp). A widget table nested deeper than
+    // this (the panel's own table is level 1) is refused with a log line,
+    // and so is a table that is already being loaded higher up: a panel
+    // file can hold a table that contains itself. The rest of the panel
+    // loads. Panels loaded by on_load scripts count from the level that
+    // loads them.
+    static constexpr int MAX_PANEL_DEPTH = 64;
     UIWidget* AddPanel(const std::string& file);
     UIWidget* CreateWidget(UIWidget* parent, const LuaPlus::LuaObject& table);
     UIWidget* CreateWidgetOfType(UIWidget* parent, const std::string& type);
@@ -239,6 +245,8 @@ private:
         LuaBuilder m_Builder;
     };
     std::vector<WidgetKind> m_Kinds;
+    // The widget tables being loaded now, outermost first.
+    std::vector<const void*> m_LoadingTables;
 };
 
 // The one UI manager, created on first use and destroyed at program exit.

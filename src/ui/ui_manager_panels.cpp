@@ -1,5 +1,6 @@
 // Panels from ".ui" files and back, and the factory that turns a "Type" into
 // a widget kind.
+#include <algorithm>
 #include <cctype>
 
 #include "luaplus/luaplus.h"
@@ -67,6 +68,17 @@ const FactoryEntry FACTORY[] = {
     {"calendar", &Make<UICalendar>},
 };
 
+// What tells one Lua table from another while both are alive.
+const void* TableIdentity(const LuaPlus::LuaObject& table)
+{
+    lua_State* L = table.GetCState();
+    if (!L) return nullptr;
+    table.Push(L);
+    const void* identity = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    return identity;
+}
+
 }  // namespace
 
 UIWidget* UIManager::CreateWidgetOfType(UIWidget* parent, const std::string& type)
@@ -101,10 +113,24 @@ void UIManager::AddWidgetKind(const std::string& type, WidgetMaker maker, LuaBui
 UIWidget* UIManager::CreateWidget(UIWidget* parent, const LuaPlus::LuaObject& table)
 {
     if (!table.IsTable()) return nullptr;
+    const void* identity = TableIdentity(table);
+    const bool cycle = std::find(m_LoadingTables.begin(), m_LoadingTables.end(), identity) != m_LoadingTables.end();
+    if (cycle || m_LoadingTables.size() >= static_cast<size_t>(MAX_PANEL_DEPTH)) {
+        const std::string name = script::GetString(table, "Name", "");
+        if (cycle)
+            LOG_MSG(util::MSG_WARNING) << "Widget table of " << name << " is already being loaded higher up; refused";
+        else
+            LOG_MSG(util::MSG_WARNING) << "Widget table of " << name << " is nested deeper than " << MAX_PANEL_DEPTH
+                                       << " levels; refused";
+        return nullptr;
+    }
     const std::string type = script::GetString(table, "Type", "Widget");
     UIWidget* widget = CreateWidgetOfType(parent, type);
     LuaPlus::LuaObject keys = table;
-    if (!widget->Load(keys)) {
+    m_LoadingTables.push_back(identity);
+    const bool loaded = widget->Load(keys);
+    m_LoadingTables.pop_back();
+    if (!loaded) {
         delete widget;
         return nullptr;
     }

@@ -50,6 +50,9 @@ void UIMovieWidget::SetClip(const std::string& name)
         return;
     }
     ReleaseClip();
+    m_ClipName = name;
+    // A new clip loops.
+    m_Looping = true;
     if (name.empty()) return;
     Graphics* graphics = Graphics::Instance();
     if (!graphics) {
@@ -67,6 +70,7 @@ void UIMovieWidget::Reset()
 
 void UIMovieWidget::SetLoop(bool looping)
 {
+    m_Looping = looping;
     if (m_pMovie) m_pMovie->SetLooping(looping);
 }
 
@@ -120,9 +124,10 @@ UIWidget* UIMovieWidget::Clone()
 
 bool UIMovieWidget::SaveProperties(script::WriteLua& writer)
 {
-    if (!m_pMovie) return true;
-    writer.WriteString("Clip", m_pMovie->GetName());
-    writer.WriteInt("Looping", m_pMovie->IsLooping() ? 1 : 0);
+    // Without a clip name neither key: the loop flag belongs to a clip.
+    if (m_ClipName.empty()) return true;
+    writer.WriteString("Clip", m_ClipName);
+    writer.WriteInt("Looping", (m_pMovie ? m_pMovie->IsLooping() : m_Looping) ? 1 : 0);
     return true;
 }
 

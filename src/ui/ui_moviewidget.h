@@ -40,6 +40,10 @@ private:
     void ReleaseClip();
 
     AVI* m_pMovie = nullptr;
+    // The clip as the panel or a script set it, kept also when no clip
+    // could be made (no graphics device, as in the tool), so a save keeps it.
+    std::string m_ClipName;
+    bool m_Looping = true;
 };
 
 }  // namespace ui

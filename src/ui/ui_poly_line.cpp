@@ -5,6 +5,7 @@
 #include "graphics/graphics_util.h"
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
+#include "script/write_lua.h"
 #include "ui/ui_manager.h"
 #include "util/log.h"
 
@@ -53,11 +54,28 @@ bool UIPolyLine::Load(LuaPlus::LuaObject& table)
                 m_Points.push_back(script::ToVec2(points.GetByIndex(i), math::Vec2(0.0f, 0.0f)));
         }
     }
-    const std::string image = script::GetString(table, "SegmentImage", "");
-    if (!image.empty()) m_Segment.Load(image);
+    m_SegmentImage = script::GetString(table, "SegmentImage", "");
+    if (!m_SegmentImage.empty()) m_Segment.Load(m_SegmentImage);
     m_SegmentColor = script::GetVec4(table, "SegmentColor", math::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
     m_Segment.SetAdditive(script::GetBool(table, "SegmentAdditive", false));
     m_Segment.SetUV(math::Vec2(0.0f, 0.0f), math::Vec2(1.0f, 1.0f));
+    return true;
+}
+
+bool UIPolyLine::SaveProperties(script::WriteLua& writer)
+{
+    writer.WriteVec2("LineWidth", m_LineWidth);
+    if (!m_Points.empty()) {
+        // One { x, y } line per point, as the panel gives them.
+        writer.BeginTable("Points");
+        for (const math::Vec2& point : m_Points)
+            writer.WriteLine("{ %s, %s }, ", script::WriteLua::FormatFloat(point.x).c_str(),
+                             script::WriteLua::FormatFloat(point.y).c_str());
+        writer.EndTable(true);
+    }
+    if (!m_SegmentImage.empty()) writer.WriteString("SegmentImage", m_SegmentImage);
+    writer.WriteVec4("SegmentColor", m_SegmentColor);
+    writer.WriteInt("SegmentAdditive", m_Segment.IsAdditive() ? 1 : 0);
     return true;
 }
 

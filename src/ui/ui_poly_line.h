@@ -1,6 +1,7 @@
 #pragma once
 // A line through points given in the panel table, each straight piece one
 // stretched segment image. Only horizontal and vertical pieces are drawn.
+#include <string>
 #include <vector>
 
 #include "math/vector.h"
@@ -21,6 +22,8 @@ public:
     bool Load(LuaPlus::LuaObject& table) override;
     bool Tick(float dt) override;
     bool Render(bool force) override;
+    // Every key Load reads, so a saved poly-line loads back the same.
+    bool SaveProperties(script::WriteLua& writer) override;
 
     const std::vector<math::Vec2>& GetPoints() const { return m_Points; }
     const math::Vec2& GetLineWidth() const { return m_LineWidth; }
@@ -29,6 +32,8 @@ private:
     math::Vec2 m_LineWidth;
     std::vector<math::Vec2> m_Points;
     TrSprite m_Segment;
+    // As given: the sprite keeps no name that failed to load.
+    std::string m_SegmentImage;
     math::Vec4 m_SegmentColor;
 };
 

@@ -131,8 +131,10 @@ UIWidget* UIProgress::Clone()
 
 bool UIProgress::SaveProperties(script::WriteLua& writer)
 {
-    if (m_Images[WI_EMPTY].IsLoaded()) writer.WriteString("ProgressEmpty", m_Images[WI_EMPTY].GetName());
-    if (m_Images[WI_FULL].IsLoaded()) writer.WriteString("ProgressFull", m_Images[WI_FULL].GetName());
+    const std::string& empty = m_Images[WI_EMPTY].GetGivenName();
+    const std::string& full = m_Images[WI_FULL].GetGivenName();
+    if (!empty.empty()) writer.WriteString("ProgressEmpty", empty);
+    if (!full.empty()) writer.WriteString("ProgressFull", full);
     writer.WriteFloat("Progress", m_Progress);
     writer.WriteInt("HorizProgress", m_ProgressType == PT_HORZ ? 1 : 0);
     writer.WriteString("ProgressType", GetProgressTypeName(m_ProgressType));

@@ -22,7 +22,7 @@ void SaveKnob(script::WriteLua& writer, float value, const math::Vec2& knobSize,
 {
     writer.WriteFloat("SliderValue", value);
     writer.WriteVec2("SliderSize", knobSize);
-    if (knob.IsLoaded()) writer.WriteString("SliderIcon", knob.GetName());
+    if (!knob.GetGivenName().empty()) writer.WriteString("SliderIcon", knob.GetGivenName());
 }
 
 void DrawKnob(UISprite& knob, const math::Vec2& pos, const math::Vec2& size, float rotation, float scale,

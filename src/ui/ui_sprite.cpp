@@ -48,6 +48,7 @@ void UISprite::Release()
 
 void UISprite::SetImage(const std::string& name)
 {
+    m_GivenName = name;
     if (name.empty()) {
         Release();
         m_Name.clear();

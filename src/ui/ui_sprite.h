@@ -28,6 +28,10 @@ public:
     bool IsLoaded() const { return m_pImage || m_pSprite; }
     Image* GetImage() const { return m_pImage; }
     const std::string& GetName() const { return m_Name; }
+    // The name last given to SetImage, also when it loaded nothing (no such
+    // sprite, a missing file, no graphics device as in the tool): what a
+    // saved panel names, so saving loses no image.
+    const std::string& GetGivenName() const { return m_GivenName; }
     const math::Vec2& GetUV1() const { return m_UV1; }
     const math::Vec2& GetUV2() const { return m_UV2; }
     SpriteInstance* GetSprite() const { return m_pSprite; }
@@ -123,6 +127,7 @@ private:
     bool m_MirrorU = false;
     uint32_t m_Color = 0xFFFFFFFF;
     std::string m_Name;
+    std::string m_GivenName;
     SpriteInstance* m_pSprite = nullptr;
     float m_Time = 0;
     int m_Orientation = 0;

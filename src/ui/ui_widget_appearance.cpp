@@ -162,7 +162,9 @@ bool UIWidget::GetAdditive() const
 {
     for (const UISprite& image : m_Images)
         if (image.IsLoaded()) return image.IsAdditive();
-    return false;
+    // Nothing loaded (no device, or images yet to come): the flag SetAdditive
+    // gave every slot, so a saved panel and a clone keep it.
+    return m_Images[0].IsAdditive();
 }
 
 // ---- skin ----

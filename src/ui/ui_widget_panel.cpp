@@ -125,7 +125,9 @@ bool UIWidget::Load(LuaPlus::LuaObject& table)
                 LOG_MSG(util::MSG_WARNING) << "Unable to create child!";
                 continue;
             }
-            AddChild(child);
+            // A sibling already has the name (AddChild said so): nothing else
+            // owns the refused child, so it goes now with its subtree.
+            if (!AddChild(child)) delete child;
         }
     }
 
@@ -172,7 +174,8 @@ bool UIWidget::Save(script::WriteLua& writer)
     writer.WriteString("Type", GetType());
     const char* const imageKeys[WS_COUNT] = {"MouseOff", "MouseOver", "MouseClick"};
     for (int state = 0; state < WS_COUNT; ++state) {
-        if (m_Images[state].IsLoaded()) writer.WriteString(imageKeys[state], m_Images[state].GetName());
+        const std::string& image = m_Images[state].GetGivenName();
+        if (!image.empty()) writer.WriteString(imageKeys[state], image);
     }
     SaveProperties(writer);
     for (int event = 0; event < WE_COUNT; ++event) {

@@ -17,6 +17,21 @@ namespace scratch {
 
 inline std::string& Captured() { return logcap::Text(); }
 
+// The running test's own folder, made empty: for fixtures that derive from
+// another fixture (a device test) and so cannot derive from Test.
+inline std::string MakeFolder()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string dir = std::string("scratch_") + info->test_suite_name() + "_" + info->name();
+    for (char& c : dir)
+        if (c == '/') c = '_';
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
+    std::filesystem::create_directories(dir, error);
+    EXPECT_FALSE(error) << "cannot make " << dir << ": " << error.message();
+    return dir;
+}
+
 class Test : public ::testing::Test {
 protected:
     void SetUp() override

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "list_fixture.h"
+#include "script/write_lua.h"
 #include "ui/ui_slider.h"
 
 namespace {
@@ -133,6 +134,59 @@ TEST_F(Scrolling, VariableHeightRowsScrollToTheEndToo)
     const int first = list->ScrollToEnd();
     EXPECT_EQ(first, 4);
     EXPECT_EQ(Drawn(*list), (std::vector<std::string>{"header", "r4", "r5"}));
+}
+
+// A clone drives its original's sliders; a script that deletes them must
+// leave neither list reaching for them (AddressSanitizer sees the reach).
+TEST_F(Scrolling, SlidersDeletedByAScriptLeaveTheListAndItsCloneUnlinked)
+{
+    ASSERT_NE(Load("s.ui", "Panel = { Name = 'S', Size = { 1, 1 }, Children = {\n"
+                           "  { Type = 'list', Name = 'Rows', Size = { 0.5, 0.3125 }, AutoRowHeight = false,\n"
+                           "    RowHeight = 0.0625, RowSpacing = 0, CanSort = false, VertScrollBar = 'Bar',\n"
+                           "    CanScrollHorz = true, HorzScrollBar = 'Side', ColumnC = 12 },\n"
+                           "  { Type = 'verslider', Name = 'Bar', Pos = { 0.6, 0 }, Size = { 0.05, 0.3125 } },\n"
+                           "  { Type = 'slider', Name = 'Side', Pos = { 0, 0.4 }, Size = { 0.5, 0.05 } } } }"),
+              nullptr);
+    UIListWidget* list = GetList("Rows");
+    for (int i = 0; i < 20; ++i) list->InsertItem("r" + std::to_string(i), 999);
+    list->SetRowPostDrawFunction(&RecordRow, reinterpret_cast<uintptr_t>(&m_Drawn));
+    // Cloned before the first tick, the clone makes its own links by name.
+    UIListWidget* early = dynamic_cast<UIListWidget*>(list->Clone());
+    Man().Tick(0.0f);
+    UIListWidget* late = dynamic_cast<UIListWidget*>(list->Clone());
+    ASSERT_TRUE(early && late);
+    ui::UIWidget* panel = Man().GetPanel("S");
+    ASSERT_TRUE(panel->AddChild(early));
+    ASSERT_TRUE(panel->AddChild(late));
+    Man().Tick(0.0f);
+    const std::vector<UIListWidget*> lists{list, early, late};
+    for (UIListWidget* l : lists) {
+        ASSERT_EQ(l->GetVertSlider(), Man().GetWidget("Bar"));
+        ASSERT_EQ(l->GetHorzSlider(), Man().GetWidget("Side"));
+    }
+
+    Run("local panel = GetUIMan():GetPanel('S')\n"
+        "panel:DeleteChild(panel:GetWidgetByName('Bar'), true)\n"
+        "panel:DeleteChild(panel:GetWidgetByName('Side'), true)");
+    ui::UIWidget::DestroyPendingWidgets();
+    for (UIListWidget* l : lists) {
+        EXPECT_EQ(l->GetVertSlider(), nullptr);
+        EXPECT_EQ(l->GetHorzSlider(), nullptr);
+        // The next tick would set the sliders from the list.
+        l->ResetSliders();
+    }
+    Man().Tick(0.1f);
+    Man().Render();
+    for (UIListWidget* l : lists) {
+        l->SetRowPostDrawFunction(&RecordRow, reinterpret_cast<uintptr_t>(&m_Drawn));
+        EXPECT_EQ(Drawn(*l).size(), 5u);
+    }
+    // A save still names the sliders the list was given.
+    script::WriteLua writer;
+    writer.OpenMemory();
+    list->SaveProperties(writer);
+    EXPECT_NE(writer.GetMemoryText().find("VertScrollBar = \"Bar\""), std::string::npos);
+    EXPECT_NE(writer.GetMemoryText().find("HorzScrollBar = \"Side\""), std::string::npos);
 }
 
 // ---- selection ----

@@ -360,4 +360,115 @@ TEST_F(PanelFiles, WidgetsWhoseLoadFailsAreLeftOut)
     Man().Tick(0.0f);
 }
 
+// A kind that counts its destructions, so a test sees whether the loader
+// freed a widget it did not attach.
+class CountedKind : public UIWidget {
+public:
+    explicit CountedKind(UIWidget* parent) : UIWidget(parent, "") {}
+    ~CountedKind() override { ++s_Destroyed; }
+    static int s_Destroyed;
+};
+int CountedKind::s_Destroyed = 0;
+UIWidget* MakeCounted(UIWidget* parent) { return new CountedKind(parent); }
+
+TEST_F(PanelFiles, AChildNamedLikeASiblingIsRefusedAndDestroyedWithItsSubtree)
+{
+    Man().AddWidgetKind("counted", &MakeCounted, nullptr);
+    CountedKind::s_Destroyed = 0;
+    Run("order = ''");
+    ClearLog();
+    UIWidget* panel = Load("twins.ui", R"(Panel = { Name = 'Twins', on_load = "order = order .. 'panel'",
+        Children = {
+            { Name = 'Twin', Type = 'counted', Text = 'first', on_load = "order = order .. 'first,'" },
+            { Name = 'TWIN', Type = 'counted', on_load = "order = order .. 'second,'",
+              Children = { { Name = 'Inner', Type = 'counted', on_load = "order = order .. 'inner,'" } } },
+            { Name = 'Other', Type = 'counted', on_load = "order = order .. 'other,'" } } })");
+    ASSERT_NE(panel, nullptr);
+    // The second twin and its child were loaded (their scripts ran, in the
+    // order panels always load), refused and destroyed; the first stays.
+    EXPECT_EQ(GlobalString("order"), "first,inner,second,other,panel");
+    EXPECT_EQ(CountedKind::s_Destroyed, 2);
+    ASSERT_EQ(Children(panel).size(), 2u);
+    EXPECT_EQ(panel->GetWidgetByName("twin")->GetSourceText(), "first");
+    EXPECT_EQ(panel->GetWidgetByName("Inner"), nullptr);
+    EXPECT_TRUE(Logged("MSG_WARNING Widget Twins already has a child named TWIN"));
+    Man().ClearPanels();
+    UIWidget::DestroyPendingWidgets();
+    EXPECT_EQ(CountedKind::s_Destroyed, 4);
+}
+
+// Recursion: a table that holds itself, and nesting far beyond any real panel.
+TEST_F(PanelFiles, ATableAlreadyBeingLoadedHigherUpIsRefused)
+{
+    ClearLog();
+    UIWidget* panel = Load("cycle.ui", "Panel = { Type = \"Widget\", Name = \"Cycle\", Pos = {0,0}, Size = {1,1} }\n"
+                                       "Panel.Children = { Panel }\n");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(Children(panel).empty());
+    EXPECT_TRUE(Logged("MSG_WARNING Widget table of Cycle is already being loaded higher up; refused"));
+    EXPECT_TRUE(Logged("MSG_WARNING Unable to create child!"));
+
+    // A cycle further down: the rest of the panel loads.
+    ClearLog();
+    panel = Load("deep_cycle.ui", R"(
+        local inner = { Name = 'Inner' }
+        local middle = { Name = 'Middle', Children = { inner, { Name = 'Beside' } } }
+        inner.Children = { middle, { Name = 'Leaf' } }
+        Panel = { Name = 'Outer', Children = { middle, { Name = 'Last' } } })");
+    ASSERT_NE(panel, nullptr);
+    for (const char* name : {"Middle", "Inner", "Leaf", "Beside", "Last"})
+        EXPECT_NE(panel->GetWidgetByName(name), nullptr) << name;
+    EXPECT_EQ(Children(panel->GetWidgetByName("Inner")).size(), 1u);
+    EXPECT_TRUE(Logged("MSG_WARNING Widget table of Middle is already being loaded higher up; refused"));
+
+    // A table shared by two parents is no cycle: both get their copy.
+    panel = Load("shared.ui", R"(
+        local button = { Name = 'Button' }
+        Panel = { Name = 'Shared', Children = { { Name = 'A', Children = { button } },
+                                                { Name = 'B', Children = { button } } } })");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(panel->GetWidgetByName("A")->GetWidgetByName("Button"), nullptr);
+    EXPECT_NE(panel->GetWidgetByName("B")->GetWidgetByName("Button"), nullptr);
+}
+
+TEST_F(PanelFiles, NestingBeyondTheDepthBoundIsCutWithALogLine)
+{
+    // 20,000 levels: each table the only child of the one before.
+    ClearLog();
+    UIWidget* panel = Load("deep.ui", R"(
+        Panel = { Name = 'Deep0' }
+        local t = Panel
+        for i = 1, 20000 do
+            local child = { Name = 'Deep' .. i }
+            t.Children = { child }
+            t = child
+        end)");
+    ASSERT_NE(panel, nullptr);
+    const int bound = ui::UIManager::MAX_PANEL_DEPTH;
+    UIWidget* deepest = panel;
+    int depth = 0;
+    while (!Children(deepest).empty()) {
+        deepest = Children(deepest).front();
+        ++depth;
+    }
+    EXPECT_EQ(depth, bound - 1);
+    EXPECT_EQ(deepest->GetName(), "Deep" + std::to_string(bound - 1));
+    EXPECT_TRUE(Logged("MSG_WARNING Widget table of Deep" + std::to_string(bound) + " is nested deeper than " +
+                       std::to_string(bound) + " levels; refused"));
+    EXPECT_TRUE(Logged("MSG_LOAD UI panel Deep0 loaded from file " + Path("deep.ui")));
+
+    // A real panel's depth loads whole.
+    panel = Load("real.ui", R"(
+        Panel = { Name = 'Real' }
+        local t = Panel
+        for i = 1, 20 do
+            local child = { Name = 'Real' .. i }
+            t.Children = { child, { Name = 'Side' .. i } }
+            t = child
+        end)");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(panel->GetWidgetByName("Real20"), nullptr);
+    EXPECT_NE(panel->GetWidgetByName("Side20"), nullptr);
+}
+
 }  // namespace
