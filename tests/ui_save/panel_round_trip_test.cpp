@@ -23,7 +23,7 @@
 #include "ui/sprite_set.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
-#include "ui_images/image_files.h"
+#include "support/files.h"
 
 namespace {
 
@@ -173,11 +173,11 @@ TEST_P(PanelRoundTrip, EveryKeyTheKindReadsComesBack)
 {
     const KindCase& kind = std::get<0>(GetParam());
     const std::string image = m_Dir + "/img.png";
-    uitest::WriteSolidPng(image, 4, 4, 0xFF00FF00);
+    testfiles::WriteSolidPng(image, 4, 4, 0xFF00FF00);
     std::string keys = std::string(BASE_KEYS) + BASE_IMAGES + kind.keys;
     keys = Replace(keys, "%IMG%", image);
     const std::string original = m_Dir + "/original.ui";
-    uitest::WriteText(original, "Panel = { Name = 'P', Children = { { Type = '" + std::string(kind.name) +
+    testfiles::WriteText(original, "Panel = { Name = 'P', Children = { { Type = '" + std::string(kind.name) +
                                     "', Name = 'W', " + keys + " } } }\n");
 
     ui::UIManager& man = ui::GetUIMan();
