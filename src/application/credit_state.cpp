@@ -1,42 +1,9 @@
 #include "application/credit_state.h"
 
-#include <algorithm>
-#include <climits>
-
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
 #include "ui/ui_widget.h"
 #include "util/log.h"
-
-namespace {
-
-// The indices from 1 to the table's border (Lua's #) that hold a value,
-// ascending: what a walk from 1 to # meets, found by visiting the entries
-// that exist. A sparse table of a few entries can report a border of
-// hundreds of millions; its cost stays with its entries.
-std::vector<int> SequenceIndices(const LuaPlus::LuaObject& table)
-{
-    std::vector<int> indices;
-    lua_State* L = table.GetCState();
-    if (!L || !table.IsTable()) return indices;
-    table.Push(L);
-    const double border = static_cast<double>(lua_rawlen(L, -1));
-    lua_pushnil(L);
-    // lua_next on a live key of an unchanged table does not raise.
-    while (lua_next(L, -2)) {
-        if (lua_type(L, -2) == LUA_TNUMBER) {
-            const double key = lua_tonumber(L, -2);
-            if (key >= 1 && key <= border && key <= INT_MAX && key == static_cast<double>(static_cast<int>(key)))
-                indices.push_back(static_cast<int>(key));
-        }
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    std::sort(indices.begin(), indices.end());
-    return indices;
-}
-
-}  // namespace
 
 CreditState::CreditState(camera::FbCamera* camera)
     : gameflow::UIState(camera, PANEL_FILE, "", ""), m_ScrollRange(0.0f, 1.0f)
@@ -61,7 +28,7 @@ bool CreditState::OnEnter()
     }
     {
         LuaPlus::LuaObject credits = script::GetGlobal(state, "CREDITS");
-        for (int k : SequenceIndices(credits)) {
+        for (int k : script::SequenceIndices(credits)) {
             // An entry that is no string gives an empty line, so the lines
             // after it keep their places.
             const std::string entry = script::ToString(credits.GetByIndex(k), "");

@@ -1,6 +1,8 @@
 #include "script/scripthelper.h"
 
+#include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -291,6 +293,28 @@ math::Vec4 GetSubVec4(const LuaPlus::LuaObject& table, const std::string& sub, c
 {
     if (table.IsEmpty()) return d;
     return ToVec4(GetField(GetField(table, sub), key), d);
+}
+
+std::vector<int> SequenceIndices(const LuaPlus::LuaObject& table)
+{
+    std::vector<int> indices;
+    lua_State* L = table.GetCState();
+    if (!L || !table.IsTable()) return indices;
+    table.Push(L);
+    const double border = static_cast<double>(lua_rawlen(L, -1));
+    lua_pushnil(L);
+    // lua_next on a live key of an unchanged table does not raise.
+    while (lua_next(L, -2)) {
+        if (lua_type(L, -2) == LUA_TNUMBER) {
+            const double key = lua_tonumber(L, -2);
+            if (key >= 1 && key <= border && key <= INT_MAX && key == static_cast<double>(static_cast<int>(key)))
+                indices.push_back(static_cast<int>(key));
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    std::sort(indices.begin(), indices.end());
+    return indices;
 }
 
 }  // namespace script

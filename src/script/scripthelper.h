@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "luaplus/luaplus.h"
 #include "math/vector.h"
@@ -37,6 +38,12 @@ void EnsureGlobalTable(LuaPlus::LuaState* state, const char* name);
 // never log, so every key of a data file is optional.
 LuaPlus::LuaObject GetGlobal(LuaPlus::LuaState* state, const std::string& name);
 LuaPlus::LuaObject GetField(const LuaPlus::LuaObject& value, const std::string& key);
+// The indices from 1 to the table's border (Lua's #) that hold a value,
+// ascending: what a walk from 1 to # meets, found by visiting the entries
+// that exist. A sparse table of a few entries can report a border of
+// hundreds of millions; its cost stays with its entries. Empty for a
+// value that is no table.
+std::vector<int> SequenceIndices(const LuaPlus::LuaObject& table);
 
 int ToInt(const LuaPlus::LuaObject& value, int defaultValue);
 bool ToBool(const LuaPlus::LuaObject& value, bool defaultValue);

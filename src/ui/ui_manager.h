@@ -58,6 +58,11 @@ public:
     // loads. Panels loaded by on_load scripts count from the level that
     // loads them.
     static constexpr int MAX_PANEL_DEPTH = 64;
+    // One table may stand for several children, so a few lines can describe
+    // a tree of billions of widgets; a load makes at most this many (panels
+    // loaded by on_load scripts share the budget of the load they run in).
+    // Widgets past it are refused, with one log line for the load.
+    static constexpr int MAX_PANEL_WIDGETS = 20000;
     UIWidget* AddPanel(const std::string& file);
     UIWidget* CreateWidget(UIWidget* parent, const LuaPlus::LuaObject& table);
     UIWidget* CreateWidgetOfType(UIWidget* parent, const std::string& type);
@@ -247,6 +252,10 @@ private:
     std::vector<WidgetKind> m_Kinds;
     // The widget tables being loaded now, outermost first.
     std::vector<const void*> m_LoadingTables;
+    // Widgets made by the load in progress, and whether it was told it ran
+    // out of them.
+    int m_PanelWidgets = 0;
+    bool m_PanelBudgetSpent = false;
 };
 
 // The one UI manager, created on first use and destroyed at program exit.

@@ -113,6 +113,17 @@ void UIManager::AddWidgetKind(const std::string& type, WidgetMaker maker, LuaBui
 UIWidget* UIManager::CreateWidget(UIWidget* parent, const LuaPlus::LuaObject& table)
 {
     if (!table.IsTable()) return nullptr;
+    if (m_LoadingTables.empty()) {
+        m_PanelWidgets = 0;
+        m_PanelBudgetSpent = false;
+    }
+    if (m_PanelWidgets >= MAX_PANEL_WIDGETS) {
+        if (!m_PanelBudgetSpent)
+            LOG_MSG(util::MSG_WARNING) << "Panel holds more than " << MAX_PANEL_WIDGETS
+                                       << " widgets; the rest are refused";
+        m_PanelBudgetSpent = true;
+        return nullptr;
+    }
     const void* identity = TableIdentity(table);
     const bool cycle = std::find(m_LoadingTables.begin(), m_LoadingTables.end(), identity) != m_LoadingTables.end();
     if (cycle || m_LoadingTables.size() >= static_cast<size_t>(MAX_PANEL_DEPTH)) {
@@ -126,6 +137,7 @@ UIWidget* UIManager::CreateWidget(UIWidget* parent, const LuaPlus::LuaObject& ta
     }
     const std::string type = script::GetString(table, "Type", "Widget");
     UIWidget* widget = CreateWidgetOfType(parent, type);
+    ++m_PanelWidgets;
     LuaPlus::LuaObject keys = table;
     m_LoadingTables.push_back(identity);
     const bool loaded = widget->Load(keys);

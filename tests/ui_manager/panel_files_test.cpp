@@ -471,4 +471,27 @@ TEST_F(PanelFiles, NestingBeyondTheDepthBoundIsCutWithALogLine)
     EXPECT_NE(panel->GetWidgetByName("Side20"), nullptr);
 }
 
+TEST_F(PanelFiles, ATableStandingForManyChildrenBuildsNoMoreThanTheWidgetBound)
+{
+    // Each level names the one below twice: 2^40 widgets from a few lines.
+    // Twins of one name are refused, but only after their subtree loaded.
+    ClearLog();
+    UIWidget* panel = Load("bomb.ui", R"(
+        local t = { Name = 'Leaf' }
+        for i = 1, 40 do t = { Name = 'Level' .. i, Children = { t, t } } end
+        Panel = t)");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetName(), "Level40");
+    EXPECT_TRUE(Logged("MSG_WARNING Panel holds more than " + std::to_string(ui::UIManager::MAX_PANEL_WIDGETS) +
+                       " widgets; the rest are refused"));
+
+    // The next load has a budget of its own.
+    ClearLog();
+    panel = Load("small.ui", "Panel = { Name = 'Small', Children = { { Name = 'A' }, { Name = 'B' } } }");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(panel->GetWidgetByName("B"), nullptr);
+    EXPECT_FALSE(Logged("MSG_WARNING Panel holds more than " + std::to_string(ui::UIManager::MAX_PANEL_WIDGETS) +
+                        " widgets; the rest are refused"));
+}
+
 }  // namespace

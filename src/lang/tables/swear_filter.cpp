@@ -1,7 +1,6 @@
 #include "lang/tables/swear_filter.h"
 
 #include <algorithm>
-#include <climits>
 #include <vector>
 
 #include "lang/lang_util.h"
@@ -39,33 +38,6 @@ size_t FindWord(const std::u16string& text, size_t from, const std::u16string& w
     }
     return NO_MATCH;
 }
-
-// The indices from 1 to the table's border (Lua's #) that hold a value,
-// ascending: what a walk from 1 to # meets, found by visiting the entries
-// that exist. A sparse table of a few entries can report a border of
-// hundreds of millions; its cost stays with its entries.
-std::vector<int> SequenceIndices(const LuaPlus::LuaObject& table)
-{
-    std::vector<int> indices;
-    lua_State* L = table.GetCState();
-    if (!L || !table.IsTable()) return indices;
-    table.Push(L);
-    const double border = static_cast<double>(lua_rawlen(L, -1));
-    lua_pushnil(L);
-    // lua_next on a live key of an unchanged table does not raise.
-    while (lua_next(L, -2)) {
-        if (lua_type(L, -2) == LUA_TNUMBER) {
-            const double key = lua_tonumber(L, -2);
-            if (key >= 1 && key <= border && key <= INT_MAX && key == static_cast<double>(static_cast<int>(key)))
-                indices.push_back(static_cast<int>(key));
-        }
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    std::sort(indices.begin(), indices.end());
-    return indices;
-}
-
 }  // namespace
 
 SwearFilter& SwearFilter::Instance()
@@ -86,7 +58,7 @@ bool SwearFilter::Load(const std::string& file)
     }
     {
         const LuaPlus::LuaObject list = script::GetGlobal(state, "Swear");
-        for (int i : SequenceIndices(list)) {
+        for (int i : script::SequenceIndices(list)) {
             const LuaPlus::LuaObject item = list[i];
             if (!item.IsTable()) {
                 continue;
@@ -98,7 +70,7 @@ bool SwearFilter::Load(const std::string& file)
             if (from.IsString()) {
                 words.push_back(script::ToString(from, ""));
             } else if (from.IsTable()) {
-                for (int j : SequenceIndices(from)) words.push_back(script::ToString(from[j], ""));
+                for (int j : script::SequenceIndices(from)) words.push_back(script::ToString(from[j], ""));
             }
             for (const std::string& word : words) {
                 const std::u16string wide = ToUnicode(word);
