@@ -48,3 +48,26 @@ private:
 // For the loaders: resolves one listed name of `api` from `library`,
 // clearing `ok` when it is missing.
 #define TARVIK_LOADER_RESOLVE(name) ok = library.Resolve(#name, api.name) && ok;
+
+// For a loader over one library: defines `const Api& Getter()`, whose table
+// is filled on the first call from the first of the given sonames that
+// opens, every name of `FUNCTIONS` resolved or none.
+#define TARVIK_LOADER_DEFINE(Api, Getter, FUNCTIONS, ...)                    \
+    namespace {                                                              \
+    Api Load##Getter()                                                       \
+    {                                                                        \
+        static const char* const SONAMES[] = {__VA_ARGS__, nullptr};         \
+        ::loader::Library library(SONAMES);                                  \
+        Api api;                                                             \
+        bool ok = library.IsOpen();                                          \
+        FUNCTIONS(TARVIK_LOADER_RESOLVE)                                     \
+        if (!ok) return Api();                                               \
+        api.loaded = true;                                                   \
+        return api;                                                          \
+    }                                                                        \
+    }                                                                        \
+    const Api& Getter()                                                      \
+    {                                                                        \
+        static const Api api = Load##Getter();                               \
+        return api;                                                          \
+    }

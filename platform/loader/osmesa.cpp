@@ -3,26 +3,6 @@
 
 namespace loader {
 
-namespace {
-
-OSMesaApi Load()
-{
-    static const char* const SONAMES[] = {"libOSMesa.so.8", "libOSMesa.so.6", nullptr};
-    Library library(SONAMES);
-    OSMesaApi api;
-    bool ok = library.IsOpen();
-    TARVIK_OSMESA_FUNCTIONS(TARVIK_LOADER_RESOLVE)
-    if (!ok) return OSMesaApi();
-    api.loaded = true;
-    return api;
-}
-
-}  // namespace
-
-const OSMesaApi& OSMesa()
-{
-    static const OSMesaApi api = Load();
-    return api;
-}
+TARVIK_LOADER_DEFINE(OSMesaApi, OSMesa, TARVIK_OSMESA_FUNCTIONS, "libOSMesa.so.8", "libOSMesa.so.6")
 
 }  // namespace loader
