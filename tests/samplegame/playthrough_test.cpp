@@ -142,7 +142,9 @@ protected:
     // The pointer moves onto the button, the left button goes down and up,
     // a frame each; then the screen settles. False when the game ended on
     // the way.
-    bool Click(const std::string& name)
+    bool Click(const std::string& name) { return Press(name) && Settle(); }
+    // The same without waiting for the screen to settle.
+    bool Press(const std::string& name)
     {
         int x = 0, y = 0;
         if (!WhereDrawn(name, x, y)) {
@@ -155,8 +157,7 @@ protected:
         win32::testing::FeedMouseButton(window, 1, true, x, y);
         if (!m_pHost->Frame()) return false;
         win32::testing::FeedMouseButton(window, 1, false, x, y);
-        if (!m_pHost->Frame()) return false;
-        return Settle();
+        return m_pHost->Frame();
     }
 
     // The screen of the next frames, one picture each, taken while `panel`
@@ -198,18 +199,9 @@ TEST_F(PlayThrough, EveryPopupOpensAndClosesAndTheGameQuitsFromItsMenu)
 
     // The settings slide in from above, a new picture every frame, and
     // rest on the whole screen over the dimming.
-    {
-        int x = 0, y = 0;
-        ASSERT_TRUE(WhereDrawn("SETTINGS", x, y));
-        win32::testing::FeedMouseMove(m_pHost->GetWindow(), x, y);
-        ASSERT_TRUE(m_pHost->Frame());
-        win32::testing::FeedMouseButton(m_pHost->GetWindow(), 1, true, x, y);
-        ASSERT_TRUE(m_pHost->Frame());
-        win32::testing::FeedMouseButton(m_pHost->GetWindow(), 1, false, x, y);
-        ASSERT_TRUE(m_pHost->Frame());
-        ASSERT_NO_FATAL_FAILURE(ExpectEveryFrameMoves("Settings", "settings_in"));
-        ASSERT_TRUE(Settle());
-    }
+    ASSERT_TRUE(Press("SETTINGS"));
+    ASSERT_NO_FATAL_FAILURE(ExpectEveryFrameMoves("Settings", "settings_in"));
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Shown(), (std::vector<std::string>{"MainMenu", "PopupBackground", "Settings"}));
     EXPECT_FLOAT_EQ(Panel("Settings")->GetPosition().x, 0.0f);
     EXPECT_FLOAT_EQ(Panel("Settings")->GetPosition().y, 0.0f);
@@ -226,18 +218,9 @@ TEST_F(PlayThrough, EveryPopupOpensAndClosesAndTheGameQuitsFromItsMenu)
     EXPECT_EQ(Front(), "Settings");
 
     // Resume: the settings leave upwards, moving every frame, and are gone.
-    {
-        int x = 0, y = 0;
-        ASSERT_TRUE(WhereDrawn("Resume", x, y));
-        win32::testing::FeedMouseMove(m_pHost->GetWindow(), x, y);
-        ASSERT_TRUE(m_pHost->Frame());
-        win32::testing::FeedMouseButton(m_pHost->GetWindow(), 1, true, x, y);
-        ASSERT_TRUE(m_pHost->Frame());
-        win32::testing::FeedMouseButton(m_pHost->GetWindow(), 1, false, x, y);
-        ASSERT_TRUE(m_pHost->Frame());
-        ASSERT_NO_FATAL_FAILURE(ExpectEveryFrameMoves("Settings", "settings_out"));
-        ASSERT_TRUE(Settle());
-    }
+    ASSERT_TRUE(Press("Resume"));
+    ASSERT_NO_FATAL_FAILURE(ExpectEveryFrameMoves("Settings", "settings_out"));
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(Shown(), std::vector<std::string>{"MainMenu"});
 
     // The credits from the settings, their rows centred on the screen, and
