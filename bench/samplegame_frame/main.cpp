@@ -25,6 +25,7 @@
 #include "application/window_handler.h"
 #include "gameflow/game_flow_manager.h"
 #include "graphics/graphics_util.h"
+#include "sample_drive.h"
 #include "sample_host.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
@@ -32,22 +33,14 @@
 
 namespace {
 
+using sample::ClickWidget;
+using sample::VisibleWidget;
+
 namespace fs = std::filesystem;
 
 const int kRuns = 5;
 const long kDefaultFrames = 600;
 const int kWalkLimit = 600;  // frames allowed for reaching a screen
-
-// The widget of that name on the frontmost visible panel that has one.
-ui::UIWidget* VisibleWidget(const std::string& name)
-{
-    const std::vector<ui::UIWidget*>& panels = ui::GetUIMan().GetPanels();
-    for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
-        if (!*it || !(*it)->IsVisible()) continue;
-        if (ui::UIWidget* widget = (*it)->GetWidgetByName(name)) return widget;
-    }
-    return nullptr;
-}
 
 // Frames until the screen has settled with that widget showing.
 bool RunUntilShown(sample::SampleHost& host, const std::string& widget)
@@ -57,24 +50,6 @@ bool RunUntilShown(sample::SampleHost& host, const std::string& widget)
         if (!host.Frame()) return false;
     }
     return false;
-}
-
-// A left click on the middle of the widget as the player makes it: the
-// pointer moves there, the button goes down and up, a frame each.
-bool ClickWidget(sample::SampleHost& host, const std::string& name)
-{
-    const ui::UIWidget* widget = VisibleWidget(name);
-    if (!widget) return false;
-    const math::Vec2 at = widget->GetPosition() + widget->GetSize() * 0.5f;
-    WindowHandler* window = g_pApp->GetWindowHandler();
-    const int x = static_cast<int>(at.x * static_cast<float>(window->GetWidth()));
-    const int y = static_cast<int>(at.y * static_cast<float>(window->GetHeight()));
-    win32::testing::FeedMouseMove(host.GetWindow(), x, y);
-    bool running = host.Frame();
-    win32::testing::FeedMouseButton(host.GetWindow(), 1, true, x, y);
-    running = host.Frame() && running;
-    win32::testing::FeedMouseButton(host.GetWindow(), 1, false, x, y);
-    return host.Frame() && running;
 }
 
 // The credits scroll for as long as they show: they never settle, so the

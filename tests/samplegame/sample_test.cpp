@@ -20,6 +20,7 @@
 #include "ui/ui_widget.h"
 #include "util/log.h"
 #include "sample_game.h"
+#include "sample_drive.h"
 #include "sample_host.h"
 #include "win32/testing.h"
 #include "win32/windows.h"
@@ -27,6 +28,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using sample::ClickWidget;
+using sample::VisibleWidget;
 
 using shots::ExpectLooksLike;
 using shots::Picture;
@@ -62,35 +65,6 @@ bool RunUntilShots(sample::SampleHost& host, size_t count, int limit = 240)
         if (!host.Frame()) return false;
     }
     return false;
-}
-
-// The widget of that name on the frontmost visible panel that has one.
-ui::UIWidget* VisibleWidget(const std::string& name)
-{
-    const std::vector<ui::UIWidget*>& panels = ui::GetUIMan().GetPanels();
-    for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
-        if (!*it || !(*it)->IsVisible()) continue;
-        if (ui::UIWidget* widget = (*it)->GetWidgetByName(name)) return widget;
-    }
-    return nullptr;
-}
-
-// A left click on the middle of the widget, as the player makes it: the
-// pointer moves there, the button goes down and up, a frame each.
-bool ClickWidget(sample::SampleHost& host, const std::string& name)
-{
-    const ui::UIWidget* widget = VisibleWidget(name);
-    if (!widget) return false;
-    const math::Vec2 at = widget->GetPosition() + widget->GetSize() * 0.5f;
-    WindowHandler* window = g_pApp->GetWindowHandler();
-    const int x = static_cast<int>(at.x * static_cast<float>(window->GetWidth()));
-    const int y = static_cast<int>(at.y * static_cast<float>(window->GetHeight()));
-    win32::testing::FeedMouseMove(host.GetWindow(), x, y);
-    bool running = host.Frame();
-    win32::testing::FeedMouseButton(host.GetWindow(), 1, true, x, y);
-    running = host.Frame() && running;
-    win32::testing::FeedMouseButton(host.GetWindow(), 1, false, x, y);
-    return host.Frame() && running;
 }
 
 // The player's way through the sample: the menu, the settings, a first
