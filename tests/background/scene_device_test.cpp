@@ -1,5 +1,6 @@
 // Scenes on the headless device: tiles and decals drawn at 800 x 600, the
 // background image, and the elements whose files need a device to load.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -177,18 +178,58 @@ TEST_F(SceneDevice, SoftBodiesTakeTheirFilesSizeAndParticleSystemsKeepTheRecords
     ASSERT_NE(second->GetSystem(), nullptr);
     EXPECT_NE(first->GetSystem(), second->GetSystem());
 
-    // A reset brings back the loaded alpha and blending and a new body.
-    const vfx::SFXSoftbody* before = body->GetSoftbody();
+    // A reset brings back the loaded alpha and blending and a body rebuilt
+    // from its file: its grid and size as loaded, every point at rest.
+    const math::Vec2 loadedSize = body->GetSoftbody()->GetSize();
+    for (int i = 0; i < 10; ++i) Scene().Tick(0.05f);
     body->m_Alpha = 0.1f;
     body->m_Additive = false;
     Scene().ResetElements();
     EXPECT_FLOAT_EQ(body->m_Alpha, 0.5f);
     EXPECT_TRUE(body->m_Additive);
-    EXPECT_NE(body->GetSoftbody(), nullptr);
-    (void)before;
-    Draw(Scene());
+    const vfx::SFXSoftbody* rebuilt = body->GetSoftbody();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->GetWidth(), 3);
+    EXPECT_EQ(rebuilt->GetHeight(), 3);
+    EXPECT_FLOAT_EQ(rebuilt->GetSize().x, loadedSize.x);
+    EXPECT_FLOAT_EQ(rebuilt->GetSize().y, loadedSize.y);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const vfx::SFXSoftbodyPoint* point = rebuilt->GetPoint(col, row);
+            ASSERT_NE(point, nullptr);
+            EXPECT_NEAR(point->Pos.x, rebuilt->GetRestPosition(col, row).x, 1e-5) << col << "," << row;
+            EXPECT_NEAR(point->Pos.y, rebuilt->GetRestPosition(col, row).y, 1e-5) << col << "," << row;
+        }
+
+    // The white cloth at half alpha, added over black, shows grey where it
+    // lies and nothing beside it.
+    // The picture's box of lit pixels: the cloth's image is 160 x 120.
+    const auto litBox = [](const std::vector<uint32_t>& pixels) {
+        int minX = W, minY = H, maxX = -1, maxY = -1;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (At(pixels, x, y) != 0) {
+                    minX = std::min(minX, x);
+                    minY = std::min(minY, y);
+                    maxX = std::max(maxX, x);
+                    maxY = std::max(maxY, y);
+                }
+        return std::vector<int>{minX, minY, maxX, maxY};
+    };
+    const std::vector<uint32_t> drawn = Draw(Scene());
+    const std::vector<int> box = litBox(drawn);
+    EXPECT_EQ(box[2] - box[0] + 1, 160);
+    EXPECT_EQ(box[3] - box[1] + 1, 120);
+    const uint32_t middle = At(drawn, (box[0] + box[2]) / 2, (box[1] + box[3]) / 2);
+    for (int shift : {0, 8, 16}) EXPECT_NEAR(static_cast<int>((middle >> shift) & 0xFF), 0x7F, 1) << std::hex << middle;
     for (int i = 0; i < 10; ++i) Scene().Tick(0.05f);
-    Draw(Scene());
+    const std::vector<uint32_t> later = Draw(Scene());
+    const std::vector<int> laterBox = litBox(later);
+    // Half a second on, the body has moved and the two systems have sent
+    // their sparks out beyond the cloth's box.
+    EXPECT_NE(later, drawn);
+    EXPECT_GT(laterBox[2], box[2]);
+    EXPECT_GT(laterBox[3], box[3]);
 }
 
 TEST_F(SceneDevice, ADecalLoadedWithoutASizeKeepsItAndOnePlacedTakesItsImages)

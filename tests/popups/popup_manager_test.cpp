@@ -534,10 +534,20 @@ TEST_F(YesNo, IsNavigatedByKeys)
     EXPECT_EQ(m_Answers.said, (Lines{"no 14 NoWidget"}));
 }
 
-TEST(PopupNavigation, WithNoVisiblePopupDoesNothing)
+// The same popups, none of them shown.
+class PopupNavigation : public YesNo {};
+
+TEST_F(PopupNavigation, WithNoVisiblePopupDoesNothing)
 {
-    gameflow::UIPopupManager::Instance().Clear();
-    gameflow::UIPopupManager::Instance().Navigate(0, 1, 1);
+    const int32_t focus = m_pBox->GetFocusIndex();
+    Manager().Navigate(0, 1, 0);
+    Manager().Navigate(0, 0, 1);
+    EXPECT_FALSE(m_pBox->IsPanelVisible());
+    EXPECT_EQ(m_pBox->GetFocusIndex(), focus);
+    EXPECT_EQ(m_pYes->GetCurrentState(), ui::WS_MOUSE_OFF);
+    EXPECT_EQ(m_pNo->GetCurrentState(), ui::WS_MOUSE_OFF);
+    EXPECT_EQ(ui::GetUIMan().GetKeyFocus(), nullptr);
+    EXPECT_TRUE(m_Answers.said.empty());
 }
 
 TEST_F(YesNo, ReportsAMissingBoxOrMissingWidgets)
