@@ -232,11 +232,10 @@ void LoadColumnMajor(const float* m) { gl.LoadMatrixf(m); }
 // five times as much whenever its blocks happened to land at the heap's top.
 // Keeping up to a scene's worth of freed memory lets every frame after the
 // first draw from memory the process already holds.
-const int KEPT_FREE_HEAP = 128 * 1024 * 1024;
-
 void KeepFreedHeapForFrames()
 {
 #if TARVIK_GLIBC_HEAP
+    const int KEPT_FREE_HEAP = 128 * 1024 * 1024;
     static const bool kept = mallopt(M_TRIM_THRESHOLD, KEPT_FREE_HEAP) != 0;
     (void)kept;
 #endif
