@@ -19,7 +19,7 @@
 #include <stb_image_write.h>
 #include <zlib.h>
 
-#include "bass/sound_files.h"
+#include "support/sound_files.h"
 #include "support/avi_writer.h"
 #include "bones/biped_anim_manager.h"
 #include "support/bcol_writer.h"
