@@ -10,7 +10,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_BUILD
 cmake --build "$build" -j "$(nproc)" --target tarvik samplegame
 tool=$(realpath "$build/tools/tarvik/tarvik")
 if [ -x examples/run.sh ]; then
-  bash examples/run.sh "$tool"
+  bash examples/run.sh "$tool" "$build/example-runs"
 else
   "$tool"
 fi
