@@ -92,6 +92,12 @@ std::u16string LocalText(const char* key, const char16_t* fallback)
     return text.empty() ? std::u16string(fallback) : text;
 }
 
+// A message box in the player's language.
+void TellPlayer(const char* captionKey, const char16_t* caption, const char* textKey, const char16_t* text)
+{
+    MessageBoxW(nullptr, LocalText(textKey, text).c_str(), LocalText(captionKey, caption).c_str(), MB_OK);
+}
+
 }  // namespace
 
 GameRMS::GameRMS()
@@ -175,9 +181,8 @@ bool GameRMS::ProfileCountValid() const
 
 void GameRMS::ReportDamagedFile()
 {
-    const std::u16string caption = LocalText("CORRUPT_SAVE_HEADER", u"Saved Game Corrupted");
-    const std::u16string text = LocalText("CORRUPT_SAVE_MSG", u"Your profile has been corrupted, and is being reset.");
-    MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK);
+    TellPlayer("CORRUPT_SAVE_HEADER", u"Saved Game Corrupted", "CORRUPT_SAVE_MSG",
+               u"Your profile has been corrupted, and is being reset.");
 }
 
 void GameRMS::StartFresh(bool keepAside)
@@ -208,11 +213,9 @@ void GameRMS::Load()
         OnError(ERROR_BAD_FILE);
         LOG_MSG(util::MSG_ERROR) << "Unable to read the savegame " << m_Path
                                  << "; it is left untouched and the game runs without saving";
-        const std::u16string caption = LocalText("UNREADABLE_SAVE_HEADER", u"Saved Game Unreadable");
-        const std::u16string text = LocalText(
-            "UNREADABLE_SAVE_MSG", u"Your saved game could not be read. It is left as it is, and nothing will be "
-                                   u"saved until the game is started again.");
-        MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK);
+        TellPlayer("UNREADABLE_SAVE_HEADER", u"Saved Game Unreadable", "UNREADABLE_SAVE_MSG",
+                   u"Your saved game could not be read. It is left as it is, and nothing will be saved until the "
+                   u"game is started again.");
         Reset();
         m_Loaded = true;
         m_SaveRefused = true;

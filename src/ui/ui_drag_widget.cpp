@@ -1,13 +1,13 @@
 #include "ui/ui_drag_widget.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "console/console.h"
 #include "input/mouse.h"
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
 #include "script/write_lua.h"
+#include "ui/live_widgets.h"
 #include "ui/ui_manager.h"
 
 namespace ui {
@@ -15,28 +15,18 @@ namespace ui {
 UIWidget* UIDragWidget::s_pDragged = nullptr;
 math::Vec2 UIDragWidget::s_GrabOffset(0.0f, 0.0f);
 
-namespace {
-
-// The live grips, so the destruction of any widget can clear their pointers.
-std::vector<UIDragWidget*>& Grips()
-{
-    static std::vector<UIDragWidget*> grips;
-    return grips;
-}
-
-}  // namespace
+using Grips = LiveWidgets<UIDragWidget>;
 
 UIDragWidget::UIDragWidget(UIWidget* parent, const std::string& name) : UIWidget(parent, name)
 {
     m_WidgetType = WT_DRAG;
-    Grips().push_back(this);
+    Grips::Add(this);
 }
 
 UIDragWidget::~UIDragWidget()
 {
     if (s_pDragged == this) s_pDragged = nullptr;
-    std::vector<UIDragWidget*>& grips = Grips();
-    grips.erase(std::remove(grips.begin(), grips.end(), this), grips.end());
+    Grips::Remove(this);
 }
 
 void UIDragWidget::ForgetWidget(UIWidget* widget)
@@ -45,7 +35,7 @@ void UIDragWidget::ForgetWidget(UIWidget* widget)
     // The drag ends without its end script: the grip that would run it may
     // be going with the widget.
     if (s_pDragged == widget) s_pDragged = nullptr;
-    for (UIDragWidget* grip : Grips()) {
+    for (UIDragWidget* grip : Grips::All()) {
         if (grip->m_pMovedWidget == widget) grip->m_pMovedWidget = nullptr;
         if (grip->m_pRoot == widget) grip->m_pRoot = nullptr;
     }

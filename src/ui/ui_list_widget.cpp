@@ -2,7 +2,6 @@
 // operations and queries on rows, items and columns.
 #include "ui/ui_list_widget.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
 #include "script/write_lua.h"
+#include "ui/live_widgets.h"
 #include "ui/ui_slider.h"
 #include "util/log.h"
 #include "util/text_case.h"
@@ -24,14 +24,9 @@ uint32_t PackVec4(const math::Vec4& c) { return PackColor(c.x, c.y, c.z, c.w); }
 // The per-column keys end in the column's number counted from 1.
 std::string ColumnKey(const char* prefix, int column) { return prefix + lang::FormatNumber(column + 1, false); }
 
-// The live lists, so the destruction of a slider can clear every link to it:
-// a clone drives the same sliders as its original. Never freed, so widgets
-// destroyed during program exit still find it.
-std::vector<UIListWidget*>& Lists()
-{
-    static std::vector<UIListWidget*>* s_pLists = new std::vector<UIListWidget*>;
-    return *s_pLists;
-}
+// A clone drives the same sliders as its original, so the destruction of a
+// slider clears the links of every list.
+using Lists = LiveWidgets<UIListWidget>;
 
 }  // namespace
 
@@ -61,20 +56,19 @@ UIListWidget::UIListWidget(UIWidget* parent, const std::string& name, int listTy
     m_ColumnFont = GetFont();
     m_DataFont = GetFont();
     m_Columns.push_back(Column());
-    Lists().push_back(this);
+    Lists::Add(this);
 }
 
 UIListWidget::~UIListWidget()
 {
-    std::vector<UIListWidget*>& lists = Lists();
-    lists.erase(std::remove(lists.begin(), lists.end(), this), lists.end());
+    Lists::Remove(this);
     DeleteRows();
 }
 
 void UIListWidget::ForgetWidget(UIWidget* widget)
 {
     if (!widget) return;
-    for (UIListWidget* list : Lists()) {
+    for (UIListWidget* list : Lists::All()) {
         if (list->m_pHorzSlider == widget) list->m_pHorzSlider = nullptr;
         if (list->m_pVertSlider == widget) list->m_pVertSlider = nullptr;
     }

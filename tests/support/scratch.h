@@ -17,8 +17,9 @@ namespace scratch {
 
 inline std::string& Captured() { return logcap::Text(); }
 
-// The running test's own folder, made empty: for fixtures that derive from
-// another fixture (a device test) and so cannot derive from Test.
+// The running test's own folder, made empty: Test's, and one for fixtures
+// that derive from another fixture (a device test) and so cannot derive
+// from Test.
 inline std::string MakeFolder()
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -36,14 +37,8 @@ class Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Dir = std::string("scratch_") + info->test_suite_name() + "_" + info->name();
-        for (char& c : m_Dir)
-            if (c == '/') c = '_';
-        std::error_code error;
-        std::filesystem::remove_all(m_Dir, error);
-        std::filesystem::create_directories(m_Dir, error);
-        ASSERT_FALSE(error) << "cannot make " << m_Dir << ": " << error.message();
+        m_Dir = MakeFolder();
+        ASSERT_TRUE(std::filesystem::is_directory(m_Dir));
         logcap::Start();
     }
     void TearDown() override { logcap::Stop(); }
