@@ -178,8 +178,7 @@ Font::GlyphData* DX8Font::GetGlyph(uint16_t code)
         // Tab and line feed are layout: they need an entry for the pen to
         // move while drawing, but no cell and nothing rasterised.
         if (code != CHAR_TAB && code != CHAR_LINE_FEED) return CacheGlyph(code);
-        AddEmptyGlyph(code);
-        glyph = m_Glyphs.GetElementByKey(GlyphKey(code));
+        glyph = AddEmptyGlyph(code);
         if (!glyph) return nullptr;
     }
     glyph->LayoutSerial = m_LayoutSerial;

@@ -35,13 +35,15 @@ Font::Font(const std::string& name) : m_Glyphs(true, false), m_ColorMask(1.0f, 1
 
 Font::~Font() { m_Glyphs.ClearSet(); }
 
-void Font::AddEmptyGlyph(uint16_t code)
+Font::GlyphData* Font::AddEmptyGlyph(uint16_t code)
 {
     GlyphData* glyph = new GlyphData;
     glyph->Code = code;
     glyph->Pending = false;
     glyph->ControlMarker = true;
-    if (!m_Glyphs.AddElementByKey(GlyphKey(code), glyph)) delete glyph;
+    if (m_Glyphs.AddElementByKey(GlyphKey(code), glyph)) return glyph;
+    delete glyph;
+    return nullptr;
 }
 
 bool Font::Init(const std::string& face, int width, uint32_t height, bool dropShadow, bool reserved, int weight)

@@ -97,7 +97,8 @@ public:
     {
         return code == CHAR_TAB || code == CHAR_LINE_FEED || code == CHAR_COLOR_TOGGLE || code == CHAR_SPACE_ADVANCE;
     }
-    void AddEmptyGlyph(uint16_t code);
+    // The new entry, or null when the code has one already.
+    GlyphData* AddEmptyGlyph(uint16_t code);
     // Lays the text out in a box of boxWidth pixels; false (0 lines, length 0)
     // when a glyph is wider than the box or the text needs 100 lines or more.
     // A text of MAX_CHAR units or more is cut to MAX_CHAR - 1.
