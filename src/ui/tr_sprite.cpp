@@ -39,6 +39,7 @@ void TrSprite::Create(const std::string& name, bool additive, bool mipFilter, bo
 
 void TrSprite::Load(const std::string& name)
 {
+    m_GivenName = name;
     if (HasImage()) Release();
     if (name.empty()) {
         m_Name.clear();

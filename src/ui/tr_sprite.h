@@ -84,6 +84,9 @@ public:
     int GetLoopCount() const { return m_LoopCount; }
     const math::Vec2& GetSize() const { return m_Size; }
     const std::string& GetName() const { return m_Name; }
+    // The name last given to Load, also when it loaded nothing (a missing
+    // file, no graphics device as in the tool): what a saved panel names.
+    const std::string& GetGivenName() const { return m_GivenName; }
     bool IsLocalized() const { return m_Localized; }
     Image* GetImage() const { return m_pImage; }
     ui::SpriteInstance* GetSprite() const { return m_pSprite; }
@@ -109,4 +112,5 @@ private:
     int m_LoopCount = 0;
     bool m_Localized = false;
     std::string m_Name;
+    std::string m_GivenName;
 };

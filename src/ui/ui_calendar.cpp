@@ -56,9 +56,9 @@ bool UICalendar::Load(LuaPlus::LuaObject& table)
     m_WeeksCount = weeks;
     TrSprite* const cells[4] = {&m_WeekDayCell, &m_EvenMonthCell, &m_OddMonthCell, &m_CurDayHighlight};
     for (int i = 0; i < 4; ++i) {
-        m_CellImages[i] = script::GetString(table, CELL_KEYS[i], "");
-        if (m_CellImages[i].empty()) continue;
-        cells[i]->Create(m_CellImages[i], false, false, true, 0, 0xFFFFFFFF, math::Vec2(0.0f, 0.0f),
+        const std::string image = script::GetString(table, CELL_KEYS[i], "");
+        if (image.empty()) continue;
+        cells[i]->Create(image, false, false, true, 0, 0xFFFFFFFF, math::Vec2(0.0f, 0.0f),
                          math::Vec2(1.0f, 1.0f));
     }
     return true;
@@ -67,8 +67,9 @@ bool UICalendar::Load(LuaPlus::LuaObject& table)
 bool UICalendar::SaveProperties(script::WriteLua& writer)
 {
     writer.WriteInt("WeeksCount", m_WeeksCount);
+    const TrSprite* const cells[4] = {&m_WeekDayCell, &m_EvenMonthCell, &m_OddMonthCell, &m_CurDayHighlight};
     for (int i = 0; i < 4; ++i)
-        if (!m_CellImages[i].empty()) writer.WriteString(CELL_KEYS[i], m_CellImages[i]);
+        if (!cells[i]->GetGivenName().empty()) writer.WriteString(CELL_KEYS[i], cells[i]->GetGivenName());
     return true;
 }
 

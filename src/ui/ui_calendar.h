@@ -60,9 +60,6 @@ private:
     TrSprite m_EvenMonthCell;
     TrSprite m_OddMonthCell;
     TrSprite m_CurDayHighlight;
-    // The four image names as given, in the order of CELL_KEYS: a sprite
-    // keeps no name that failed to load.
-    std::string m_CellImages[4];
 };
 
 }  // namespace ui

@@ -21,15 +21,15 @@ math::Vec2 OnePixel()
     return math::Vec2(1.0f / graphics->GetWidth(), 1.0f / graphics->GetHeight());
 }
 
-void LoadSprite(TrSprite& sprite, std::string& name, LuaPlus::LuaObject& table, const char* key)
+void LoadSprite(TrSprite& sprite, LuaPlus::LuaObject& table, const char* key)
 {
-    name = script::GetString(table, key, "");
-    if (!name.empty()) sprite.Load(name);
+    const std::string image = script::GetString(table, key, "");
+    if (!image.empty()) sprite.Load(image);
 }
 
-void SaveSprite(script::WriteLua& writer, const char* key, const std::string& name)
+void SaveSprite(script::WriteLua& writer, const char* key, const TrSprite& sprite)
 {
-    if (!name.empty()) writer.WriteString(key, name);
+    if (!sprite.GetGivenName().empty()) writer.WriteString(key, sprite.GetGivenName());
 }
 
 uint32_t Pack(const math::Vec4& c, float alphaScale)
@@ -85,14 +85,14 @@ bool UIGraph::Load(LuaPlus::LuaObject& table)
     m_ZeroHeight = script::GetFloat(table, "ZeroHeight", 0.0f);
 
     const math::Vec4 white(1.0f, 1.0f, 1.0f, 1.0f);
-    LoadSprite(m_Fill, m_FillImage, table, "GraphFillImage");
+    LoadSprite(m_Fill, table, "GraphFillImage");
     m_Fill.SetColor(Pack(script::GetVec4(table, "GraphFillColor", white), 1.0f));
     m_Fill.SetAdditive(script::GetBool(table, "GraphFillAdditive", false));
-    LoadSprite(m_Point, m_PointImage, table, "GraphPointImage");
+    LoadSprite(m_Point, table, "GraphPointImage");
     m_Point.SetColor(Pack(script::GetVec4(table, "GraphPointColor", white), 1.0f));
     m_Point.SetAdditive(script::GetBool(table, "GraphPointAdditive", false));
     m_PointSize = script::GetVec2(table, "GraphPointSize", pixel * 4.0f);
-    LoadSprite(m_Column, m_ColumnImage, table, "GraphColumnImage");
+    LoadSprite(m_Column, table, "GraphColumnImage");
     m_ColumnColor = script::GetVec4(table, "GraphColumnColor", white);
     m_ColumnWidth = script::GetFloat(table, "GraphColumnWidth", pixel.x);
     m_ColumnEvery = script::GetInt(table, "GraphColumnEvery", 1000);
@@ -100,10 +100,10 @@ bool UIGraph::Load(LuaPlus::LuaObject& table)
         LOG_MSG(util::MSG_WARNING) << "Graph " << GetName() << ": GraphColumnEvery " << m_ColumnEvery
                                    << " is below 1; columns stand at the first and last node only.";
     m_Column.SetAdditive(script::GetBool(table, "GraphColumnAdditive", false));
-    LoadSprite(m_Level, m_LevelImage, table, "GraphLevelImage");
+    LoadSprite(m_Level, table, "GraphLevelImage");
     m_LevelHeight = script::GetFloat(table, "GraphLevelHeight", pixel.y);
     m_LevelYShift = script::GetFloat(table, "GraphLevelYShift", 0.0f);
-    LoadSprite(m_Mark, m_MarkImage, table, "GraphMarkImage");
+    LoadSprite(m_Mark, table, "GraphMarkImage");
     m_MarkSize = script::GetVec2(table, "GraphMarkSize", pixel * 8.0f);
 
     ComputeLayout();
@@ -121,22 +121,22 @@ bool UIGraph::SaveProperties(script::WriteLua& writer)
     writer.WriteVec2("Range", m_Range);
     writer.WriteFloats("Nodes", m_Nodes.data(), static_cast<int>(m_Nodes.size()));
     writer.WriteFloat("ZeroHeight", m_ZeroHeight);
-    SaveSprite(writer, "GraphFillImage", m_FillImage);
+    SaveSprite(writer, "GraphFillImage", m_Fill);
     writer.WriteVec4("GraphFillColor", UnpackColor(m_Fill.GetColor(0)));
     writer.WriteInt("GraphFillAdditive", m_Fill.IsAdditive() ? 1 : 0);
-    SaveSprite(writer, "GraphPointImage", m_PointImage);
+    SaveSprite(writer, "GraphPointImage", m_Point);
     writer.WriteVec4("GraphPointColor", UnpackColor(m_Point.GetColor(0)));
     writer.WriteInt("GraphPointAdditive", m_Point.IsAdditive() ? 1 : 0);
     writer.WriteVec2("GraphPointSize", m_PointSize);
-    SaveSprite(writer, "GraphColumnImage", m_ColumnImage);
+    SaveSprite(writer, "GraphColumnImage", m_Column);
     writer.WriteVec4("GraphColumnColor", m_ColumnColor);
     writer.WriteFloat("GraphColumnWidth", m_ColumnWidth);
     writer.WriteInt("GraphColumnEvery", m_ColumnEvery);
     writer.WriteInt("GraphColumnAdditive", m_Column.IsAdditive() ? 1 : 0);
-    SaveSprite(writer, "GraphLevelImage", m_LevelImage);
+    SaveSprite(writer, "GraphLevelImage", m_Level);
     writer.WriteFloat("GraphLevelHeight", m_LevelHeight);
     writer.WriteFloat("GraphLevelYShift", m_LevelYShift);
-    SaveSprite(writer, "GraphMarkImage", m_MarkImage);
+    SaveSprite(writer, "GraphMarkImage", m_Mark);
     writer.WriteVec2("GraphMarkSize", m_MarkSize);
     return true;
 }
@@ -273,11 +273,7 @@ bool UIGraph::Render(bool force)
     return true;
 }
 
-void UIGraph::SetGraphFillImage(const std::string& image)
-{
-    m_FillImage = image;
-    m_Fill.Load(image);
-}
+void UIGraph::SetGraphFillImage(const std::string& image) { m_Fill.Load(image); }
 
 void UIGraph::SetGraphFillColor(uint32_t color) { m_Fill.SetColor(color); }
 

@@ -92,13 +92,6 @@ private:
     TrSprite m_Column;
     TrSprite m_Level;
     TrSprite m_Mark;
-    // The image names as given: a sprite keeps none that failed to load
-    // (nor any without a graphics device), and a save must not lose them.
-    std::string m_FillImage;
-    std::string m_PointImage;
-    std::string m_ColumnImage;
-    std::string m_LevelImage;
-    std::string m_MarkImage;
     math::Vec2 m_GraphPos = math::Vec2(0.0f, 0.0f);
     math::Vec2 m_GraphSize = math::Vec2(0.0f, 0.0f);
     bool m_Valid = false;

@@ -54,8 +54,8 @@ bool UIPolyLine::Load(LuaPlus::LuaObject& table)
                 m_Points.push_back(script::ToVec2(points.GetByIndex(i), math::Vec2(0.0f, 0.0f)));
         }
     }
-    m_SegmentImage = script::GetString(table, "SegmentImage", "");
-    if (!m_SegmentImage.empty()) m_Segment.Load(m_SegmentImage);
+    const std::string image = script::GetString(table, "SegmentImage", "");
+    if (!image.empty()) m_Segment.Load(image);
     m_SegmentColor = script::GetVec4(table, "SegmentColor", math::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
     m_Segment.SetAdditive(script::GetBool(table, "SegmentAdditive", false));
     m_Segment.SetUV(math::Vec2(0.0f, 0.0f), math::Vec2(1.0f, 1.0f));
@@ -73,7 +73,7 @@ bool UIPolyLine::SaveProperties(script::WriteLua& writer)
                              script::WriteLua::FormatFloat(point.y).c_str());
         writer.EndTable(true);
     }
-    if (!m_SegmentImage.empty()) writer.WriteString("SegmentImage", m_SegmentImage);
+    if (!m_Segment.GetGivenName().empty()) writer.WriteString("SegmentImage", m_Segment.GetGivenName());
     writer.WriteVec4("SegmentColor", m_SegmentColor);
     writer.WriteInt("SegmentAdditive", m_Segment.IsAdditive() ? 1 : 0);
     return true;

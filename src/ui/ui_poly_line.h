@@ -32,8 +32,6 @@ private:
     math::Vec2 m_LineWidth;
     std::vector<math::Vec2> m_Points;
     TrSprite m_Segment;
-    // As given: the sprite keeps no name that failed to load.
-    std::string m_SegmentImage;
     math::Vec4 m_SegmentColor;
 };
 
