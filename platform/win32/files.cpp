@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <set>
 #include <strings.h>
 #include <sys/stat.h>
@@ -323,7 +325,15 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags)
     const std::string source = win32::HostPath(from);
     const std::string target = win32::HostPath(to);
     if (!Exists(source)) return Fail(ERROR_FILE_NOT_FOUND);
-    if (!(flags & MOVEFILE_REPLACE_EXISTING) && Exists(target) && source != target) return Fail(ERROR_ALREADY_EXISTS);
+    if (!(flags & MOVEFILE_REPLACE_EXISTING) && source != target) {
+        // The kernel refuses a taken name in the same step as the move, so a
+        // file made at the target after any look of ours is never replaced.
+        // A file system that does not know the flag (EINVAL) or a kernel
+        // without the call (ENOSYS) gets the look, then the move.
+        if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return TRUE;
+        if (errno != EINVAL && errno != ENOSYS) return Fail(ErrorFromErrno(errno));
+        if (Exists(target)) return Fail(ERROR_ALREADY_EXISTS);
+    }
     if (::rename(source.c_str(), target.c_str()) != 0) return Fail(ErrorFromErrno(errno));
     return TRUE;
 }

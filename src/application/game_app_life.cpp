@@ -56,6 +56,18 @@ std::string LuaQuoted(const std::string& text)
     return out + "'";
 }
 
+// The save's name when nothing else is given, or the given one is refused.
+const char* const DEFAULT_SAVE_FILE = "fennlow";
+
+// Whether a save's name names one file inside the save folder: nothing that
+// leads out of it (a folder separator of either kind, "..", a drive or a
+// stream after a colon) and nothing that names no file at all.
+bool IsPlainFileName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+}
+
 // The table of the language when it exists, else the English one.
 void LoadStringTable(const GameApp& app, const std::string& language)
 {
@@ -181,7 +193,16 @@ void GameApp::LoadConfig(const std::string& file)
     // A missing or broken file is logged by the holder; every key then
     // keeps its default.
     m_Config.Load(file);
-    m_SaveFileName = m_Config.GetString("Config", "SaveFile", "fennlow");
+    m_SaveFileName = m_Config.GetString("Config", "SaveFile", DEFAULT_SAVE_FILE);
+    // The store writes and replaces the file of this name, and moves an
+    // unusable one aside: a name from the file must not reach a file of the
+    // user's outside the save folder.
+    if (!IsPlainFileName(m_SaveFileName)) {
+        LOG_MSG(util::MSG_ERROR) << "The save file name \"" << m_SaveFileName << "\" of " << file
+                                 << " is not a file inside the save folder; using \"" << DEFAULT_SAVE_FILE
+                                 << "\"";
+        m_SaveFileName = DEFAULT_SAVE_FILE;
+    }
 
     m_pRMS = CreateRMS();
     if (m_pRMS) m_pRMS->Load();

@@ -17,7 +17,6 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_slider.h"
 #include "ui/ui_widget.h"
-#include "util/text_case.h"
 
 namespace {
 
@@ -261,11 +260,21 @@ void GameApp::OnProfileEntryClicked(int, ui::UIWidget* widget)
         SetupProfilePanel();
         return;
     }
-    const int count = m_pRMS->GetProfileC();
-    for (int index = 0; index < count; ++index) {
-        if (!util::EqualNoCase(m_pRMS->GetNameFromID(index), text)) continue;
+    // An entry stands for the profile at its place in the list, as the
+    // refresh filled it: names may repeat (the store takes any name, from a
+    // script or a save made before), and by name a second "Ali" could never
+    // be chosen.
+    gameflow::UIPopup* popup = Popups().FindPopup("Profile", false);
+    ui::UIWidget* panel = PanelOf(popup);
+    if (!panel) return;
+    for (int n = 1;; ++n) {
+        ui::UIWidget* entry = panel->FindWidgetByFormat("ProfileEntry%i", n);
+        if (!entry) return;
+        if (entry != widget) continue;
+        const int index = n - 1 + m_ProfileListOffset;
+        if (index >= m_pRMS->GetProfileC()) return;
         m_pRMS->SetProfile(index);
-        RefreshProfileList(Popups().FindPopup("Profile", false), false);
+        RefreshProfileList(popup, false);
         return;
     }
 }

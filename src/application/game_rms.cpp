@@ -1,6 +1,7 @@
 #include "application/game_rms.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "application/game_app.h"
@@ -67,17 +68,53 @@ void PutText(uint8_t* p, const std::string& text)
     std::memcpy(p, text.data(), length);
 }
 
+// The text the system gives for a failed Win32 call.
+std::string SystemMessage(DWORD code)
+{
+    char* text = nullptr;
+    std::string message;
+    if (FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&text), 0,
+                       nullptr) &&
+        text) {
+        message = text;
+        LocalFree(text);
+    }
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+    return message.empty() ? "system error " + std::to_string(code) : message;
+}
+
+// The text the C runtime gives for its error number, 0 when it set none.
+std::string RuntimeMessage(int error, const char* otherwise)
+{
+    return error ? std::string(std::strerror(error)) : std::string(otherwise);
+}
+
 // The file is replaced only by a complete new one: the bytes go to a new
 // temporary file beside it, which is renamed over the old file once every
-// write succeeded. Answers 0 on success, else the error code for OnError.
-int WriteWholeFile(const std::string& path, const uint8_t* data, uint32_t size)
+// write succeeded. Answers 0 on success, else the error code for OnError,
+// with what the system said in `reason`.
+int WriteWholeFile(const std::string& path, const uint8_t* data, uint32_t size, std::string& reason)
 {
     util::FileIO file;
-    if (!file.OpenTempBeside(path, util::FILE_WRITE | util::FILE_BINARY)) return GameRMS::ERROR_OPEN_FOR_WRITE;
+    errno = 0;
+    if (!file.OpenTempBeside(path, util::FILE_WRITE | util::FILE_BINARY)) {
+        reason = RuntimeMessage(errno, "no temporary file could be made beside it");
+        return GameRMS::ERROR_OPEN_FOR_WRITE;
+    }
     const std::string tempName = file.GetName();
-    const bool written = file.Write(data, size) && file.CloseChecked();
-    if (!written || !MoveFileExA(tempName.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        file.Close();
+    // The first error is the one that says why: a full disk fails the write,
+    // and closing after it fails again for the same reason.
+    file.Write(data, size);
+    int error = file.Good() ? 0 : errno;
+    if (!file.CloseChecked() && !error) error = errno;
+    if (!file.Good()) {
+        reason = RuntimeMessage(error, "the file system refused the data");
+        DeleteFileA(tempName.c_str());
+        return GameRMS::ERROR_WRITE;
+    }
+    if (!MoveFileExA(tempName.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        reason = "it could not replace the file: " + SystemMessage(GetLastError());
         DeleteFileA(tempName.c_str());
         return GameRMS::ERROR_WRITE;
     }
@@ -147,7 +184,7 @@ void GameRMS::StoreCheck(util::MemoryFile& file)
     PutU32(check, num::HashBytes(file.GetData(), file.GetSize()));
 }
 
-bool GameRMS::KeepUnusableFile()
+GameRMS::KeepResult GameRMS::KeepUnusableFile()
 {
     // A file the engine cannot use may still be a player's save (written by
     // a newer build, or damaged by a byte): it is kept aside before a fresh
@@ -160,17 +197,19 @@ bool GameRMS::KeepUnusableFile()
         // link, refuses the move.
         if (MoveFileExA(m_Path.c_str(), backup.c_str(), 0)) {
             LOG_MSG(util::MSG_WARNING) << "The unusable savegame is kept as " << backup;
-            return true;
+            return KEPT;
         }
-        if (GetLastError() != ERROR_ALREADY_EXISTS) {
-            LOG_MSG(util::MSG_ERROR) << "Unable to keep the unusable savegame as " << backup
-                                     << "; it stays in place and the game runs without saving";
-            return false;
+        const DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS) {
+            LOG_MSG(util::MSG_ERROR) << "Unable to keep the unusable savegame as " << backup << " ("
+                                     << SystemMessage(error)
+                                     << "); it stays in place and the game runs without saving";
+            return MOVE_FAILED;
         }
     }
     LOG_MSG(util::MSG_ERROR) << "Unable to keep the unusable savegame: " << MAX_KEPT_FILES
                              << " files are kept already; it stays in place and the game runs without saving";
-    return false;
+    return ALL_NAMES_TAKEN;
 }
 
 bool GameRMS::ProfileCountValid() const
@@ -179,16 +218,25 @@ bool GameRMS::ProfileCountValid() const
     return count >= 0 && count <= MAX_PROFILES;
 }
 
-void GameRMS::ReportDamagedFile()
+void GameRMS::StartFresh(bool keepAside, bool damaged)
 {
-    TellPlayer("CORRUPT_SAVE_HEADER", u"Saved Game Corrupted", "CORRUPT_SAVE_MSG",
-               u"Your profile has been corrupted, and is being reset.");
-}
-
-void GameRMS::StartFresh(bool keepAside)
-{
-    // A file that could not be kept aside is not written over either.
-    m_SaveRefused = keepAside && !KeepUnusableFile();
+    const KeepResult kept = keepAside ? KeepUnusableFile() : KEPT;
+    // A file that could not be kept aside is not written over either; the
+    // player learns now that the session's play will be lost, and why.
+    m_SaveRefused = kept != KEPT;
+    if (kept == ALL_NAMES_TAKEN) {
+        TellPlayer("UNKEPT_SAVE_HEADER", u"Game Will Not Be Saved", "UNKEPT_SAVE_FULL_MSG",
+                   u"Your saved game cannot be used, and it cannot be kept aside either: too many unusable saves "
+                   u"are kept in the save folder already. It is left as it is, and nothing will be saved until the "
+                   u"game is started again. Remove old .bak files from the save folder to save again.");
+    } else if (kept == MOVE_FAILED) {
+        TellPlayer("UNKEPT_SAVE_HEADER", u"Game Will Not Be Saved", "UNKEPT_SAVE_MSG",
+                   u"Your saved game cannot be used, and it could not be moved aside to keep it. It is left as it "
+                   u"is, and nothing will be saved until the game is started again.");
+    } else if (damaged) {
+        TellPlayer("CORRUPT_SAVE_HEADER", u"Saved Game Corrupted", "CORRUPT_SAVE_MSG",
+                   u"Your profile has been corrupted, and is being reset.");
+    }
     Reset();
     m_Loaded = true;
     if (!m_SaveRefused) Save();
@@ -204,7 +252,7 @@ void GameRMS::Load()
     if (!read) {
         if (GetFileAttributesA(m_Path.c_str()) == INVALID_FILE_ATTRIBUTES) {
             LOG_MSG(util::MSG_ERROR) << "Savegame doesn't exist. Recreating!: " << m_Path;
-            StartFresh(false);
+            StartFresh(false, false);
             return;
         }
         // There is a save, but it cannot be read now (its permissions, a
@@ -225,8 +273,7 @@ void GameRMS::Load()
     if (!VerifyCheck(buffer)) {
         OnError(ERROR_BAD_CHECK);
         LOG_MSG(util::MSG_ERROR) << "Invalid CRC32! Resetting savegame";
-        ReportDamagedFile();
-        StartFresh(true);
+        StartFresh(true, true);
         return;
     }
 
@@ -234,7 +281,7 @@ void GameRMS::Load()
     if (GetU32(m_Image + OFFSET_VERSION) != GetVersion() || GetU32(m_Image + OFFSET_MAGIC) != GetMagic()) {
         OnError(ERROR_BAD_FILE);
         LOG_MSG(util::MSG_ERROR) << "Unable to load RMS.. invalid version# or Magic#";
-        StartFresh(true);
+        StartFresh(true, false);
         return;
     }
     // A count no store writes, under a matching check value, is damage all
@@ -243,8 +290,7 @@ void GameRMS::Load()
     if (!ProfileCountValid()) {
         OnError(ERROR_BAD_FILE);
         LOG_MSG(util::MSG_ERROR) << "Invalid profile count " << GetProfileC() << "! Resetting savegame";
-        ReportDamagedFile();
-        StartFresh(true);
+        StartFresh(true, true);
         return;
     }
     m_Loaded = true;
@@ -256,22 +302,28 @@ void GameRMS::Save()
 {
     if (m_SaveRefused) {
         // The file at the path is one the player may still need.
-        LOG_MSG(util::MSG_WARNING) << "Not saving over " << m_Path << ": it could not be used at load";
+        LOG_MSG(util::MSG_ERROR) << "Not saving over " << m_Path << ": it could not be used at load";
         OnError(ERROR_OPEN_FOR_WRITE);
         return;
     }
-    // A save that fails on the way leaves the old file as it was; the store
-    // reports through OnError only, and the next save tries again.
+    // A save that fails on the way leaves the old file as it was; the log
+    // says why, the game hears of it through OnError, and the next save
+    // tries again.
     util::MemoryFile memory;
     // Sized for the image and a little extra data at once, not grown in steps.
     if (!memory.Open(std::string(), util::FILE_WRITE) || !memory.Resize(IMAGE_SIZE + 0x1000) ||
         !memory.Write(m_Image, IMAGE_SIZE) || !SaveExtra(memory)) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to save the game to " << m_Path << ": its data could not be put together";
         OnError(ERROR_WRITE);
         return;
     }
     StoreCheck(memory);
-    const int error = WriteWholeFile(m_Path, memory.GetData(), memory.GetSize());
-    if (error) OnError(error);
+    std::string reason;
+    const int error = WriteWholeFile(m_Path, memory.GetData(), memory.GetSize(), reason);
+    if (error) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to save the game to " << m_Path << ": " << reason;
+        OnError(error);
+    }
 }
 
 // Settings ----------------------------------------------------------------

@@ -175,14 +175,16 @@ private:
     }
     void SetProfileCount(int count);
     void SetCurrentIndex(int index);
+    enum KeepResult { KEPT, ALL_NAMES_TAKEN, MOVE_FAILED };
     // Moves an unusable file aside under the first free name of the kept
-    // files; false when it could not be moved.
-    bool KeepUnusableFile();
+    // files.
+    KeepResult KeepUnusableFile();
     bool ProfileCountValid() const;
-    void ReportDamagedFile();
-    // A fresh image, loaded, written over the file unless the file was to be
-    // kept aside and could not be.
-    void StartFresh(bool keepAside);
+    // A fresh image, loaded. An unusable file (keepAside) is kept aside first
+    // and the player told of damage (damaged); one that cannot be kept aside
+    // stays, the player is told why this session will not be saved, and no
+    // save writes over it.
+    void StartFresh(bool keepAside, bool damaged);
 
     uint8_t m_Image[IMAGE_SIZE];
     std::string m_Path;

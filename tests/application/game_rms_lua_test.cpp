@@ -2,6 +2,9 @@
 // application, and ForceSave.
 #include <luabind/luabind.hpp>
 
+#include <cerrno>
+#include <cstring>
+
 #include "application/game_script.h"
 #include "luaplus/luaplus.h"
 #include "rms_fixture.h"
@@ -118,6 +121,25 @@ TEST_F(RmsScript, ForceSaveWritesTheFile)
     ASSERT_EQ(285542u, bytes.size());
     EXPECT_EQ(1, bytes[277]);
     EXPECT_EQ('A', bytes[285]);
+}
+
+TEST_F(RmsScript, AForceSaveOnAFullDiskIsLoggedAndKeepsTheOldSave)
+{
+    ASSERT_TRUE(m_pStore->AddProfile("Anna", "english", "york"));
+    EXPECT_EQ("", Run("ForceSave()"));
+    const Bytes before = ReadBytes(SavePath());
+    m_pStore->m_Errors.clear();
+    {
+        FileSizeCap full(100000);
+        ASSERT_TRUE(full.IsSet());
+        EXPECT_EQ("", Run("assert(GetRMS():AddProfile('Bert', 'english', 'hull')); ForceSave()"));
+    }
+    EXPECT_TRUE(LogHas("Unable to save the game to " + m_pStore->GetPath() + ": " + std::strerror(EFBIG) +
+                       "  [MSG_ERROR]"))
+        << Captured();
+    EXPECT_EQ(std::vector<int>{GameRMS::ERROR_WRITE}, m_pStore->m_Errors);
+    EXPECT_EQ(before, ReadBytes(SavePath()));
+    EXPECT_FALSE(TempLeft());
 }
 
 TEST_F(RmsTest, WithoutAStoreGetRMSIsNilAndForceSaveLogs)

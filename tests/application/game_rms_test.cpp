@@ -1,10 +1,9 @@
 // The save store: the file it writes, what it does with files it cannot use,
 // failed saves, and the profile and setting operations.
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -365,8 +364,12 @@ protected:
         m_pStore->m_Errors.clear();
         ASSERT_TRUE(m_pStore->AddProfile("Bert", "english", "hull"));
     }
-    void ExpectUntouched(int code)
+    // The failure is logged as an error with its reason, and the game's
+    // hook still hears of it.
+    void ExpectUntouched(int code, const std::string& reason)
     {
+        EXPECT_TRUE(LogHas("Unable to save the game to " + m_pStore->GetPath() + ": " + reason + "  [MSG_ERROR]"))
+            << Captured();
         EXPECT_EQ(std::vector<int>{code}, m_pStore->m_Errors);
         EXPECT_EQ(m_Before, ReadBytes(SavePath()));
         EXPECT_FALSE(TempLeft());
@@ -379,17 +382,13 @@ protected:
 
 TEST_F(FailedSave, AWriteFailingMidwayKeepsThePreviousSave)
 {
-    // The file system refuses every byte past 100000 of a file.
-    struct rlimit old;
-    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
-    struct rlimit limited = old;
-    limited.rlim_cur = 100000;
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
-    m_pStore->Save();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    ExpectUntouched(10);
+    {
+        // The file system refuses every byte past 100000 of a file.
+        FileSizeCap full(100000);
+        ASSERT_TRUE(full.IsSet());
+        m_pStore->Save();
+    }
+    ExpectUntouched(10, std::strerror(EFBIG));
 
     m_pStore->m_Errors.clear();
     m_pStore->Save();
@@ -401,7 +400,7 @@ TEST_F(FailedSave, TheExtraDataFailingKeepsThePreviousSave)
 {
     m_pStore->m_FailExtra = true;
     m_pStore->Save();
-    ExpectUntouched(10);
+    ExpectUntouched(10, "its data could not be put together");
 }
 
 TEST_F(FailedSave, ASaveFolderThatTakesNoFileReports9)
@@ -409,6 +408,9 @@ TEST_F(FailedSave, ASaveFolderThatTakesNoFileReports9)
     std::filesystem::remove_all(m_Dir + "/Fennlow");
     m_pStore->Save();
     EXPECT_EQ(std::vector<int>{9}, m_pStore->m_Errors);
+    EXPECT_TRUE(LogHas("Unable to save the game to " + m_pStore->GetPath() + ": " + std::strerror(ENOENT) +
+                       "  [MSG_ERROR]"))
+        << Captured();
     EXPECT_FALSE(Exists(m_Dir + "/Fennlow"));
 }
 
@@ -419,6 +421,9 @@ TEST_F(FailedSave, AReplacementThatFailsLeavesNoTemporaryFile)
     std::filesystem::create_directories(SavePath() + "/inside");
     m_pStore->Save();
     EXPECT_EQ(std::vector<int>{10}, m_pStore->m_Errors);
+    EXPECT_TRUE(LogHas("Unable to save the game to " + m_pStore->GetPath() +
+                       ": it could not replace the file: Access is denied.  [MSG_ERROR]"))
+        << Captured();
     EXPECT_TRUE(std::filesystem::is_directory(SavePath()));
     EXPECT_FALSE(TempLeft());
 }
@@ -652,6 +657,14 @@ TEST_F(RmsTest, ACurrentIndexOutsideTheProfilesMeansNoneIsCurrent)
     }
 }
 
+const char* const UNKEPT_FULL_BOX =
+    "Game Will Not Be Saved|Your saved game cannot be used, and it cannot be kept aside either: too many unusable "
+    "saves are kept in the save folder already. It is left as it is, and nothing will be saved until the game is "
+    "started again. Remove old .bak files from the save folder to save again.";
+const char* const UNKEPT_BOX =
+    "Game Will Not Be Saved|Your saved game cannot be used, and it could not be moved aside to keep it. It is left "
+    "as it is, and nothing will be saved until the game is started again.";
+
 class KeptAside : public RmsTest {
 protected:
     // Damages the save in place the way a bad disk would: one byte of a profile.
@@ -701,7 +714,10 @@ TEST_F(KeptAside, ADamagedSaveWithEveryKeptNameTakenIsNeverWrittenOver)
     m_pApp->Adopt(again)->Load();
     EXPECT_TRUE(again->IsLoaded());
     EXPECT_EQ(0, again->GetProfileC());
-    EXPECT_EQ(1u, m_Boxes.size());
+    // One box, and it says the session will not be saved and why; not that
+    // the save is being reset.
+    ASSERT_EQ(1u, m_Boxes.size());
+    EXPECT_EQ(UNKEPT_FULL_BOX, m_Boxes[0]);
     EXPECT_TRUE(LogHas("100 files are kept already; it stays in place and the game runs without saving")) << Captured();
     EXPECT_FALSE(Exists(SavePath() + ".100.bak"));
     // No save replaces it, the one at exit included.
@@ -709,6 +725,38 @@ TEST_F(KeptAside, ADamagedSaveWithEveryKeptNameTakenIsNeverWrittenOver)
     again->Save();
     EXPECT_EQ(damaged, ReadBytes(SavePath()));
     EXPECT_EQ((std::vector<int>{6, 9}), again->m_Errors);
+    EXPECT_FALSE(TempLeft());
+}
+
+TEST_F(KeptAside, ADamagedSaveInAFolderThatRefusesTheMoveIsNeverWrittenOver)
+{
+    GameRMS* store = m_pApp->Adopt(new RecordingRMS);
+    store->Load();
+    ASSERT_TRUE(store->AddProfile("Anna", "english", "york"));
+    store->Save();
+    DamageSave(1);
+    const Bytes damaged = ReadBytes(SavePath());
+    // The game runs as a user who may read the save folder but not change it.
+    ASSERT_EQ(0, chmod(m_Dir.c_str(), 0711));
+    ASSERT_EQ(0, chmod((m_Dir + "/Fennlow").c_str(), 0755));
+    ASSERT_EQ(0, chmod(SavePath().c_str(), 0644));
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(3);
+            RecordingRMS* again = new RecordingRMS;
+            m_pApp->Adopt(again)->Load();
+            if (!again->IsLoaded() || again->GetProfileC() != 0) std::_Exit(4);
+            if (m_Boxes != std::vector<std::string>{UNKEPT_BOX}) std::_Exit(5);
+            if (!LogHas("Unable to keep the unusable savegame as " + again->GetPath() +
+                        ".bak (Access is denied.); it stays in place and the game runs without saving"))
+                std::_Exit(6);
+            again->Save();
+            std::_Exit(again->m_Errors == std::vector<int>{6, 9} ? 0 : 7);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ASSERT_EQ(0, chmod((m_Dir + "/Fennlow").c_str(), 0777));
+    EXPECT_EQ(damaged, ReadBytes(SavePath()));
+    EXPECT_FALSE(Exists(SavePath() + ".bak"));
     EXPECT_FALSE(TempLeft());
 }
 

@@ -118,6 +118,57 @@ INSTANTIATE_TEST_SUITE_P(
                       LanguageCase{"NoTableFallsBackToEnglish", "french", false, "french", u"Yes"}),
     [](const ::testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
 
+// The save's name from config.ini: a name that leads out of the save folder
+// or names no file is refused with a log line naming it, and the default
+// name is used; a file of the user's where the name led stays as it was.
+struct SaveNameCase {
+    const char* name;
+    const char* saveFile;
+    const char* victim;  // where the name leads, from the test's folder; null: nowhere of the user's
+    bool taken;
+};
+
+class SaveName : public ShellTest, public ::testing::WithParamInterface<SaveNameCase> {};
+
+TEST_P(SaveName, NamesAFileInsideTheSaveFolderOrTheDefaultIsUsed)
+{
+    namespace fs = std::filesystem;
+    const SaveNameCase& c = GetParam();
+    const std::string folder = m_Dir + "/save/Fennlow/";
+    const std::string mine = "the user's own file\n";
+    if (c.victim) {
+        fs::create_directories(fs::path(m_Dir + "/" + c.victim).parent_path());
+        std::ofstream(m_Dir + "/" + c.victim, std::ios::binary) << mine;
+    }
+    AppendFile("config.ini", std::string("\nConfig.SaveFile = [==[") + c.saveFile + "]==]\n");
+    ASSERT_TRUE(Start());
+    Stop();
+
+    const std::string refusal = std::string("The save file name \"") + c.saveFile +
+                                "\" of config.ini is not a file inside the save folder; using \"fennlow\"  [MSG_ERROR]";
+    EXPECT_EQ(logcap::Has(refusal), !c.taken) << logcap::Text();
+    const std::string used = folder + (c.taken ? c.saveFile : "fennlow");
+    EXPECT_EQ(fs::file_size(used), GameRMS::IMAGE_SIZE);
+    if (c.victim) {
+        EXPECT_EQ(ReadText(m_Dir + "/" + c.victim), mine);
+        EXPECT_FALSE(fs::exists(m_Dir + "/" + c.victim + ".bak"));
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SaveName,
+    ::testing::Values(SaveNameCase{"OutOfTheUsersFolder", "../../victim.txt", "victim.txt", false},
+                      SaveNameCase{"UpOne", "../x", "save/x", false},
+                      SaveNameCase{"IntoAFolder", "a/b", "save/Fennlow/a/b", false},
+                      SaveNameCase{"IntoAFolderByBackslash", "a\\b", "save/Fennlow/a/b", false},
+                      SaveNameCase{"Absolute", "/abs", "save/Fennlow/abs", false},
+                      SaveNameCase{"Drive", "C:x", "save/Fennlow/C:x", false},
+                      SaveNameCase{"TheFolderAbove", "..", nullptr, false},
+                      SaveNameCase{"Empty", "", nullptr, false},
+                      SaveNameCase{"Plain", "plain.sav", nullptr, true}),
+    [](const ::testing::TestParamInfo<SaveNameCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ShellTest, TheSavedLanguageReachesTheConsoleAsText)
 {
     const std::string evil = "x'); os.exit(1) --";

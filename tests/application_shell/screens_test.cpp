@@ -180,6 +180,45 @@ TEST_F(Screens, AnEntrySelectsItsProfileWhateverTheCaseAndAnEmptyOneMakesANewOne
     EXPECT_FALSE(Shown("Profile"));
 }
 
+// Two players made under one name are both in the list, and each entry
+// chooses its own, scrolled or not.
+TEST_F(Screens, TwoPlayersOfOneNameCanEachBeChosen)
+{
+    ASSERT_TRUE(StartWithScreens());
+    GameRMS* store = m_pGame->GetRMS();
+    for (int made = 0; made < 2; ++made) {
+        ASSERT_TRUE(ClickWidget("CHANGE_USER"));
+        // With a player made, the list shows first; its button makes another.
+        if (made > 0) {
+            ASSERT_TRUE(ClickWidget("NewProfile"));
+        }
+        ASSERT_TRUE(Shown("CreateProfile"));
+        ASSERT_TRUE(ClickWidget("NAME"));
+        win32::testing::FeedText(m_pWindow->GetHandle(), "Ali");
+        ASSERT_TRUE(ClickWidget("OKWidget"));
+        ASSERT_FALSE(Shown("CreateProfile"));
+    }
+    ASSERT_EQ(store->GetProfileC(), 2);
+    ASSERT_TRUE(ClickWidget("CHANGE_USER"));
+    ASSERT_EQ(Entry(1), "Ali");
+    ASSERT_EQ(Entry(2), "Ali");
+
+    ASSERT_TRUE(ClickWidget("ProfileEntry1"));
+    EXPECT_EQ(store->GetCurrentProfile(), 0);
+    ASSERT_TRUE(ClickWidget("ProfileEntry2"));
+    EXPECT_EQ(store->GetCurrentProfile(), 1);
+    gameflow::UIPopup* list = Popup("Profile");
+    EXPECT_EQ(list->GetWidget("ProfileEntry2")->GetTextColor(), ui::PackColor(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(list->GetWidget("ProfileEntry1")->GetTextColor(), ui::PackColor(0.5f, 0.5f, 0.5f, 1.0f));
+
+    // Scrolled by one, the first entry shows the second player.
+    ASSERT_TRUE(ClickWidget("ProfileEntry1"));
+    ASSERT_EQ(store->GetCurrentProfile(), 0);
+    ASSERT_TRUE(ClickWidget("arrowdown"));
+    ASSERT_TRUE(ClickWidget("ProfileEntry1"));
+    EXPECT_EQ(store->GetCurrentProfile(), 1);
+}
+
 TEST_F(Screens, VolumeSlidersSetTheDeviceInWholeStepsAndStoreTheFraction)
 {
     ASSERT_TRUE(StartWithScreens());

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "win32/windows.h"
@@ -151,6 +153,50 @@ TEST_F(Win32Files, FoldersAndMoves)
     EXPECT_FALSE(DeleteFileA((m_Dir + "/two.txt").c_str()));
     EXPECT_FALSE(DeleteFileA(sub.c_str()));
     EXPECT_TRUE(RemoveDirectoryA(sub.c_str()));
+}
+
+// A move without the replace flag takes a free name or nothing, even when
+// others move to the same name at the same moment: of movers released
+// together, exactly one lands and every other keeps its file.
+TEST_F(Win32Files, MovesWithoutReplacingNeverReplaceAFileMadeMeanwhile)
+{
+    const int MOVERS = 4;
+    const int ROUNDS = 100;
+    const std::string target = m_Dir + "/kept.bak";
+    int doubled = 0;
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (int i = 0; i < MOVERS; ++i) Touch("from" + std::to_string(i), std::to_string(i));
+        std::atomic<int> ready(0);
+        std::atomic<bool> go(false);
+        std::vector<int> moved(MOVERS, 0);
+        std::vector<DWORD> errors(MOVERS, 0);
+        std::vector<std::thread> movers;
+        for (int i = 0; i < MOVERS; ++i) {
+            movers.emplace_back([&, i] {
+                const std::string source = m_Dir + "/from" + std::to_string(i);
+                ++ready;
+                while (!go) std::this_thread::yield();
+                moved[i] = MoveFileExA(source.c_str(), target.c_str(), 0) ? 1 : 0;
+                errors[i] = moved[i] ? 0 : GetLastError();
+            });
+        }
+        while (ready < MOVERS) std::this_thread::yield();
+        go = true;
+        for (std::thread& mover : movers) mover.join();
+        int landed = 0;
+        for (int i = 0; i < MOVERS; ++i) {
+            landed += moved[i];
+            if (!moved[i]) {
+                EXPECT_EQ(errors[i], static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+                EXPECT_NE(GetFileAttributesA((m_Dir + "/from" + std::to_string(i)).c_str()), INVALID_FILE_ATTRIBUTES);
+            }
+        }
+        if (landed != 1) ++doubled;
+        ASSERT_TRUE(DeleteFileA(target.c_str()));
+        for (int i = 0; i < MOVERS; ++i)
+            if (!moved[i]) DeleteFileA((m_Dir + "/from" + std::to_string(i)).c_str());
+    }
+    EXPECT_EQ(doubled, 0) << "rounds in which more than one move took the name, of " << ROUNDS;
 }
 
 // The temporary file of a save: new, unique, in the target's folder (found
