@@ -674,6 +674,16 @@ protected:
         bytes[300] ^= mark;
         WriteBytes(SavePath(), bytes);
     }
+    // A player's save with one profile, damaged; its bytes.
+    Bytes DamagedPlayersSave()
+    {
+        GameRMS* store = m_pApp->Adopt(new RecordingRMS);
+        store->Load();
+        EXPECT_TRUE(store->AddProfile("Anna", "english", "york"));
+        store->Save();
+        DamageSave(1);
+        return ReadBytes(SavePath());
+    }
 };
 
 TEST_F(KeptAside, EveryUnusableSaveIsKeptUnderANameOfItsOwn)
@@ -701,12 +711,7 @@ TEST_F(KeptAside, EveryUnusableSaveIsKeptUnderANameOfItsOwn)
 
 TEST_F(KeptAside, ADamagedSaveWithEveryKeptNameTakenIsNeverWrittenOver)
 {
-    GameRMS* store = m_pApp->Adopt(new RecordingRMS);
-    store->Load();
-    ASSERT_TRUE(store->AddProfile("Anna", "english", "york"));
-    store->Save();
-    DamageSave(1);
-    const Bytes damaged = ReadBytes(SavePath());
+    const Bytes damaged = DamagedPlayersSave();
     WriteBytes(SavePath() + ".bak", Bytes{0});
     for (int n = 1; n < GameRMS::MAX_KEPT_FILES; ++n) WriteBytes(SavePath() + "." + std::to_string(n) + ".bak", Bytes{1});
 
@@ -730,12 +735,7 @@ TEST_F(KeptAside, ADamagedSaveWithEveryKeptNameTakenIsNeverWrittenOver)
 
 TEST_F(KeptAside, ADamagedSaveInAFolderThatRefusesTheMoveIsNeverWrittenOver)
 {
-    GameRMS* store = m_pApp->Adopt(new RecordingRMS);
-    store->Load();
-    ASSERT_TRUE(store->AddProfile("Anna", "english", "york"));
-    store->Save();
-    DamageSave(1);
-    const Bytes damaged = ReadBytes(SavePath());
+    const Bytes damaged = DamagedPlayersSave();
     // The game runs as a user who may read the save folder but not change it.
     ASSERT_EQ(0, chmod(m_Dir.c_str(), 0711));
     ASSERT_EQ(0, chmod((m_Dir + "/Fennlow").c_str(), 0755));

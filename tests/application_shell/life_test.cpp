@@ -144,16 +144,17 @@ TEST_P(SaveName, NamesAFileInsideTheSaveFolderOrTheDefaultIsUsed)
     ASSERT_TRUE(Start());
     Stop();
 
-    const std::string refusal = std::string("The save file name \"") + c.saveFile +
-                                "\" of config.ini is not a file inside the save folder; using \"fennlow\"  [MSG_ERROR]";
-    EXPECT_EQ(logcap::Has(refusal), !c.taken) << logcap::Text();
-    const std::string used = folder + (c.taken ? c.saveFile : "fennlow");
-    EXPECT_EQ(fs::file_size(used), GameRMS::IMAGE_SIZE);
     if (c.victim) {
-        EXPECT_EQ(ReadText(m_Dir + "/" + c.victim), mine);
+        // Compared whole, not printed: a save image in its place is 285542 bytes.
+        EXPECT_TRUE(ReadText(m_Dir + "/" + c.victim) == mine) << "the user's file was changed";
         EXPECT_FALSE(fs::exists(m_Dir + "/" + c.victim + ".bak"));
     }
     EXPECT_TRUE(Boxes().empty());
+    const std::string refusal = std::string("The save file name \"") + c.saveFile +
+                                "\" of config.ini is not a file inside the save folder; using \"fennlow\"  [MSG_ERROR]";
+    EXPECT_EQ(logcap::Has(refusal), !c.taken) << logcap::Text();
+    std::error_code error;
+    EXPECT_EQ(fs::file_size(folder + (c.taken ? c.saveFile : "fennlow"), error), GameRMS::IMAGE_SIZE);
 }
 
 INSTANTIATE_TEST_SUITE_P(
