@@ -39,7 +39,7 @@ uint32_t AnsiCharToUnicode(WPARAM code)
     const char byte = static_cast<char>(code);
     WCHAR unit = 0;
     return MultiByteToWideChar(CP_ACP, 0, &byte, 1, &unit, 1) == 1 ? static_cast<uint32_t>(unit)
-                                                                     : static_cast<uint32_t>(code);
+                                                                   : static_cast<uint32_t>(code);
 }
 
 }  // namespace

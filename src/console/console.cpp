@@ -26,6 +26,10 @@ const uint32_t KEY_F11 = 122;
 // The singleton while it lives; the log's lines go to it.
 Console* s_pSingleton = nullptr;
 
+// Where the lines start, and the width they wrap at, in screen units.
+const float LINE_LEFT = 0.02f;
+const float LINE_WIDTH = 1.0f - LINE_LEFT;
+
 // What of a line the text path converts whole: fewer bytes than
 // lang::UNICODE_C, cut at a character. A longer one would be cut with a
 // warning at every frame, and each warning is one more console line. A log
@@ -164,9 +168,12 @@ void Console::Render()
     for (size_t i = lines.size(); i-- > 0 && y > 0.0f;) {
         const std::string line = Shown(lines[i], false);
         math::Vec2 position(0.0f, 0.0f), size(0.0f, 0.0f);
-        font->GetTextExtent(line, math::Vec2(1.0f, 0.0f), position, size, 64, nullptr);
+        // Measured and printed in the same box, which ends where the screen
+        // does: a long line wraps with no character past the right edge.
+        font->GetTextExtent(line, math::Vec2(LINE_WIDTH, 0.0f), position, size, 64, nullptr);
         y -= size.y - fivePixels;
-        font->Print(line, math::Vec2(0.02f, y), math::Vec2(1.0f, 1.0f), 64, PackColorARGB(255, 255, 255, 255));
+        font->Print(line, math::Vec2(LINE_LEFT, y), math::Vec2(LINE_WIDTH, 1.0f), 64,
+                    PackColorARGB(255, 255, 255, 255));
     }
     // The typed text is data, never a format.
     fonts.Printf(math::Vec2(0.01f, m_BackgroundHeight - height), "%s", Shown(m_Input, true).c_str());

@@ -212,8 +212,8 @@ bool UIText::Render()
     // The box over a selection goes under the glyphs, half transparent, so
     // the selected text stays readable whatever the colours of the text and
     // the caret image; the caret bar stands in front of the text.
-    const bool box = !m_Text.empty() && m_LaidSelStart != m_LaidSelEnd &&
-                     m_LaidSelStart < static_cast<int32_t>(m_Text.size());
+    const bool box =
+        !m_Text.empty() && m_LaidSelStart != m_LaidSelEnd && m_LaidSelStart < static_cast<int32_t>(m_Text.size());
     if (editing && box) RenderCaret(SELECTION_COLOR);
     if (!m_Text.empty()) {
         m_pFont->SetUnderline(m_Underline);

@@ -203,8 +203,8 @@ TEST_F(WindowTest, TypedLettersReachTheKeyboardAsTheirCodePoints)
     Activate();
     win32::testing::FeedText(m_pHandler->GetHandle(), "a\u00e9\u20ac\u2122\u0178\u0160");
     m_pHandler->PumpMessages(0.0f);
-    EXPECT_EQ(g_Events, (std::vector<std::string>{"char 97", "char 233", "char 8364", "char 8482", "char 376",
-                                                  "char 352"}));
+    EXPECT_EQ(g_Events,
+              (std::vector<std::string>{"char 97", "char 233", "char 8364", "char 8482", "char 376", "char 352"}));
     // A byte posted by hand is read the same way.
     g_Events.clear();
     Send(WM_CHAR, 0x80);

@@ -326,12 +326,11 @@ TEST_P(ConsoleFailures, AreLoggedOnceAtTheScriptLevel)
 
 INSTANTIATE_TEST_SUITE_P(
     Chunks, ConsoleFailures,
-    ::testing::Values(
-        FailureCase{"CallOfAMissingFunction", "nosuchfn()",
-                    "[string \"nosuchfn()\"]:1: attempt to call global 'nosuchfn' (a nil value)"},
-        FailureCase{"SyntaxError", "for = 1", "[string \"for = 1\"]:1: <name> expected near '='"},
-        FailureCase{"RaisedError", "error('boom')", "[string \"error('boom')\"]:1: boom"},
-        FailureCase{"ErrorThatIsNoString", "error({})", "(error object is not a string)"}),
+    ::testing::Values(FailureCase{"CallOfAMissingFunction", "nosuchfn()",
+                                  "[string \"nosuchfn()\"]:1: attempt to call global 'nosuchfn' (a nil value)"},
+                      FailureCase{"SyntaxError", "for = 1", "[string \"for = 1\"]:1: <name> expected near '='"},
+                      FailureCase{"RaisedError", "error('boom')", "[string \"error('boom')\"]:1: boom"},
+                      FailureCase{"ErrorThatIsNoString", "error({})", "(error object is not a string)"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConsoleTest, MissingScriptIsLoggedAndDefaultsStay)

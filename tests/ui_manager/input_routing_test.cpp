@@ -341,7 +341,8 @@ class ClickedFieldKeys : public InputRouting, public ::testing::WithParamInterfa
 TEST_P(ClickedFieldKeys, ActOnTheSelectionTheClickMade)
 {
     ASSERT_NE(Load("field.ui", R"(Panel = { Name = 'Form', Children = {
-        { Name = 'Field', Pos = { 0.1, 0.1 }, Size = { 0.5, 0.05 }, CanEdit = 1, Text = 'Somewhere' } } })"), nullptr);
+        { Name = 'Field', Pos = { 0.1, 0.1 }, Size = { 0.5, 0.05 }, CanEdit = 1, Text = 'Somewhere' } } })"),
+              nullptr);
     UIWidget* field = Man().GetWidget("Field");
     Click(0.3f, 0.12f);
     ASSERT_EQ(Man().GetEditText(), &field->GetTextObject());
@@ -355,15 +356,14 @@ const int SC_C = 6, SC_BACKSPACE = 42, SC_DELETE = 76;
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ClickedFieldKeys,
-    ::testing::Values(SelectionCase{"BackspaceRemovesIt", {{SC_BACKSPACE, nullptr}}, ""},
-                      SelectionCase{"DeleteRemovesIt", {{SC_DELETE, nullptr}}, ""},
-                      SelectionCase{"TypingReplacesIt", {{SC_B, "b"}}, "b"},
-                      SelectionCase{"BackspaceThenTyping",
-                                    {{SC_BACKSPACE, nullptr}, {SC_A, "a"}, {SC_B, "b"}, {SC_C, "c"}},
-                                    "abc"},
-                      SelectionCase{"MoreBackspacesThanCharacters",
-                                    {{SC_BACKSPACE, nullptr}, {SC_BACKSPACE, nullptr}, {SC_BACKSPACE, nullptr}},
-                                    ""}),
+    ::testing::Values(
+        SelectionCase{"BackspaceRemovesIt", {{SC_BACKSPACE, nullptr}}, ""},
+        SelectionCase{"DeleteRemovesIt", {{SC_DELETE, nullptr}}, ""},
+        SelectionCase{"TypingReplacesIt", {{SC_B, "b"}}, "b"},
+        SelectionCase{"BackspaceThenTyping", {{SC_BACKSPACE, nullptr}, {SC_A, "a"}, {SC_B, "b"}, {SC_C, "c"}}, "abc"},
+        SelectionCase{"MoreBackspacesThanCharacters",
+                      {{SC_BACKSPACE, nullptr}, {SC_BACKSPACE, nullptr}, {SC_BACKSPACE, nullptr}},
+                      ""}),
     [](const ::testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
 
 // A widget's event script that fails leaves Lua's message in the log once,
@@ -371,7 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InputRouting, AFailingEventScriptIsLoggedOnceAtTheScriptLevel)
 {
     ASSERT_NE(Load("broken.ui", R"lua(Panel = { Name = 'Broken', Children = {
-        { Name = 'Button', Pos = { 0.1, 0.1 }, Size = { 0.2, 0.1 }, lmb_release = "nosuchfn()" } } })lua"), nullptr);
+        { Name = 'Button', Pos = { 0.1, 0.1 }, Size = { 0.2, 0.1 }, lmb_release = "nosuchfn()" } } })lua"),
+              nullptr);
     ClearLog();
     Click(0.2f, 0.15f);
     EXPECT_EQ(CountAt("MSG_SCRIPT"), 1) << logcap::Text();
