@@ -30,6 +30,18 @@ int32_t CentreOffset(uint32_t outer, uint32_t inner)
     return offset < 0 ? 0 : static_cast<int32_t>(offset);
 }
 
+// The window is an ANSI one: a character message carries a byte of the ANSI
+// code page, which becomes the UTF-16 unit the keyboard hands on ("\x80" is
+// the euro sign, not U+0080).
+uint32_t AnsiCharToUnicode(WPARAM code)
+{
+    if (code < 0x80 || code > 0xFF) return static_cast<uint32_t>(code);
+    const char byte = static_cast<char>(code);
+    WCHAR unit = 0;
+    return MultiByteToWideChar(CP_ACP, 0, &byte, 1, &unit, 1) == 1 ? static_cast<uint32_t>(unit)
+                                                                   : static_cast<uint32_t>(code);
+}
+
 }  // namespace
 
 WindowHandlerWin32* WindowHandlerWin32::s_pWindowHandler = nullptr;
@@ -442,7 +454,7 @@ LRESULT WindowHandlerWin32::WindowProc(HWND hwnd, UINT message, WPARAM wParam, L
         if (m_Active) input::Keyboard::Instance().OnKeyUp(static_cast<uint32_t>(wParam));
         break;
     case WM_CHAR:
-        if (m_Active) input::Keyboard::Instance().OnChar(static_cast<uint32_t>(wParam));
+        if (m_Active) input::Keyboard::Instance().OnChar(AnsiCharToUnicode(wParam));
         break;
     case WM_SYSKEYDOWN:
         if (wParam == VK_ALT && (lParam & (1 << 29))) return 0;

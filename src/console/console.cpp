@@ -8,6 +8,7 @@
 #include "font/font_manager.h"
 #include "graphics/graphics_util.h"
 #include "graphics/image.h"
+#include "lang/lang_util.h"
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
 #include "util/log.h"
@@ -24,6 +25,24 @@ const uint32_t KEY_F11 = 122;
 
 // The singleton while it lives; the log's lines go to it.
 Console* s_pSingleton = nullptr;
+
+// Where the lines start, and the width they wrap at, in screen units.
+const float LINE_LEFT = 0.02f;
+const float LINE_WIDTH = 1.0f - LINE_LEFT;
+
+// What of a line the text path converts whole: fewer bytes than
+// lang::UNICODE_C, cut at a character. A longer one would be cut with a
+// warning at every frame, and each warning is one more console line. A log
+// line keeps its beginning; the typed line its end, where the typing goes.
+std::string Shown(const std::string& text, bool keepEnd)
+{
+    const size_t most = lang::UNICODE_C - 1;
+    if (text.size() <= most) return text;
+    if (!keepEnd) return text.substr(0, lang::CutUtf8(text.data(), text.size(), most));
+    size_t from = text.size() - most;
+    while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+    return text.substr(from);
+}
 }  // namespace
 
 Console& GetConsole()
@@ -89,8 +108,10 @@ void Console::Shutdown()
 void Console::Execute(const std::string& text)
 {
     if (!m_pState || text.empty()) return;
-    // Errors of the chunk are the script's own business: not reported.
-    m_pState->DoString(text.c_str());
+    // A chunk that does not compile or stops on an error is reported with
+    // Lua's message at the script level: a typed line, an event, delayed or
+    // transition script that fails leaves its trace here and in the log.
+    if (m_pState->DoString(text.c_str()) != 0) LOG_MSG(util::MSG_SCRIPT) << m_pState->GetLastError();
     if (m_Echo) AddLine(text);
 }
 
@@ -140,14 +161,22 @@ void Console::Render()
     const float height = font->GetHeight();
     const float fivePixels = 5.0f * g_InvScreenH;
     float y = m_TextHeight;
-    for (size_t i = m_Lines.size(); i-- > 0 && y > 0.0f;) {
+    // Measuring and printing may log (a glyph the font lacks), and every log
+    // line lands in m_Lines: the lines are drawn from a copy, so no string in
+    // the font's hands is swapped or freed by a line added meanwhile.
+    const std::vector<std::string> lines = m_Lines;
+    for (size_t i = lines.size(); i-- > 0 && y > 0.0f;) {
+        const std::string line = Shown(lines[i], false);
         math::Vec2 position(0.0f, 0.0f), size(0.0f, 0.0f);
-        font->GetTextExtent(m_Lines[i], math::Vec2(1.0f, 0.0f), position, size, 64, nullptr);
+        // Measured and printed in the same box, which ends where the screen
+        // does: a long line wraps with no character past the right edge.
+        font->GetTextExtent(line, math::Vec2(LINE_WIDTH, 0.0f), position, size, 64, nullptr);
         y -= size.y - fivePixels;
-        font->Print(m_Lines[i], math::Vec2(0.02f, y), math::Vec2(1.0f, 1.0f), 64, PackColorARGB(255, 255, 255, 255));
+        font->Print(line, math::Vec2(LINE_LEFT, y), math::Vec2(LINE_WIDTH, 1.0f), 64,
+                    PackColorARGB(255, 255, 255, 255));
     }
     // The typed text is data, never a format.
-    fonts.Printf(math::Vec2(0.01f, m_BackgroundHeight - height), "%s", m_Input.c_str());
+    fonts.Printf(math::Vec2(0.01f, m_BackgroundHeight - height), "%s", Shown(m_Input, true).c_str());
     fonts.RenderQueue();
 }
 

@@ -15,8 +15,8 @@ namespace {
 
 int32_t s_NegativeNumberFormat = 0;
 
-// The length of the longest beginning of a UTF-8 text, at most max bytes,
-// that does not end inside a character.
+}  // namespace
+
 size_t CutUtf8(const char* text, size_t size, size_t max)
 {
     if (size <= max) {
@@ -40,6 +40,8 @@ size_t CutUtf8(const char* text, size_t size, size_t max)
     }
     return max;  // no lead byte nearby: broken text, cut where asked
 }
+
+namespace {
 
 // The decimal digits of a magnitude with a separator between groups.
 std::string GroupDigits(uint64_t magnitude, char separator, uint32_t groupSize)

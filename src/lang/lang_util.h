@@ -14,6 +14,10 @@ namespace lang {
 // Format answer fewer bytes than this.
 const size_t UNICODE_C = 1024;
 
+// The length of the longest beginning of a UTF-8 text, at most max bytes,
+// that does not end inside a character.
+size_t CutUtf8(const char* text, size_t size, size_t max);
+
 // UTF-8 to UTF-16. Broken UTF-8 becomes U+FFFD; the text ends at its first
 // zero byte.
 std::u16string ToUnicode(const std::string& text);

@@ -27,6 +27,9 @@ int32_t JustFromString(const std::string& name, const char* const names[3])
     return 0;
 }
 
+// The caret image's colour as the box under a selection: half of it shows.
+const uint32_t SELECTION_COLOR = 0x80FFFFFF;
+
 // Flags the fonts pass unread; they keep the layout's own marks on a measure.
 const uint32_t LAYOUT_FLAGS = 0x40 | 0x400;
 
@@ -205,6 +208,13 @@ bool UIText::Render()
     uint32_t flags = LAYOUT_FLAGS | AlignFlags();
     if (m_HJust == HJUST_LEFT) flags |= 2;
     if (m_VJust == VJUST_TOP) flags |= 1;
+    const bool editing = m_CanEdit && GetUIMan().GetEditText() == this;
+    // The box over a selection goes under the glyphs, half transparent, so
+    // the selected text stays readable whatever the colours of the text and
+    // the caret image; the caret bar stands in front of the text.
+    const bool box =
+        !m_Text.empty() && m_LaidSelStart != m_LaidSelEnd && m_LaidSelStart < static_cast<int32_t>(m_Text.size());
+    if (editing && box) RenderCaret(SELECTION_COLOR);
     if (!m_Text.empty()) {
         m_pFont->SetUnderline(m_Underline);
         const std::u16string& shown = m_Password ? std::u16string(m_Text.size(), u'X') : m_Text;
@@ -212,15 +222,18 @@ bool UIText::Render()
         m_pFont->OnQueueDrawn();
         m_pFont->SetUnderline(false);
     }
-    if (m_CanEdit && GetUIMan().GetEditText() == this) {
-        if (!m_pCaret) {
-            m_pCaret = new UISprite;
-            m_pCaret->Create(CARET_IMAGE, math::Vec2(0.0f, 0.0f), math::Vec2(1.0f, 1.0f), false);
-        }
-        m_pCaret->SetRect(m_AreaPos + m_BorderSize + m_CaretOffset, m_CaretSize, 0.0f, 1.0f, 0xFFFFFFFF);
-        m_pCaret->Render();
-    }
+    if (editing && !box) RenderCaret(0xFFFFFFFF);
     return true;
+}
+
+void UIText::RenderCaret(uint32_t color)
+{
+    if (!m_pCaret) {
+        m_pCaret = new UISprite;
+        m_pCaret->Create(CARET_IMAGE, math::Vec2(0.0f, 0.0f), math::Vec2(1.0f, 1.0f), false);
+    }
+    m_pCaret->SetRect(m_AreaPos + m_BorderSize + m_CaretOffset, m_CaretSize, 0.0f, 1.0f, color);
+    m_pCaret->Render();
 }
 
 bool UIText::IsInside(const math::Vec2& point) const

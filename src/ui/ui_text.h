@@ -147,6 +147,8 @@ private:
     // and the caret placed at the index.
     void ReplaceText(const std::u16string& text, int32_t caret);
     void FireOwnerEvent(int event);
+    // The caret image at the caret's place and size, tinted with the colour.
+    void RenderCaret(uint32_t color);
     void Paste();
     void Copy() const;
 

@@ -81,17 +81,18 @@ void UIText::OnKey(const input::KeyRecord* key)
     switch (code) {
     case KEY_BACKSPACE: {
         if (m_Text.empty() || m_SelStart < 0) break;
-        if (m_SelStart == 0) return;
         const size_t start = Index(m_SelStart, m_Text.size());
         const size_t end = std::max(start, Index(m_SelEnd, m_Text.size()));
+        // A selection goes whole, also one that begins the text (a click into
+        // a field selects all of it), and the caret stays where it began;
+        // without one the character before the caret goes, and at the very
+        // start there is none.
+        if (start == end && start == 0) return;
         std::u16string text = m_Text;
-        if (start == end && start > 0)
-            text.erase(start - 1, 1);
-        else
-            text.erase(start, end - start);
+        const size_t caret = start == end ? start - 1 : start;
+        text.erase(caret, end - caret);
         SetText(text);
-        // Also after a selection: the caret lands one before where it began.
-        m_SelStart = m_SelEnd = static_cast<int32_t>(start) - 1;
+        m_SelStart = m_SelEnd = static_cast<int32_t>(caret);
         LayoutCaret();
         break;
     }

@@ -194,6 +194,24 @@ TEST_F(WindowTest, KeysReachTheKeyboardOnlyWhileActive)
     EXPECT_EQ(g_Events, (std::vector<std::string>{"down 65", "up 65", "char 97", "down 121", "up 121"}));
 }
 
+// The window is an ANSI one: typed text comes as bytes of code page 1252,
+// and the keyboard hands on the code points they stand for, also those of
+// the bytes 0x80 to 0x9F that are not Latin-1 ("€" is 0x80, "™" 0x99).
+TEST_F(WindowTest, TypedLettersReachTheKeyboardAsTheirCodePoints)
+{
+    Open();
+    Activate();
+    win32::testing::FeedText(m_pHandler->GetHandle(), "a\u00e9\u20ac\u2122\u0178\u0160");
+    m_pHandler->PumpMessages(0.0f);
+    EXPECT_EQ(g_Events,
+              (std::vector<std::string>{"char 97", "char 233", "char 8364", "char 8482", "char 376", "char 352"}));
+    // A byte posted by hand is read the same way.
+    g_Events.clear();
+    Send(WM_CHAR, 0x80);
+    Send(WM_CHAR, 0xFF);
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"char 8364", "char 255"}));
+}
+
 TEST_F(WindowTest, MouseOutsideTheGameAreaLeavesAndIsClamped)
 {
     Open(800, 600);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "input/keyboard.h"
@@ -242,7 +243,7 @@ TEST_F(ConsoleTest, ExecutesLinesAndKeysInItsOwnState)
     EXPECT_EQ("Typed = Answer * 2", c.GetLines()[c.GetLines().size() - 1]);
     EXPECT_EQ("Typed = Answer * 2", c.GetLines()[c.GetLines().size() - 2]);
 
-    // Errors of the chunk are dropped; the state goes on working.
+    // A failing chunk is reported (see ConsoleFailures); the state goes on working.
     c.Execute("error('boom')");
     c.Execute("this is not lua");
     c.Execute("After = 1");
@@ -274,6 +275,63 @@ TEST_F(ConsoleTest, ExecutesLinesAndKeysInItsOwnState)
     c.Execute("Gone = 1");
     EXPECT_EQ(lines, c.GetLines().size());
 }
+
+// A chunk that does not compile or stops on an error leaves Lua's message in
+// the log once, at the script level, and so in the console; the echo and the
+// state are as after any other line.
+struct FailureCase {
+    const char* name;
+    const char* chunk;
+    const char* message;
+};
+
+class ConsoleFailures : public ConsoleTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ConsoleFailures, AreLoggedOnceAtTheScriptLevel)
+{
+    Console& c = console::GetConsole();
+    ASSERT_TRUE(c.Init("scripts/none.lua"));
+    util::Log::Instance().SetCallback(&Console::OnLogLine);
+    c.AddLine("before");
+    if (!c.IsOpen()) Key(c, F11);
+    while (!c.GetInput().empty()) Key(c, BACK);  // what other tests typed into the singleton
+    Type(c, GetParam().chunk);
+    Key(c, ENTER);
+
+    const std::string expected = std::string(GetParam().message) + "  [MSG_SCRIPT]";
+    std::vector<std::string> reports;
+    bool after = false;
+    for (const std::string& line : c.GetLines()) {
+        if (after && line.find("[MSG_") != std::string::npos) reports.push_back(line);
+        if (line == "before") {
+            after = true;
+            reports.clear();
+        }
+    }
+    ASSERT_EQ(reports.size(), 1u) << (reports.empty() ? "no report" : reports.back());
+    EXPECT_EQ(reports[0], expected);
+    // The typed line, the report, the echo.
+    ASSERT_GE(c.GetLines().size(), 3u);
+    EXPECT_EQ(c.GetLines().back(), GetParam().chunk);
+    EXPECT_EQ(c.GetLines()[c.GetLines().size() - 2], reports[0]);
+    EXPECT_EQ(c.GetLines()[c.GetLines().size() - 3], GetParam().chunk);
+
+    c.Execute("After = 1");
+    EXPECT_EQ(1, Global(c, "After"));
+    EXPECT_EQ(c.GetLines().back(), "After = 1");
+    Key(c, F11);
+    util::Log::Instance().SetCallback(nullptr);
+    c.Shutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, ConsoleFailures,
+    ::testing::Values(FailureCase{"CallOfAMissingFunction", "nosuchfn()",
+                                  "[string \"nosuchfn()\"]:1: attempt to call global 'nosuchfn' (a nil value)"},
+                      FailureCase{"SyntaxError", "for = 1", "[string \"for = 1\"]:1: <name> expected near '='"},
+                      FailureCase{"RaisedError", "error('boom')", "[string \"error('boom')\"]:1: boom"},
+                      FailureCase{"ErrorThatIsNoString", "error({})", "(error object is not a string)"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConsoleTest, MissingScriptIsLoggedAndDefaultsStay)
 {

@@ -111,6 +111,26 @@ TEST(NlsTest, CodePagesUseTheirDefaultCharacter)
     EXPECT_FALSE(used);
 }
 
+// The bytes 0x80 to 0x9F of code page 1252, both ways. The five bytes the
+// code page leaves undefined stand for the C1 control of the same number, as
+// on Windows, so every byte comes back as it went.
+TEST(NlsTest, CodePage1252HighBytesBothWays)
+{
+    const char16_t expected[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    for (int i = 0; i < 32; ++i) {
+        const std::string byte(1, static_cast<char>(0x80 + i));
+        const std::u16string unit(1, expected[i]);
+        EXPECT_EQ(Widen(CP_ACP, byte), unit) << std::hex << 0x80 + i;
+        EXPECT_EQ(Narrow(CP_ACP, unit), byte) << std::hex << 0x80 + i;
+    }
+    // Latin-1 above them is itself; U+0080 has no byte of its own.
+    EXPECT_EQ(Widen(1252, "\xA0\xE9\xFF"), u"\u00A0\u00E9\u00FF");
+    EXPECT_EQ(Narrow(1252, u"\u00A0\u00E9\u00FF\u0080"), "\xA0\xE9\xFF?");
+}
+
 TEST(WideCrtTest, ClassifiesUnitsWhateverTheLocale)
 {
     const std::string old = std::setlocale(LC_ALL, nullptr);

@@ -300,6 +300,58 @@ TEST_F(PlayThrough, EveryPopupOpensAndClosesAndTheGameQuitsFromItsMenu)
         EXPECT_EQ(log.find(line), std::string::npos) << "the log says: " << line << "\n" << log;
 }
 
+// A player's name typed with letters of the window's code page beyond
+// Latin-1, and the location the popup fills in clicked (which selects it),
+// cleared with Backspace and typed anew: both are kept as typed, and after a
+// restart the name loads back the same and shows with no glyph missing.
+TEST_F(PlayThrough, ATypedNameAndAnEditedLocationAreKeptAsTypedOverARestart)
+{
+    const std::string name = "Zo\u00eb \u20ac\u2122";  // "Zoë €™" in UTF-8
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    ASSERT_TRUE(Click("CHANGE_USER"));
+    ASSERT_EQ(Front(), "CreateProfile");
+    const HWND window = m_pHost->GetWindow();
+    ASSERT_TRUE(Click("NAME"));
+    win32::testing::FeedText(window, name.c_str());
+    ASSERT_TRUE(Click("LOC"));
+    const ui::UIWidget* location = Panel("CreateProfile")->GetWidgetByName("LOC");
+    ASSERT_EQ(location->GetText(), "Somewhere");
+    const int BACKSPACE = 42;  // the key's scancode
+    for (int i = 0; i < 3; ++i) {
+        win32::testing::FeedKeyDown(window, BACKSPACE);
+        win32::testing::FeedKeyUp(window, BACKSPACE);
+        ASSERT_TRUE(m_pHost->Frame());
+    }
+    EXPECT_EQ(location->GetText(), "");
+    win32::testing::FeedText(window, "Tartu");
+    ASSERT_TRUE(m_pHost->Frame());
+    EXPECT_EQ(location->GetText(), "Tartu");
+    ASSERT_TRUE(Click("OKWidget"));
+    EXPECT_EQ(Shown(), std::vector<std::string>{"MainMenu"});
+    EXPECT_EQ(GetRMS()->GetName(), name);
+    EXPECT_EQ(GetRMS()->GetLocation(), "Tartu");
+    ASSERT_TRUE(Click("QUIT_GAME"));
+    EXPECT_FALSE(Click("YesWidget")) << "the game did not end";
+    m_pHost->Finish();
+    m_pHost.reset();
+    // A new start, as after the program ended: the window layer as fresh.
+    util::Log::Instance().Close();
+    win32::testing::Reset();
+    win32::testing::SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
+
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    EXPECT_EQ(GetRMS()->GetName(), name);
+    EXPECT_EQ(GetRMS()->GetLocation(), "Tartu");
+    ASSERT_TRUE(Click("CHANGE_USER"));
+    EXPECT_EQ(Panel("Profile")->GetWidgetByName("ProfileEntry1")->GetText(), name);
+    m_pHost->Finish();
+    m_pHost.reset();
+    std::ifstream logFile(m_Dir + "/samplegame.log");
+    const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.find("Unable to find support for glyph"), std::string::npos) << log;
+}
+
 // The swear-word list the sample ships is read by the filter (which a load
 // adds to, so a game run before in this process changes nothing).
 TEST(SampleData, TheSwearWordListReplacesItsWords)

@@ -4,6 +4,7 @@
 // interface sounds on the no-sound device, counted from the mixed output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -136,6 +137,24 @@ protected:
     {
         const input::KeyRecord key = Key(code);
         text.OnKey(&key);
+    }
+    // The box of the pixels that show the caret image at half strength over
+    // black (the box under a selection); false when none does.
+    bool BoxOfHalfCaret(int& x0, int& y0, int& x1, int& y1) const
+    {
+        x0 = y0 = 1 << 30;
+        x1 = y1 = -1;
+        for (int y = 0; y < static_cast<int>(m_H); ++y)
+            for (int x = 0; x < static_cast<int>(m_W); ++x) {
+                const uint32_t p = Pixel(x, y);
+                const int green = static_cast<int>((p >> 8) & 0xFF);
+                if ((p & 0xFF00FF) != 0 || green < 0x7F || green > 0x80) continue;
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+        return x1 >= 0;
     }
     // Pixels: x of a screen unit, and the reverse.
     static float Px(int pixels) { return static_cast<float>(pixels) / 200.0f; }

@@ -262,14 +262,62 @@ TEST_F(UITextTest, TheCaretStandsAfterTheTextAndBoxesASelection)
     EXPECT_EQ(x1, 45);
     EXPECT_NEAR(y1 - y0, 7, 1);
 
+    // The box of a selection lies under the glyphs: with the text see-through
+    // it shows whole, half of the caret image's colour over the black.
     text.SetSelection(1, 2);
     text.LayoutCaret();
+    text.SetColor(0x00FFFFFF);
     Begin();
     text.Render();
     EndAndRead();
-    ASSERT_TRUE(BoxOf(uitext::CARET_RGB, x0, y0, x1, y1));
+    EXPECT_EQ(CountOf(uitext::CARET_RGB), 0);
+    ASSERT_TRUE(BoxOfHalfCaret(x0, y0, x1, y1));
     EXPECT_EQ(x0, 29);  // over "b", shifted by the border
     EXPECT_EQ(x1, 36);
+}
+
+// What the click into a field selects stays readable: the selected glyphs
+// keep the text's colour in front of the box, and the box shows between them.
+TEST_F(UITextTest, SelectedGlyphsStayInFrontOfTheSelectionBox)
+{
+    // Glyphs that cover the left half of their 8 x 8 cell only.
+    std::vector<uint32_t> cell(64, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 4; ++x) cell[static_cast<size_t>(y * 8 + x)] = 0xFFFFFFFF;
+    ASSERT_TRUE(testfiles::WritePng("ui_img/halves.png", 8, 8, cell));
+    testfiles::WriteText("ui_img/halves.lua",
+                         "Img = 'ui_img/halves.png'\nOffset = 0\nFont = {}\n"
+                         "for i = 32, 126 do Font[#Font + 1] = { GlyphID = i, x = 0, y = 0, w = 8, h = 8 } end\n");
+    Font* font = new BitmapFont("halves");
+    ASSERT_TRUE(font->Init("ui_img/halves.lua", 0, 0, false, false, 0));
+    ASSERT_TRUE(FontManager::Instance().AddFont("halves", font));
+
+    const uint32_t RED = 0xFF0000;
+    ui::UIText text;
+    text.SetFont("halves");
+    text.SetRect({0.0975f, 0.2f}, {0.51f, 0.41f});
+    text.SetHJust(ui::UIText::HJUST_LEFT);
+    text.SetCanEdit(true);
+    text.SetText(u"abcd");
+    text.SetColor(0xFF000000 | RED);
+    ui::GetUIMan().SetEditText(&text);
+    text.SelectAll();
+    Begin();
+    text.Render();
+    EndAndRead();
+    // Four half cells of glyph, in the text's colour; the box between them.
+    EXPECT_EQ(CountOf(RED), 4 * 4 * 8);
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(BoxOf(RED, x0, y0, x1, y1));
+    EXPECT_EQ(x1 - x0, 3 * 8 + 3);
+    EXPECT_EQ(CountOf(uitext::CARET_RGB), 0);
+    int bx0, by0, bx1, by1;
+    ASSERT_TRUE(BoxOfHalfCaret(bx0, by0, bx1, by1));
+    EXPECT_LE(bx0, x0 + 4);
+    EXPECT_GE(bx1, x1);
+
+    ui::GetUIMan().SetEditText(nullptr);
+    FontManager::Instance().RemoveFont("halves", true);
 }
 
 TEST_F(UITextTest, CopiesMakeTheirOwnCaretImage)
@@ -366,7 +414,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EditCase{"BackspaceAtZeroOnlySounds", u"abc", 0, 0, {K(BACK)}, u"abc", 0, 0, {}, 1},
         EditCase{"BackspaceInTheMiddle", u"abcdef", 3, 3, {K(BACK)}, u"abdef", 2, 2, {IN}, 1},
-        EditCase{"BackspaceOverASelectionLandsBeforeIt", u"abcdefgh", 3, 6, {K(BACK)}, u"abcgh", 2, 2, {IN}, 1},
+        EditCase{"BackspaceOverASelectionLandsWhereItBegan", u"abcdefgh", 3, 6, {K(BACK)}, u"abcgh", 3, 3, {IN}, 1},
+        EditCase{"BackspaceOverASelectionFromTheStart", u"abcdef", 0, 4, {K(BACK)}, u"ef", 0, 0, {IN}, 1},
+        EditCase{"BackspaceOverTheWholeText", u"abcdef", 0, 6, {K(BACK)}, u"", 0, 0, {IN}, 1},
         EditCase{"BackspaceOnEmptyText", u"", 0, 0, {K(BACK)}, u"", 0, 0, {IN}, 1},
         EditCase{"DeleteOverASelection", u"abcdefgh", 3, 6, {K(DEL)}, u"abcgh", 3, 3, {IN}, 1},
         EditCase{"DeleteAfterTheLastCharacter", u"abc", 3, 3, {K(DEL)}, u"abc", 3, 3, {IN}, 1},

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "application/game_app.h"
 #include "application/window_handler_win32.h"
@@ -324,6 +326,58 @@ TEST_F(InputRouting, TabMovesBetweenTextBoxesAndEnterClicksTheBox)
     first->SetIsVisible(false);
     Key(SC_A, "a");
     EXPECT_EQ(first->GetText(), "one");
+}
+
+// A click into a field that holds text makes it the edited text with all of
+// it selected; the editing keys act on that selection.
+struct SelectionCase {
+    const char* name;
+    std::vector<std::pair<int, const char*>> keys;  // scancode, the key's text
+    const char* expected;
+};
+
+class ClickedFieldKeys : public InputRouting, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(ClickedFieldKeys, ActOnTheSelectionTheClickMade)
+{
+    ASSERT_NE(Load("field.ui", R"(Panel = { Name = 'Form', Children = {
+        { Name = 'Field', Pos = { 0.1, 0.1 }, Size = { 0.5, 0.05 }, CanEdit = 1, Text = 'Somewhere' } } })"),
+              nullptr);
+    UIWidget* field = Man().GetWidget("Field");
+    Click(0.3f, 0.12f);
+    ASSERT_EQ(Man().GetEditText(), &field->GetTextObject());
+    EXPECT_EQ(field->GetTextObject().GetSelStart(), 0);
+    EXPECT_EQ(field->GetTextObject().GetSelEnd(), 9);
+    for (const auto& key : GetParam().keys) Key(key.first, key.second);
+    EXPECT_EQ(field->GetText(), GetParam().expected);
+}
+
+const int SC_C = 6, SC_BACKSPACE = 42, SC_DELETE = 76;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ClickedFieldKeys,
+    ::testing::Values(
+        SelectionCase{"BackspaceRemovesIt", {{SC_BACKSPACE, nullptr}}, ""},
+        SelectionCase{"DeleteRemovesIt", {{SC_DELETE, nullptr}}, ""},
+        SelectionCase{"TypingReplacesIt", {{SC_B, "b"}}, "b"},
+        SelectionCase{"BackspaceThenTyping", {{SC_BACKSPACE, nullptr}, {SC_A, "a"}, {SC_B, "b"}, {SC_C, "c"}}, "abc"},
+        SelectionCase{"MoreBackspacesThanCharacters",
+                      {{SC_BACKSPACE, nullptr}, {SC_BACKSPACE, nullptr}, {SC_BACKSPACE, nullptr}},
+                      ""}),
+    [](const ::testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
+
+// A widget's event script that fails leaves Lua's message in the log once,
+// at the script level, where the console shows it.
+TEST_F(InputRouting, AFailingEventScriptIsLoggedOnceAtTheScriptLevel)
+{
+    ASSERT_NE(Load("broken.ui", R"lua(Panel = { Name = 'Broken', Children = {
+        { Name = 'Button', Pos = { 0.1, 0.1 }, Size = { 0.2, 0.1 }, lmb_release = "nosuchfn()" } } })lua"),
+              nullptr);
+    ClearLog();
+    Click(0.2f, 0.15f);
+    EXPECT_EQ(CountAt("MSG_SCRIPT"), 1) << logcap::Text();
+    EXPECT_TRUE(Logged("MSG_SCRIPT [string \"nosuchfn()\"]:1: attempt to call global 'nosuchfn' (a nil value)"))
+        << logcap::Text();
 }
 
 const char* const BLOCKER = R"(Panel = { Name = 'Blocker', Pos = { 0.0, 0.0 }, Size = { 0.5, 1.0 }, BlockAll = 1 })";

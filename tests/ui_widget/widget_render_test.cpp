@@ -13,6 +13,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_mover.h"
 #include "ui/ui_skin.h"
+#include "ui/ui_text.h"
 #include "ui/ui_widget.h"
 #include "support/ui_image_fixture.h"
 #include "support/widget_fixture.h"
@@ -237,7 +238,17 @@ TEST_F(WidgetRender, TheEditWidgetDrawsItsCaret)
     w.SetText("ab");
     Draw(w);
     EXPECT_EQ(0, CountOf(CARET));
+    const int glyphs = CountOf(WHITE);
+    ASSERT_GT(glyphs, 0);
     ASSERT_TRUE(w.OnMouseUp(Vec2(0.2f, 0.3f), 0));  // a release makes it the edit widget
+    // Its whole text is selected: the box lies under the glyphs, which show
+    // as before.
+    EXPECT_EQ(w.GetTextObject().GetSelEnd(), 2);
+    Draw(w);
+    EXPECT_EQ(CountOf(WHITE), glyphs);
+    // A caret bar stands in front of the text.
+    w.GetTextObject().SetSelection(2, 2);
+    w.GetTextObject().LayoutCaret();
     Draw(w);
     EXPECT_GT(CountOf(CARET), 0);
 }
