@@ -82,8 +82,8 @@ TEST_F(ToolFiles, TheLogIsNeverWrittenThroughALink)
 
 struct PanelTarget {
     const char* name;
-    const char* file;     // relative to the working folder
-    uint64_t diskLimit;   // 0: no limit
+    const char* file;    // relative to the working folder
+    uint64_t diskLimit;  // 0: no limit
     bool written;
 };
 
