@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <fcntl.h>
 #include <locale.h>
 #include <random>
@@ -20,7 +21,23 @@ FILE* fopen(const char* path, const char* mode)
     const std::string name = win32::HostPath(path);
     struct stat st;
     if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
-    return ::fopen(name.c_str(), mode);
+    if (mode[0] != 'w' && mode[0] != 'a') return ::fopen(name.c_str(), mode);
+    // A file written in place is never reached through a link at its name:
+    // whoever placed the link would choose what the engine overwrites.
+    int flags = O_CREAT | O_NOFOLLOW | O_CLOEXEC | (mode[0] == 'w' ? O_TRUNC : O_APPEND);
+    flags |= std::strchr(mode, '+') ? O_RDWR : O_WRONLY;
+    const int fd = ::open(name.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    FILE* stream = ::fdopen(fd, mode);
+    if (!stream) ::close(fd);
+    return stream;
+}
+
+bool IsLink(const char* path)
+{
+    if (!path) return false;
+    struct stat st;
+    return ::lstat(win32::HostPath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 namespace {
@@ -89,6 +106,13 @@ FILE* CreateTempFileBeside(const char* target, std::string& tempName)
     const size_t slash = host.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? host : host.substr(slash + 1);
+    // The new file will stand in for the file at the name, so it takes that
+    // file's permissions: a save the player keeps private stays private. A
+    // link there is replaced, not followed, and a first file gets the usual
+    // mode under the umask.
+    struct stat replaced;
+    const bool keepMode = ::lstat(host.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+    const mode_t mode = keepMode ? replaced.st_mode & 0777 : 0666;
     // Room for the suffix within the 255 bytes a folder entry may have.
     if (base.size() > 200) base.resize(200);
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -99,12 +123,18 @@ FILE* CreateTempFileBeside(const char* target, std::string& tempName)
         for (int i = 0; i < 6; ++i) name += letters[pick(random)];
         name += ".tmp";
         // O_EXCL with O_CREAT fails on any existing entry, a dangling link
-        // included, so the write can only land in a file made here.
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // included, so the write can only land in a file made here. It is
+        // no wider than the old file from the start (the umask may narrow
+        // it, and fchmod then gives back the old mode exactly), so nobody
+        // the old file kept out can open the new one meanwhile.
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return nullptr;
         }
+        // On a file system without Unix modes this may fail; the file then
+        // has the one mode that system gives every file.
+        if (keepMode) ::fchmod(fd, mode);
         FILE* stream = ::fdopen(fd, "wb");
         if (!stream) {
             ::close(fd);

@@ -8,8 +8,12 @@
 namespace crt {
 // The C runtime's fopen as the engine's paths expect it: "\" and "/" both
 // separate folders, and a name that does not exist as written is looked up
-// without regard to letter case. A folder is never opened as a file.
+// without regard to letter case. A folder is never opened as a file, and a
+// file opened to write or append ("w", "a" modes) is never reached through a
+// link at its name: the open fails instead.
 FILE* fopen(const char* path, const char* mode);
+// True when the name (looked up as fopen looks it up) is a link.
+bool IsLink(const char* path);
 
 // Wide-character tests and comparisons over UTF-16 units (wchar_t is 32 bits
 // here). They classify by Unicode whatever the process locale, as the
@@ -26,6 +30,8 @@ int wcscmp(const char16_t* a, const char16_t* b);
 // new file with a unique name ("<target's name>.XXXXXX.tmp") in the target's
 // folder, opened for binary writing. It is created exclusively and never
 // through a link, so a file or link already at any such name is left alone.
+// It takes the permissions of the file at `target`, which it will replace;
+// with none there (or a link) it is made as fopen makes a new file.
 // Returns null when the folder takes no new file; `tempName` receives the
 // name to write, rename or delete.
 FILE* CreateTempFileBeside(const char* target, std::string& tempName);

@@ -74,7 +74,9 @@ public:
     typedef UIWidget* (*WidgetMaker)(UIWidget* parent);
     typedef void (*LuaBuilder)(lua_State* L);
     void AddWidgetKind(const std::string& type, WidgetMaker maker, LuaBuilder builder);
-    void SavePanel(UIWidget* widget, const std::string& file);
+    // True once the widget's tree stands whole in the file; false (logged,
+    // the previous file kept) when there is no widget or it cannot be written.
+    bool SavePanel(UIWidget* widget, const std::string& file);
     void AddPanelWidget(UIWidget* widget);
     UIWidget* CreatePanel(const std::string& name);
     bool HasPanel(const UIWidget* widget) const;

@@ -196,16 +196,19 @@ UIWidget* UIManager::AddPanel(const std::string& file)
     return panel;
 }
 
-void UIManager::SavePanel(UIWidget* widget, const std::string& file)
+bool UIManager::SavePanel(UIWidget* widget, const std::string& file)
 {
-    if (!widget) return;
+    if (!widget) {
+        LOG_MSG(util::MSG_WARNING) << "Unable to save a panel to " << file << ": no widget";
+        return false;
+    }
     script::WriteLua writer;
-    // An open failure is logged by the writer, which then writes nothing.
-    writer.Open(file);
+    // The writer logs an open or write failure itself and keeps the old file.
+    if (!writer.Open(file)) return false;
     writer.BeginTable("Panel");
     widget->Save(writer);
     writer.EndTable(false);
-    writer.Close();
+    return writer.Close();
 }
 
 }  // namespace ui

@@ -57,7 +57,16 @@ void Log::Open(const std::string& name, bool /*flag*/)
         return;
     }
     m_pFile.reset(new FileIO());
-    m_pFile->Open(name, FILE_WRITE | FILE_TEXT);
+    if (!m_pFile->Open(name, FILE_WRITE | FILE_TEXT)) {
+        // The log is what failed, so standard error says it; the run goes
+        // on and loses nothing but the file. A link at the name is refused
+        // rather than written through (it may point at anybody's file).
+        if (crt::IsLink(name.c_str()))
+            std::fprintf(stderr, "The log %s is a link: it is not written through, and this run keeps no log file\n",
+                         name.c_str());
+        else
+            std::fprintf(stderr, "Unable to open the log %s: this run keeps no log file\n", name.c_str());
+    }
     m_FileName = name;
 
     SetLocation(MSG_INIT, __FILE__, __LINE__);

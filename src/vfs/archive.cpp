@@ -730,15 +730,27 @@ bool Archive::ExtractAll(const std::string& folder)
             if (c == '\\') c = '/';
         const std::string path = folder + "/" + relative;
         CreateFolders(GetDirectory(path));
+        // As every save: a new file beside the target that replaces it only
+        // when whole, so a full disk keeps the previous file and a link at
+        // the entry's name is replaced, never written through.
         util::FileIO out;
-        if (!out.Open(path, util::FILE_WRITE | util::FILE_BINARY)) {
+        if (!out.OpenTempBeside(path, util::FILE_WRITE | util::FILE_BINARY)) {
             LOG_MSG(util::MSG_ERROR) << "Unable to extract " << entry->Name << " to " << path;
             result = false;
             continue;
         }
+        const std::string tempName = out.GetName();
         if (buffer.m_Size > 0) out.Write(buffer.m_pData, buffer.m_Size);
         if (!out.CloseChecked()) {
+            DeleteFileA(tempName.c_str());
             LOG_MSG(util::MSG_ERROR) << "Unable to extract " << entry->Name << " to " << path << " : write failed";
+            result = false;
+            continue;
+        }
+        if (!MoveFileExA(tempName.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            DeleteFileA(tempName.c_str());
+            LOG_MSG(util::MSG_ERROR) << "Unable to extract " << entry->Name << " to " << path
+                                     << " : cannot replace the file";
             result = false;
         }
     }

@@ -64,6 +64,8 @@ public:
     bool GetFile(const std::string& name, FileBuffer& buffer);
     bool GetFileByKey(uint32_t key, FileBuffer& buffer);
     int ListFiles(std::vector<std::string>& list, const std::string& directory, const std::string& extension) const;
+    // Writes every entry below the folder, each as a save replaces a file;
+    // false when any entry could not be written (the others still are).
     bool ExtractAll(const std::string& folder);
     // Kept for the callers that ask for it; entries are read on demand.
     void Preload() {}

@@ -199,4 +199,27 @@ TEST_F(SampleGameRun, CommandLineRunsFramesAndExitsZero)
     EXPECT_EQ(sample::RunSample(2, argv), 2) << "--frames without a number";
 }
 
+// `--log` naming a link, in another letter case: the game runs and exits 0
+// without its log, the file the link names keeps its text, and standard
+// error says why there is no log.
+TEST_F(SampleGameRun, ALinkAtTheLogsNameIsNotWrittenThrough)
+{
+    const std::string victim = "the victim's own text\n";
+    std::ofstream(m_Dir + "/victim.txt", std::ios::binary) << victim;
+    fs::create_symlink("victim.txt", m_Dir + "/game.log");
+    fs::current_path(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame");
+    const std::string log = m_Dir + "/GAME.LOG";
+    const char* args[] = {"samplegame", "--frames", "2", "--log", log.c_str(), nullptr};
+    char* argv[6];
+    for (size_t i = 0; i < 6; ++i) argv[i] = const_cast<char*>(args[i]);
+    ::testing::internal::CaptureStderr();
+    const int status = sample::RunSample(5, argv);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0);
+    std::ifstream in(m_Dir + "/victim.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), victim);
+    EXPECT_TRUE(fs::is_symlink(m_Dir + "/game.log"));
+    EXPECT_NE(err.find("The log " + log + " is a link: it is not written through"), std::string::npos) << err;
+}
+
 }  // namespace

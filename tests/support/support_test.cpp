@@ -4,11 +4,13 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "support/files.h"
+#include "support/full_disk.h"
 #include "support/pictures.h"
 
 namespace {
@@ -76,6 +78,25 @@ TEST_F(ReferencePictures, TheRerecordSwitchWritesWhatWasDrawn)
     pictures::ExpectMatchesReference(Drawn(0xFF102030), "ref.tga");
     unsetenv("TARVIK_WRITE_REFERENCE");
     EXPECT_EQ(pictures::Read("ref.tga").argb, Drawn(0xFF102030).argb);
+}
+
+// Within the scope a file takes no byte past the limit and the process lives
+// on; after it the same write goes through.
+TEST(FullDisk, FilesStopGrowingAtTheLimitUntilItsScopeEnds)
+{
+    const std::string bytes(5000, 'x');
+    {
+        scratch::FullDisk full(1000);
+        std::FILE* f = std::fopen("limited.bin", "wb");
+        ASSERT_NE(f, nullptr);
+        const bool written = std::fwrite(bytes.data(), bytes.size(), 1, f) == 1;
+        const bool flushed = std::fflush(f) == 0;
+        std::fclose(f);
+        EXPECT_FALSE(written && flushed);
+        EXPECT_EQ(fs::file_size("limited.bin"), 1000u);
+    }
+    EXPECT_TRUE(testfiles::WriteText("limited.bin", bytes));
+    EXPECT_EQ(fs::file_size("limited.bin"), 5000u);
 }
 
 }  // namespace

@@ -312,14 +312,16 @@ TEST_F(PanelFiles, SavedPanelLoadsBackToTheSameTree)
     EXPECT_EQ(Read("saved2.ui"), renamed);
 }
 
-TEST_F(PanelFiles, SavingNothingOrToAnUnwritablePlaceWritesNothing)
+TEST_F(PanelFiles, SavingNothingOrToAnUnwritablePlaceWritesNothingAndAnswersFalse)
 {
-    Man().SavePanel(nullptr, Path("null.ui"));
+    EXPECT_FALSE(Man().SavePanel(nullptr, Path("null.ui")));
     EXPECT_EQ(Read("null.ui"), "");
     UIWidget* panel = Load("p.ui", "Panel = { Name = 'P' }");
     ASSERT_NE(panel, nullptr);
-    Man().SavePanel(panel, Path("no_such_folder/p.ui"));
+    EXPECT_FALSE(Man().SavePanel(panel, Path("no_such_folder/p.ui")));
     EXPECT_EQ(Read("no_such_folder/p.ui"), "");
+    EXPECT_TRUE(Man().SavePanel(panel, Path("p_saved.ui")));
+    EXPECT_NE(Read("p_saved.ui").find("Name = \"P\""), std::string::npos);
 }
 
 // A kind whose Load refuses its table.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -12,6 +13,7 @@
 #include "num/crc32.h"
 #include "vfs/archive.h"
 #include "vfs/deflate.h"
+#include "support/full_disk.h"
 #include "support/scratch.h"
 #include "vfs/vfs.h"
 
@@ -872,6 +874,56 @@ TEST_F(ArchiveTest, ExtractAllRefusesNamesThatLeaveTheFolder)
     for (const char* evil : {"out/evil.txt", "evil2.txt", "out/evil2.txt", "out/inner/evil2.txt"})
         EXPECT_NE(access(Path(evil).c_str(), 0), 0) << evil;
     EXPECT_NE(access("/abs_evil.txt", 0), 0);
+}
+
+// Links at entries' names, whatever their letter case, are replaced by the
+// entries; what they point at is neither written nor made.
+TEST_F(ArchiveTest, ExtractAllReplacesLinksAtEntryNames)
+{
+    WriteBytes(Path("l.pak"), Build({{"a.txt", {'n', 'e', 'w'}, false},
+                                     {"sub/B.txt", {'b'}, true},
+                                     {"gone.txt", {'g'}, false}}));
+    const Bytes victim = {'v', 'i', 'c', 't', 'i', 'm'};
+    WriteBytes(Path("victim.txt"), victim);
+    std::filesystem::create_directories(Path("out/sub"));
+    ASSERT_EQ(symlink("../victim.txt", Path("out/a.txt").c_str()), 0);
+    ASSERT_EQ(symlink("../../victim.txt", Path("out/sub/b.TXT").c_str()), 0);
+    ASSERT_EQ(symlink("../absent.txt", Path("out/gone.txt").c_str()), 0);
+    vfs::Archive archive;
+    ASSERT_TRUE(archive.LoadArchive(Path("l.pak")));
+    EXPECT_TRUE(archive.ExtractAll(Path("out")));
+    EXPECT_EQ(ReadBytes(Path("victim.txt")), victim);
+    EXPECT_FALSE(std::filesystem::exists(Path("absent.txt")));
+    for (const char* name : {"out/a.txt", "out/sub/b.TXT", "out/gone.txt"})
+        EXPECT_FALSE(std::filesystem::is_symlink(Path(name))) << name;
+    EXPECT_EQ(ReadBytes(Path("out/a.txt")), (Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(ReadBytes(Path("out/sub/b.TXT")), (Bytes{'b'}));
+    EXPECT_EQ(ReadBytes(Path("out/gone.txt")), (Bytes{'g'}));
+}
+
+// An entry the disk has no room for leaves the file it would replace as it
+// was, and no temporary file; the entries that fit are written, and the
+// whole extraction answers false.
+TEST_F(ArchiveTest, ExtractAllKeepsThePreviousFileWhenTheDiskIsFull)
+{
+    WriteBytes(Path("f.pak"), Build({{"big.bin", RandomBytes(200000, 3), false}, {"small.txt", {'s'}, false}}));
+    const Bytes previous = {'o', 'l', 'd'};
+    std::filesystem::create_directories(Path("out"));
+    WriteBytes(Path("out/big.bin"), previous);
+    vfs::Archive archive;
+    ASSERT_TRUE(archive.LoadArchive(Path("f.pak")));
+    {
+        scratch::FullDisk full(100000);
+        EXPECT_FALSE(archive.ExtractAll(Path("out")));
+    }
+    EXPECT_EQ(ReadBytes(Path("out/big.bin")), previous);
+    EXPECT_EQ(ReadBytes(Path("out/small.txt")), (Bytes{'s'}));
+    EXPECT_TRUE(LogHas("Unable to extract big.bin to " + Path("out") + "/big.bin : write failed"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("out")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"big.bin", "small.txt"})) << "no temporary file is left";
 }
 
 TEST_F(ArchiveTest, CreateArchiveHandsOutArchivesThatLiveOn)
