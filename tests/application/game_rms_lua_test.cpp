@@ -130,8 +130,7 @@ TEST_F(RmsScript, AForceSaveOnAFullDiskIsLoggedAndKeepsTheOldSave)
     const Bytes before = ReadBytes(SavePath());
     m_pStore->m_Errors.clear();
     {
-        FileSizeCap full(100000);
-        ASSERT_TRUE(full.IsSet());
+        scratch::FullDisk full(100000);
         EXPECT_EQ("", Run("assert(GetRMS():AddProfile('Bert', 'english', 'hull')); ForceSave()"));
     }
     EXPECT_TRUE(LogHas("Unable to save the game to " + m_pStore->GetPath() + ": " + std::strerror(EFBIG) +

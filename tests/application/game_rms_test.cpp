@@ -384,8 +384,7 @@ TEST_F(FailedSave, AWriteFailingMidwayKeepsThePreviousSave)
 {
     {
         // The file system refuses every byte past 100000 of a file.
-        FileSizeCap full(100000);
-        ASSERT_TRUE(full.IsSet());
+        scratch::FullDisk full(100000);
         m_pStore->Save();
     }
     ExpectUntouched(10, std::strerror(EFBIG));

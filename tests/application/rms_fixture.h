@@ -2,9 +2,6 @@
 // A small application with a save store in a temporary per-user folder, the
 // message boxes it shows and the log it writes.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +12,7 @@
 #include "application/game_app.h"
 #include "application/game_rms.h"
 #include "application/window_handler_win32.h"
+#include "support/full_disk.h"
 #include "support/log_capture.h"
 #include "win32/testing.h"
 
@@ -44,32 +42,6 @@ class RecordingRMS : public GameRMS {
 public:
     void OnError(int code) override { m_Errors.push_back(code); }
     std::vector<int> m_Errors;
-};
-
-// While it lives, the file system refuses every byte of a file past the
-// given size, as a disk that is full after that much; the write then fails
-// with "File too large" instead of a signal.
-class FileSizeCap {
-public:
-    explicit FileSizeCap(rlim_t bytes)
-    {
-        m_Set = getrlimit(RLIMIT_FSIZE, &m_Old) == 0;
-        struct rlimit limited = m_Old;
-        limited.rlim_cur = bytes;
-        m_OldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        m_Set = m_Set && setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeCap()
-    {
-        if (m_Set) setrlimit(RLIMIT_FSIZE, &m_Old);
-        std::signal(SIGXFSZ, m_OldHandler);
-    }
-    bool IsSet() const { return m_Set; }
-
-private:
-    struct rlimit m_Old {};
-    void (*m_OldHandler)(int) = nullptr;
-    bool m_Set = false;
 };
 
 class RmsTest : public ::testing::Test {

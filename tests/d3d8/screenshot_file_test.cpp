@@ -1,13 +1,11 @@
 // Pictures saved as BMP files: never written through a link, and never lost
 // to a write that fails.
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "d3d8/d3dx8.h"
+#include "support/full_disk.h"
 #include "support/scratch.h"
 
 namespace {
@@ -78,16 +76,12 @@ TEST_F(ScreenshotFile, AWriteThatFailsKeepsThePreviousPicture)
 {
     const std::vector<uint8_t> previous = {'B', 'M', 'o', 'l', 'd'};
     WriteBytes(Path("shot.bmp"), previous);
-    // The file system takes no byte past the 40th of a file.
-    struct rlimit old;
-    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
-    struct rlimit limited = old;
-    limited.rlim_cur = 40;
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
-    const HRESULT result = Save("shot.bmp");
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    HRESULT result;
+    {
+        // The file system takes no byte past the 40th of a file.
+        scratch::FullDisk full(40);
+        result = Save("shot.bmp");
+    }
     EXPECT_EQ(result, E_FAIL);
     EXPECT_EQ(ReadBytes(Path("shot.bmp")), previous);
     EXPECT_EQ(Entries(), 1) << "no temporary file is left";
