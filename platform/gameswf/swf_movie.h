@@ -86,9 +86,11 @@ class movie_instance;
 // the work of one frame (control tags run, clips made and ticked). Past
 // either the rest of that work is left out, with one log line a movie.
 struct movie_budget : ref_counted {
-    // A single timeline can fill every one of its 65,536 depths.
-    static const int MAX_OBJECTS = 65536;
-    static const int MAX_STEPS_PER_FRAME = 250000;
+    // The movies the engine shows place a few dozen characters and do a few
+    // dozen steps a frame; these leave hundreds of times that room while a
+    // movie past them still costs only some megabytes and milliseconds.
+    static const int MAX_OBJECTS = 16384;
+    static const int MAX_STEPS_PER_FRAME = 100000;
 
     int m_objects = 0;  // display objects on every timeline
     int m_steps = 0;    // work done since the frame began

@@ -806,11 +806,11 @@ TEST_P(SelfPlacingClip, StaysWithinTheMovieBudgetWithOneWarning)
 
     smart_ptr<root> r = m_player->load_file("self.swf");
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->get_display_object_count(), 65536);
+    EXPECT_EQ(r->get_display_object_count(), 16384);
     for (int tick = 0; tick < 3; ++tick) {
         r->advance(0.1f);
         r->display();
-        EXPECT_LE(r->get_display_object_count(), 65536) << tick;
+        EXPECT_LE(r->get_display_object_count(), 16384) << tick;
         EXPECT_GT(r->get_display_object_count(), 0) << tick;
     }
     int warnings = 0;
