@@ -376,6 +376,18 @@ void MovieSeeds()
     bitmaps.show_frame();
     bitmaps.end();
     WriteBytes(swf + "/bitmaps.swf", bitmaps.build(false));
+
+    // A clip that places itself three times: the nesting limit alone would
+    // let it ask for 3^16 instances; the movie's budget stops it.
+    swftest::Movie self(0, 0, 0, 0);
+    for (int depth = 1; depth <= 3; ++depth) self.place(depth, 1, 0, 0);
+    self.show_frame();
+    swftest::Movie nested(10, 10, 10, 1);
+    nested.sprite(1, 1, self);
+    nested.place(1, 1, 0, 0);
+    nested.show_frame();
+    nested.end();
+    WriteBytes(swf + "/self_placing.swf", nested.build(false));
 }
 
 // Cache files written by the sprite set itself: one of each kind of record
@@ -480,9 +492,21 @@ void RmsSeeds()
 void LoaderSeeds()
 {
     const std::string dir = Folder("loaders");
-    for (uint8_t kind = 0; kind < 11; ++kind)
+    for (uint8_t kind = 0; kind < 16; ++kind) {
         WriteBytes(dir + "/kind" + std::to_string(kind) + ".bin",
                    Bytes{kind, 0, 0, 0, 5, 2, 1, 3, 0, 2, 7, 4, 0, 0, 1, 12, 0, 200, 4, 13, 1, 170, 0, 5, 0, 1, 3, 0});
+        // Shared tables, as a data file's loops make them: T[2] in 64 slots
+        // of T[1], T[3] as a field of T[2], T[4] in 1,024 slots of T[3], then
+        // fields and entries of T[4] and T[5] (for the animation kind: 64
+        // bones naming one table of 1,024 keys).
+        WriteBytes(dir + "/shared" + std::to_string(kind) + ".bin",
+                   Bytes{kind, 0xF0, 0, 1, 6, 4, 1, 5, 2, 0xF0, 2, 3, 10, 4, 3, 6, 4, 8, 4, 0, 3, 8, 4, 1, 5, 0, 3, 7, 4});
+    }
+    // Popup animations that name their tables: StartAnimations = { "Show" },
+    // EndAnimations = { "Hide" }, each of those 64 slots of one entry with a
+    // Duration and a To.
+    WriteBytes(dir + "/popup_named.bin", Bytes{12, 10, 0, 0, 13, 10, 1, 0, 15, 0xF0, 2, 4, 6, 0xF0, 3, 4, 6, 0, 4, 0, 5,
+                                               4, 4, 3, 5, 8, 5, 0, 9, 8, 5, 1, 7});
 }
 
 // The sample decoder: the engine's own sound files are written by the game's

@@ -2,9 +2,11 @@
 // the rest builds a small script: eight tables, then assignments into them
 // of keys of that kind's format, numbers, texts, other tables (so nesting and
 // cycles) and indices from 1 to 2^30 (so sparse tables with huge borders),
-// and last the kind's globals taken from the first tables. The script has no
-// loops or calls, so what it costs grows with the input; what the loader
-// then costs is what is under test.
+// fills that name one table from up to 65,536 slots of another (so one table
+// shared by many, as a data file's loop makes it), and last the kind's globals
+// taken from the first tables. The fills together write at most 2^20 slots
+// and nothing else loops or calls, so what the script costs stays small; what
+// the loader then makes of the shared tables is what is under test.
 //   input: kind, then operations of an opcode byte and its operand bytes.
 #include <cstdint>
 #include <cstdio>
@@ -14,18 +16,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "application/credit_state.h"
+#include "application/game_app.h"
+#include "application/game_script.h"
 #include "audio/audio.h"
 #include "audio/audio_set.h"
 #include "background/bg_scene.h"
 #include "bass/testing.h"
+#include "bones/biped_anim_manager.h"
 #include "bones/biped_instance.h"
+#include "bones_play.h"
 #include "font/bitmap_font.h"
 #include "fuzz_common.h"
+#include "gameflow/ui_popup_animations.h"
 #include "lang/tables/strman.h"
 #include "part2d/particle_system.h"
 #include "ui/sprite_set.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_skin.h"
+#include "ui/ui_widget.h"
+#include "util/file_io.h"
 #include "vfx/softbody.h"
 
 namespace {
@@ -36,6 +46,9 @@ struct Kind {
     const char* name;
     Words globals;  // taken from the tables T[1], T[2], ...
     Words keys;
+    // The first this many globals are whole tables; the later ones values
+    // (the first entry of their table).
+    size_t tableGlobals = 1;
 };
 
 // The keys each loader reads, and the type names it tells apart.
@@ -91,6 +104,20 @@ const Kind KINDS[] = {
       "ID", "Img", "Info", "Max", "Min", "Nodes", "PartSys", "Paths", "Pos", "Rot", "Rotation", "Size",
       "Softbody", "Sort", "SpriteImg", "TileSize", "Type", "Waypoints", "Width", "x", "y"}},
     {"skin.bsk", {"Character"}, {"BodyPart", "Sort", "SortFlipped", "Sprite", "Name", "Image"}},
+    {"anim.sbp",
+     {"AnimationData"},
+     {"Name", "Height", "DefaultImg", "DefaultsortL", "DefaultsortR", "Frames", "Pos", "Rot", "Visible"}},
+    // The animation names are keys too, so the name lists can name the tables.
+    {"popup_anim.lua",
+     {"StartAnimations", "EndAnimations", "Show", "Hide"},
+     {"Duration", "Pos", "From", "To", "Anim", "XFade", "Show", "Hide"},
+     4},
+    {"config.ini", {"Config"}, {"SaveFile", "ForceLang", "Fullscreen"}},
+    {"scripts/credits.lua", {"CREDITS"}, {"*", "*Credits"}},
+    {"fonts.lua",
+     {"FONTS"},
+     {"english", "default", "german", "MapTo", "Name", "Bitmap", "Face", "Border", "HasDropShadow", "Width",
+      "Height", "Weight", "Color"}},
 };
 const int KIND_COUNT = static_cast<int>(sizeof(KINDS) / sizeof(KINDS[0]));
 
@@ -102,6 +129,7 @@ const char* const NUMBERS[] = {"0",    "1",     "-1",    "2",      "3",         
                                "1e9",  "-1e9",  "1e300", "(0/0)", "(1/0)",      "(-1/0)",     "2147483647",
                                "-2147483648", "4294967296", "1e-30", "65000", "0.001", "12", "64"};
 const int TABLES = 8;
+const int MAX_FILLED = 1 << 20;
 
 class Reader {
 public:
@@ -144,8 +172,17 @@ std::string Script(const Kind& kind, Reader& in)
         return Quote(TEXTS[(b >> 1) % TEXTS.size()]);
     };
     std::string s = "local T = {} for i = 1, " + std::to_string(TABLES) + " do T[i] = {} end\n";
+    int filled = 0;
     while (in.More()) {
         const uint8_t op = in.Next();
+        if ((op & 0xF0) == 0xF0) {
+            const std::string target = table();
+            const std::string shared = table();
+            const int count = std::min(1 << (in.Next() % 17), MAX_FILLED - filled);
+            filled += count;
+            s += "for i = 1, " + std::to_string(count) + " do " + target + "[i] = " + shared + " end\n";
+            continue;
+        }
         const std::string target = table();
         const std::string slot = (op & 8) ? index() : key();
         std::string value;
@@ -165,7 +202,7 @@ std::string Script(const Kind& kind, Reader& in)
         // A kind's later globals are values (the font's image and spacing):
         // they take the first entry of their table.
         s += kind.globals[g];
-        s += g == 0 ? " = T[1]\n" : " = T[" + std::to_string(g + 1) + "][1]\n";
+        s += g < kind.tableGlobals ? " = T[" + std::to_string(g + 1) + "]\n" : " = T[" + std::to_string(g + 1) + "][1]\n";
     }
     return s;
 }
@@ -177,6 +214,13 @@ void WriteText(const std::string& path, const std::string& text)
         std::fclose(f);
     }
 }
+
+// The application as far as "config.ini" goes: no window, no save store.
+class ConfigApp : public GameApp {
+public:
+    ConfigApp() : GameApp(nullptr) {}
+    GameRMS* CreateRMS() override { return nullptr; }
+};
 
 }  // namespace
 
@@ -205,6 +249,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_Folders.scratch = fuzz::ScratchFolder() + "/tarvik_fuzz_loaders_" + std::to_string(::getpid());
     ::mkdir(g_Folders.scratch.c_str(), 0777);
     if (!EnterScratch()) std::abort();
+    ::mkdir("scripts", 0777);
     // A one-frame 8-bit mono WAV and a 2 x 2 TGA the scripts may name.
     const uint8_t wav[] = {'R', 'I', 'F', 'F', 38, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1,
                            0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a', 2, 0, 0, 0, 0x80, 0x90};
@@ -284,11 +329,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (scene.Load(kind.name)) scene.Tick(0.1f);
         break;
     }
-    default: {
+    case 10: {
         bones::BipedInstance biped;
         biped.LoadSkin(kind.name);
         break;
     }
+    case 11: {
+        // The tool's conversion: the description read, every key played,
+        // the binary file built.
+        bones::BipedAnimManager manager;
+        if (!manager.LoadScript(kind.name)) break;
+        fuzz::PlayAll(manager);
+        util::MemoryFile memory;
+        const bones::BipedAnimation* pAnimation = manager.GetAnimation("anim");
+        if (pAnimation && memory.Open("Memfile", util::FILE_WRITE | util::FILE_BINARY))
+            manager.WriteBinary(pAnimation, &memory);
+        break;
+    }
+    case 12: {
+        // A popup shown and hidden as the popup manager does it.
+        gameflow::UIPopupAnimations& animations = gameflow::UIPopupAnimations::Instance();
+        animations.Load(kind.name);
+        ui::UIWidget panel(nullptr, "panel");
+        animations.Play(&panel, animations.GetRandomStartAnimation(), 0.1f, false, ui::MoverFinishCallback());
+        panel.Tick(0.5f);
+        animations.Play(&panel, animations.GetRandomEndAnimation(), 0.0f, true, ui::MoverFinishCallback());
+        for (int tick = 0; tick < 4; ++tick) panel.Tick(0.5f);
+        panel.DeleteMovers();
+        break;
+    }
+    case 13: {
+        ConfigApp app;
+        app.LoadConfig(kind.name);
+        app.GetSaveFileName();
+        break;
+    }
+    case 14: {
+        CreditState credits(nullptr);
+        credits.OnEnter();
+        credits.Tick(8.0f);
+        credits.OnExit();
+        break;
+    }
+    default:
+        script::ResetFonts(kind.name, (data[0] / KIND_COUNT) & 1 ? "german" : "english");
+        break;
     }
     LeaveScratch();
     return 0;

@@ -6,7 +6,9 @@
 // Movie clips play their own timelines, looping, also while the main one is
 // stopped or held. Not played: text, buttons, streaming sound, GIF bitmaps
 // and ActionScript beyond frame control and getURL; gradients fill with the
-// mean of their colours, and masks do not nest.
+// mean of their colours, and masks do not nest. A movie holds at most
+// 16,384 placed characters across its clips and does a bounded amount of
+// work a frame, however its clips place one another.
 #include <cstdint>
 
 #include "gameswf/gameswf_image.h"
@@ -229,6 +231,10 @@ public:
     int get_movie_height() const;
     rect get_frame_size() const;  // twips
     character* get_root_movie();
+    // The characters placed on the main timeline and in every clip inside
+    // it; a movie never holds more than 16,384 (what asks for more is left
+    // out, with a log line).
+    int get_display_object_count() const;
 
 private:
     smart_ptr<movie_definition> m_def;

@@ -432,19 +432,62 @@ void movie_definition::read_sound(swf_stream& in)
 }
 
 // ---------------------------------------------------------------------------
+// movie_budget
+
+bool movie_budget::admit_object()
+{
+    if (m_objects < MAX_OBJECTS) return true;
+    warn();
+    return false;
+}
+
+bool movie_budget::spend()
+{
+    if (m_steps >= MAX_STEPS_PER_FRAME) {
+        warn();
+        return false;
+    }
+    ++m_steps;
+    return true;
+}
+
+void movie_budget::warn()
+{
+    if (m_warned) return;
+    m_warned = true;
+    log_error("gameswf: the movie asks for more than %d placed characters or %d steps in a frame; the rest is "
+              "left out\n",
+              MAX_OBJECTS, MAX_STEPS_PER_FRAME);
+}
+
+// ---------------------------------------------------------------------------
 // movie_instance
 
 movie_instance::movie_instance(movie_definition* def)
-    : m_def(def), m_frames(&def->m_frames), m_background(def->m_background)
+    : m_def(def), m_frames(&def->m_frames), m_background(def->m_background), m_budget(new movie_budget())
 {
     start();
 }
 
-movie_instance::movie_instance(movie_definition* def, const sprite_definition* sprite, int nesting)
-    : m_def(def), m_frames(&sprite->m_frames), m_background(def->m_background), m_nesting(nesting),
-      m_sprite_def(sprite)
+movie_instance::movie_instance(movie_definition* def, const sprite_definition* sprite, int nesting,
+                               movie_budget* budget)
+    : m_def(def), m_frames(&sprite->m_frames), m_background(def->m_background), m_budget(budget),
+      m_nesting(nesting), m_sprite_def(sprite)
 {
     start();
+}
+
+movie_instance::~movie_instance()
+{
+    // The clips of the display list give back their own share as they go.
+    m_budget->m_objects -= m_counted;
+}
+
+void movie_instance::count_objects()
+{
+    const int size = static_cast<int>(m_display_list.size());
+    m_budget->m_objects += size - m_counted;
+    m_counted = size;
 }
 
 void movie_instance::start()
@@ -459,12 +502,15 @@ void movie_instance::execute_frame(int frame, bool with_actions)
 {
     if (frame < 0 || frame >= frame_count()) return;
     for (const control_tag& t : (*m_frames)[frame]) {
+        if (!m_budget->spend()) return;
         switch (t.m_kind) {
         case control_tag::PLACE: {
             auto it = m_display_list.find(t.m_depth);
             if (!t.m_move || it == m_display_list.end()) {
                 if (t.m_character < 0) break;
+                if (it == m_display_list.end() && !m_budget->admit_object()) break;
                 display_object& o = m_display_list[t.m_depth];
+                count_objects();
                 o = display_object();
                 o.m_character = t.m_character;
                 if (t.m_has_matrix) o.m_matrix = t.m_matrix;
@@ -485,6 +531,7 @@ void movie_instance::execute_frame(int frame, bool with_actions)
         }
         case control_tag::REMOVE:
             m_display_list.erase(t.m_depth);
+            count_objects();
             break;
         case control_tag::BACKGROUND:
             m_background = t.m_color;
@@ -509,8 +556,8 @@ void movie_instance::place_clip(display_object& o)
 {
     o.m_sprite = nullptr;
     auto it = m_def->m_sprites.find(o.m_character);
-    if (it == m_def->m_sprites.end() || m_nesting >= MAX_CLIP_NESTING) return;
-    o.m_sprite = new movie_instance(m_def, it->second.get_ptr(), m_nesting + 1);
+    if (it == m_def->m_sprites.end() || m_nesting >= MAX_CLIP_NESTING || !m_budget->spend()) return;
+    o.m_sprite = new movie_instance(m_def, it->second.get_ptr(), m_nesting + 1, m_budget.get_ptr());
 }
 
 void movie_instance::tick_clips()
@@ -521,6 +568,7 @@ void movie_instance::tick_clips()
     for (auto& entry : m_display_list)
         if (entry.second.m_sprite) clips.push_back(entry.second.m_sprite);
     for (auto& clip : clips) {
+        if (!m_budget->spend()) return;
         clip->tick_clips();
         if (clip->m_state != root::PLAY) continue;
         const int next = clip->m_current_frame + 1 < clip->frame_count() ? clip->m_current_frame + 1 : 0;
@@ -532,6 +580,7 @@ void movie_instance::move_to(int frame)
 {
     if (frame < m_current_frame) {
         m_display_list.clear();
+        count_objects();
         m_background = m_def->m_background;
         for (int f = 0; f < frame; ++f) execute_frame(f, false);
     } else {
@@ -740,6 +789,7 @@ void root::get_mouse_state(int* x, int* y, int* buttons) const
 
 void root::advance(float delta_seconds)
 {
+    m_movie->m_budget->new_frame();
     if (!std::isfinite(delta_seconds) || delta_seconds < 0) delta_seconds = 0;
     const int count = get_frame_count();
     int steps = 0;
@@ -784,7 +834,12 @@ void root::display()
 
 int root::get_current_frame() const { return m_movie->m_current_frame; }
 int root::get_frame_count() const { return static_cast<int>(m_def->m_frames.size()); }
-void root::goto_frame(int frame) { m_movie->goto_frame(frame); }
+void root::goto_frame(int frame)
+{
+    m_movie->m_budget->new_frame();
+    m_movie->goto_frame(frame);
+}
+int root::get_display_object_count() const { return m_movie->m_budget->m_objects; }
 void root::set_play_state(play_state state) { m_movie->m_state = state; }
 root::play_state root::get_play_state() const { return m_movie->m_state; }
 float root::get_frame_rate() const { return m_def->m_frame_rate; }

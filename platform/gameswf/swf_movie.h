@@ -79,6 +79,34 @@ private:
 
 class movie_instance;
 
+// What one playing movie may hold and do, shared by its main timeline and
+// every clip inside it. Nesting alone does not bound a movie: a clip that
+// places itself three times asks for 3^16 instances within the nesting limit,
+// so the characters placed on all timelines together are counted, and so is
+// the work of one frame (control tags run, clips made and ticked). Past
+// either the rest of that work is left out, with one log line a movie.
+struct movie_budget : ref_counted {
+    // The movies the engine shows place a few dozen characters and do a few
+    // dozen steps a frame; these leave hundreds of times that room while a
+    // movie past them still costs only some megabytes and milliseconds.
+    static const int MAX_OBJECTS = 16384;
+    static const int MAX_STEPS_PER_FRAME = 100000;
+
+    int m_objects = 0;  // display objects on every timeline
+    int m_steps = 0;    // work done since the frame began
+    bool m_warned = false;
+
+    // False (with the movie's one warning) when no further object fits.
+    bool admit_object();
+    // Counts one step of work; false (with the warning) once the frame's
+    // steps are spent.
+    bool spend();
+    void new_frame() { m_steps = 0; }
+
+private:
+    void warn();
+};
+
 struct display_object {
     int m_character = 0;
     matrix m_matrix;
@@ -91,7 +119,8 @@ struct display_object {
 class movie_instance : public character {
 public:
     explicit movie_instance(movie_definition* def);
-    movie_instance(movie_definition* def, const sprite_definition* sprite, int nesting);
+    movie_instance(movie_definition* def, const sprite_definition* sprite, int nesting, movie_budget* budget);
+    ~movie_instance() override;
 
     void execute_frame(int frame, bool with_actions);
     // Moves the display list to the frame and runs its actions, then any
@@ -109,15 +138,19 @@ public:
     int m_current_frame = 0;
     root::play_state m_state = root::PLAY;
     rgba m_background;
+    smart_ptr<movie_budget> m_budget;
 
 private:
     void move_to(int frame);
+    // Brings the budget's object count in line with this display list.
+    void count_objects();
     void place_clip(display_object& o);
     void run_actions(const std::vector<uint8_t>& actions);
     void handle_url(const std::string& url, const std::string& target);
     void start();
     int m_pending_goto = -1;
     int m_nesting = 0;
+    int m_counted = 0;  // this display list's share of the budget's objects
     smart_ptr<const sprite_definition> m_sprite_def;  // keeps m_frames alive
 };
 

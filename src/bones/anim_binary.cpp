@@ -149,9 +149,8 @@ int32_t BipedAnimManager::WriteBinary(const BipedAnimation* pAnimation, util::Ab
     // that is what the reader gives each bone back.
     int32_t frames = std::max<int32_t>(pAnimation->m_FrameCount, 0);
     for (const BipedBone& bone : pAnimation->m_Bones) frames = std::max(frames, bone.GetFrameCount());
-    const uint64_t total = BPP_HEADER_SIZE + static_cast<uint64_t>(pAnimation->m_Bones.size()) *
-                                                 (BPP_BONE_SIZE + static_cast<uint64_t>(frames) * BPP_KEY_SIZE);
-    if (total > 0x7FFFFFFFull) {
+    const uint64_t total = BppFileSize(pAnimation->m_Bones.size(), static_cast<uint64_t>(frames));
+    if (total > BPP_MAX_FILE_SIZE) {
         LOG_MSG(util::MSG_ERROR) << "Animation " << pAnimation->m_Name << " is too large to write ("
                                  << static_cast<uint64_t>(total) << " bytes)";
         return -1;

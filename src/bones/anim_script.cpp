@@ -1,5 +1,7 @@
 // The ".sbp" loader: an animation description is a Lua script that assigns
 // the table AnimationData, read through the script host's typed readers.
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,8 +17,10 @@ namespace bones {
 namespace {
 int16_t Low16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value))); }
 
-// Reads one bone table of AnimationData; false when the table has no keys.
-bool ReadBone(const LuaPlus::LuaObject& entry, BipedBone& bone, BipedAnimation& animation)
+// Reads one bone table of AnimationData with its Frames table of the given
+// count of entries; false when the bone has no keys.
+bool ReadBone(const LuaPlus::LuaObject& entry, const LuaPlus::LuaObject& frames, int count, BipedBone& bone,
+              BipedAnimation& animation)
 {
     const std::string name = script::GetString(entry, "Name", "");
     bone.m_NameHash = num::HashString(name, true);
@@ -27,46 +31,64 @@ bool ReadBone(const LuaPlus::LuaObject& entry, BipedBone& bone, BipedAnimation& 
     bone.m_SortLeft = Low16(sortLeft);
     bone.m_SortRight = Low16(script::GetInt(entry, "DefaultsortR", sortLeft));
 
-    const LuaPlus::LuaObject frames = script::GetField(entry, "Frames");
-    if (frames.IsTable()) {
-        // The count is bounded by the entries the table really holds, so it
-        // can size the keys.
-        const int count = frames.GetTableCount();
-        bone.m_Frames.assign(static_cast<size_t>(count), BoneFrame{0, 0, 0, 0, 0});
-        for (int j = 0; j < count; ++j) {
-            const LuaPlus::LuaObject frame = frames.GetByIndex(j + 1);
-            if (!frame.IsTable()) continue;
-            const math::Vec2 pos = script::GetVec2(frame, "Pos", math::Vec2(0.0f, 0.0f));
-            BoneFrame& key = bone.m_Frames[static_cast<size_t>(j)];
-            key.x = ScaleToKey(pos.x, POS_SCALE);
-            key.y = ScaleToKey(pos.y, POS_SCALE);
-            key.rotation = ScaleToKey(script::GetFloat(frame, "Rot", 0.0f), ROT_SCALE);
-            key.flags = script::GetBool(frame, "Visible", true) ? BONE_VISIBLE : 0;
-            animation.ExtendBounds(key);
-        }
+    // The count is bounded by the entries the table really holds, so it can
+    // size the keys.
+    bone.m_Frames.assign(static_cast<size_t>(count), BoneFrame{0, 0, 0, 0, 0});
+    for (int j = 0; j < count; ++j) {
+        const LuaPlus::LuaObject frame = frames.GetByIndex(j + 1);
+        if (!frame.IsTable()) continue;
+        const math::Vec2 pos = script::GetVec2(frame, "Pos", math::Vec2(0.0f, 0.0f));
+        BoneFrame& key = bone.m_Frames[static_cast<size_t>(j)];
+        key.x = ScaleToKey(pos.x, POS_SCALE);
+        key.y = ScaleToKey(pos.y, POS_SCALE);
+        key.rotation = ScaleToKey(script::GetFloat(frame, "Rot", 0.0f), ROT_SCALE);
+        key.flags = script::GetBool(frame, "Visible", true) ? BONE_VISIBLE : 0;
+        animation.ExtendBounds(key);
     }
     animation.AccountBone(bone);
     return !bone.m_Frames.empty();
 }
 
-// Reads AnimationData of a state that ran an ".sbp" file; false when it is
-// not a table.
-bool ReadAnimation(LuaPlus::LuaState* pState, BipedAnimation& animation)
+// Whether an animation of that many bones, the longest of them that many
+// keys, stays within what one description may make; logs the refusal.
+bool FitsOutput(const std::string& path, int bones, int frames)
+{
+    const uint64_t size = BppFileSize(static_cast<uint64_t>(bones), static_cast<uint64_t>(frames));
+    if (size <= SBP_MAX_OUTPUT_SIZE) return true;
+    LOG_MSG(util::MSG_ERROR) << "Unable to load biped data " << path << "! Its " << bones << " bones of up to "
+                             << frames << " frames would make " << size << " bytes of animation, more than the "
+                             << SBP_MAX_OUTPUT_SIZE << " one description may make";
+    return false;
+}
+
+enum ReadResult { READ_OK, READ_NO_TABLE, READ_TOO_LARGE };
+
+// Reads AnimationData of a state that ran an ".sbp" file. Each bone's frame
+// count is weighed before its keys are read: one long table may be named by
+// every bone, and the bones together must not ask for more than a ".bpp" of
+// SBP_MAX_OUTPUT_SIZE.
+ReadResult ReadAnimation(LuaPlus::LuaState* pState, const std::string& path, BipedAnimation& animation)
 {
     const LuaPlus::LuaObject data = pState->GetGlobal("AnimationData");
-    if (!data.IsTable()) return false;
+    if (!data.IsTable()) return READ_NO_TABLE;
     const int count = data.GetTableCount();
+    if (!FitsOutput(path, count, 0)) return READ_TOO_LARGE;
     animation.m_Bones.resize(static_cast<size_t>(count));
+    int longest = 0;
     for (int i = 0; i < count; ++i) {
         const LuaPlus::LuaObject entry = data.GetByIndex(i + 1);
         if (!entry.IsTable()) continue;
+        const LuaPlus::LuaObject frames = script::GetField(entry, "Frames");
+        const int keys = frames.IsTable() ? frames.GetTableCount() : 0;
+        longest = std::max(longest, keys);
+        if (!FitsOutput(path, count, longest)) return READ_TOO_LARGE;
         BipedBone& bone = animation.m_Bones[static_cast<size_t>(i)];
-        if (!ReadBone(entry, bone, animation)) {
+        if (!ReadBone(entry, frames, keys, bone, animation)) {
             LOG_MSG(util::MSG_WARNING) << "Bone " << bone.m_Name << " in animation " << animation.m_Name
                                        << " has no animations!";
         }
     }
-    return true;
+    return READ_OK;
 }
 }  // namespace
 
@@ -85,12 +107,12 @@ bool BipedAnimManager::LoadScript(const std::string& path)
     pAnimation->m_Name = name;
     // The whole path is kept (not cut to a name field): the export goes beside it.
     pAnimation->m_File = path;
-    const bool read = ReadAnimation(pState, *pAnimation);
+    const ReadResult read = ReadAnimation(pState, path, *pAnimation);
     LuaPlus::LuaState::Destroy(pState);
-    if (!read) {
+    if (read == READ_NO_TABLE) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load biped data " << path << "! It defines no table AnimationData";
-        return false;
     }
+    if (read != READ_OK) return false;
     ui::GetUIMan().RunLoadingCallback();
     AddAnimation(std::move(pAnimation));
     return true;

@@ -24,6 +24,21 @@ const uint32_t BPP_VERSION = 5;
 const uint32_t BPP_HEADER_SIZE = 36;
 const uint32_t BPP_BONE_SIZE = 136;
 const uint32_t BPP_KEY_SIZE = 8;
+// The format's sizes are 32-bit signed, so no ".bpp" is larger than this.
+const uint64_t BPP_MAX_FILE_SIZE = 0x7FFFFFFF;
+// The most one ".sbp" description may make: its ".bpp" at most 16 MiB, some
+// two million keys (40 bones of 52,000 frames, 29 minutes at 30 keys a
+// second). Far below the format's own ceiling, since reading the keys from
+// Lua and building the file cost several times its size in memory, and a few
+// lines that name one long table from many bones would otherwise ask for
+// tens of gigabytes.
+const uint64_t SBP_MAX_OUTPUT_SIZE = 16u << 20;
+
+// The size of the ".bpp" of that many bones, each written with that many keys.
+inline uint64_t BppFileSize(uint64_t bones, uint64_t frames)
+{
+    return BPP_HEADER_SIZE + bones * (BPP_BONE_SIZE + frames * BPP_KEY_SIZE);
+}
 // Animation pack ("anim/mega.pak").
 const uint32_t PAK_MAGIC = 0x42494742;  // "BGIB"
 const uint32_t PAK_VERSION = 2;
@@ -70,8 +85,8 @@ public:
     bool AddAnimation(std::unique_ptr<BipedAnimation> pAnimation);
 
     // Loads one ".sbp" description; a name already present is skipped and
-    // counts as loaded. False when the description cannot be run or defines
-    // no animation.
+    // counts as loaded. False when the description cannot be run, defines no
+    // animation or would make a ".bpp" larger than SBP_MAX_OUTPUT_SIZE.
     bool LoadScript(const std::string& path);
     void LoadAll();
     void Reload();

@@ -419,5 +419,11 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, BrokenSource,
     ::testing::Values(BrokenSourceCase{"SyntaxError", "AnimationData = { { Name = 'a', Frames = {\n"},
                       BrokenSourceCase{"RuntimeError", "error('no animation today')\n"},
-                      BrokenSourceCase{"NoAnimationData", "Animation = {}\n"}),
+                      BrokenSourceCase{"NoAnimationData", "Animation = {}\n"},
+                      // More than one description may make: the keys of one
+                      // table named by every bone, or bones alone.
+                      BrokenSourceCase{"OneTableNamedByManyBones",
+                                       "local k = {} for i = 1, 100000 do k[i] = { Rot = 1 } end\n"
+                                       "AnimationData = {} for b = 1, 40000 do AnimationData[b] = { Frames = k } end\n"},
+                      BrokenSourceCase{"TooManyBones", "AnimationData = {} for b = 1, 200000 do AnimationData[b] = 0 end\n"}),
     [](const ::testing::TestParamInfo<BrokenSourceCase>& info) { return std::string(info.param.name); });

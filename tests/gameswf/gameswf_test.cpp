@@ -776,3 +776,71 @@ TEST_F(Player, MovieClipsPlayTheirOwnTimelineInsideTheirParent)
 }
 
 }  // namespace
+
+namespace {
+
+// A clip that places itself a few times: the nesting limit alone would let
+// these few bytes ask for fan-out^16 instances. A two-frame clip goes back to
+// its first frame on every tick, throwing away and rebuilding all it holds.
+struct SelfPlacingCase {
+    const char* name;
+    int fanOut;
+    int clipFrames;
+};
+
+class SelfPlacingClip : public Player, public ::testing::WithParamInterface<SelfPlacingCase> {};
+
+TEST_P(SelfPlacingClip, StaysWithinTheMovieBudgetWithOneWarning)
+{
+    const SelfPlacingCase& c = GetParam();
+    swftest::Movie movie(10, 10, 10, 1);
+    swftest::Movie self(0, 0, 0, 0);
+    for (int depth = 1; depth <= c.fanOut; ++depth) self.place(depth, 1, 0, 0);
+    for (int frame = 0; frame < c.clipFrames; ++frame) self.show_frame();
+    movie.sprite(1, c.clipFrames, self);
+    movie.place(1, 1, 0, 0);
+    movie.show_frame();
+    const std::vector<uint8_t> bytes = movie.build(false);
+    EXPECT_LT(bytes.size(), 80u) << "the fixture is a few bytes";
+    ASSERT_TRUE(swftest::WriteFile("self.swf", bytes));
+
+    smart_ptr<root> r = m_player->load_file("self.swf");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->get_display_object_count(), 16384);
+    for (int tick = 0; tick < 3; ++tick) {
+        r->advance(0.1f);
+        r->display();
+        EXPECT_LE(r->get_display_object_count(), 16384) << tick;
+        EXPECT_GT(r->get_display_object_count(), 0) << tick;
+    }
+    int warnings = 0;
+    for (const auto& line : g_log) warnings += line.first && line.second.find("placed characters") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, SelfPlacingClip, ::testing::Values(
+    SelfPlacingCase{"three_a_level", 3, 1},
+    SelfPlacingCase{"four_a_level", 4, 1},
+    SelfPlacingCase{"rebuilt_every_tick", 3, 2}),
+    [](const ::testing::TestParamInfo<SelfPlacingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Player, AClipPlacingItselfOnceNestsToTheLimitWithoutAWarning)
+{
+    swftest::Movie movie(10, 10, 10, 1);
+    swftest::Movie self(0, 0, 0, 0);
+    self.place(1, 1, 0, 0);
+    self.show_frame();
+    movie.sprite(1, 1, self);
+    movie.place(1, 1, 0, 0);
+    movie.show_frame();
+    smart_ptr<root> r = Load("once.swf", movie);
+    ASSERT_NE(r, nullptr);
+    // The main timeline's clip and one object in each of the 16 nested clips.
+    EXPECT_EQ(r->get_display_object_count(), 17);
+    r->advance(0.1f);
+    EXPECT_EQ(r->get_display_object_count(), 17);
+    EXPECT_FALSE(LoggedError());
+    r = nullptr;
+}
+
+}  // namespace

@@ -242,6 +242,36 @@ TEST_F(ToolRun, PackLanguagesNeedsItsOutputFolder)
     EXPECT_FALSE(ReadFile(m_Folder + "/out/german.pak").empty());
 }
 
+// A few lines of Lua that name one long key table from many bones would make
+// the conversion build tens of gigabytes of keys: it is refused before any key
+// is read, naming the file, and the build step fails while the other
+// animations are still written.
+TEST_F(ToolRun, AnAnimationOfOneTableNamedByManyBonesFailsTheConversion)
+{
+    for (const char* folder : {"/anim", "/bganim"}) ASSERT_EQ(::mkdir((m_Folder + folder).c_str(), 0755), 0);
+    const std::string aliased =
+        "-- 40,000 bones share one table of 100,000 keys\n"
+        "local k = {}\n"
+        "for i = 1, 100000 do k[i] = { Pos = { i % 50, 0 }, Rot = i % 360 } end\n"
+        "AnimationData = {}\n"
+        "for b = 1, 40000 do AnimationData[b] = { Name = 'b' .. b, Frames = k } end\n";
+    ASSERT_LT(aliased.size(), 260u);
+    WriteFile(m_Folder + "/anim/aliased.sbp", aliased);
+    WriteFile(m_Folder + "/anim/wave.sbp",
+              "AnimationData = { { Name = 'Arm', Frames = { { Pos = { 1, 2 }, Rot = 3 }, { Rot = 4 } } } }\n");
+    const std::string script = std::string(TARVIK_SOURCE_DIR) + "/examples/anims/anims.lua";
+
+    const RunResult run = Tool({script, "BuildAnimations()"});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(LineWith(Log(), {"Unable to load biped data anim/aliased.sbp!", "40000 bones of up to 100000 frames",
+                                 "[MSG_ERROR]"}))
+        << Log();
+    EXPECT_TRUE(LineWith(Log(), {"ConvertAnimations: 1 animation could not be exported"})) << Log();
+    EXPECT_FALSE(ReadFile(m_Folder + "/anim/wave.bpp").empty());
+    struct stat info;
+    EXPECT_NE(::stat((m_Folder + "/anim/aliased.bpp").c_str(), &info), 0);
+}
+
 
 // A build step that packs files and lists folders needs none of the media
 // libraries (software GL, SDL, the sound decoders, the font libraries, the
