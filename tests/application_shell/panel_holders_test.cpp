@@ -31,16 +31,6 @@ protected:
         const ui::UIWidget* dim = Popups().GetBackground();
         return dim && dim->IsVisible();
     }
-    // The main menu as drawn now, after a frame.
-    std::vector<uint32_t> Picture()
-    {
-        Frame();
-        std::vector<uint32_t> pixels;
-        UINT w = 0, h = 0;
-        EXPECT_TRUE(d3d8::ReadBackBuffer(static_cast<IDirect3DDevice8*>(Graphics::Instance()->GetDevice()), pixels,
-                                         &w, &h));
-        return pixels;
-    }
     // Inside the widget's rectangle, in pixels of the 320 x 240 game.
     static bool InBox(const ui::UIWidget* box, int x, int y)
     {

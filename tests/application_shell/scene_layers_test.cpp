@@ -59,20 +59,13 @@ protected:
     {
         return static_cast<gameflow::UIState*>(gameflow::GameFlowManager::Instance().GetCurrentState());
     }
-    std::vector<uint32_t> Picture()
-    {
-        Frame();
-        std::vector<uint32_t> pixels;
-        UINT w = 0, h = 0;
-        EXPECT_TRUE(d3d8::ReadBackBuffer(static_cast<IDirect3DDevice8*>(Graphics::Instance()->GetDevice()), pixels,
-                                         &w, &h));
-        EXPECT_EQ(w, UINT(W));
-        EXPECT_EQ(h, UINT(H));
-        return pixels;
-    }
-    // Pixels of the popup's box that differ between two pictures.
+    // Pixels of the popup's box that differ between two pictures of the
+    // 320 x 240 game.
     static int BoxDifferences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
     {
+        EXPECT_EQ(a.size(), size_t(W) * H);
+        EXPECT_EQ(b.size(), a.size());
+        if (a.size() != size_t(W) * H || b.size() != a.size()) return -1;
         int differ = 0;
         for (int y = static_cast<int>(BOX_TOP * H); y < static_cast<int>(BOX_BOTTOM * H); ++y)
             for (int x = static_cast<int>(BOX_LEFT * W); x < static_cast<int>(BOX_RIGHT * W); ++x)
@@ -81,6 +74,8 @@ protected:
     }
     static uint32_t At(const std::vector<uint32_t>& picture, float x, float y)
     {
+        EXPECT_EQ(picture.size(), size_t(W) * H);
+        if (picture.size() != size_t(W) * H) return 0;
         return picture[static_cast<size_t>(y * H) * W + static_cast<size_t>(x * W)] & 0xFFFFFFu;
     }
     void ShowSettings()
