@@ -6,6 +6,7 @@
 #include "gameflow/ui_state.h"
 #include "math/counter.h"
 #include "math/vector.h"
+#include "ui/widget_ref.h"
 
 namespace camera {
 class FbCamera;
@@ -27,7 +28,7 @@ public:
     static constexpr const char* CREDITS_FILE = "scripts/credits.lua";
 
     struct CreditRow {
-        ui::UIWidget* m_pWidget = nullptr;
+        ui::WidgetRef m_pWidget;
         math::Counter m_Timer;
     };
     struct CreditLine {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "script/state_holder.h"
+#include "ui/widget_ref.h"
 
 class GameRMS;
 class GameScript;
@@ -123,8 +124,9 @@ public:
     // One loading frame showing the formatted text (cut to 1023 characters).
     static bool DrawLoadingText(GameApp* app, const char* format, ...) __attribute__((format(printf, 2, 3)));
     int32_t GetLoadingStep() const { return m_LoadingStep; }
+    // Null once a script has deleted them.
     ui::UIWidget* GetLoadingPanel() const { return m_pLoadingPanel; }
-    ui::UIProgress* GetLoadingProgress() const { return m_pLoadingProgress; }
+    ui::UIProgress* GetLoadingProgress() const;
 
     // Binds the widget's click to hiding every popup and going to "MainMenu".
     void BindReturnToMainMenu(ui::UIWidget* widget);
@@ -165,8 +167,10 @@ protected:
     camera::FbCamera* m_pCamera = nullptr;
     WindowHandler* m_pHandler = nullptr;
     script::StateHolder m_Config;
-    ui::UIWidget* m_pLoadingPanel = nullptr;
-    ui::UIProgress* m_pLoadingProgress = nullptr;
+    // Scripts may delete the loading panel or its bar (ReloadGame does);
+    // the loading frames then learn of it and draw without them.
+    ui::WidgetRef m_pLoadingPanel;
+    ui::WidgetRef m_pLoadingProgress;
     int32_t m_LoadingStep = 0;
     int32_t m_LoadingSteps = 1000;
     GameScript* m_pScript = nullptr;

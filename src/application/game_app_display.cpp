@@ -120,14 +120,17 @@ bool GameApp::EndLoadingFrame()
     return true;
 }
 
+ui::UIProgress* GameApp::GetLoadingProgress() const
+{
+    return dynamic_cast<ui::UIProgress*>(m_pLoadingProgress.Get());
+}
+
 bool GameApp::LoadingCallback(GameApp* app)
 {
     if (!app || !app->BeginLoadingFrame()) return false;
     ++app->m_LoadingStep;
-    if (app->m_pLoadingProgress) {
-        app->m_pLoadingProgress->SetProgress(static_cast<float>(app->m_LoadingStep) /
-                                             static_cast<float>(app->m_LoadingSteps));
-    }
+    if (ui::UIProgress* bar = app->GetLoadingProgress())
+        bar->SetProgress(static_cast<float>(app->m_LoadingStep) / static_cast<float>(app->m_LoadingSteps));
     // Hidden for the UI manager's own drawing and drawn here by force, so
     // the panel only ever shows in loading frames.
     if (app->m_pLoadingPanel) {

@@ -65,6 +65,11 @@ void BGDecal::Save(script::WriteLua& writer)
 
 void BGDecal::ReleaseTextures() { m_Sprite.UnloadTexture(); }
 
+void BGDecal::PreloadTextures()
+{
+    if (m_Sprite.IsLoaded()) m_Sprite.Preload(false);
+}
+
 void BGDecal::ResetState()
 {
     m_Additive = m_InitialAdditive;

@@ -20,6 +20,7 @@ public:
     void Load(const LuaPlus::LuaObject& record) override;
     void Save(script::WriteLua& writer) override;
     void ReleaseTextures() override;
+    void PreloadTextures() override;
     void ResetState() override;
     // True when the image name contains the text (letter case counts).
     bool UsesFile(const std::string& name) const override;

@@ -60,6 +60,11 @@ void BGSoftbody::Render(const math::Vec2& viewOffset, float zoom)
     m_pSoftbody->Render(math::Vec2(-p.x, -p.y), zoom);
 }
 
+void BGSoftbody::PreloadTextures()
+{
+    if (m_pSoftbody && m_pSoftbody->GetSprite().IsLoaded()) m_pSoftbody->GetSprite().Preload(false);
+}
+
 void BGSoftbody::DebugDraw(const math::Vec2& viewOffset, float zoom)
 {
     BGElement::DebugDraw(viewOffset, zoom);
@@ -161,6 +166,15 @@ void BGBiped::ReleaseTextures()
     if (m_pBiped) m_pBiped->ResetSprites();
 }
 
+void BGBiped::PreloadTextures()
+{
+    if (!m_pBiped) return;
+    for (int32_t slot = 0; slot < m_pBiped->GetPartCount(); ++slot) {
+        bones::BodyPartInstance* part = m_pBiped->GetPart(slot);
+        if (part && part->m_Sprite.IsLoaded()) part->m_Sprite.Preload(false);
+    }
+}
+
 void BGBiped::ResetState()
 {
     if (m_pBiped) m_pBiped->SetTime(0.0f);
@@ -211,6 +225,15 @@ void BGPartSys::Render(const math::Vec2& viewOffset, float zoom)
     if (!m_pSystem) return;
     m_pSystem->SetPosition(GetScreenPos(viewOffset, zoom));
     m_pSystem->Render(viewOffset, zoom, math::Vec2(0.0f, 0.0f), math::Vec2(1.0f, 1.0f));
+}
+
+void BGPartSys::PreloadTextures()
+{
+    if (!m_pSystem) return;
+    for (int i = 0; i < m_pSystem->GroupC(); ++i) {
+        part2d::PartGroup* group = m_pSystem->GetGroup(static_cast<unsigned>(i));
+        if (group && group->GetSprite().IsLoaded()) group->GetSprite().Preload(false);
+    }
 }
 
 void BGPartSys::Load(const LuaPlus::LuaObject& record)

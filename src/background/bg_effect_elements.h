@@ -24,6 +24,7 @@ public:
 
     void Render(const math::Vec2& viewOffset, float zoom) override;
     void DebugDraw(const math::Vec2& viewOffset, float zoom) override;
+    void PreloadTextures() override;
     void Tick(float dt) override;
     void Load(const LuaPlus::LuaObject& record) override;
     void Save(script::WriteLua& writer) override;
@@ -62,6 +63,7 @@ public:
     // Half the size on each axis.
     void RecalcRadius() override;
     void ReleaseTextures() override;
+    void PreloadTextures() override;
     void ResetState() override;
     std::string GetFileName() const override { return m_FileName; }
     void CopyFrom(const BGElement& other) override;
@@ -84,6 +86,7 @@ public:
     ~BGPartSys() override;
 
     void Render(const math::Vec2& viewOffset, float zoom) override;
+    void PreloadTextures() override;
     void Tick(float dt) override;
     void Load(const LuaPlus::LuaObject& record) override;
     void Save(script::WriteLua& writer) override;

@@ -88,6 +88,8 @@ void BGElement::RecalcRadius()
 }
 
 void BGElement::ReleaseTextures() {}
+
+void BGElement::PreloadTextures() {}
 void BGElement::ResetState() {}
 bool BGElement::UsesFile(const std::string&) const { return false; }
 std::string BGElement::GetFileName() const { return std::string(); }

@@ -47,6 +47,9 @@ public:
     virtual void Save(script::WriteLua& writer);
     virtual void RecalcRadius();
     virtual void ReleaseTextures();
+    // Makes the textures of what the element shows, so its first frame need
+    // not; it binds and never draws, so it may run outside a frame.
+    virtual void PreloadTextures();
     virtual void ResetState();
     virtual bool UsesFile(const std::string& name) const;
     virtual std::string GetFileName() const;

@@ -354,6 +354,14 @@ void BGScene::UnloadTextures()
     for (BGElement* element : m_FrontElements) element->ReleaseTextures();
 }
 
+void BGScene::PreloadTextures()
+{
+    for (TileRecord& tile : m_Tiles)
+        if (tile.m_Sprite.IsLoaded()) tile.m_Sprite.Preload(false);
+    for (BGElement* element : m_BackElements) element->PreloadTextures();
+    for (BGElement* element : m_FrontElements) element->PreloadTextures();
+}
+
 void BGScene::TickAll()
 {
     const float dt = 0.1f;

@@ -128,6 +128,9 @@ public:
     // images; the grid, the bounds and the view stay.
     void RemoveAll();
     void UnloadTextures();
+    // Makes the textures of the tiles and of every element without drawing
+    // anything, so it may run outside a frame.
+    void PreloadTextures();
     // Ticks everything once by 0.1 s, seen or not, so a new level shows
     // its first frames settled.
     void TickAll();

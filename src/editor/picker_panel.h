@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/widget_ref.h"
+
 namespace ui {
 class UIWidget;
 }
@@ -69,13 +71,13 @@ protected:
     void OnExit(int event, ui::UIWidget* widget);
 
     EditorBrush* m_pBrush;
-    ui::UIWidget* m_pWidget = nullptr;
+    ui::WidgetRef m_pWidget;
     bool m_Shown;
     std::string m_Title;
     int m_FirstEntry = 0;
     bool m_CloseRequested = false;
     std::vector<std::string> m_Names;
-    std::vector<ui::UIWidget*> m_Entries;
+    std::vector<ui::WidgetRef> m_Entries;
 
 private:
     void OnArrowUp(int event, ui::UIWidget* widget);

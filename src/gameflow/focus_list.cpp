@@ -4,7 +4,7 @@
 
 namespace gameflow {
 
-ui::UIWidget* StepFocus(const std::vector<ui::UIWidget*>& list, int32_t& index, int32_t dy)
+ui::UIWidget* StepFocus(const std::vector<ui::WidgetRef>& list, int32_t& index, int32_t dy)
 {
     if (list.empty()) return nullptr;
     const int32_t count = static_cast<int32_t>(list.size());

@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace ui {
-class UIWidget;
-}
+#include "ui/widget_ref.h"
 
 namespace gameflow {
 
@@ -14,6 +12,6 @@ namespace gameflow {
 // modulo: +2 from the next-to-last lands on the first), with the rollover
 // sound when it moves. Answers the widget at the index; null when the list is
 // empty, the index lies outside it or the entry is null.
-ui::UIWidget* StepFocus(const std::vector<ui::UIWidget*>& list, int32_t& index, int32_t dy);
+ui::UIWidget* StepFocus(const std::vector<ui::WidgetRef>& list, int32_t& index, int32_t dy);
 
 }  // namespace gameflow

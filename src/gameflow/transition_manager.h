@@ -7,6 +7,7 @@
 #include "math/vector.h"
 #include "num/named_set.h"
 #include "ui/ui_sprite.h"
+#include "ui/widget_ref.h"
 
 namespace ui {
 class UIWidget;
@@ -31,7 +32,7 @@ public:
     struct WidgetTransition {
         std::string m_TargetState;
         std::string m_SecondText;
-        ui::UIWidget* m_pWidget = nullptr;
+        ui::WidgetRef m_pWidget;
         TransitionCallback m_ClickCallback;
         TransitionCallback m_TransitionCallback;
     };

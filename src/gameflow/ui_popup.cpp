@@ -180,12 +180,6 @@ bool UIPopup::IsPanelVisible() const { return m_pPanel && m_pPanel->GetIsVisible
 
 bool UIPopup::IsAnimating() const { return m_pPanel && m_pPanel->HasMovers(); }
 
-bool UIPopup::IsHiding() const
-{
-    if (!m_pPanel) return false;
-    for (ui::UIMover* mover : m_pPanel->GetMovers())
-        if (dynamic_cast<UIHide*>(mover)) return true;
-    return false;
-}
+bool UIPopup::IsHiding() const { return HasUIHide(m_pPanel); }
 
 }  // namespace gameflow

@@ -5,6 +5,7 @@
 
 #include "gameflow/game_transition.h"
 #include "ui/ui_widget.h"
+#include "ui/widget_ref.h"
 #include "util/delegate.h"
 
 namespace gameflow {
@@ -68,7 +69,7 @@ public:
     void ClearFocusList();
     // Appends the panel's widget of that name; nothing when it is missing.
     void AddFocusWidget(const std::string& name);
-    const std::vector<ui::UIWidget*>& GetFocusList() const { return m_FocusList; }
+    std::vector<ui::UIWidget*> GetFocusList() const { return std::vector<ui::UIWidget*>(m_FocusList.begin(), m_FocusList.end()); }
     int32_t GetFocusIndex() const { return m_FocusIndex; }
 
     const std::string& GetName() const { return m_Name; }
@@ -88,8 +89,8 @@ private:
     std::string m_Name;
     std::string m_File;
     std::string m_CloseWidget;
-    ui::UIWidget* m_pPanel = nullptr;
-    std::vector<ui::UIWidget*> m_FocusList;
+    ui::WidgetRef m_pPanel;
+    std::vector<ui::WidgetRef> m_FocusList;
     int32_t m_FocusIndex = 0;
 };
 

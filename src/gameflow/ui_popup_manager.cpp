@@ -121,12 +121,7 @@ void UIPopupManager::HidePopup(const std::string& name, const PopupCallback& cal
     popup->Hide(callback);
 }
 
-bool UIPopupManager::IsBackgroundFadingOut() const
-{
-    for (ui::UIMover* mover : m_pBackground->GetMovers())
-        if (dynamic_cast<UIHide*>(mover)) return true;
-    return false;
-}
+bool UIPopupManager::IsBackgroundFadingOut() const { return HasUIHide(m_pBackground); }
 
 void UIPopupManager::FadeOutBackground()
 {
@@ -172,6 +167,17 @@ void UIPopupManager::SetBackground(const std::string& panelFile)
     if (m_pBackground) return;
     m_pBackground = ui::GetUIMan().AddPanel(panelFile);
     if (m_pBackground) m_pBackground->SetIsVisible(false);
+}
+
+ui::UIWidget* UIPopupManager::GetLowestShownPanel() const
+{
+    for (ui::UIWidget* panel : ui::GetUIMan().GetPanels()) {
+        if (!panel->GetIsVisible()) continue;
+        if (panel == m_pBackground) return panel;
+        for (const UIPopup* popup : m_Popups)
+            if (popup->GetPanel() == panel) return panel;
+    }
+    return nullptr;
 }
 
 void UIPopupManager::RegisterWidgetPopup(ui::UIWidget* widget, const std::string& popupName,

@@ -5,6 +5,7 @@
 
 #include "gameflow/ui_popup.h"
 #include "ui/ui_widget.h"
+#include "ui/widget_ref.h"
 #include "util/delegate.h"
 
 namespace gameflow {
@@ -24,7 +25,7 @@ public:
     // A widget whose click opens a popup.
     struct WidgetPopup {
         std::string m_PopupName;
-        ui::UIWidget* m_pWidget = nullptr;
+        ui::WidgetRef m_pWidget;
         PopupCallback m_ClickCallback;
         PopupCallback m_PopupCallback;
     };
@@ -58,6 +59,10 @@ public:
     // The dimming panel behind popups; only the first call loads one.
     void SetBackground(const std::string& panelFile);
     ui::UIWidget* GetBackground() const { return m_pBackground; }
+    // The lowest panel, in the UI manager's order, of the popups and the
+    // dimming that show; null while none shows. A screen draws the whole
+    // of its scene beneath it.
+    ui::UIWidget* GetLowestShownPanel() const;
 
     // A click on the widget calls the click callback (with no popup) and
     // shows the popup. A null widget registers nothing; a widget registered
@@ -106,12 +111,12 @@ private:
 
     std::vector<UIPopup*> m_Popups;
     std::vector<WidgetPopup> m_WidgetPopups;
-    ui::UIWidget* m_pYesWidget = nullptr;
-    ui::UIWidget* m_pNoWidget = nullptr;
+    ui::WidgetRef m_pYesWidget;
+    ui::WidgetRef m_pNoWidget;
     AnswerCallback m_YesCallback;
     AnswerCallback m_NoCallback;
     AnswerCallback m_PromptCallback;
-    ui::UIWidget* m_pBackground = nullptr;
+    ui::WidgetRef m_pBackground;
 };
 
 }  // namespace gameflow

@@ -122,8 +122,9 @@ void UIState::Reset()
 {
     Navigate(0, 0, 0);
     m_Scene.Tick(0.1f);
-    m_Scene.RenderBackground(1.0f);
-    m_Scene.RenderForeground(1.0f);
+    // Textures are made now rather than at the screen's first frame; bound,
+    // not drawn, as this runs outside a frame, where the device refuses draws.
+    m_Scene.PreloadTextures();
     for (ui::UIWidget* panel : m_Panels)
         if (panel) panel->PreloadImages();
 }
@@ -160,9 +161,14 @@ bool UIState::Render()
     PreRenderUI();
     const bool filter = graphics && graphics->GetBilinearFilter();
     if (graphics) graphics->SetBilinearFilter(true);
-    ui::GetUIMan().Render();
+    // The screen's panels lie between the layers of its scene; popups and
+    // the dimming behind them cover the scene whole, its front layer too.
+    ui::UIManager& ui = ui::GetUIMan();
+    const ui::UIWidget* popups = UIPopupManager::Instance().GetLowestShownPanel();
+    ui.RenderBelow(popups);
     m_Scene.RenderForeground(1.0f);
     PostRenderUI();
+    ui.RenderFrom(popups);
     console::GetConsole().Render();
     FontManager::Instance().RenderQueue();
     if (graphics) graphics->SetBilinearFilter(filter);

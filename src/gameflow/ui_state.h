@@ -10,6 +10,7 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "ui/ui_widget.h"
+#include "ui/widget_ref.h"
 
 namespace camera {
 class FbCamera;
@@ -43,7 +44,7 @@ public:
     void Navigate(int32_t dx, int32_t dy, int32_t action) override;
     // Between the scene's back layer and the UI.
     virtual bool PreRenderUI() { return true; }
-    // Between the scene's front layer and the console.
+    // After the scene's front layer, beneath the popups that show.
     virtual bool PostRenderUI() { return true; }
     // Just before the enter script.
     virtual bool PreEnterScript() { return true; }
@@ -82,23 +83,24 @@ public:
     // Navigation moves along these widgets in the order they were added.
     void AddFocusWidget(ui::UIWidget* widget) { m_FocusList.push_back(widget); }
     void ClearFocusList() { m_FocusList.clear(); }
-    const std::vector<ui::UIWidget*>& GetFocusList() const { return m_FocusList; }
+    std::vector<ui::UIWidget*> GetFocusList() const { return std::vector<ui::UIWidget*>(m_FocusList.begin(), m_FocusList.end()); }
     int32_t GetFocusIndex() const { return m_FocusIndex; }
 
     camera::FbCamera* GetCamera() const { return m_pCamera; }
-    const std::vector<ui::UIWidget*>& GetPanels() const { return m_Panels; }
+    // Null where a panel was deleted; RefreshActive leads each to its reload.
+    const std::vector<ui::WidgetRef>& GetPanels() const { return m_Panels; }
     background::BGScene& GetScene() { return m_Scene; }
     const std::string& GetEnterScript() const { return m_EnterScript; }
     const std::string& GetExitScript() const { return m_ExitScript; }
 
 private:
     camera::FbCamera* m_pCamera;
-    std::vector<ui::UIWidget*> m_Panels;
+    std::vector<ui::WidgetRef> m_Panels;
     std::string m_EnterScript;
     std::string m_ExitScript;
     std::string m_Theme;
     background::BGScene m_Scene;
-    std::vector<ui::UIWidget*> m_FocusList;
+    std::vector<ui::WidgetRef> m_FocusList;
     int32_t m_FocusIndex = 0;
     // A screen without a camera says so once, not every frame.
     bool m_ReportedNoCamera = false;

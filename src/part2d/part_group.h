@@ -79,6 +79,7 @@ public:
     void SetImage(const std::string& name);
     const std::string& GetImage() const { return m_ImageName; }
     const ui::UISprite& GetSprite() const { return m_Sprite; }
+    ui::UISprite& GetSprite() { return m_Sprite; }
     void Setup(int32_t count, const std::string& image);
 
     // Matched without regard to case; null (and nothing added) for a name

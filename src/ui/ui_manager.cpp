@@ -9,9 +9,11 @@
 #include "ui/replace_word_table.h"
 #include "ui/ui_drag_widget.h"
 #include "ui/ui_list_widget.h"
+#include "ui/ui_movers.h"
 #include "ui/sprite_set.h"
 #include "ui/ui_text.h"
 #include "ui/ui_widget.h"
+#include "ui/widget_ref.h"
 #include "util/profiler.h"
 #include "win32/crt.h"
 
@@ -120,6 +122,7 @@ void UIManager::ForgetWidget(UIWidget* widget)
     m_Panels.erase(std::remove(m_Panels.begin(), m_Panels.end(), widget), m_Panels.end());
     UIDragWidget::ForgetWidget(widget);
     UIListWidget::ForgetWidget(widget);
+    WidgetRef::ForgetAll(widget);
 }
 
 void UIManager::ClearPanels()
@@ -158,17 +161,51 @@ void UIManager::PushPanelToBack(UIWidget* widget)
     m_Panels.insert(m_Panels.begin(), widget);
 }
 
+namespace {
+
+// Pairs the old widget and its subtree with what stands in the same place of
+// the fresh panel (the same names from the panel down; nothing where the new
+// file has no such widget), and hands the fresh widgets the event callbacks
+// the game bound to the old ones: a panel file cannot bring them back.
+void PairReloaded(UIWidget* old, UIWidget* fresh, WidgetRef::Renewal& renewal)
+{
+    renewal[old] = fresh;
+    if (fresh) {
+        for (int event = 0; event < WE_COUNT; ++event) {
+            const WidgetEventCallback callback = old->GetEventCallback(event);
+            if (callback.IsBound()) fresh->SetEventCallback(event, callback);
+        }
+    }
+    UIWidget::WidgetList children;
+    old->GetChildList(children);
+    for (UIWidget* child : children)
+        PairReloaded(child, fresh ? fresh->GetElement(child->GetName()) : nullptr, renewal);
+}
+
+}  // namespace
+
+// The old panels leave the list before their files load again (a name is
+// loaded once only) but are deleted only after the new ones are in, so that
+// everything holding the old ones through a WidgetRef is led to the new ones
+// first. What the game set on a panel at run time stays as it was: the event
+// callbacks, the blocking of a shown popup, and the hide of a panel that was
+// on its way out, which the new panel takes at once.
 void UIManager::RefreshActive()
 {
     std::vector<UIWidget*> visible;
-    std::vector<std::string> files;
-    for (UIWidget* panel : m_Panels) {
-        if (!panel->GetIsVisible()) continue;
-        visible.push_back(panel);
-        files.push_back(panel->GetSourceFile());
+    for (UIWidget* panel : m_Panels)
+        if (panel->GetIsVisible()) visible.push_back(panel);
+    for (UIWidget* panel : visible) RemovePanel(panel, false);
+    WidgetRef::Renewal renewal;
+    for (UIWidget* old : visible) {
+        UIWidget* fresh = AddPanel(old->GetSourceFile());
+        PairReloaded(old, fresh, renewal);
+        if (!fresh) continue;
+        if (old->GetBlockAllEvents()) fresh->SetBlockAllEvents(true);
+        if (HasUIHide(old)) fresh->SetIsVisible(false);
     }
-    for (UIWidget* panel : visible) RemovePanel(panel, true);
-    for (const std::string& file : files) AddPanel(file);
+    WidgetRef::RenewAll(renewal);
+    for (UIWidget* old : visible) UIWidget::DeleteLater(old);
 }
 
 void UIManager::HideAllPanels()
@@ -222,16 +259,39 @@ void UIManager::Tick(float seconds)
 
 void UIManager::Render()
 {
-    if (!m_Enabled || !m_RenderEnabled) return;
-    m_RenderedPanels = 0;
-    m_RenderedWidgets = 0;
+    RenderBelow(nullptr);
+    RenderFrom(nullptr);
+}
+
+void UIManager::RenderPanels(const UIWidget* split, bool below)
+{
     util::ProfileScope scope("UI");
+    bool above = false;
     for (UIWidget* panel : std::vector<UIWidget*>(m_Panels)) {
+        above = above || panel == split;
+        if (above == below) {
+            if (below) return;
+            continue;
+        }
         if (!StillPanel(panel) || !panel->GetIsVisible()) continue;
         panel->Render(false);
         panel->RenderOverlay();
         ++m_RenderedPanels;
     }
+}
+
+void UIManager::RenderBelow(const UIWidget* split)
+{
+    if (!m_Enabled || !m_RenderEnabled) return;
+    m_RenderedPanels = 0;
+    m_RenderedWidgets = 0;
+    RenderPanels(split, true);
+}
+
+void UIManager::RenderFrom(const UIWidget* split)
+{
+    if (!m_Enabled || !m_RenderEnabled) return;
+    RenderPanels(split, false);
     if (m_pTipsPanel) {
         m_pTipsPanel->Render(false);
         m_pTipsPanel->RenderOverlay();

@@ -99,7 +99,15 @@ public:
 
     // One frame.
     void Tick(float seconds);
+    // The visible panels from the first to the last, then the tips panel,
+    // the dragged widget and the cursor.
     void Render();
+    // The same in two parts, for a screen that draws between its panels:
+    // the panels below the split panel, then the split panel, the panels
+    // above it and the rest. A split that is no panel leaves every panel in
+    // the first part.
+    void RenderBelow(const UIWidget* split);
+    void RenderFrom(const UIWidget* split);
     void CountRenderedWidget() { ++m_RenderedWidgets; }
     int GetRenderedPanelCount() const { return m_RenderedPanels; }
     int GetRenderedWidgetCount() const { return m_RenderedWidgets; }
@@ -212,6 +220,8 @@ private:
     // The panels as they are now, top first or bottom first; walks run over
     // these copies and skip what left the list (StillPanel).
     std::vector<UIWidget*> TopDown() const;
+    // The visible panels below the split panel, or from it up.
+    void RenderPanels(const UIWidget* split, bool below);
     bool StillPanel(const UIWidget* widget) const { return HasPanel(widget); }
     bool EditTextTakesKeys() const;
     void HideTipsExcept(UIWidget* keep);

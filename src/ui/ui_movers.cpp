@@ -279,6 +279,14 @@ UIMover* AddUIHide(UIWidget* widget)
     return mover;
 }
 
+bool HasUIHide(const UIWidget* widget)
+{
+    if (!widget) return false;
+    for (UIMover* mover : widget->GetMovers())
+        if (dynamic_cast<UIHide*>(mover)) return true;
+    return false;
+}
+
 UIMover* AddNumCounter(UIWidget* widget, math::Vec2 time, int32_t from, int32_t to, const std::string& script)
 {
     if (!widget) return nullptr;

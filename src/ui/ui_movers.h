@@ -176,6 +176,8 @@ ui::UIMover* AddUIMoveProgress(ui::UIWidget* widget, float duration, float from,
 ui::UIMover* AddUISetImage(ui::UIWidget* widget, float delay, const std::string& image, const std::string& script);
 ui::UIMover* AddUIScript(ui::UIWidget* widget, const std::string& script);
 ui::UIMover* AddUIHide(ui::UIWidget* widget);
+// True while a hide waits in the widget's queue: the widget is on its way out.
+bool HasUIHide(const ui::UIWidget* widget);
 // time: delay, duration. Sets the widget's text to the start value at once.
 ui::UIMover* AddNumCounter(ui::UIWidget* widget, math::Vec2 time, int32_t from, int32_t to,
                            const std::string& script);

@@ -156,6 +156,7 @@ public:
     void SetCanOverlap(bool overlap) { m_CanOverlap = overlap; }
     bool CanOverlap() const { return m_CanOverlap; }
     const ui::UISprite& GetSprite() const { return m_Sprite; }
+    ui::UISprite& GetSprite() { return m_Sprite; }
 
     SoftbodyPointList& GetParts() { return Parts; }
     const SoftbodySpringList& GetSprings() const { return m_Springs; }

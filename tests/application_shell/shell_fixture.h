@@ -196,6 +196,16 @@ protected:
     {
         for (int i = 0; i < count; ++i) Frame();
     }
+    // One more frame, and the picture it drew, read from the back buffer.
+    std::vector<uint32_t> Picture()
+    {
+        Frame();
+        std::vector<uint32_t> pixels;
+        UINT w = 0, h = 0;
+        EXPECT_TRUE(d3d8::ReadBackBuffer(static_cast<IDirect3DDevice8*>(Graphics::Instance()->GetDevice()), pixels,
+                                         &w, &h));
+        return pixels;
+    }
     // Left click at a point of the game area given in screen units. Full
     // screen, the client area is the whole screen (the stand-in switches no
     // display mode).

@@ -534,20 +534,32 @@ TEST_F(YesNo, IsNavigatedByKeys)
     EXPECT_EQ(m_Answers.said, (Lines{"no 14 NoWidget"}));
 }
 
-// The same popups, none of them shown.
+// The box was shown and answered, so it keeps its focus list of two; once
+// it is hidden, navigation reaches neither it nor its buttons.
 class PopupNavigation : public YesNo {};
 
 TEST_F(PopupNavigation, WithNoVisiblePopupDoesNothing)
 {
+    ASSERT_TRUE(Ask("QUIT_YESNO"));
+    Settle();
+    m_pNo->FireEvent(ui::WE_LMB_RELEASE);
+    Settle();
+    ASSERT_FALSE(m_pBox->IsPanelVisible());
+    ASSERT_EQ(m_pBox->GetFocusList().size(), 2u);
+    ASSERT_EQ(m_Answers.said, (Lines{"no 14 NoWidget"}));
     const int32_t focus = m_pBox->GetFocusIndex();
+    const int yesState = m_pYes->GetCurrentState();
+    const int noState = m_pNo->GetCurrentState();
+
     Manager().Navigate(0, 1, 0);
     Manager().Navigate(0, 0, 1);
+    Manager().Navigate(1, 0, 0);
     EXPECT_FALSE(m_pBox->IsPanelVisible());
     EXPECT_EQ(m_pBox->GetFocusIndex(), focus);
-    EXPECT_EQ(m_pYes->GetCurrentState(), ui::WS_MOUSE_OFF);
-    EXPECT_EQ(m_pNo->GetCurrentState(), ui::WS_MOUSE_OFF);
+    EXPECT_EQ(m_pYes->GetCurrentState(), yesState);
+    EXPECT_EQ(m_pNo->GetCurrentState(), noState);
     EXPECT_EQ(ui::GetUIMan().GetKeyFocus(), nullptr);
-    EXPECT_TRUE(m_Answers.said.empty());
+    EXPECT_EQ(m_Answers.said, (Lines{"no 14 NoWidget"})) << "no second answer";
 }
 
 TEST_F(YesNo, ReportsAMissingBoxOrMissingWidgets)
