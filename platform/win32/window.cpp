@@ -21,6 +21,8 @@ namespace {
 // Windows refuses posts past 10000 waiting messages; so do we, so a window
 // nobody pumps cannot grow the queue without end.
 const size_t MAX_QUEUE = 10000;
+// How long after a show a focus loss counts as the window manager's echo.
+const DWORD FOCUS_ECHO_MS = 1000;
 
 std::string Upper(const char* s)
 {
@@ -260,6 +262,7 @@ void SetVisible(HWND hwnd, bool visible)
     Window* w = FindWindowRecord(hwnd);
     if (!w || w->visible == visible) return;
     w->visible = visible;
+    if (visible) w->shownAt = TickMs();
     if (visible)
         w->style |= WS_VISIBLE;
     else
@@ -334,7 +337,14 @@ void HandleEvent(HWND hwnd, const SDL_Event& e)
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED: Activate(hwnd, WA_ACTIVE); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: Deactivate(hwnd); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Hidden and shown again (as around a switch of display mode),
+            // the window loses the window manager's focus and gets it back
+            // a moment later; a loss reported that soon after the show is
+            // that echo, not the user leaving.
+            if (w->visible && TickMs() - w->shownAt < FOCUS_ECHO_MS) break;
+            Deactivate(hwnd);
+            break;
         case SDL_WINDOWEVENT_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); break;
         case SDL_WINDOWEVENT_MINIMIZED:
             if (!w->minimized) SetMinimized(hwnd, false);
