@@ -49,7 +49,7 @@ struct Window {
     // Shown full screen: the SDL window has the real display's size and the
     // client area shows inside it scaled (see ClientArea).
     bool fillsScreen = false;
-    DWORD shownAt = 0;  // TickMs of the last show
+    DWORD shownAt = 0;  // TickMs of the last show or switch to filling the screen
 };
 
 // A key-down waiting for TranslateMessage, with the text SDL reported for it.

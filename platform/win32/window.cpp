@@ -46,7 +46,10 @@ void SyncSDLGeometry(Window& w)
     if (CoversScreen(w)) {
         // The window manager places a full-screen window on the display
         // whole, whatever frame it gave the window before.
-        if (!w.fillsScreen) w.fillsScreen = SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+        if (!w.fillsScreen) {
+            w.fillsScreen = SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+            w.shownAt = TickMs();
+        }
         if (w.fillsScreen) return;
     } else if (w.fillsScreen) {
         SDL_SetWindowFullscreen(w.sdl, 0);
@@ -338,11 +341,11 @@ void HandleEvent(HWND hwnd, const SDL_Event& e)
         switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED: Activate(hwnd, WA_ACTIVE); break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            // Hidden and shown again (as around a switch of display mode),
-            // the window loses the window manager's focus and gets it back
-            // a moment later; a loss reported that soon after the show is
-            // that echo, not the user leaving.
-            if (w->visible && TickMs() - w->shownAt < FOCUS_ECHO_MS) break;
+            // Hidden, made full screen and shown again (a switch of display
+            // mode), the window loses the window manager's focus and gets it
+            // back a moment later; a loss reported that soon is that echo,
+            // not the user leaving.
+            if (w->fillsScreen && w->visible && TickMs() - w->shownAt < FOCUS_ECHO_MS) break;
             Deactivate(hwnd);
             break;
         case SDL_WINDOWEVENT_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); break;
