@@ -329,6 +329,7 @@ private:
     IDirect3DDevice8(IDirect3D8* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD flags);
     ~IDirect3DDevice8() override;
     HRESULT CreateBackBuffer();
+    void SetDisplayMode();
     void ResetStates();
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT vertexCount, UINT stride,
                  const void* indices, bool index32, UINT indexCount, INT baseVertex);
@@ -344,6 +345,7 @@ private:
     IDirect3DSurface8* m_pRenderTarget = nullptr;  // the back buffer unless set
     bool m_InScene = false;
     bool m_Lost = false;
+    bool m_ModeSet = false;  // this device put the display in its full-screen mode
 
     DWORD m_RenderStates[D3D_RENDERSTATE_COUNT];
     DWORD m_StageStates[D3D_TEXTURESTAGE_COUNT][D3D_TEXTURESTAGESTATE_COUNT];

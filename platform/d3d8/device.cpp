@@ -5,6 +5,8 @@
 #include "d3d8/internal.h"
 #include "d3d8/testing.h"
 #include "d3d8/debug_line.h"
+#include "win32/display.h"
+#include "win32/sdl_window.h"
 
 namespace {
 std::set<IDirect3DDevice8*>& Devices()
@@ -47,6 +49,7 @@ IDirect3DDevice8::~IDirect3DDevice8()
     m_pBackBuffer = nullptr;
     m_pRenderer.reset();
     Devices().erase(this);
+    if (m_ModeSet) ChangeDisplaySettingsA(nullptr, 0);
     // The software renderer stops its worker threads in an exit handler; a
     // frame still being rasterised then leaves some of them waiting for the
     // others for ever, and the process never ends. Nothing is in flight
@@ -185,7 +188,32 @@ HRESULT IDirect3DDevice8::Reset(D3DPRESENT_PARAMETERS* params)
     ResetStates();
     m_pRenderer->BindTarget(m_pRenderTarget);
     m_Lost = false;
+    SetDisplayMode();
     return D3D_OK;
+}
+
+void IDirect3DDevice8::SetDisplayMode()
+{
+    // An exclusive full-screen device puts the display in its back buffer's
+    // mode, as the driver does, so the screen metrics and a window covering
+    // the screen are of that size; windowed again, it gives the desktop back.
+    // A size the display does not list leaves the display as it is.
+    if (!m_Params.Windowed) {
+        DEVMODEA mode = {};
+        mode.dmSize = sizeof(mode);
+        mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+        mode.dmPelsWidth = m_Params.BackBufferWidth;
+        mode.dmPelsHeight = m_Params.BackBufferHeight;
+        if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL) {
+            m_ModeSet = true;
+        } else {
+            ::d3d8::DebugLine(::d3d8::DEBUG_WARNING) << "The display has no mode of " << m_Params.BackBufferWidth
+                                                     << " x " << m_Params.BackBufferHeight << "; it keeps its own";
+        }
+    } else if (m_ModeSet) {
+        ChangeDisplaySettingsA(nullptr, 0);
+        m_ModeSet = false;
+    }
 }
 
 HRESULT IDirect3DDevice8::Present(const RECT*, const RECT*, HWND, const void*)
@@ -195,14 +223,30 @@ HRESULT IDirect3DDevice8::Present(const RECT*, const RECT*, HWND, const void*)
     if (m_Lost) return D3DERR_DEVICELOST;
     if (m_InScene) return D3DERR_INVALIDCALL;
     if (SDL_Window* w = d3d8::ContextWindow()) {
-        (void)w;
         using d3d8::gl;
-        const UINT bw = m_Params.BackBufferWidth, bh = m_Params.BackBufferHeight;
+        const GLint bw = static_cast<GLint>(m_Params.BackBufferWidth), bh = static_cast<GLint>(m_Params.BackBufferHeight);
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_pBackBuffer->RenderTargetHandle());
         gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         gl.Disable(GL_SCISSOR_TEST);
+        // As the driver's, a present fills the window's client area, the
+        // back buffer stretched when their sizes differ. A window filling a
+        // display of another size shows its client area smaller than itself,
+        // black around it.
+        SDL_Rect area{0, 0, bw, bh};
+        int height = bh;
+        if (win32::GetClientViewport(w, &area)) {
+            int width = 0;
+            SDL_GL_GetDrawableSize(w, &width, &height);
+            if (area.x > 0 || area.y > 0 || area.w < width || area.h < height) {
+                gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+                gl.Clear(GL_COLOR_BUFFER_BIT);
+            }
+        }
+        const bool scaled = area.w != bw || area.h != bh;
         // Our framebuffers keep the top row first; the window's has it last.
-        gl.BlitFramebuffer(0, 0, bw, bh, 0, bh, bw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl.BlitFramebuffer(0, 0, bw, bh, area.x, height - area.y, area.x + area.w, height - area.y - area.h,
+                           GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
         d3d8::SwapWindow();
         m_pRenderer->InvalidateAll();
         m_pRenderer->BindTarget(m_pRenderTarget);

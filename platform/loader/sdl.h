@@ -18,6 +18,7 @@
     X(SDL_FreeSurface) \
     X(SDL_GL_CreateContext) \
     X(SDL_GL_DeleteContext) \
+    X(SDL_GL_GetDrawableSize) \
     X(SDL_GL_GetProcAddress) \
     X(SDL_GL_MakeCurrent) \
     X(SDL_GL_SetAttribute) \
@@ -30,7 +31,9 @@
     X(SDL_GetKeyFromScancode) \
     X(SDL_GetNumAudioDevices) \
     X(SDL_GetWindowFromID) \
+    X(SDL_GetWindowFlags) \
     X(SDL_GetWindowID) \
+    X(SDL_GetWindowSize) \
     X(SDL_HasClipboardText) \
     X(SDL_HideWindow) \
     X(SDL_InitSubSystem) \
@@ -47,6 +50,7 @@
     X(SDL_SetCursor) \
     X(SDL_SetHint) \
     X(SDL_SetWindowBordered) \
+    X(SDL_SetWindowFullscreen) \
     X(SDL_SetWindowIcon) \
     X(SDL_SetWindowPosition) \
     X(SDL_SetWindowSize) \
@@ -88,6 +92,7 @@ inline bool SdlAvailable() { return Sdl().loaded; }
 #define SDL_FreeSurface (::loader::Sdl().SDL_FreeSurface)
 #define SDL_GL_CreateContext (::loader::Sdl().SDL_GL_CreateContext)
 #define SDL_GL_DeleteContext (::loader::Sdl().SDL_GL_DeleteContext)
+#define SDL_GL_GetDrawableSize (::loader::Sdl().SDL_GL_GetDrawableSize)
 #define SDL_GL_GetProcAddress (::loader::Sdl().SDL_GL_GetProcAddress)
 #define SDL_GL_MakeCurrent (::loader::Sdl().SDL_GL_MakeCurrent)
 #define SDL_GL_SetAttribute (::loader::Sdl().SDL_GL_SetAttribute)
@@ -100,7 +105,9 @@ inline bool SdlAvailable() { return Sdl().loaded; }
 #define SDL_GetKeyFromScancode (::loader::Sdl().SDL_GetKeyFromScancode)
 #define SDL_GetNumAudioDevices (::loader::Sdl().SDL_GetNumAudioDevices)
 #define SDL_GetWindowFromID (::loader::Sdl().SDL_GetWindowFromID)
+#define SDL_GetWindowFlags (::loader::Sdl().SDL_GetWindowFlags)
 #define SDL_GetWindowID (::loader::Sdl().SDL_GetWindowID)
+#define SDL_GetWindowSize (::loader::Sdl().SDL_GetWindowSize)
 #define SDL_HasClipboardText (::loader::Sdl().SDL_HasClipboardText)
 #define SDL_HideWindow (::loader::Sdl().SDL_HideWindow)
 #define SDL_InitSubSystem (::loader::Sdl().SDL_InitSubSystem)
@@ -117,6 +124,7 @@ inline bool SdlAvailable() { return Sdl().loaded; }
 #define SDL_SetCursor (::loader::Sdl().SDL_SetCursor)
 #define SDL_SetHint (::loader::Sdl().SDL_SetHint)
 #define SDL_SetWindowBordered (::loader::Sdl().SDL_SetWindowBordered)
+#define SDL_SetWindowFullscreen (::loader::Sdl().SDL_SetWindowFullscreen)
 #define SDL_SetWindowIcon (::loader::Sdl().SDL_SetWindowIcon)
 #define SDL_SetWindowPosition (::loader::Sdl().SDL_SetWindowPosition)
 #define SDL_SetWindowSize (::loader::Sdl().SDL_SetWindowSize)

@@ -164,6 +164,7 @@ LONG ChangeDisplaySettingsA(LPDEVMODEA mode, DWORD flags)
     if (!mode) {
         // Back to the mode of the registry: the desktop.
         win32::SetCurrentMode(win32::GetDesktopMode());
+        win32::detail::SyncFullScreenWindows();
         return DISP_CHANGE_SUCCESSFUL;
     }
     // Fields not named keep their current values.
@@ -180,6 +181,7 @@ LONG ChangeDisplaySettingsA(LPDEVMODEA mode, DWORD flags)
     if (!listed) return DISP_CHANGE_BADMODE;
     if (flags & CDS_TEST) return DISP_CHANGE_SUCCESSFUL;
     win32::SetCurrentMode(want);
+    win32::detail::SyncFullScreenWindows();
     return DISP_CHANGE_SUCCESSFUL;
 }
 

@@ -3,7 +3,8 @@
 // stand-in. Its desktop mode comes from TARVIK_DESKTOP_MODE ("1680x1050x32"),
 // else from SDL's desktop when a display exists, else 1024 x 768 x 32. Mode
 // changes are kept in this record (the user's real screen is never switched);
-// the screen metrics follow them.
+// the screen metrics follow them, and a popup covering the whole mode is
+// shown filling the real screen, its picture scaled (win32/internal.h).
 #include <vector>
 
 #include "win32/window.h"

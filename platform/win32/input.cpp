@@ -1,6 +1,7 @@
 #include "win32/input.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "win32/internal.h"
@@ -474,7 +475,16 @@ BOOL SetCursorPos(int x, int y)
         if (!w.sdl || !w.visible) continue;
         const RECT c = win32::detail::ClientRectScreen(w);
         if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) {
-            SDL_WarpMouseInWindow(w.sdl, x - c.left, y - c.top);
+            int px = x - c.left, py = y - c.top;
+            if (w.fillsScreen) {
+                // A window filling the display shows its client area scaled.
+                int width = 0, height = 0;
+                SDL_GetWindowSize(w.sdl, &width, &height);
+                const SDL_Rect area = win32::detail::ClientArea(w, width, height);
+                px = area.x + static_cast<int>(static_cast<int64_t>(px) * area.w / (c.right - c.left));
+                py = area.y + static_cast<int>(static_cast<int64_t>(py) * area.h / (c.bottom - c.top));
+            }
+            SDL_WarpMouseInWindow(w.sdl, px, py);
             break;
         }
     }

@@ -46,6 +46,10 @@ struct Window {
     bool mouseInside = false;
     bool trackLeave = false;
     SDL_Window* sdl = nullptr;
+    // Shown full screen: the SDL window has the real display's size and the
+    // client area shows inside it scaled (see ClientArea).
+    bool fillsScreen = false;
+    DWORD shownAt = 0;  // TickMs of the last show or switch to filling the screen
 };
 
 // A key-down waiting for TranslateMessage, with the text SDL reported for it.
@@ -92,6 +96,22 @@ DWORD TickMs();
 // Frame insets of a style: left, top, right, bottom.
 RECT FrameInsets(DWORD style, DWORD exStyle, bool menu);
 RECT ClientRectScreen(const Window& w);
+
+// A popup that covers the whole display mode is a full-screen window. The
+// real display never changes its size under the desktop, so such a window is
+// shown filling the display, and its client area appears there scaled to the
+// largest centred rectangle of its own shape, as a monitor shows a mode of
+// another size. ClientArea is that rectangle within a window of width x
+// height (SDL's points or its drawable's pixels): the whole window for one
+// on the desktop. ClientPoint turns a point of the SDL window into client
+// pixels; points outside the picture fall outside the client area.
+bool CoversScreen(const Window& w);
+void SyncSDLGeometry(Window& w);
+SDL_Rect ClientArea(const Window& w, int width, int height);
+POINT ClientPoint(const Window& w, int x, int y);
+// After a display mode change: windows that came to cover the screen, or no
+// longer do, are shown accordingly.
+void SyncFullScreenWindows();
 
 void PostRaw(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PumpEvents();

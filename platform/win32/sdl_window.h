@@ -8,6 +8,11 @@
 
 namespace win32 {
 SDL_Window* GetSDLWindow(HWND hwnd);
+// Where the window's client area shows in its drawable, in pixels: all of it
+// on the desktop; the largest centred rectangle of the client's shape while
+// the window fills a display of another size. False for an SDL window that
+// is none of ours.
+bool GetClientViewport(SDL_Window* window, SDL_Rect* viewport);
 // Starts SDL's video subsystem once; false when no driver could start.
 bool EnsureVideo();
 }  // namespace win32

@@ -147,6 +147,17 @@ void FeedDropFiles(HWND hwnd, const std::vector<std::string>& paths, int x, int 
     detail::HandleDropComplete(hwnd);
 }
 
+bool FillsScreen(HWND hwnd, int* width, int* height)
+{
+    detail::Window* w = detail::FindWindowRecord(hwnd);
+    if (!w || !w->sdl || !w->fillsScreen) return false;
+    int sw = 0, sh = 0;
+    SDL_GetWindowSize(w->sdl, &sw, &sh);
+    if (width) *width = sw;
+    if (height) *height = sh;
+    return true;
+}
+
 size_t QueuedMessageCount() { return GetState().queue.size(); }
 
 }  // namespace testing

@@ -25,13 +25,19 @@ void FeedKeyDown(HWND hwnd, int scancode, bool repeat = false, const char* text 
 void FeedKeyUp(HWND hwnd, int scancode);
 void FeedText(HWND hwnd, const char* utf8);
 
-// Mouse, in client pixels. `button`: 1 left, 2 middle, 3 right, 4 and 5 the
-// extra buttons. Wheel steps: +1 away from the user.
+// Mouse, in the SDL window's pixels: the client's own for a window on the
+// desktop, the display's for one filling it (see FillsScreen). `button`: 1
+// left, 2 middle, 3 right, 4 and 5 the extra buttons. Wheel steps: +1 away
+// from the user.
 void FeedMouseMove(HWND hwnd, int x, int y);
 void FeedMouseButton(HWND hwnd, int button, bool down, int x, int y, int clicks = 1);
 void FeedMouseWheel(HWND hwnd, int steps);
 void FeedMouseEnter(HWND hwnd);
 void FeedMouseLeave(HWND hwnd);
+
+// True while the window is shown filling the display (a popup covering the
+// whole display mode), with the SDL window's size, which is the display's.
+bool FillsScreen(HWND hwnd, int* width = nullptr, int* height = nullptr);
 
 // Window manager events.
 void FeedFocus(HWND hwnd, bool gained);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +21,8 @@ namespace {
 // Windows refuses posts past 10000 waiting messages; so do we, so a window
 // nobody pumps cannot grow the queue without end.
 const size_t MAX_QUEUE = 10000;
+// How long after a show a focus loss counts as the window manager's echo.
+const DWORD FOCUS_ECHO_MS = 1000;
 
 std::string Upper(const char* s)
 {
@@ -27,15 +31,75 @@ std::string Upper(const char* s)
     return out;
 }
 
+}  // namespace
+
+bool CoversScreen(const Window& w)
+{
+    if (w.parent || w.minimized || (w.style & (WS_CAPTION | WS_THICKFRAME | WS_CHILD))) return false;
+    return w.rect.left <= 0 && w.rect.top <= 0 && w.rect.right >= GetSystemMetrics(SM_CXSCREEN) &&
+           w.rect.bottom >= GetSystemMetrics(SM_CYSCREEN);
+}
+
 void SyncSDLGeometry(Window& w)
 {
     if (!w.sdl) return;
+    if (CoversScreen(w)) {
+        // The window manager places a full-screen window on the display
+        // whole, whatever frame it gave the window before.
+        if (!w.fillsScreen) {
+            w.fillsScreen = SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+            w.shownAt = TickMs();
+        }
+        if (w.fillsScreen) return;
+    } else if (w.fillsScreen) {
+        SDL_SetWindowFullscreen(w.sdl, 0);
+        w.fillsScreen = false;
+    }
     const RECT c = ClientRectScreen(w);
     SDL_SetWindowPosition(w.sdl, c.left, c.top);
     const int cw = std::max<LONG>(1, c.right - c.left);
     const int ch = std::max<LONG>(1, c.bottom - c.top);
     SDL_SetWindowSize(w.sdl, cw, ch);
 }
+
+SDL_Rect ClientArea(const Window& w, int width, int height)
+{
+    SDL_Rect area{0, 0, width, height};
+    const RECT c = ClientRectScreen(w);
+    const int64_t cw = c.right - c.left, ch = c.bottom - c.top;
+    if (!w.fillsScreen || cw <= 0 || ch <= 0 || width <= 0 || height <= 0) return area;
+    if (width * ch <= height * cw) {
+        area.h = static_cast<int>(width * ch / cw);
+    } else {
+        area.w = static_cast<int>(height * cw / ch);
+    }
+    area.x = (width - area.w) / 2;
+    area.y = (height - area.h) / 2;
+    return area;
+}
+
+POINT ClientPoint(const Window& w, int x, int y)
+{
+    if (!w.fillsScreen || !w.sdl) return POINT{x, y};
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w.sdl, &width, &height);
+    const SDL_Rect area = ClientArea(w, width, height);
+    const RECT c = ClientRectScreen(w);
+    if (area.w <= 0 || area.h <= 0) return POINT{x, y};
+    const double sx = static_cast<double>(c.right - c.left) / area.w;
+    const double sy = static_cast<double>(c.bottom - c.top) / area.h;
+    return POINT{static_cast<LONG>(std::floor((x - area.x) * sx)), static_cast<LONG>(std::floor((y - area.y) * sy))};
+}
+
+void SyncFullScreenWindows()
+{
+    for (auto& entry : GetState().windows) {
+        Window& w = *entry.second;
+        if (w.sdl && w.fillsScreen != CoversScreen(w)) SyncSDLGeometry(w);
+    }
+}
+
+namespace {
 
 LPARAM ClientSizeParam(const Window& w)
 {
@@ -201,6 +265,7 @@ void SetVisible(HWND hwnd, bool visible)
     Window* w = FindWindowRecord(hwnd);
     if (!w || w->visible == visible) return;
     w->visible = visible;
+    if (visible) w->shownAt = TickMs();
     if (visible)
         w->style |= WS_VISIBLE;
     else
@@ -251,12 +316,17 @@ void HandleEvent(HWND hwnd, const SDL_Event& e)
     case SDL_KEYDOWN:
     case SDL_KEYUP: HandleKeyEvent(hwnd, e.key); break;
     case SDL_TEXTINPUT: HandleTextEvent(hwnd, e.text.text); break;
-    case SDL_MOUSEMOTION: HandleMouseMotion(hwnd, e.motion.x, e.motion.y); break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        HandleMouseButton(hwnd, e.button.button, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y,
-                          e.button.clicks);
+    case SDL_MOUSEMOTION: {
+        const POINT p = ClientPoint(*w, e.motion.x, e.motion.y);
+        HandleMouseMotion(hwnd, p.x, p.y);
         break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        const POINT p = ClientPoint(*w, e.button.x, e.button.y);
+        HandleMouseButton(hwnd, e.button.button, e.type == SDL_MOUSEBUTTONDOWN, p.x, p.y, e.button.clicks);
+        break;
+    }
     case SDL_MOUSEWHEEL: {
         int steps = e.wheel.y;
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
@@ -270,7 +340,14 @@ void HandleEvent(HWND hwnd, const SDL_Event& e)
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED: Activate(hwnd, WA_ACTIVE); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: Deactivate(hwnd); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Hidden, made full screen and shown again (a switch of display
+            // mode), the window loses the window manager's focus and gets it
+            // back a moment later; a loss reported that soon is that echo,
+            // not the user leaving.
+            if (w->fillsScreen && w->visible && TickMs() - w->shownAt < FOCUS_ECHO_MS) break;
+            Deactivate(hwnd);
+            break;
         case SDL_WINDOWEVENT_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); break;
         case SDL_WINDOWEVENT_MINIMIZED:
             if (!w->minimized) SetMinimized(hwnd, false);
@@ -281,6 +358,9 @@ void HandleEvent(HWND hwnd, const SDL_Event& e)
         case SDL_WINDOWEVENT_ENTER: HandleMouseEnter(hwnd); break;
         case SDL_WINDOWEVENT_LEAVE: HandleMouseLeave(hwnd); break;
         case SDL_WINDOWEVENT_MOVED: {
+            // A window filling the display has the display's place and size
+            // in SDL; its own rectangle stays the one given to it.
+            if (w->fillsScreen) break;
             const RECT c = ClientRectScreen(*w);
             const LONG dx = e.window.data1 - c.left, dy = e.window.data2 - c.top;
             if (dx || dy) {
@@ -293,6 +373,7 @@ void HandleEvent(HWND hwnd, const SDL_Event& e)
             break;
         }
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            if (w->fillsScreen) break;
             const RECT c = ClientRectScreen(*w);
             if (e.window.data1 != c.right - c.left || e.window.data2 != c.bottom - c.top) {
                 w->rect.right += e.window.data1 - (c.right - c.left);
@@ -333,6 +414,19 @@ SDL_Window* GetSDLWindow(HWND hwnd)
 {
     detail::Window* w = detail::FindWindowRecord(hwnd);
     return w ? w->sdl : nullptr;
+}
+
+bool GetClientViewport(SDL_Window* window, SDL_Rect* viewport)
+{
+    if (!window || !viewport) return false;
+    for (auto& entry : detail::GetState().windows) {
+        if (entry.second->sdl != window) continue;
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(window, &width, &height);
+        *viewport = detail::ClientArea(*entry.second, width, height);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace win32

@@ -603,14 +603,12 @@ bool WindowHandlerWin32::ResetDevice()
 
 void WindowHandlerWin32::UpdateClientRect()
 {
-    if (m_Fullscreen) {
-        m_ClientRect.left = 0;
-        m_ClientRect.top = 0;
-        m_ClientRect.right = GetSystemMetrics(SM_CXSCREEN);
-        m_ClientRect.bottom = GetSystemMetrics(SM_CYSCREEN);
-    } else if (m_hWnd) {
-        // The rectangle the window really gives its client: the frame has a
-        // dialog edge as well as the border, and only the window knows it.
+    // The rectangle the window really gives its client, in every mode: the
+    // pointer's pixels are the client's, and the picture fills the client.
+    // In a window the frame has a dialog edge as well as the border; full
+    // screen the client is the screen only when the display took the game's
+    // mode, which a display that keeps its own size does not.
+    if (m_hWnd) {
         RECT client{};
         POINT origin{0, 0};
         if (GetClientRect(m_hWnd, &client) && ClientToScreen(m_hWnd, &origin)) {

@@ -120,7 +120,7 @@ void Audio::PlaySegment(const std::string& name)
     if (PlayMusic(segment->m_File, segment->m_Bias, true) != 0) m_CurrentSegment = name;
 }
 
-void Audio::GetStats(int& count, int& bytes) const
+void Audio::GetStats(int64_t& count, int64_t& bytes) const
 {
     count = 0;
     bytes = 0;

@@ -87,7 +87,9 @@ public:
     void LoadSegments(const std::string& file);
     void PlaySegment(const std::string& name);
     // The variants of the sound bank and the sum of their lengths in bytes.
-    void GetStats(int& count, int& bytes) const;
+    // Wide enough that a bank naming one long sample thousands of times
+    // cannot overflow either sum.
+    void GetStats(int64_t& count, int64_t& bytes) const;
 
     int GetSFXVolume() const { return m_SFXVolume; }
     int GetMusicVolume() const { return m_MusicVolume; }

@@ -37,8 +37,8 @@ bool AudioSet::Load(const std::string& file)
     // The Lua values go before their state does.
     ReadBank(script::GetGlobal(state, "SoundBank"));
     LuaPlus::LuaState::Destroy(state);
-    int variants = 0;
-    int bytes = 0;
+    int64_t variants = 0;
+    int64_t bytes = 0;
     m_Audio.GetStats(variants, bytes);
     LOG_MSG(util::MSG_WARNING) << "Audio files " << variants << "(" << bytes / 1024 << "kb)";
     return true;

@@ -199,6 +199,13 @@ void BGScene::ReadTable(const LuaPlus::LuaObject& table, bool withTiles)
 {
     RemoveAll();
     if (!table.IsTable()) return;
+    if (withTiles) {
+        // The tiles come from the file alone, as in a fresh scene: a level
+        // saved without a grid (an undo snapshot from before the first tile)
+        // leaves none, where the old array would stay under a grid of 0 x 0.
+        m_Tiles.clear();
+        m_HasTileArray = false;
+    }
     ReadInfo(table, withTiles);
     if (withTiles && !m_BackgroundImage.empty()) SetBackground(m_BackgroundImage);
     ReadPaths(table);

@@ -162,11 +162,14 @@ void Dx8Surface::GetMemoryUsage(uint32_t& total, uint32_t& compressed, uint32_t&
     D3DSURFACE_DESC desc{};
     if (FAILED(static_cast<IDirect3DTexture8*>(m_pTexture)->GetLevelDesc(0, &desc))) return;
     const uint32_t format = static_cast<uint32_t>(desc.Format);
-    if (format >= static_cast<uint32_t>(D3DFMT_DXT1) && format <= static_cast<uint32_t>(D3DFMT_DXT5))
-        compressed = desc.Size;
-    else
-        uncompressed = desc.Size;
-    total = uncompressed + compressed + other;
+    // Read into locals before the out-parameters are written: written from
+    // desc directly, GCC 12 at -O3 warns of a dangling pointer to desc, a
+    // false alarm (the texture keeps no pointer to it).
+    const uint32_t size = desc.Size;
+    const bool dxt = format >= static_cast<uint32_t>(D3DFMT_DXT1) && format <= static_cast<uint32_t>(D3DFMT_DXT5);
+    compressed = dxt ? size : 0;
+    uncompressed = dxt ? 0 : size;
+    total = size;
 }
 
 IDirect3DSurface8* Dx8Surface::GetReadableLevel(bool alphaOnly)

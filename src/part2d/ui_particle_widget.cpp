@@ -45,22 +45,27 @@ bool UIPart2DWidget::Load(LuaPlus::LuaObject& table)
 
 void UIPart2DWidget::SetPartFile(const std::string& name)
 {
-    if (m_pSystem && m_pSystem->GetFileName() == name) {
+    // Only a file that loaded is kept: one that failed may be there now
+    // (written by the editor, unpacked late), so its name is tried again.
+    if (m_pSystem && m_Loaded && m_pSystem->GetFileName() == name) {
         LOG_MSG(util::MSG_WARNING) << "Trying to re-set the file. Reset instead?";
         return;
     }
     delete m_pSystem;
     m_pSystem = nullptr;
+    m_Loaded = false;
     if (name.empty()) return;
-    // A file that does not load still leaves a system, without groups; the
-    // loader has said why.
+    // A file that does not load still leaves a system, without groups but
+    // with the name, so a saved panel still names the file; the loader has
+    // said why.
     m_pSystem = new part2d::Part2D();
-    m_pSystem->Load(name);
+    m_Loaded = m_pSystem->Load(name);
 }
 
 void UIPart2DWidget::SavePartFile(const std::string& name)
 {
-    if (m_pSystem) m_pSystem->Save(name);
+    // Written, the file holds this system as a load of it would.
+    if (m_pSystem && m_pSystem->Save(name)) m_Loaded = true;
 }
 
 math::Vec2 UIPart2DWidget::RandomPoint() const

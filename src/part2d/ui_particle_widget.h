@@ -40,7 +40,8 @@ public:
     static void AddToUIManager();
 
     // The same name again keeps the running system (with a warning); an
-    // empty name drops it. A file that does not load leaves an empty system.
+    // empty name drops it. A file that does not load leaves an empty system
+    // holding the name, and the same name again tries the load again.
     void SetPartFile(const std::string& name);
     void SavePartFile(const std::string& name);
     bool IsPaused() const { return m_Paused; }
@@ -58,6 +59,7 @@ private:
     void RenderSystem();
 
     part2d::Part2D* m_pSystem = nullptr;
+    bool m_Loaded = false;  // the held system came from its file or was written to it
     bool m_Paused = false;
     bool m_ForceOnTop = false;
 };

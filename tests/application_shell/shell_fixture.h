@@ -5,6 +5,7 @@
 // skipped, message boxes answered and recorded, and the log captured.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -206,17 +207,26 @@ protected:
                                          &w, &h));
         return pixels;
     }
-    // Left click at a point of the game area given in screen units. Full
-    // screen, the client area is the whole screen (the stand-in switches no
-    // display mode).
+    // Left click at a point of the game area given in screen units, fed in
+    // the pixels the display reports: the client's own in a window; full
+    // screen, the display's, where the game's mode shows scaled whole and
+    // centred.
     void Click(float x, float y)
     {
-        const bool full = m_pWindow->IsFullscreen();
-        const float w = static_cast<float>(full ? GetSystemMetrics(SM_CXSCREEN) : int(m_pWindow->GetWidth()));
-        const float h = static_cast<float>(full ? GetSystemMetrics(SM_CYSCREEN) : int(m_pWindow->GetHeight()));
-        const int px = static_cast<int>(x * w);
-        const int py = static_cast<int>(y * h);
         HWND hwnd = m_pWindow->GetHandle();
+        float left = 0.0f, top = 0.0f;
+        float w = static_cast<float>(m_pWindow->GetWidth());
+        float h = static_cast<float>(m_pWindow->GetHeight());
+        int shownW = 0, shownH = 0;
+        if (win32::testing::FillsScreen(hwnd, &shownW, &shownH)) {
+            const float scale = std::min(static_cast<float>(shownW) / w, static_cast<float>(shownH) / h);
+            left = (static_cast<float>(shownW) - w * scale) / 2.0f;
+            top = (static_cast<float>(shownH) - h * scale) / 2.0f;
+            w *= scale;
+            h *= scale;
+        }
+        const int px = static_cast<int>(left + x * w);
+        const int py = static_cast<int>(top + y * h);
         win32::testing::FeedMouseMove(hwnd, px, py);
         Frame();
         win32::testing::FeedMouseButton(hwnd, 1, true, px, py);

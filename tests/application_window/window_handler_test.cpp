@@ -2,6 +2,7 @@
 // the focus; quitting; the full-screen geometry; the desktop decisions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "application/window_handler_win32.h"
 #include "gameflow/game_flow_manager.h"
 #include "graphics/dx8_graphics.h"
+#include "graphics/graphics_util.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "util/frame_timer.h"
@@ -312,6 +314,10 @@ TEST_F(WindowTest, FullScreenMappingRemovesTheDrawOffset)
 {
     Desktop(960, 600);
     Open(800, 600);
+    // The window as the device sets it up full screen: a popup over the
+    // whole display.
+    SetWindowLongA(m_pHandler->GetHandle(), GWL_STYLE, static_cast<LONG>(WS_POPUP));
+    SetWindowPos(m_pHandler->GetHandle(), nullptr, 0, 0, 960, 600, SWP_FRAMECHANGED | SWP_NOZORDER);
     m_pHandler->SetFullscreenFlag(true);
     m_pHandler->SetWidth(960);
     m_pHandler->SetHeight(600);
@@ -339,6 +345,102 @@ TEST_F(WindowTest, FullScreenOnARegularDesktopKeepsTheBackBuffer)
     EXPECT_EQ(ox, 0);
     EXPECT_EQ(oy, 0);
 }
+
+// The game of 640 x 480 on desktops of other sizes, in every display mode,
+// switched as the Settings box switches it: the pointer, fed through the
+// window layer in the pixels the display reports, lands on the same point of
+// the game area and clicks there; a point beside the picture is outside the
+// game; and the window lies wholly on the screen. Without a display, SDL's
+// stands in for the real one at 1024 x 768.
+struct GamePoint {
+    int x, y;    // the display's pixels, relative to the SDL window
+    float u, v;  // the point of the game area shown there
+};
+
+struct DisplayCase {
+    const char* name;
+    uint32_t desktopW, desktopH;
+    bool fullscreen;
+    std::vector<GamePoint> points;
+    std::vector<POINT> outside;
+};
+
+class DisplayModes : public WindowTest, public ::testing::WithParamInterface<DisplayCase> {};
+
+TEST_P(DisplayModes, ThePointerMapsOntoTheGameAreaAndThePictureIsOnScreen)
+{
+    const DisplayCase& c = GetParam();
+    Desktop(c.desktopW, c.desktopH);
+    Open(640, 480);
+    ASSERT_TRUE(m_pHandler->InitGraphics());
+    ASSERT_TRUE(Dx8Graphics::Instance()->CreateDevice(640, 480, false, false));
+    Activate();
+    HWND hwnd = m_pHandler->GetHandle();
+    if (c.fullscreen) m_pHandler->SetFullscreen(640, 480);
+    ASSERT_EQ(m_pHandler->IsFullscreen(), c.fullscreen);
+
+    RECT window{};
+    ASSERT_TRUE(GetWindowRect(hwnd, &window));
+    EXPECT_GE(window.left, 0);
+    EXPECT_GE(window.top, 0);
+    EXPECT_LE(window.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_LE(window.bottom, GetSystemMetrics(SM_CYSCREEN));
+    int shownW = 0, shownH = 0;
+    EXPECT_EQ(win32::testing::FillsScreen(hwnd, &shownW, &shownH), c.fullscreen);
+    if (c.fullscreen) {
+        ASSERT_EQ(shownW, 1024);
+        ASSERT_EQ(shownH, 768);
+    }
+
+    // Within two game pixels: a pixel of the display is up to 1.25 of them.
+    const float near = 2.0f / 640.0f;
+    for (const GamePoint& p : c.points) {
+        g_Events.clear();
+        win32::testing::FeedMouseMove(hwnd, p.x, p.y);
+        win32::testing::FeedMouseButton(hwnd, 1, true, p.x, p.y);
+        win32::testing::FeedMouseButton(hwnd, 1, false, p.x, p.y);
+        m_pHandler->PumpMessages(0.0f);
+        const math::Vec2 at = input::Mouse::Instance().GetPosition();
+        EXPECT_NEAR(at.x, p.u, near) << p.x << "," << p.y;
+        EXPECT_NEAR(at.y, p.v, near) << p.x << "," << p.y;
+        EXPECT_TRUE(m_pHandler->IsMouseInside()) << p.x << "," << p.y;
+        EXPECT_NE(std::find(g_Events.begin(), g_Events.end(), "button down 0"), g_Events.end());
+    }
+    for (const POINT& p : c.outside) {
+        win32::testing::FeedMouseMove(hwnd, p.x, p.y);
+        m_pHandler->PumpMessages(0.0f);
+        EXPECT_FALSE(m_pHandler->IsMouseInside()) << p.x << "," << p.y;
+    }
+
+    // Back in a window, as WindowedMode() puts it: the desktop's own size,
+    // and the client's pixels again.
+    m_pHandler->SetWindowed(640, 480);
+    EXPECT_FALSE(win32::testing::FillsScreen(hwnd));
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), static_cast<int>(c.desktopW));
+    win32::testing::FeedMouseMove(hwnd, 160, 360);
+    m_pHandler->PumpMessages(0.0f);
+    EXPECT_NEAR(input::Mouse::Instance().GetPosition().x, 0.25f, near);
+    EXPECT_NEAR(input::Mouse::Instance().GetPosition().y, 0.75f, near);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, DisplayModes,
+    ::testing::Values(
+        DisplayCase{"Windowed", 1280, 1024, false,
+                    {{0, 0, 0.0f, 0.0f}, {320, 240, 0.5f, 0.5f}, {639, 479, 1.0f, 1.0f}, {160, 360, 0.25f, 0.75f}},
+                    {{-3, 100}, {100, 500}}},
+        // The display keeps its 1280 x 1024: the screen takes the game's
+        // mode, shown over the whole display, 1.6 display pixels a game pixel.
+        DisplayCase{"FullScreenOnARegularDesktop", 1280, 1024, true,
+                    {{0, 0, 0.0f, 0.0f}, {512, 384, 0.5f, 0.5f}, {1023, 767, 1.0f, 1.0f}, {256, 576, 0.25f, 0.75f}},
+                    {}},
+        // A wide desktop switches to 1280 x 720 with a back buffer of
+        // 848 x 480, the game 104 pixels in from either side; the mode is
+        // shown 1024 x 576 between bars of 96 pixels.
+        DisplayCase{"FullScreenWithAModeSwitch", 1920, 1080, true,
+                    {{126, 96, 0.0f, 0.0f}, {512, 384, 0.5f, 0.5f}, {898, 671, 1.0f, 1.0f}, {319, 528, 0.25f, 0.75f}},
+                    {{512, 40}, {512, 700}, {60, 384}}}),
+    [](const ::testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, BackBufferSmallerThanTheGameGivesNoNegativeOffset)
 {

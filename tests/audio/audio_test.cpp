@@ -313,15 +313,16 @@ TEST_F(AudioObject, MissingSegmentFileIsReported)
 
 struct BankCase {
     const char* name;
-    std::vector<std::string> entries;  // "%" stands for a loadable 1000-frame file
+    std::vector<std::string> entries;  // "%" stands for a loadable file of `frames` frames
     const char* log;
+    int frames = 1000;
 };
 
 class AudioBank : public AudioObject, public ::testing::WithParamInterface<BankCase> {};
 
 TEST_P(AudioBank, LogsItsVariantsAndLoadedBytes)
 {
-    const std::string wav = Wav("v.wav", 1000);
+    const std::string wav = Wav("v.wav", GetParam().frames);
     std::vector<std::string> entries;
     for (std::string e : GetParam().entries) {
         const size_t at = e.find('%');
@@ -342,7 +343,11 @@ INSTANTIATE_TEST_SUITE_P(
         // 1000 frames are 2000 bytes; three of them 5 kb rounded down.
         BankCase{"loaded", {"Name = 'a', Filename = '%'", "Name = 'a', Filename = '%'", "Name = 'b', Filename = '%'"},
                  "Audio files 3(5kb)"},
-        BankCase{"one", {"Name = 'a', Filename = '%'"}, "Audio files 1(1kb)"}),
+        BankCase{"one", {"Name = 'a', Filename = '%'"}, "Audio files 1(1kb)"},
+        // One sample of 882,000 bytes named 2,500 times: 2,205,000,000 bytes,
+        // past what a 32-bit sum holds.
+        BankCase{"one_sample_past_two_gigabytes", std::vector<std::string>(2500, "Name = 'a', Filename = '%'"),
+                 "Audio files 2500(2153320kb)", 441000}),
     [](const ::testing::TestParamInfo<BankCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AudioObject, BankVariantsClampTheirBiasAndDrawTheirPitch)

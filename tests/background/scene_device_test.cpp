@@ -7,8 +7,10 @@
 #include "support/engine_device.h"
 // After the device header: the platform header it brings renames device names.
 #include "background/bg_decal.h"
+#include "background/bg_editor.h"
 #include "background/bg_effect_elements.h"
 #include "background/bg_scene.h"
+#include "background/scene_brushes.h"
 #include "bg_fixture.h"
 #include "graphics/graphics_util.h"
 #include "num/random.h"
@@ -246,6 +248,50 @@ TEST_F(SceneDevice, ADecalLoadedWithoutASizeKeepsItAndOnePlacedTakesItsImages)
     placed->Tick(0.1f);
     EXPECT_NEAR(placed->m_Size.x, 0.1f, 1e-6);
     EXPECT_NEAR(placed->m_Radius.x, 0.05f, 1e-6);
+}
+
+// A level saved before its first tile and loaded over a scene that has tiles
+// (the editor's undo to that snapshot) leaves the scene as a fresh load of
+// the file does: no tiles, so the tile brush lays its image again and the
+// next save holds that tile under its own grid.
+TEST_F(SceneDevice, ALevelWithoutAGridLoadedOverTilesLeavesNoneAndTheBrushLaysTheNext)
+{
+    WriteSolid(Name("grass.tga"), 80, 60, 0xFF20A040);
+    ASSERT_TRUE(Scene().Save(Name("empty.lua")));
+    background::BGEditor editor(&Scene());
+    background::BackgroundBrush* brush = new background::BackgroundBrush(&editor);
+    editor.SetBrush(brush);
+    brush->SetImage(Name("grass.tga"));
+    const math::Vec2 at(0.05f, 0.05f);
+    const int LEFT = 0;  // the editor's left button
+    editor.OnMouseDown(LEFT, at);
+    editor.OnMouseUp(LEFT, at);
+    ASSERT_TRUE(Scene().HasTiles());
+
+    ASSERT_TRUE(Scene().Load(Name("empty.lua")));
+    BGScene fresh;
+    ASSERT_TRUE(fresh.Load(Name("empty.lua")));
+    EXPECT_FALSE(fresh.HasTiles());
+    EXPECT_EQ(Scene().HasTiles(), fresh.HasTiles());
+    EXPECT_EQ(Scene().GetColumns(), fresh.GetColumns());
+    EXPECT_EQ(Scene().GetRows(), fresh.GetRows());
+    ASSERT_TRUE(Scene().Save(Name("reloaded.lua")));
+    ASSERT_TRUE(fresh.Save(Name("fresh.lua")));
+    EXPECT_EQ(testfiles::ReadText(Name("reloaded.lua")), testfiles::ReadText(Name("fresh.lua")));
+
+    editor.OnMouseDown(LEFT, at);
+    editor.OnMouseUp(LEFT, at);
+    ASSERT_NE(Scene().GetTile(0, 0), nullptr);
+    EXPECT_EQ(Scene().GetTile(0, 0)->m_ImageName, Name("grass.tga"));
+    EXPECT_EQ(At(Draw(Scene()), 40, 30), 0x20A040u);
+    ASSERT_TRUE(Scene().Save(Name("placed.lua")));
+    const std::string placed = testfiles::ReadText(Name("placed.lua"));
+    EXPECT_NE(placed.find("Width = 1,"), std::string::npos) << placed;
+    EXPECT_NE(placed.find("BackgroundTiles"), std::string::npos) << placed;
+    BGScene again;
+    ASSERT_TRUE(again.Load(Name("placed.lua")));
+    ASSERT_NE(again.GetTile(0, 0), nullptr);
+    EXPECT_EQ(again.GetTile(0, 0)->m_ImageName, Name("grass.tga"));
 }
 
 }  // namespace

@@ -136,6 +136,44 @@ TEST_F(Part2DWidgetTest, SettingTheSameFileAgainKeepsTheParticles)
     m_pWidget->TriggerParticles(3);
 }
 
+// A name whose file failed to load is held for saving, and setting it again
+// (once the file is there) loads it; a file that did load is then kept.
+TEST_F(Part2DWidgetTest, AFileThatFailedIsTriedAgainWhenSetAgain)
+{
+    LuaPlus::LuaState* state = script::CreateState();
+    lua_State* L = state->GetCState();
+    ui::UIManager::RegisterLua(L);
+    luabind::globals(L)["w"] = m_pWidget.get();
+    ASSERT_EQ(state->DoString(R"(
+        w:SetPartFile("later.p2d")
+        assert(w:GetPartsys():GroupC() == 0)
+    )"), 0) << state->GetLastError();
+    EXPECT_EQ(m_pWidget->GetPartsys()->GetFileName(), "later.p2d");
+    EXPECT_FALSE(LogContains("Trying to re-set the file. Reset instead?"));
+
+    part2dtest::WriteText("later.p2d", "Part2D = { { MaxC = 5 }, { MaxC = 6 } }");
+    ASSERT_EQ(state->DoString(R"(
+        w:SetPartFile("later.p2d")
+        assert(w:GetPartsys():GroupC() == 2, "groups: " .. w:GetPartsys():GroupC())
+        w:TriggerParticles(2)
+        w:SetPartFile("later.p2d")
+    )"), 0) << state->GetLastError();
+    EXPECT_TRUE(LogContains("Trying to re-set the file. Reset instead?"));
+    EXPECT_EQ(m_pWidget->GetPartsys()->GroupC(), 2);
+    EXPECT_EQ(Group(0)->GetAliveCount(), 2);
+    LuaPlus::LuaState::Destroy(state);
+
+    // A system made under a name that failed and then written to it is that
+    // file's system: the same name again keeps it running.
+    m_pWidget->SetPartFile("written.p2d");
+    m_pWidget->GetPartsys()->CreateGroup();
+    m_pWidget->SavePartFile("written.p2d");
+    m_pWidget->TriggerParticles(3);
+    m_pWidget->SetPartFile("written.p2d");
+    ASSERT_EQ(m_pWidget->GetPartsys()->GroupC(), 1);
+    EXPECT_EQ(Group(0)->GetAliveCount(), 3);
+}
+
 // Drawn with the widget, or with "ForceOnTop" only in the overlay pass;
 // never without a camera, and never while hidden or inactive.
 TEST_F(Part2DWidgetTest, ForceOnTopDrawsInTheOverlayPass)
