@@ -129,7 +129,7 @@ const StaleCase CASES[] = {
     {"BipedWidget", "h = GetUIMan():GetPanel('Main'):GetBipedWidgetByName('Dancer')", Role::NONE, End::SCRIPT,
      REFRESH, "h:SetBipedScale(2)", "widget \"Dancer\"", false},
     {"DragWidget", "h = GetUIMan():GetPanel('Main'):GetDragWidgetByName('Handle')", Role::NONE, End::CLEAR_PANELS,
-     nullptr, "h:SetPushToFront(true)", "widget \"Handle\"", false},
+     nullptr, "h:SetCanDrag(true)", "widget \"Handle\"", false},
     {"Calendar", "h = GetUIMan():GetWidget('Date')", Role::NONE, End::SCRIPT, DELETE_H, "h:GetText()",
      "widget \"Date\"", false},
     {"PolyLine", "h = GetUIMan():GetWidget('Line')", Role::NONE, End::SCRIPT, REFRESH, "h:SetColor(1, 0, 0, 1)",
@@ -257,6 +257,7 @@ public:
         return true;
     }
     bool Render() override { return true; }
+    void Reset() override {}
 };
 
 // Measures every text as 0.19 x 0.04 of the screen, and draws nothing.
@@ -422,10 +423,13 @@ protected:
         switch (role) {
         case Role::NONE: break;
         case Role::FOCUS:
-            Click(0.15f, 0.1f);
+            ASSERT_EQ(Run("GetUIMan():SetFocus(h)"), "");
             ASSERT_EQ(Man().GetFocus(), highscore);
             break;
-        case Role::KEY_FOCUS: ASSERT_EQ(Man().GetKeyFocus(), highscore); break;
+        case Role::KEY_FOCUS:
+            Frame();
+            ASSERT_EQ(Man().GetKeyFocus(), highscore);
+            break;
         case Role::DRAG:
             // The button stays down: the drag goes on while the widget ends.
             MoveTo(0.1f, 0.35f);
