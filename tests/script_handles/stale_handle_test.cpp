@@ -477,6 +477,7 @@ protected:
     // player does next, and each naming a widget that still lives, or none.
     void UseRolesAfterwards()
     {
+        ExpectRolesNameLiveWidgets();
         Key(SC_X, "x");
         Key(SC_BACKSPACE);
         Key(SC_TAB);
@@ -485,6 +486,10 @@ protected:
         Click(0.4f, 0.325f);
         MoveTo(0.15f, 0.1f);
         Frame();
+        ExpectRolesNameLiveWidgets();
+    }
+    void ExpectRolesNameLiveWidgets()
+    {
         std::vector<const UIWidget*> live;
         for (UIWidget* panel : Man().GetPanels()) Collect(panel, live);
         Collect(Man().GetTipsPanel(), live);
