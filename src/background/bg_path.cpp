@@ -65,7 +65,7 @@ void BGPath::DebugDraw(const math::Vec2&, float zoom)
         FontManager::Instance().Printf(first - view, "PATH_%i", m_ID);
 }
 
-BGWaypoint::BGWaypoint(int id) : m_ID(id) {}
+BGWaypoint::BGWaypoint(int id) : util::LiveObject("waypoint"), m_ID(id) {}
 
 bool BGWaypoint::HitTest(const math::Vec2& point) const
 {

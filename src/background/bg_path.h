@@ -1,6 +1,7 @@
 #pragma once
 #include "math/spline.h"
 #include "math/vector.h"
+#include "util/live_object.h"
 
 struct lua_State;
 
@@ -36,7 +37,7 @@ private:
 };
 
 // A named point of a scene.
-class BGWaypoint {
+class BGWaypoint : public util::LiveObject {
 public:
     explicit BGWaypoint(int id);
 

@@ -23,7 +23,7 @@ void DeleteAll(std::vector<T*>& list)
 }
 }  // namespace
 
-BGScene::BGScene() : m_TileSize(TILE_PIXELS * g_InvScreenW, TILE_PIXELS * g_InvScreenH) {}
+BGScene::BGScene() : util::LiveObject("scene"), m_TileSize(TILE_PIXELS * g_InvScreenW, TILE_PIXELS * g_InvScreenH) {}
 
 BGScene::~BGScene()
 {

@@ -6,6 +6,7 @@
 #include "luaplus/luaplus.h"
 #include "math/vector.h"
 #include "ui/ui_sprite.h"
+#include "util/live_object.h"
 
 struct lua_State;
 
@@ -32,7 +33,7 @@ class BGWaypoint;
 // after), paths and waypoints, a view kept inside the scene's bounds, and
 // the level editor while it is open. Positions are screen units; level
 // files hold units of a 1024 x 768 screen, converted both ways.
-class BGScene : public editor::GameBase {
+class BGScene : public editor::GameBase, public util::LiveObject {
 public:
     // The key that opens and closes the level editor (F2).
     static const int EDITOR_KEY = 113;

@@ -1,4 +1,4 @@
-#include <luabind/luabind.hpp>
+#include "script/lua_handles.h"
 
 #include "background/bg_scene.h"
 

@@ -32,7 +32,7 @@ const unsigned BATCH_LIMIT = 19999;
 
 }  // namespace
 
-PartGroup::PartGroup(Part2D* pOwner) : m_pOwner(pOwner)
+PartGroup::PartGroup(Part2D* pOwner) : util::LiveObject("particle group"), m_pOwner(pOwner)
 {
     std::fill(m_ColorTable, m_ColorTable + COLOR_TABLE, 0xFFFFFFFFu);
 }

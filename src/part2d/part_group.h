@@ -10,6 +10,7 @@
 #include "math/vector.h"
 #include "part2d/particle.h"
 #include "ui/ui_sprite.h"
+#include "util/live_object.h"
 
 namespace LuaPlus {
 class LuaObject;
@@ -24,7 +25,7 @@ class Part2D;
 class P2DForce;
 class PartDie;
 
-class PartGroup {
+class PartGroup : public util::LiveObject {
 public:
     enum { COLOR_TABLE = 256, MAX_OBSTACLES = 10 };
     // Larger pools, from a file or a script, are cut to this with a warning.

@@ -16,7 +16,7 @@ const float CIRCLE_ANGLE = 6.28318f;
 const int BIG_SYSTEM = 5;
 }  // namespace
 
-Part2D::Part2D() {}
+Part2D::Part2D() : util::LiveObject("particle system") {}
 
 Part2D::~Part2D() {}
 

@@ -13,12 +13,13 @@
 
 #include "math/vector.h"
 #include "part2d/part_group.h"
+#include "util/live_object.h"
 
 struct lua_State;
 
 namespace part2d {
 
-class Part2D {
+class Part2D : public util::LiveObject {
 public:
     Part2D();
     virtual ~Part2D();

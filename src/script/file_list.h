@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "util/live_object.h"
+
 struct lua_State;
 
 namespace script {
@@ -11,7 +13,7 @@ namespace script {
 // The directory entries matching a wildcard pattern, with their last-write
 // date and attribute bits. Engine code keeps one on the stack; scripts get
 // theirs from SearchDir.
-class FileList {
+class FileList : public util::LiveObject {
 public:
     enum Attribute : uint32_t {
         ATTR_DIRECTORY = 1,
@@ -26,6 +28,8 @@ public:
         std::string date;
         uint32_t attributes = 0;
     };
+
+    FileList() : util::LiveObject("file list") {}
 
     // Appends one entry per match of the pattern; existing entries stay.
     void Build(const std::string& pattern);

@@ -1,4 +1,4 @@
-#include <luabind/luabind.hpp>
+#include "script/lua_handles.h"
 
 #include "math/vector.h"
 #include "ui/ui_list_widget.h"

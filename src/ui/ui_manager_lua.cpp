@@ -1,4 +1,4 @@
-#include <luabind/luabind.hpp>
+#include "script/lua_handles.h"
 
 #include "ui/ui_checkbox.h"
 #include "ui/ui_dropdown.h"

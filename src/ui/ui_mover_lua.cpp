@@ -1,5 +1,5 @@
 #include <luabind/discard_result_policy.hpp>
-#include <luabind/luabind.hpp>
+#include "script/lua_handles.h"
 
 #include "ui/ui_movers.h"
 #include "ui/ui_widget.h"

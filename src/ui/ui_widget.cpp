@@ -46,7 +46,11 @@ uint32_t PackColor(float r, float g, float b, float a)
 }
 
 UIWidget::UIWidget(UIWidget* parent, const std::string& name)
-    : num::NamedList<UIWidget*>(true, true), m_pParent(parent), m_pText(CreateTextObject(this)), m_Name(name)
+    : num::NamedList<UIWidget*>(true, true),
+      util::LiveObject("widget", &m_Name),
+      m_pParent(parent),
+      m_pText(CreateTextObject(this)),
+      m_Name(name)
 {
     m_pUIMan = &GetUIMan();
 }

@@ -13,6 +13,7 @@
 #include "num/named_list.h"
 #include "ui/ui_sprite.h"
 #include "util/delegate.h"
+#include "util/live_object.h"
 
 struct lua_State;
 
@@ -121,7 +122,7 @@ uint32_t PackColor(float r, float g, float b, float a);
 // word (red, green, blue, alpha), as panels save colours.
 math::Vec4 UnpackColor(uint32_t argb);
 
-class UIWidget : public num::NamedList<UIWidget*> {
+class UIWidget : public num::NamedList<UIWidget*>, public util::LiveObject {
 public:
     typedef std::vector<UIWidget*> WidgetList;
 

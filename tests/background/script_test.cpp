@@ -1,5 +1,5 @@
 // The script classes BGScene and BGWaypoint, for games that register them.
-#include <luabind/luabind.hpp>
+#include "script/lua_handles.h"
 
 #include "background/bg_path.h"
 #include "bg_fixture.h"

@@ -2,7 +2,7 @@
 // ends, the widget's state along the way and after, the finish script and
 // callback, the captured pictures on the headless device, and the script
 // functions. Frames are 0.25 s.
-#include <luabind/luabind.hpp>
+#include "script/lua_handles.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,5 +1,5 @@
 // The script classes Part2D and PartGroup.
-#include <luabind/luabind.hpp>
+#include "script/lua_handles.h"
 
 #include "particle_fixture.h"
 #include "script/scripthelper.h"

@@ -3,7 +3,7 @@
 // its script class with the particle classes it brings.
 #include "particle_fixture.h"
 
-#include <luabind/luabind.hpp>
+#include "script/lua_handles.h"
 
 #include <memory>
 #include <string>

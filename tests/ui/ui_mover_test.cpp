@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include <luabind/luabind.hpp>
+#include "script/lua_handles.h"
 
 #include "console/console.h"
 #include "lang/lang_util.h"

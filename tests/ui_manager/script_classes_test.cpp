@@ -2,7 +2,7 @@
 // state where event scripts run.
 #include <gtest/gtest.h>
 
-#include <luabind/luabind.hpp>
+#include "script/lua_handles.h"
 
 #include <string>
 
