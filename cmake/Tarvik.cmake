@@ -112,18 +112,23 @@ function(tarvik_add_folders parent)
   endforeach()
 endfunction()
 
-# tarvik_test(NAME LIBS ... [SOURCES ...])
+# tarvik_test(NAME [MAIN_ONLY] LIBS ... [SOURCES ...])
 # One GoogleTest executable; without SOURCES it takes every *_test.cpp of the
 # calling folder. It links the test support library, whose main runs every
-# test in a scratch folder of its own under the build tree; tests see
-# TARVIK_SOURCE_DIR and TARVIK_TEST_DIR (this folder of the source tree).
+# test in a scratch folder of its own under the build tree (with MAIN_ONLY,
+# that main and the support headers alone); tests see TARVIK_SOURCE_DIR and
+# TARVIK_TEST_DIR (this folder of the source tree).
 function(tarvik_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "MAIN_ONLY" "" "LIBS;SOURCES" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   endif()
+  set(support test_support)
+  if(ARG_MAIN_ONLY)
+    set(support test_main)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${support} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     TARVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TARVIK_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
@@ -133,6 +138,10 @@ function(tarvik_test name)
   # A test process once hung at exit, the headless GL renderer joining its
   # worker threads while the texture compressor's OpenMP pool was alive:
   # tests draw on the calling thread and compress on one.
+  # A test that runs on (a load that is not cut, a wait that is never
+  # answered) fails after twenty minutes instead of holding the run: the
+  # slowest program takes a few minutes checked on two cores.
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0;OMP_NUM_THREADS=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0;OMP_NUM_THREADS=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp"
+    TIMEOUT 1200)
 endfunction()

@@ -3,8 +3,10 @@
 
 A module is a folder under src/ with its own CMakeLists.txt (a subfolder with
 one, such as lang/tables, is a module of its own); a file belongs to the
-innermost module folder holding it. An include of "folder/header.h" from
-another module is an edge between the two modules. Modules include downward
+innermost module folder holding it. An include of a header of another
+module is an edge between the two modules, whether it names the header from
+src/ ("script/scripthelper.h") or from the including file's folder
+("../script/scripthelper.h"), as the compiler finds it. Modules include downward
 only, except for the upward includes in UPWARD below: the application is
 reached through one global pointer and its window handler, which the device
 and input layers need while the application sits above them. Those headers
@@ -50,6 +52,18 @@ def module_of(path, folders):
     return None
 
 
+def resolve(src, folder, name):
+    """The header a quoted include names, relative to src/, as the compiler
+    finds it: beside the including file first ("../script/scripthelper.h"
+    too), then under src/. None for a header outside src/ or not there."""
+    for base in (folder, src):
+        path = os.path.normpath(os.path.join(base, name))
+        relative = os.path.relpath(path, src).replace(os.sep, "/")
+        if not relative.startswith("../") and os.path.isfile(path):
+            return relative
+    return None
+
+
 def include_edges(src, folders):
     """{module: {module: [(file, header), ...]}} for includes not in UPWARD."""
     edges = {folder: {} for folder in folders}
@@ -66,12 +80,13 @@ def include_edges(src, folders):
                     match = INCLUDE.match(line)
                     if not match:
                         continue
-                    header = match.group(1)
-                    if header in UPWARD or not os.path.isfile(os.path.join(src, header)):
+                    header = resolve(src, folder, match.group(1))
+                    if header is None or header in UPWARD:
                         continue
                     target = module_of(header, folders)
                     if target is not None and target != owner:
-                        edges[owner].setdefault(target, []).append(("src/" + path, header))
+                        # Named as the file writes it, so it can be found there.
+                        edges[owner].setdefault(target, []).append(("src/" + path, match.group(1)))
     return edges
 
 

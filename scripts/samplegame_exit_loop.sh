@@ -2,33 +2,48 @@
 # Runs the sample game headless for a few frames, again and again, as CI and
 # players do: every run must end by itself with status 0. A run that has not
 # ended within its limit gets SIGTERM, then SIGKILL, and counts as a hang.
-#   scripts/samplegame_exit_loop.sh <path to samplegame> [runs=20] [seconds a run=60]
+# The runs go several at once: a game that hangs at exit does so when its
+# renderer's threads race its exit, which a busy machine makes far likelier
+# than a quiet one (without the renderer's wait at the last device, 2 hangs
+# in 100 runs four at a time, none in 70 one at a time).
+#   scripts/samplegame_exit_loop.sh <path to samplegame> [runs=20] [seconds a run=60] [runs at once=1]
 set -uo pipefail
 if [ $# -lt 1 ]; then
-  echo "usage: $0 <path to samplegame> [runs] [seconds a run]" >&2
+  echo "usage: $0 <path to samplegame> [runs] [seconds a run] [runs at once]" >&2
   exit 2
 fi
 game=$(realpath "$1")
 runs=${2:-20}
 limit=${3:-60}
+width=${4:-1}
 cd "$(dirname "$0")/../examples/samplegame"
 # The game keeps its save in the user's data folder; each loop starts from none and leaves
 # the user's own alone.
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-failed=0
-for ((i = 1; i <= runs; i++)); do
-  HOME="$home" XDG_DATA_HOME="$home" TARVIK_HEADLESS=1 timeout -k 10 "$limit" "$game" --frames 30 > "$home/run.log" 2>&1
-  status=$?
-  if [ $status -ne 0 ]; then
-    failed=$((failed + 1))
-    if [ $status -eq 124 ] || [ $status -eq 137 ]; then
-      echo "run $i: still running after $limit s (status $status)"
-    else
-      echo "run $i: exit status $status"
+# One loop: runs $2, $2 + width, ... up to runs, in a save folder of its own;
+# prints one line per failed run.
+loop() {
+  local dir="$home/$1"
+  mkdir -p "$dir"
+  for ((i = $2; i <= runs; i += width)); do
+    HOME="$dir" XDG_DATA_HOME="$dir" TARVIK_HEADLESS=1 timeout -k 10 "$limit" "$game" --frames 30 > "$dir/run.log" 2>&1
+    local status=$?
+    if [ $status -ne 0 ]; then
+      if [ $status -eq 124 ] || [ $status -eq 137 ]; then
+        echo "run $i: still running after $limit s (status $status)"
+      else
+        echo "run $i: exit status $status"
+      fi
+      tail -n 20 "$dir/run.log"
     fi
-    tail -n 20 "$home/run.log"
-  fi
+  done
+}
+for ((l = 1; l <= width; l++)); do
+  loop "loop$l" "$l" > "$home/loop$l.out" &
 done
-echo "$((runs - failed)) of $runs runs ended with status 0"
-[ $failed -eq 0 ]
+wait
+failed=$(cat "$home"/loop*.out | grep -c '^run [0-9]*: ')
+cat "$home"/loop*.out
+echo "$((runs - failed)) of $runs runs ended with status 0 ($width at a time)"
+[ "$failed" -eq 0 ]

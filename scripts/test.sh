@@ -25,8 +25,22 @@ cmake --build "$build" -j "$jobs"
 echo "test.sh: checked build done at $((SECONDS - start)) s"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# Entries without a limit of their own get 25 minutes.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1500
 echo "test.sh: tests done at $((SECONDS - start)) s"
+# The heap test reads glibc's allocator, which the sanitizers replace (it
+# skips there): the device's tests once more in a plain build of that one
+# program, about fifty files.
+plain=${TARVIK_PLAIN_BUILD_DIR:-build-plain}
+cmake -S . -B "$plain" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_WERROR="$TARVIK_WERROR" -DTARVIK_BUILD_BENCH=OFF \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+cmake --build "$plain" -j "$jobs" --target d3d8_tests
+ctest --test-dir "$plain" -R '^d3d8_tests$' --output-on-failure
+if ! grep -q '^\[       OK \] RenderTest.SteadyFramesDrawWithoutGrowingOrShrinkingTheHeap ' "$plain/Testing/Temporary/LastTest.log"; then
+  echo "test.sh: the heap test did not run in the plain build" >&2
+  exit 1
+fi
+echo "test.sh: plain device tests done at $((SECONDS - start)) s"
 # Archive saves deflate on worker threads: the archive tests once more under
 # ThreadSanitizer, building only the vfs library and its test.
 tsan=${TARVIK_TSAN_BUILD_DIR:-build-tsan}

@@ -26,3 +26,25 @@ void* Library::Find(const char* name)
 }
 
 }  // namespace loader
+
+// A library opened here keeps its thread-local variables in blocks the C
+// library allocates when a thread first touches them. AddressSanitizer
+// follows those blocks to have its leak check scan them, and guesses each
+// block's bounds from a header it expects in front: a block that happens to
+// start 16 bytes past a page boundary hands it a bogus range, and the check
+// dies at exit ("Tracer caught signal 11"), in one build every time and in
+// the next never, as the heap's layout falls. The check needs no guess: it
+// takes whatever the dynamic linker allocates, those blocks among it, as
+// reachable. Checked programs that open libraries therefore leave the blocks
+// unfollowed; every other part of the leak check stays. Weak, so a program
+// that gives its own options keeps them, and ASAN_OPTIONS still wins.
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVIK_LOADER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVIK_LOADER_ASAN 1
+#endif
+#endif
+#if defined(TARVIK_LOADER_ASAN)
+extern "C" __attribute__((weak)) const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif

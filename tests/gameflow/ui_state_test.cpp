@@ -3,8 +3,6 @@
 // beside a panel, and the frame drawn through the camera.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -65,10 +63,6 @@ protected:
     void SetUp() override
     {
         FlowTest::SetUp();
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Dir = std::string("scratch_") + info->name();
-        std::filesystem::remove_all(m_Dir);
-        std::filesystem::create_directories(m_Dir);
         ui::GetUIMan().ClearPanels();
         ui::GetUIMan().SetKeyFocus(nullptr);
     }
@@ -78,11 +72,11 @@ protected:
         ui::GetUIMan().SetKeyFocus(nullptr);
         ui::GetUIMan().ClearPanels();
     }
+    // Files go to the test's scratch folder, the working folder.
     std::string Write(const std::string& name, const std::string& text)
     {
-        const std::string path = m_Dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
+        EXPECT_TRUE(testfiles::WriteText(name, text)) << name;
+        return name;
     }
     std::string Panel(const std::string& name, const std::string& children = "")
     {
@@ -90,7 +84,6 @@ protected:
                                        children + " } }");
     }
 
-    std::string m_Dir;
 };
 
 TEST_F(UIStates, EnteringShowsThePanelsBeforeTheScriptsAndListensLast)
@@ -237,22 +230,22 @@ TEST_F(UIStates, WidgetsAreFoundByNameInThePanelsOrElseNamed)
 
 TEST_F(UIStates, APanelBringsTheLevelFileBesideIt)
 {
-    const std::string panel = Panel("Main_Menu");
+    const std::string panel =
+        Write("Screens/Main_Menu.ui", "Panel = { Name = 'Main_Menu', Pos = { 0, 0 }, Size = { 1, 1 } }");
     UIState state(nullptr, panel, "", "");
     // The whole path lower-cased, as the engine names its level files.
-    std::string level = m_Dir + "/main_menu.lua";
-    for (char& c : level) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string level = "screens/main_menu.lua";
     EXPECT_EQ(state.GetScene().GetFileName(), level);
     EXPECT_TRUE(Logged("Unable to load Background " + level + "!", "MSG_ERROR"));
 
     // The file system finds the level whatever the case it was written in.
-    Write("Main_Menu.lua", "BGScene = {}");
+    Write("Screens/Main_Menu.lua", "BGScene = {}");
     logcap::Clear();
     UIState found(nullptr, panel, "", "");
     EXPECT_FALSE(logcap::Has("Unable to load Background"));
 
     // A panel that does not load brings no scene.
-    UIState none(nullptr, m_Dir + "/none.ui", "", "");
+    UIState none(nullptr, "none.ui", "", "");
     EXPECT_TRUE(none.GetPanels().empty());
     EXPECT_TRUE(none.GetScene().GetFileName().empty());
 }
@@ -352,12 +345,9 @@ TEST_F(UIStateFrame, EnteringPreloadsTexturesAndTheFlowDrawsTransitionsOnlyInsid
     m_pCamera = new camera::FbCamera(math::Vec3(0, 0, -20), math::Vec3(0, 0, 0), math::Vec3(0, 1, 0), 0.8f, 1.5f,
                                      math::Vec2(1.0f, 100.0f));
     m_pCamera->SetClearColor(0xFFFFFFFF);
-    const std::string dir = "scratch_UIStateFrame_Preload";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    const std::string image = dir + "/backdrop.tga";
+    const std::string image = "backdrop.tga";
     ASSERT_TRUE(devicetest::WriteSolidTga(image, 0xFF00FF00));
-    const std::string panel = dir + "/screen.ui";
+    const std::string panel = "screen.ui";
     std::ofstream(panel) << "Panel = { Name = 'Screen', Pos = { 0, 0 }, Size = { 1, 1 }, MouseOff = '" << image
                          << "' }";
 

@@ -71,6 +71,22 @@ TEST_F(ReferencePictures, AShareOfPixelsMayStrayFurther)
                             "1 pixels of 2 x 1 differ");
 }
 
+// The drawn picture kept for a look goes beside the reference: the reference
+// reads as it was, so the next run compares against it again, in every
+// format and whether the reference lies in the scratch folder or below it.
+TEST_F(ReferencePictures, AFailedComparisonLeavesTheReferenceAsItWas)
+{
+    for (const char* name : {"ref.png", "ref.tga", "ref.bmp", "refs/ref.png"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(pictures::Write(name, Drawn(0xFF808080)));
+        EXPECT_NONFATAL_FAILURE(pictures::ExpectMatchesReference(Drawn(0xFFFF0000), name), "differ from");
+        EXPECT_EQ(pictures::Read(name).argb, Drawn(0xFF808080).argb);
+        const std::string kept = "drawn_" + fs::path(name).filename().string();
+        EXPECT_EQ(pictures::Read(kept).argb, Drawn(0xFFFF0000).argb) << kept;
+        pictures::ExpectMatchesReference(Drawn(0xFF808080), name);
+    }
+}
+
 TEST_F(ReferencePictures, TheRerecordSwitchWritesWhatWasDrawn)
 {
     ASSERT_TRUE(pictures::Write("ref.tga", Drawn(0xFF808080)));

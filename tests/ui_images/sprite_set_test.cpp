@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <set>
 
 #include "graphics/image.h"
 #include "ui/ui_sprite.h"
@@ -389,16 +390,13 @@ TEST_F(SpriteSetTest, MissingCacheFileFailsAndAFailedSaveKeepsTheOldFile)
 
 namespace {
 
-// A folder of the running test's own, for the files whose names matter.
-std::string TestFolder()
+// The names of the entries of the test's scratch folder.
+std::set<std::string> FolderEntries()
 {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string dir = std::string("scratch_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : dir)
-        if (c == '/') c = '_';
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 struct NameCase {
@@ -414,14 +412,13 @@ class CacheNames : public SpriteSetTest, public ::testing::WithParamInterface<Na
 TEST_P(CacheNames, EveryNameIsFoundAfterTheNextStart)
 {
     const NameCase& c = GetParam();
-    const std::string dir = TestFolder();
     const std::string name = std::string(c.length - 4, 'n') + "Tail";
-    WriteText(dir + "/long.lua", "Sprites = { { Name = 'Short', ImageFile = 'img/wide.png', SpriteC = 1 },"
-                                 " { Name = '" + name + "', ImageFile = 'img/wide.png', SpriteC = 1 } }");
-    const std::string cache = dir + "/long.cache";
+    WriteText("long.lua", "Sprites = { { Name = 'Short', ImageFile = 'img/wide.png', SpriteC = 1 },"
+                          " { Name = '" + name + "', ImageFile = 'img/wide.png', SpriteC = 1 } }");
+    const std::string cache = "long.cache";
     WriteText(cache, "an older cache");
     SpriteSet set;
-    set.LoadSet(dir + "/long.lua", true);
+    set.LoadSet("long.lua", true);
     ASSERT_NE(set.GetSprite(name), nullptr);
     devicetest::LogLines().clear();
     EXPECT_EQ(set.SaveCache(cache), c.cached);
@@ -433,7 +430,7 @@ TEST_P(CacheNames, EveryNameIsFoundAfterTheNextStart)
 
     // The next start: the cache when there is one, else the set file.
     SpriteSet next;
-    if (!next.LoadCache(cache)) next.LoadSet(dir + "/long.lua", true);
+    if (!next.LoadCache(cache)) next.LoadSet("long.lua", true);
     EXPECT_EQ(next.GetSpriteC(), 2);
     EXPECT_NE(next.GetSprite(name), nullptr);
     EXPECT_NE(next.GetSprite("short"), nullptr);
@@ -447,27 +444,22 @@ INSTANTIATE_TEST_SUITE_P(Lengths, CacheNames,
 
 TEST_F(SpriteSetTest, TheCacheIsWrittenThroughNoLinkBesideOrAtItsName)
 {
-    const std::string dir = TestFolder();
-    WriteText(dir + "/outside.txt", "outside");
-    WriteText(dir + "/target.txt", "target");
+    WriteText("outside.txt", "outside");
+    WriteText("target.txt", "target");
     // A link where the writer once put its temporary file, and one in place of the cache.
-    std::filesystem::create_symlink("outside.txt", dir + "/links.cache.tmp");
-    std::filesystem::create_symlink("target.txt", dir + "/links.cache");
+    std::filesystem::create_symlink("outside.txt", "links.cache.tmp");
+    std::filesystem::create_symlink("target.txt", "links.cache");
     SpriteSet set;
     set.LoadSet("sets/main.lua", true);
-    ASSERT_TRUE(set.SaveCache(dir + "/links.cache"));
-    EXPECT_EQ(ReadBytes(dir + "/outside.txt"), std::vector<uint8_t>({'o', 'u', 't', 's', 'i', 'd', 'e'}));
-    EXPECT_EQ(ReadBytes(dir + "/target.txt"), std::vector<uint8_t>({'t', 'a', 'r', 'g', 'e', 't'}));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/links.cache.tmp"));
-    EXPECT_FALSE(std::filesystem::is_symlink(dir + "/links.cache"));
+    const std::set<std::string> before = FolderEntries();
+    ASSERT_TRUE(set.SaveCache("links.cache"));
+    EXPECT_EQ(ReadBytes("outside.txt"), std::vector<uint8_t>({'o', 'u', 't', 's', 'i', 'd', 'e'}));
+    EXPECT_EQ(ReadBytes("target.txt"), std::vector<uint8_t>({'t', 'a', 'r', 'g', 'e', 't'}));
+    EXPECT_TRUE(std::filesystem::is_symlink("links.cache.tmp"));
+    EXPECT_FALSE(std::filesystem::is_symlink("links.cache"));
     SpriteSet loaded;
-    ASSERT_TRUE(loaded.LoadCache(dir + "/links.cache"));
+    ASSERT_TRUE(loaded.LoadCache("links.cache"));
     EXPECT_EQ(loaded.GetSpriteC(), 4);
     // Nothing of the writer is left in the folder.
-    int entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        (void)entry;
-        ++entries;
-    }
-    EXPECT_EQ(entries, 4);
+    EXPECT_EQ(FolderEntries(), before);
 }

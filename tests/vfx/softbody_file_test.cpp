@@ -158,32 +158,47 @@ TEST_F(SoftbodyTest, StartTimeRunsTheBodyIntoItsMotion)
     EXPECT_FLOAT_EQ(moving.GetStartTime().y, 2.0f);
 }
 
-// A start time of hours on a 100 x 100 cloth: the load simulates only what
-// ten million point and spring updates buy, and says so; a body's usual
-// start time of a second or two runs whole.
+// The time a load simulated, read back from the phase of the wave of one
+// cycle a second the file gives its body; -1 without one.
+float SimulatedTime(const SFXSoftbody& body)
+{
+    const auto* wave =
+        body.GetForces().empty() ? nullptr : dynamic_cast<vfx::SFXSoftbodyForceWave*>(body.GetForces()[0].get());
+    return wave ? wave->m_Phase : -1.0f;
+}
+
+// A start time of twenty seconds on a 100 x 100 cloth: the load simulates
+// only what ten million point and spring updates buy, under half a second of
+// this body's motion, and says how much; the work it did, read back from the
+// body, is within that bound. A body's usual start time of a second or two
+// runs whole.
 TEST_F(SoftbodyTest, StartTimeIsCutToABoundedAmountOfWork)
 {
-    const std::string cloth = "Softbody = { Image = 'cloth.tga', Type = 'cloth', Width = 100, Height = 100, ";
+    const std::string cloth = "Softbody = { Image = 'cloth.tga', Type = 'cloth', Forces = { { Type = 'wave' } }, ";
     SFXSoftbody big;
     devicetest::LogLines().clear();
-    ASSERT_TRUE(LoadText(big, cloth + "Force = { Type = 'wind' }, StartTime = { 65000, 65000 } }", "big.sbd"));
-    const double updates = static_cast<double>(big.GetParts().size()) +
-                           static_cast<double>(big.GetSprings().size()) * 2.0;
-    const float most = static_cast<float>(std::floor(10e6 / updates) * SFXSoftbody::STEP);
-    EXPECT_GT(most, 0.1f);
-    const std::string said = "Softbody big.sbd: a start time of 65000.000000 s is cut to ";
+    ASSERT_TRUE(LoadText(big, cloth + "Width = 100, Height = 100, StartTime = { 20, 20 } }", "big.sbd"));
+    const float simulated = SimulatedTime(big);
+    EXPECT_GT(simulated, 0.1f);
+    EXPECT_LT(simulated, 0.5f);
+    // Every step moved each point and pulled each spring for itself and for
+    // the wave.
+    const double steps = std::round(simulated / SFXSoftbody::STEP);
+    const double updates = static_cast<double>(big.GetParts().size()) + 2.0 * static_cast<double>(big.GetSprings().size());
+    EXPECT_LE(steps * updates, SFXSoftbody::MAX_START_UPDATES);
+    const std::string said = "Softbody big.sbd: a start time of 20.000000 s is cut to ";
     bool warned = false;
     for (const std::string& l : devicetest::LogLines())
         if (l.compare(0, said.size(), said) == 0) {
             warned = true;
-            EXPECT_NEAR(std::stof(l.substr(said.size())), most, 1e-5f) << l;
+            EXPECT_NEAR(std::stof(l.substr(said.size())), simulated, SFXSoftbody::STEP) << l;
         }
     EXPECT_TRUE(warned);
 
     SFXSoftbody usual;
     devicetest::LogLines().clear();
-    ASSERT_TRUE(LoadText(usual, "Softbody = { Image = 'cloth.tga', Type = 'cloth', Width = 32, Height = 24, "
-                                "Force = { Type = 'wind' }, StartTime = { 2, 2 } }"));
+    ASSERT_TRUE(LoadText(usual, cloth + "Width = 32, Height = 24, StartTime = { 2, 2 } }"));
+    EXPECT_NEAR(SimulatedTime(usual), 2.0f, SFXSoftbody::STEP);
     for (const std::string& l : devicetest::LogLines()) EXPECT_EQ(l.find("start time"), std::string::npos) << l;
 }
 
