@@ -31,6 +31,7 @@
 #include "script/file_list.h"
 #include "script/lua_handles.h"
 #include "script/scripthelper.h"
+#include "support/app_window.h"
 #include "support/scratch.h"
 #include "support/test_font.h"
 #include "ui/ui_flashwidget.h"
@@ -284,17 +285,8 @@ protected:
     void SetUp() override
     {
         scratch::Test::SetUp();
-        win32::testing::Reset();
-        win32::DisplayMode desktop;
-        desktop.width = 1024;
-        desktop.height = 768;
-        win32::ConfigureDisplay(desktop);
-        SetScreenSize(800, 600);
-        m_pHandler = new WindowHandlerWin32(nullptr);
-        ASSERT_TRUE(m_pHandler->CreateAppWindow("TarvikHandleTest", "Handle test", 0, 0, 800, 600));
-        m_pApp = new GameApp(m_pHandler);
-        // Keys reach the keyboard only while the window is active.
-        m_pHandler->WindowProc(m_pHandler->GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
+        m_pHandler = scratch::OpenAppWindow("TarvikHandleTest", &m_pApp);
+        ASSERT_NE(m_pHandler, nullptr);
         FontManager::Instance().AddFont("SmallFont", new FixedFont);
 
         // The game's whole script interface, and the classes a game may add.
@@ -350,9 +342,7 @@ protected:
         console::GetConsole().Shutdown();
         FontManager::Instance().RenderQueue();
         FontManager::Instance().RemoveFont("SmallFont", true);
-        delete m_pApp;
-        delete m_pHandler;
-        win32::testing::Reset();
+        scratch::CloseAppWindow(m_pHandler, m_pApp);
         scratch::Test::TearDown();
     }
 

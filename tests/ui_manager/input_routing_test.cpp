@@ -15,6 +15,7 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "ui/ui_text.h"
+#include "support/app_window.h"
 #include "support/test_font.h"
 #include "support/ui_manager_fixture.h"
 #include "win32/testing.h"
@@ -45,17 +46,8 @@ protected:
     void SetUp() override
     {
         UIManagerTest::SetUp();
-        win32::testing::Reset();
-        win32::DisplayMode desktop;
-        desktop.width = 1024;
-        desktop.height = 768;
-        win32::ConfigureDisplay(desktop);
-        SetScreenSize(800, 600);
-        m_pHandler = new WindowHandlerWin32(nullptr);
-        ASSERT_TRUE(m_pHandler->CreateAppWindow("TarvikUITest", "UI test", 0, 0, 800, 600));
-        m_pApp = new GameApp(m_pHandler);
-        // Keys reach the keyboard only while the window is active.
-        m_pHandler->WindowProc(m_pHandler->GetHandle(), WM_ACTIVATE, WA_ACTIVE, 0);
+        m_pHandler = scratch::OpenAppWindow("TarvikUITest", &m_pApp);
+        ASSERT_NE(m_pHandler, nullptr);
         FontManager::Instance().AddFont("SmallFont", new FixedFont);
         Frame(0.0f);
     }
@@ -67,9 +59,7 @@ protected:
         // Drags queue their start as text in the font; it must not outlive it.
         FontManager::Instance().RenderQueue();
         FontManager::Instance().RemoveFont("SmallFont", true);
-        delete m_pApp;
-        delete m_pHandler;
-        win32::testing::Reset();
+        scratch::CloseAppWindow(m_pHandler, m_pApp);
         SetScreenSize(800, 600);
         UIManagerTest::TearDown();
     }
