@@ -6,6 +6,7 @@
 #include "font/bitmap_font.h"
 #include "font/dx8_font.h"
 #include "graphics/graphics_util.h"
+#include "lang/lang_util.h"
 #include "script/file_list.h"
 #include "util/log.h"
 #include "win32/windows.h"
@@ -13,17 +14,6 @@
 namespace {
 
 Font* MakeSystemFont(const std::string& name) { return new DX8Font(name); }
-
-// The length of the first bytes of a UTF-8 text that end with a whole character.
-size_t WholeCharacters(const char* text, size_t length)
-{
-    size_t lead = length;
-    while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) --lead;
-    if (lead == 0) return length;
-    const unsigned char first = static_cast<unsigned char>(text[lead - 1]);
-    const size_t need = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-    return length - (lead - 1) < need ? lead - 1 : length;
-}
 
 }  // namespace
 
@@ -133,7 +123,7 @@ void FontManager::Queue(Font* font, const math::Vec2& position, const char* form
     }
     size_t length = static_cast<size_t>(written);
     if (length >= FORMAT_BUFFER) {
-        length = WholeCharacters(buffer, FORMAT_BUFFER - 1);
+        length = lang::CutUtf8(buffer, length, FORMAT_BUFFER - 1);
         buffer[length] = '\0';
         LOG_MSG(util::MSG_WARNING) << "Text of " << written << " bytes cut to " << static_cast<int>(length);
     }
