@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "application/game_app.h"
@@ -70,12 +73,17 @@ protected:
         SetScreenSize(800, 600);
         g_DrawOffsetX = g_DrawOffsetY = 0;
     }
-    void Desktop(uint32_t w, uint32_t h)
+    // A desktop with the common modes up to its size, or with its own mode
+    // alone: a display that keeps its size whatever a device asks.
+    void Desktop(uint32_t w, uint32_t h, bool ownModeOnly = false)
     {
         win32::DisplayMode mode;
         mode.width = w;
         mode.height = h;
-        win32::ConfigureDisplay(mode);
+        if (ownModeOnly)
+            win32::ConfigureDisplay(mode, {});
+        else
+            win32::ConfigureDisplay(mode);
     }
     // A handler with its window (not shown) and an application around it.
     void Open(uint32_t w = 800, uint32_t h = 600)
@@ -351,7 +359,9 @@ TEST_F(WindowTest, FullScreenOnARegularDesktopKeepsTheBackBuffer)
 // window layer in the pixels the display reports, lands on the same point of
 // the game area and clicks there; a point beside the picture is outside the
 // game; and the window lies wholly on the screen. Without a display, SDL's
-// stands in for the real one at 1024 x 768.
+// stands in for the real one at 1024 x 768. A display without the game's mode
+// keeps its own size: the window is the game's size in its corner, and the
+// client is not the screen.
 struct GamePoint {
     int x, y;    // the display's pixels, relative to the SDL window
     float u, v;  // the point of the game area shown there
@@ -363,14 +373,17 @@ struct DisplayCase {
     bool fullscreen;
     std::vector<GamePoint> points;
     std::vector<POINT> outside;
+    bool keepsItsSize = false;  // the display lists no mode but the desktop's
 };
+
+void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.name; }
 
 class DisplayModes : public WindowTest, public ::testing::WithParamInterface<DisplayCase> {};
 
 TEST_P(DisplayModes, ThePointerMapsOntoTheGameAreaAndThePictureIsOnScreen)
 {
     const DisplayCase& c = GetParam();
-    Desktop(c.desktopW, c.desktopH);
+    Desktop(c.desktopW, c.desktopH, c.keepsItsSize);
     Open(640, 480);
     ASSERT_TRUE(m_pHandler->InitGraphics());
     ASSERT_TRUE(Dx8Graphics::Instance()->CreateDevice(640, 480, false, false));
@@ -386,10 +399,19 @@ TEST_P(DisplayModes, ThePointerMapsOntoTheGameAreaAndThePictureIsOnScreen)
     EXPECT_LE(window.right, GetSystemMetrics(SM_CXSCREEN));
     EXPECT_LE(window.bottom, GetSystemMetrics(SM_CYSCREEN));
     int shownW = 0, shownH = 0;
-    EXPECT_EQ(win32::testing::FillsScreen(hwnd, &shownW, &shownH), c.fullscreen);
-    if (c.fullscreen) {
+    const bool fills = c.fullscreen && !c.keepsItsSize;
+    EXPECT_EQ(win32::testing::FillsScreen(hwnd, &shownW, &shownH), fills);
+    if (fills) {
         ASSERT_EQ(shownW, 1024);
         ASSERT_EQ(shownH, 768);
+    }
+    if (c.keepsItsSize) {
+        EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), static_cast<int>(c.desktopW));
+        EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), static_cast<int>(c.desktopH));
+        m_pHandler->UpdateClientRect();
+        const RECT& client = m_pHandler->GetClientRectangle();
+        EXPECT_EQ(client.right - client.left, 640);
+        EXPECT_EQ(client.bottom - client.top, 480);
     }
 
     // Within two game pixels: a pixel of the display is up to 1.25 of them.
@@ -439,8 +461,62 @@ INSTANTIATE_TEST_SUITE_P(
         // shown 1024 x 576 between bars of 96 pixels.
         DisplayCase{"FullScreenWithAModeSwitch", 1920, 1080, true,
                     {{126, 96, 0.0f, 0.0f}, {512, 384, 0.5f, 0.5f}, {898, 671, 1.0f, 1.0f}, {319, 528, 0.25f, 0.75f}},
-                    {{512, 40}, {512, 700}, {60, 384}}}),
+                    {{512, 40}, {512, 700}, {60, 384}}},
+        // The display has no 640 x 480 and stays at 1280 x 1024: the pointer
+        // moves over the window's own 640 x 480, not over the screen.
+        DisplayCase{"FullScreenOnADisplayThatKeepsItsSize", 1280, 1024, true,
+                    {{0, 0, 0.0f, 0.0f}, {320, 240, 0.5f, 0.5f}, {639, 479, 1.0f, 1.0f}, {160, 360, 0.25f, 0.75f}},
+                    {{700, 100}, {100, 500}},
+                    true}),
     [](const ::testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
+
+// Hidden, made full screen and shown again, the window loses the window
+// manager's focus for a moment and gets it back: a loss within the first
+// second of full screen is that echo and leaves the game running; a later
+// one, or one in a window however soon after its show, is the player
+// leaving, and the game pauses.
+struct FocusLossCase {
+    const char* name;
+    bool fullscreen;
+    int afterMs;  // from the switch to full screen, or the show, to the loss
+    bool staysActive;
+};
+
+void PrintTo(const FocusLossCase& c, std::ostream* os) { *os << c.name; }
+
+class FocusLoss : public WindowTest, public ::testing::WithParamInterface<FocusLossCase> {};
+
+TEST_P(FocusLoss, WithinTheFirstSecondOfFullScreenIsIgnored)
+{
+    const FocusLossCase& c = GetParam();
+    Desktop(1280, 1024);
+    Open(640, 480);
+    ASSERT_TRUE(m_pHandler->InitGraphics());
+    ASSERT_TRUE(Dx8Graphics::Instance()->CreateDevice(640, 480, false, false));
+    HWND hwnd = m_pHandler->GetHandle();
+    if (c.fullscreen)
+        m_pHandler->SetFullscreen(640, 480);
+    else
+        ShowWindow(hwnd, SW_SHOW);
+    ASSERT_EQ(win32::testing::FillsScreen(hwnd), c.fullscreen);
+    m_pHandler->PumpMessages(0.0f);
+    ASSERT_TRUE(m_pHandler->IsActive());
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.afterMs));
+    win32::testing::FeedFocus(hwnd, false);
+    m_pHandler->PumpMessages(0.0f);
+    EXPECT_EQ(m_pHandler->IsActive(), c.staysActive);
+    g_Sleeps.clear();
+    m_pHandler->Idle();
+    EXPECT_EQ(m_pHandler->IsPaused(), !c.staysActive);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, FocusLoss,
+    ::testing::Values(FocusLossCase{"FullScreenWithinTheFirstSecond", true, 0, true},
+                      FocusLossCase{"FullScreenAfterTheFirstSecond", true, 1100, false},
+                      FocusLossCase{"WindowedRightAfterTheShow", false, 0, false}),
+    [](const ::testing::TestParamInfo<FocusLossCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, BackBufferSmallerThanTheGameGivesNoNegativeOffset)
 {
