@@ -11,7 +11,7 @@ packages=(
   libpng-dev libjpeg-dev libstb-dev libsquish-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-ipafont-gothic libsdl2-ttf-dev
   libsndfile1-dev libvorbis-dev libopenmpt-dev
-  xvfb xauth zip unzip
+  xvfb xauth openbox zip unzip
   clang-14 libclang-rt-14-dev
 )
 

@@ -1,28 +1,16 @@
 // Opens a real window on an X server of its own (Xvfb), pumps its messages
 // and closes it. Skipped only when Xvfb is not installed.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/x_server.h"
 #include "win32/sdl_window.h"
 #include "win32/testing.h"
 #include "win32/windows.h"
-
-extern char** environ;
-
-// The X11 driver starts D-Bus, which keeps a buffer for the life of the
-// process. Given here as well as in tests/lsan.supp so the run stays clean
-// however the test is started.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus\nleak:libSDL2\nleak:libX11\n"; }
 
 namespace {
 
@@ -38,67 +26,11 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-std::string FindXvfb()
-{
-    for (const char* p : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"})
-        if (access(p, X_OK) == 0) return p;
-    return std::string();
-}
-
-class XServer {
-public:
-    ~XServer()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status;
-            waitpid(pid_, &status, 0);
-        }
-    }
-
-    // Starts Xvfb on the first display number whose lock and socket are free.
-    bool Start(const std::string& xvfb)
-    {
-        for (int n = 90 + static_cast<int>(getpid() % 50); n < 400; ++n) {
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (access(lock.c_str(), F_OK) == 0 || access(sock.c_str(), F_OK) == 0) continue;
-            const std::string display = ":" + std::to_string(n);
-            std::vector<std::string> args = {xvfb, display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(&a[0]);
-            argv.push_back(nullptr);
-            if (posix_spawn(&pid_, xvfb.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
-            // Wait for the server's socket; give up when the server exits.
-            for (int i = 0; i < 200; ++i) {
-                if (access(sock.c_str(), F_OK) == 0) {
-                    display_ = display;
-                    return true;
-                }
-                int status;
-                if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                    pid_ = -1;
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            if (pid_ > 0) return false;
-        }
-        return false;
-    }
-
-    const std::string& Display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 TEST(Xvfb, RealWindowOpensPumpsAndCloses)
 {
-    const std::string xvfb = FindXvfb();
+    const std::string xvfb = xserver::FindProgram("Xvfb");
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    XServer server;
+    xserver::XServer server;
     ASSERT_TRUE(server.Start(xvfb));
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
