@@ -64,6 +64,10 @@ UIPopup* UIPopupManager::ShowPopup(const std::string& name, const PopupCallback&
 {
     UIPopup* popup = FindPopup(name, true);
     if (!popup) return nullptr;
+    // A popup without a panel (its file did not load, or the panel was
+    // deleted) shows nothing, and nothing would ever take away a dimming
+    // shown for it.
+    if (!popup->GetPanel()) return popup;
     if (m_pBackground) {
         if (!m_pBackground->GetIsVisible() || IsBackgroundFadingOut()) {
             // A background on its way out turns back from where its fade

@@ -45,7 +45,8 @@ public:
     UIPopup* FindPopup(const std::string& name, bool bringToFront);
 
     // Shows the popup above the background (which fades in with the first
-    // popup); null, and nothing changes, for a name no popup has.
+    // popup); null, and nothing changes, for a name no popup has. A popup
+    // without a panel shows nothing and dims nothing.
     UIPopup* ShowPopup(const std::string& name, const PopupCallback& callback, bool instant);
     // Hides a visible popup; a popup still animating stays. The background
     // fades out with the last visible popup.

@@ -182,8 +182,28 @@ TEST_F(ShellTest, RefreshOnTheCreditsScreen)
     EXPECT_LT(panel->GetWidgetByName("Credits0")->GetPosition().y, y) << "the rows move up";
 }
 
-// A script deletes the loading screen's bar; every later load draws its
-// loading frame without it, on the panel's backdrop.
+// The frame in the back buffer: its pixels that differ from the backdrop
+// where the bar was (x 0.2 to 0.8, y 0.55 to 0.6), or -1 when the backdrop
+// itself is not there.
+int BarPixels()
+{
+    std::vector<uint32_t> pixels;
+    UINT w = 0, h = 0;
+    EXPECT_TRUE(
+        d3d8::ReadBackBuffer(static_cast<IDirect3DDevice8*>(Graphics::Instance()->GetDevice()), pixels, &w, &h));
+    if (pixels.size() != size_t(w) * h || w == 0) return -1;
+    const uint32_t backdrop = pixels[static_cast<size_t>(h * 0.575f) * w + w / 10];
+    if ((backdrop & 0xFFFFFFu) != 0x0C1228u) return -1;
+    int bar = 0;
+    for (UINT y = h * 55 / 100; y < h * 60 / 100; ++y)
+        for (UINT x = w * 2 / 10; x < w * 8 / 10; ++x) bar += pixels[size_t(y) * w + x] != backdrop;
+    return bar;
+}
+
+// A script deletes the loading screen's bar (the game's ReloadGame, at
+// start-up); the loading screen lets go of it at once, and every loading
+// frame after it, at start-up and any time later, shows the panel's backdrop
+// where the bar was.
 TEST_F(ShellTest, ALoadingBarDeletedByAScriptIsNoLongerDrawn)
 {
     AppendFile("scripts/console.lua",
@@ -192,31 +212,27 @@ TEST_F(ShellTest, ALoadingBarDeletedByAScriptIsNoLongerDrawn)
                "   loading:DeleteChild(loading:GetWidgetByName('LoadingProgress'), true)\n"
                "end\n");
     Make()->m_WithScreens = true;
+    const int32_t startFrames = Graphics::Instance() ? Graphics::Instance()->GetFrameCount() : 0;
     ASSERT_TRUE(m_pGame->Init());
+    // The start-up's loads after the script drew their loading frames; the
+    // last is still in the back buffer.
+    ASSERT_GT(Graphics::Instance()->GetFrameCount(), startFrames);
+    EXPECT_EQ(BarPixels(), 0) << "the start-up's last loading frame";
+    // The bar is still waiting for the end of the frame to die; the loading
+    // screen holds it no more.
+    ASSERT_EQ(m_pGame->GetLoadingProgress(), nullptr);
+    ASSERT_NE(m_pGame->GetLoadingPanel(), nullptr);
+
     // A second of play: the deleted bar is gone for good by its end.
     Frames(60);
     EXPECT_EQ(ui::UIWidget::GetPendingDeleteCount(), 0u);
-    EXPECT_EQ(m_pGame->GetLoadingProgress(), nullptr);
-    ASSERT_NE(m_pGame->GetLoadingPanel(), nullptr);
     const int32_t step = m_pGame->GetLoadingStep();
     const int32_t frames = Graphics::Instance()->GetFrameCount();
-
-    // Any load now reports a step: one loading frame.
+    // Any load now reports a step: one loading frame, without the bar.
     console::GetConsole().Execute("GetUIMan():AddPanel('ui/pause.ui')");
     EXPECT_EQ(m_pGame->GetLoadingStep(), step + 1);
     ASSERT_EQ(Graphics::Instance()->GetFrameCount(), frames + 1);
-    std::vector<uint32_t> pixels;
-    UINT w = 0, h = 0;
-    ASSERT_TRUE(d3d8::ReadBackBuffer(static_cast<IDirect3DDevice8*>(Graphics::Instance()->GetDevice()), pixels, &w,
-                                     &h));
-    ASSERT_EQ(pixels.size(), size_t(w) * h);
-    // Where the bar was (x 0.2 to 0.8, y 0.55 to 0.6), the backdrop.
-    const uint32_t backdrop = pixels[static_cast<size_t>(h * 0.575f) * w + w / 10];
-    EXPECT_EQ(backdrop & 0xFFFFFFu, 0x0C1228u);
-    int bar = 0;
-    for (UINT y = h * 55 / 100; y < h * 60 / 100; ++y)
-        for (UINT x = w * 2 / 10; x < w * 8 / 10; ++x) bar += pixels[size_t(y) * w + x] != backdrop;
-    EXPECT_EQ(bar, 0);
+    EXPECT_EQ(BarPixels(), 0) << "a loading frame after a second of play";
 }
 
 }  // namespace
