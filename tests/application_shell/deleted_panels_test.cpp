@@ -13,10 +13,10 @@ namespace {
 
 // Who held what was deleted.
 enum class Holder {
-    SCREEN,         // the main menu's screen, its panel
-    POPUP,          // the settings popup, its panel
-    DIMMING,        // the popup manager, the dimming behind popups
-    POPUP_OPENER,   // the popup manager, the widget whose click opens a popup
+    SCREEN,        // the main menu's screen, its panel
+    POPUP,         // the settings popup, its panel
+    DIMMING,       // the popup manager, the dimming behind popups
+    POPUP_OPENER,  // the popup manager, the widget whose click opens a popup
 };
 
 struct DeletionCase {
@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         DeletionCase{"APopupsPanel", "", "Settings", Holder::POPUP, "", true, false, true},
         DeletionCase{"TheDimming", "", "PopupBackground", Holder::DIMMING, "", true, true, false},
         DeletionCase{"AButtonOfTheScreenByScript",
-                     "local m = GetUIMan():GetPanel('MainMenu') m:DeleteChild(m:GetWidgetByName('HIGHSCORE'), true)", "",
-                     Holder::POPUP_OPENER, "createprofile", true, true, true},
+                     "local m = GetUIMan():GetPanel('MainMenu') m:DeleteChild(m:GetWidgetByName('HIGHSCORE'), true)",
+                     "", Holder::POPUP_OPENER, "createprofile", true, true, true},
         DeletionCase{"AButtonOfAPopupByScript",
                      "local s = GetUIMan():GetPanel('Settings') s:DeleteChild(s:GetWidgetByName('Language'), true)", "",
                      Holder::POPUP_OPENER, "Language", true, true, true}),

@@ -21,7 +21,8 @@ extern char** environ;
 // clean however it is started.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libdbus\nleak:libSDL2\nleak:libX11\nleak:libGLX_mesa\nleak:swrast_dri\nleak:libgallium\nleak:libLLVM\n";
+    return "leak:libdbus\nleak:libSDL2\nleak:libX11\n"
+           "leak:libGLX_mesa\nleak:swrast_dri\nleak:libgallium\nleak:libLLVM\n";
 }
 
 namespace xserver {
@@ -38,8 +39,8 @@ pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& envir
     for (std::string& e : env) envp.push_back(&e[0]);
     envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), environment.empty() ? environ : envp.data()) != 0)
-        return -1;
+    char** chosen = environment.empty() ? environ : envp.data();
+    if (posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), chosen) != 0) return -1;
     return pid;
 }
 
@@ -117,9 +118,8 @@ bool XServer::Start(const std::string& xvfb, int width, int height, const std::s
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
         if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) continue;
         const std::string display = ":" + std::to_string(n);
-        std::vector<std::string> args = {
-            xvfb, display, "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten",
-            "tcp"};
+        const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        std::vector<std::string> args = {xvfb, display, "-screen", "0", size, "-nolisten", "tcp"};
         if (!frameBufferDir.empty()) {
             args.push_back("-fbdir");
             args.push_back(frameBufferDir);
