@@ -65,8 +65,8 @@ UIPopup* UIPopupManager::ShowPopup(const std::string& name, const PopupCallback&
     UIPopup* popup = FindPopup(name, true);
     if (!popup) return nullptr;
     // A popup without a panel (its file did not load, or the panel was
-    // deleted) shows nothing, and nothing would ever take away a dimming
-    // shown for it.
+    // deleted) shows nothing: a dimming shown for it would stay on the
+    // screen with no popup whose close takes it away.
     if (!popup->GetPanel()) return popup;
     if (m_pBackground) {
         if (!m_pBackground->GetIsVisible() || IsBackgroundFadingOut()) {
