@@ -174,9 +174,16 @@ HWND MouseTarget(HWND hwnd)
     return s.capture && FindWindowRecord(s.capture) ? s.capture : hwnd;
 }
 
-void PostChars(HWND hwnd, const std::string& bytes, bool sys)
+// Characters of a key are posted by TranslateMessage; text that came
+// without a key (an input method) is input, in its place among the keys.
+void PostChars(HWND hwnd, const std::string& bytes, bool sys, bool input)
 {
-    for (unsigned char c : bytes) PostRaw(hwnd, sys ? WM_SYSCHAR : WM_CHAR, c, 1);
+    for (unsigned char c : bytes) {
+        if (input)
+            PostInput(hwnd, sys ? WM_SYSCHAR : WM_CHAR, c, 1);
+        else
+            PostRaw(hwnd, sys ? WM_SYSCHAR : WM_CHAR, c, 1);
+    }
 }
 
 void UpdateCursor(HWND hwnd, int x, int y)
@@ -190,7 +197,7 @@ void LeaveIfTracked(HWND hwnd, Window* w)
     w->mouseInside = false;
     if (w->trackLeave) {
         w->trackLeave = false;
-        PostRaw(hwnd, WM_MOUSELEAVE, 0, 0);
+        PostInput(hwnd, WM_MOUSELEAVE, 0, 0);
     }
 }
 
@@ -235,10 +242,14 @@ void HandleKeyEvent(HWND hwnd, const SDL_KeyboardEvent& e)
         p.vk = k.vk;
         p.scan = k.scan;
         s.pendingKeys.push_back(p);
-        while (s.pendingKeys.size() > 32) s.pendingKeys.pop_front();
-        PostRaw(hwnd, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, k.vk, lp);
+        // The text waits as long as its key can wait in the queue: a burst
+        // of keys in one busy frame keeps every key's character. Keys whose
+        // messages were never translated go at the next translation, and
+        // the bound holds those of a window that translates none.
+        while (s.pendingKeys.size() > MAX_QUEUE) s.pendingKeys.pop_front();
+        PostInput(hwnd, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, k.vk, lp);
     } else {
-        PostRaw(hwnd, sys ? WM_SYSKEYUP : WM_KEYUP, k.vk, lp);
+        PostInput(hwnd, sys ? WM_SYSKEYUP : WM_KEYUP, k.vk, lp);
     }
 }
 
@@ -251,7 +262,7 @@ void HandleTextEvent(HWND hwnd, const char* utf8)
         s.pendingKeys.back().open = false;
         return;
     }
-    PostChars(hwnd, bytes, false);  // text with no key (an input method)
+    PostChars(hwnd, bytes, false, true);  // text with no key (an input method)
 }
 
 void ApplyKeyMessage(const MSG& m)
@@ -284,7 +295,7 @@ void HandleMouseMotion(HWND hwnd, int x, int y)
     // Moves outside the client area only come while the mouse is captured;
     // the leave notification waits for the cursor to really leave.
     w->mouseInside = inside;
-    PostRaw(target, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(x, y));
+    PostInput(target, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(x, y));
 }
 
 void HandleMouseButton(HWND hwnd, int button, bool down, int x, int y, int clicks)
@@ -316,7 +327,7 @@ void HandleMouseButton(HWND hwnd, int button, bool down, int x, int y, int click
     // A second click turns into the double-click message only for classes
     // that ask for it.
     if (down && clicks >= 2 && (w->classStyle & CS_DBLCLKS) && button <= 3) msg += 2;
-    PostRaw(target, msg, MouseKeyFlags() | extra, MAKELPARAM(x, y));
+    PostInput(target, msg, MouseKeyFlags() | extra, MAKELPARAM(x, y));
 }
 
 void HandleMouseWheel(HWND hwnd, int steps)
@@ -324,7 +335,7 @@ void HandleMouseWheel(HWND hwnd, int steps)
     State& s = GetState();
     HWND target = s.focus && FindWindowRecord(s.focus) ? s.focus : hwnd;
     const int delta = std::max(-32768, std::min(32767, steps * WHEEL_DELTA));
-    PostRaw(target, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeyFlags(), delta), MAKELPARAM(s.cursor.x, s.cursor.y));
+    PostInput(target, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeyFlags(), delta), MAKELPARAM(s.cursor.x, s.cursor.y));
 }
 
 void HandleMouseEnter(HWND hwnd)
@@ -365,7 +376,7 @@ void HandleDropComplete(HWND hwnd)
     const uintptr_t id = s.nextDrop;
     s.nextDrop += 4;
     s.drops[id] = std::move(d);
-    PostRaw(hwnd, WM_DROPFILES, id, 0);
+    PostInput(hwnd, WM_DROPFILES, id, 0);
 }
 
 void ResetInput()
@@ -406,7 +417,7 @@ BOOL TranslateMessage(const MSG* msg)
         const std::string text = it->text;
         s.pendingKeys.erase(s.pendingKeys.begin(), it + 1);
         if (!text.empty()) {
-            win32::detail::PostChars(msg->hwnd, text, sys);
+            win32::detail::PostChars(msg->hwnd, text, sys, false);
             return TRUE;
         }
         break;

@@ -14,6 +14,11 @@
 namespace win32 {
 namespace detail {
 
+// Windows refuses posts past 10000 waiting messages; so do we, so a window
+// nobody pumps cannot grow the queue without end. The input waits within the
+// same bound, and so do the texts of its keys.
+const size_t MAX_QUEUE = 10000;
+
 struct WindowClass {
     std::string name;
     UINT style = 0;
@@ -69,7 +74,14 @@ struct State {
     std::map<std::string, WindowClass> classes;  // key: upper-case name
     std::map<uintptr_t, std::unique_ptr<Window>> windows;
     uintptr_t nextHandle = 0x1000;
+    // Posted messages (PostMessage, and the characters TranslateMessage
+    // posts), and apart from them the devices' input (keys, the mouse,
+    // drops) in the order it happened. A message is taken from the posted
+    // ones first, as Windows reads a thread's posted messages before its
+    // waiting input: the character of a key comes before the next key,
+    // however many keys waited for the frame.
     std::deque<MSG> queue;
+    std::deque<MSG> input;
     HWND active = nullptr;
     HWND focus = nullptr;
     HWND capture = nullptr;
@@ -114,6 +126,8 @@ POINT ClientPoint(const Window& w, int x, int y);
 void SyncFullScreenWindows();
 
 void PostRaw(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// A message of the devices, behind the input already waiting.
+void PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PumpEvents();
 void HandleEvent(HWND hwnd, const SDL_Event& e);
 

@@ -54,6 +54,7 @@ void Reset()
     s.windows.clear();
     s.classes.clear();
     s.queue.clear();
+    s.input.clear();
     s.active = nullptr;
     s.focus = nullptr;
     detail::ResetInput();
@@ -142,7 +143,7 @@ void FeedDropFiles(HWND hwnd, const std::vector<std::string>& paths, int x, int 
     FeedMouseMove(hwnd, x, y);
     // The move only placed the cursor; a drop is not a move for the window.
     detail::State& s = GetState();
-    if (!s.queue.empty() && s.queue.back().message == WM_MOUSEMOVE) s.queue.pop_back();
+    if (!s.input.empty() && s.input.back().message == WM_MOUSEMOVE) s.input.pop_back();
     for (const std::string& p : paths) detail::HandleDropFile(hwnd, p.c_str());
     detail::HandleDropComplete(hwnd);
 }
@@ -158,7 +159,7 @@ bool FillsScreen(HWND hwnd, int* width, int* height)
     return true;
 }
 
-size_t QueuedMessageCount() { return GetState().queue.size(); }
+size_t QueuedMessageCount() { return GetState().queue.size() + GetState().input.size(); }
 
 }  // namespace testing
 }  // namespace win32

@@ -18,9 +18,6 @@ namespace win32 {
 namespace detail {
 
 namespace {
-// Windows refuses posts past 10000 waiting messages; so do we, so a window
-// nobody pumps cannot grow the queue without end.
-const size_t MAX_QUEUE = 10000;
 // How long after a show a focus loss counts as the window manager's echo.
 const DWORD FOCUS_ECHO_MS = 1000;
 
@@ -186,18 +183,29 @@ RECT ClientRectScreen(const Window& w)
     return c;
 }
 
-void PostRaw(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+namespace {
+void Append(std::deque<MSG>& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    State& s = GetState();
-    if (s.queue.size() >= MAX_QUEUE) return;
+    if (queue.size() >= MAX_QUEUE) return;
     MSG m;
     m.hwnd = hwnd;
     m.message = message;
     m.wParam = wParam;
     m.lParam = lParam;
     m.time = TickMs();
-    m.pt = s.cursor;
-    s.queue.push_back(m);
+    m.pt = GetState().cursor;
+    queue.push_back(m);
+}
+}  // namespace
+
+void PostRaw(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Append(GetState().queue, hwnd, message, wParam, lParam);
+}
+
+void PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Append(GetState().input, hwnd, message, wParam, lParam);
 }
 
 // Activation as Windows sends it: the window losing it first, then the one
@@ -572,8 +580,9 @@ BOOL DestroyWindow(HWND hwnd)
     if (it == s.windows.end()) return TRUE;
     if (it->second->sdl) SDL_DestroyWindow(it->second->sdl);
     s.windows.erase(it);
-    s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
-                  s.queue.end());
+    for (std::deque<MSG>* queue : {&s.queue, &s.input})
+        queue->erase(std::remove_if(queue->begin(), queue->end(), [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
+                     queue->end());
     return TRUE;
 }
 
@@ -859,16 +868,18 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
 {
     State& s = GetState();
     win32::detail::PumpEvents();
-    for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
-        if (!Matches(*it, hwnd, filterMin, filterMax)) continue;
-        const MSG m = *it;
-        if (removeFlags & PM_REMOVE) {
-            s.queue.erase(it);
-            win32::detail::ApplyKeyMessage(m);
+    for (std::deque<MSG>* queue : {&s.queue, &s.input}) {
+        for (auto it = queue->begin(); it != queue->end(); ++it) {
+            if (!Matches(*it, hwnd, filterMin, filterMax)) continue;
+            const MSG m = *it;
+            if (removeFlags & PM_REMOVE) {
+                queue->erase(it);
+                win32::detail::ApplyKeyMessage(m);
+            }
+            s.messageTime = m.time;
+            if (msg) *msg = m;
+            return TRUE;
         }
-        s.messageTime = m.time;
-        if (msg) *msg = m;
-        return TRUE;
     }
     return FALSE;
 }

@@ -296,7 +296,10 @@ BOOL SetForegroundWindow(HWND hwnd);
 HWND GetFocus();
 HWND SetFocus(HWND hwnd);
 
-// The thread's queue. Posted messages wait in it; sent messages (activation,
+// The thread's queue. Posted messages wait in it, and so does the input of
+// the keyboard and the mouse; a message is taken from the posted ones before
+// the input, as on Windows, so the character TranslateMessage posts for a
+// key is read before the keys typed after it. Sent messages (activation,
 // size, close, and SendMessageA) go straight to the window's procedure, also
 // from inside ShowWindow and SetWindowPos, as Windows does.
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);

@@ -51,6 +51,9 @@ public:
 
     void OnKeyDown(input::KeyRecord* key) override;
     void OnChar(int32_t code) override;
+    // Open, the console takes the whole keyboard: what is typed into it
+    // reaches no text field, editor or other listener of the game.
+    bool TakesKeyboard() const override { return m_Open && !m_Disabled; }
 
     LuaPlus::LuaState* GetState() const { return m_pState; }
     const std::vector<std::string>& GetLines() const { return m_Lines; }

@@ -46,10 +46,13 @@ void Keyboard::OnKeyDown(uint32_t code)
     key->down = true;
     if (wasDown) return;  // the platform's auto-repeat: no event
     key->time = util::FrameTimer::Instance().GetTotalTime();
+    // When the keyboard is taken as the key comes, only who takes it hears
+    // the key, also when the key makes it let go (F11 closing the console).
+    const bool taken = IsTaken();
     // The length is read at every step: a listener added here is called in
     // this dispatch, and after a removal the entry that moved up is skipped.
     for (size_t i = 0; i < m_Listeners.size(); ++i)
-        if (m_Listeners[i]->IsEnabled()) m_Listeners[i]->OnKeyDown(key);
+        if (Hears(m_Listeners[i], taken)) m_Listeners[i]->OnKeyDown(key);
 }
 
 void Keyboard::OnKeyUp(uint32_t code)
@@ -61,15 +64,17 @@ void Keyboard::OnKeyUp(uint32_t code)
     key->down = false;
     if (!wasDown) return;
     key->time = util::FrameTimer::Instance().GetTotalTime();
+    const bool taken = IsTaken();
     for (size_t i = 0; i < m_Listeners.size(); ++i)
-        if (m_Listeners[i]->IsEnabled()) m_Listeners[i]->OnKeyUp(key);
+        if (Hears(m_Listeners[i], taken)) m_Listeners[i]->OnKeyUp(key);
 }
 
 void Keyboard::OnChar(uint32_t code)
 {
     if (code < 32) return;  // backspace, tab, return and escape arrive as keys only
+    const bool taken = IsTaken();
     for (size_t i = 0; i < m_Listeners.size(); ++i)
-        if (m_Listeners[i]->IsEnabled()) m_Listeners[i]->OnChar(static_cast<int32_t>(code));
+        if (Hears(m_Listeners[i], taken)) m_Listeners[i]->OnChar(static_cast<int32_t>(code));
 }
 
 bool Keyboard::Tick(float)
@@ -88,15 +93,23 @@ bool Keyboard::Tick(float)
     // checked against the live list before it is called.
     const std::vector<KeyboardListener*> listeners(m_Listeners);
     const uint32_t removals = m_RemoveCount;
+    const bool taken = IsTaken();
     for (KeyRecord& key : m_Keys) {
         key.changed = false;
         if (!key.down) continue;
         for (KeyboardListener* listener : listeners) {
             if (m_RemoveCount != removals && FindListener(listener) < 0) continue;
-            if (listener->IsEnabled()) listener->OnKeyHeld(&key);
+            if (Hears(listener, taken)) listener->OnKeyHeld(&key);
         }
     }
     return true;
+}
+
+bool Keyboard::IsTaken() const
+{
+    for (const KeyboardListener* listener : m_Listeners)
+        if (listener->IsEnabled() && listener->TakesKeyboard()) return true;
+    return false;
 }
 
 void Keyboard::AddListener(KeyboardListener* listener)

@@ -33,6 +33,10 @@ public:
     void Enable() { m_Enabled = true; }
     void Disable() { m_Enabled = false; }
     bool IsEnabled() const { return m_Enabled; }
+    // True while this listener takes the whole keyboard (the open console,
+    // where the user types): then only the listeners that take it hear keys,
+    // characters and held keys, and the game's others none.
+    virtual bool TakesKeyboard() const { return false; }
 
 private:
     KeyboardListener(const KeyboardListener&) = delete;
@@ -69,6 +73,15 @@ private:
     Keyboard();
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;
+
+    // Whether an enabled listener takes the keyboard.
+    bool IsTaken() const;
+    // Whether an event goes to this listener, `taken` telling whether the
+    // keyboard was taken when the event came.
+    static bool Hears(const KeyboardListener* listener, bool taken)
+    {
+        return listener->IsEnabled() && (!taken || listener->TakesKeyboard());
+    }
 
     KeyRecord m_Keys[KEY_COUNT];
     std::vector<KeyboardListener*> m_Listeners;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "audio/audio.h"
-#include "console/console.h"
 #include "font/font.h"
 #include "graphics/graphics_util.h"
 #include "input/keyboard.h"
@@ -71,7 +70,7 @@ void UIText::FireOwnerEvent(int event)
 
 void UIText::OnKey(const input::KeyRecord* key)
 {
-    if (!key || console::GetConsole().IsOpen()) return;
+    if (!key) return;
     m_SelStart = std::clamp(m_SelStart, 0, MAX_INDEX);
     m_SelEnd = std::clamp(m_SelEnd, 0, MAX_INDEX);
     const int32_t code = key->code;

@@ -360,4 +360,54 @@ TEST_F(ConsoleTest, ConsoleListensToTheKeyboard)
     EXPECT_EQ("q", c.GetInput());
 }
 
+// The open console takes the whole keyboard: the game's other listeners hear
+// no key, character, held key or key-up from the F11 that opens it to the
+// F11 that closes it, and a locked console takes nothing.
+TEST_F(ConsoleTest, TheOpenConsoleAloneHearsTheKeyboard)
+{
+    struct Recorder : input::KeyboardListener {
+        void OnKeyDown(input::KeyRecord* k) override { heard.push_back("down " + std::to_string(k->code)); }
+        void OnKeyUp(input::KeyRecord* k) override { heard.push_back("up " + std::to_string(k->code)); }
+        void OnChar(int32_t c) override { heard.push_back("char " + std::to_string(c)); }
+        void OnKeyHeld(input::KeyRecord* k) override { heard.push_back("held " + std::to_string(k->code)); }
+        std::vector<std::string> heard;
+    };
+    // The process's own console stays out of it.
+    Console& singleton = console::GetConsole();
+    if (singleton.IsOpen()) Key(singleton, F11);
+    singleton.Disable();
+    Console c;
+    Recorder game;
+    input::Keyboard& kb = input::Keyboard::Instance();
+    auto Press = [&](uint32_t code, int32_t ch) {
+        kb.OnKeyDown(code);
+        if (ch) kb.OnChar(static_cast<uint32_t>(ch));
+        kb.Tick(0);
+        kb.OnKeyUp(code);
+    };
+    Press('G', 'g');
+    Press(F11, 0);
+    ASSERT_TRUE(c.IsOpen());
+    Press('U', 'u');
+    Press(BACK, 0);
+    Press('H', 'h');
+    Press(F11, 0);
+    ASSERT_FALSE(c.IsOpen());
+    EXPECT_EQ("h", c.GetInput());
+    Press('V', 'v');
+    // The F11 that opens it went down before; the one that closes it is
+    // still held, and comes up, after.
+    EXPECT_EQ((std::vector<std::string>{"down 71", "char 103", "held 71", "up 71", "down 122", "held 122", "up 122",
+                                        "down 86", "char 118", "held 86", "up 86"}),
+              game.heard);
+
+    c.SetLocked(true);
+    game.heard.clear();
+    Press(F11, 0);
+    Press('V', 'v');
+    EXPECT_EQ((std::vector<std::string>{"down 122", "held 122", "up 122", "down 86", "char 118", "held 86", "up 86"}),
+              game.heard);
+    singleton.Enable();
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "background/bg_effect_elements.h"
 #include "background/element_brush.h"
 #include "background/bg_scene.h"
+#include "console/console.h"
 #include "editor/editor_main.h"
 #include "editor/sprite_selection_panel.h"
 #include "editor/sprite_set_panel.h"
@@ -27,6 +28,7 @@
 #include "sample_host.h"
 #include "support/game_scratch.h"
 #include "support/screenshots.h"
+#include "support/typing.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 #include "util/log.h"
@@ -185,6 +187,63 @@ TEST_F(EditorInGame, PlacesADecalSavesTheLevelAndLoadsItBack)
     Press(host, SDL_SCANCODE_F10);
     EXPECT_EQ(g_SavePath, scene->GetFileName());
     EXPECT_EQ(1, ElementsOf(*scene, "decals/star.png"));
+    host.Finish();
+}
+
+// What is typed into the open console is the console's: the editor's keys
+// (G grid, U drawing of the UI, H help, V picker, S and C brushes, Space,
+// Shift) act on none of it, also when it all waits for one frame; closed,
+// the console gives the editor its keys back.
+TEST_F(EditorInGame, IgnoresWhatIsTypedIntoTheOpenConsole)
+{
+    // The editor writes its snapshots beside the data: a copy of it.
+    const std::string data = m_Dir + "/data";
+    fs::copy(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame/data", data, fs::copy_options::recursive);
+    fs::current_path(data);
+    sample::HostOptions options;
+    options.width = WIDTH;
+    options.height = HEIGHT;
+    options.fixedStep = 1.0f / 60.0f;
+    options.logFile = m_Dir + "/samplegame.log";
+    sample::SampleHost host(options);
+    ASSERT_TRUE(host.Start());
+    for (int frame = 0; frame < 240 && !sample::SampleHost::IsSettled(); ++frame) ASSERT_TRUE(host.Frame());
+    background::BGScene* scene = Scene();
+    ASSERT_NE(nullptr, scene);
+    Press(host, SDL_SCANCODE_F2);
+    background::BGEditor* editor = scene->GetEditor();
+    ASSERT_NE(nullptr, editor);
+    Press(host, SDL_SCANCODE_1);
+    const editor::EditorBrush* brush = editor->GetBrush();
+    ASSERT_NE(nullptr, brush);
+    ASSERT_TRUE(editor->IsPanelVisible());
+    ASSERT_FALSE(editor->IsGridSnap());
+    ASSERT_TRUE(editor->IsHelpShown());
+    ASSERT_TRUE(ui::GetUIMan().IsRenderEnabled());
+
+    const HWND window = host.GetWindow();
+    const std::string typed = "GetUIMan():RefreshActive() s c";
+    scratch::FeedPress(window, scratch::KEY_F11);
+    ASSERT_TRUE(scratch::FeedTyping(window, typed));
+    Frames(host, 1);
+    Settle(host);
+    console::Console& console = console::GetConsole();
+    ASSERT_TRUE(console.IsOpen());
+    EXPECT_EQ(typed, console.GetInput());
+    EXPECT_EQ(brush, editor->GetBrush());
+    EXPECT_TRUE(editor->IsPanelVisible());
+    EXPECT_FALSE(editor->IsGridSnap());
+    EXPECT_TRUE(editor->IsHelpShown());
+    EXPECT_TRUE(ui::GetUIMan().IsRenderEnabled());
+
+    scratch::FeedPress(window, scratch::KEY_F11);
+    ASSERT_TRUE(scratch::FeedTyping(window, "gh"));
+    Frames(host, 1);
+    Settle(host);
+    EXPECT_FALSE(console.IsOpen());
+    EXPECT_EQ(typed, console.GetInput());
+    EXPECT_TRUE(editor->IsGridSnap());
+    EXPECT_FALSE(editor->IsHelpShown());
     host.Finish();
 }
 

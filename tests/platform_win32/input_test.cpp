@@ -210,6 +210,50 @@ INSTANTIATE_TEST_SUITE_P(
                  {'Q'}}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
+// Keys that wait together, as in a busy frame: each key's character,
+// posted while the key is handled, is read before the keys typed after it;
+// the input keeps its own order, the mouse's included.
+TEST_F(Win32Test, EachKeysCharacterComesBeforeTheInputTypedAfterIt)
+{
+    HWND hwnd = Create();
+    FeedKeyDown(hwnd, SDL_SCANCODE_H, false, "h");
+    FeedKeyUp(hwnd, SDL_SCANCODE_H);
+    win32::testing::FeedMouseButton(hwnd, 1, true, 3, 4);
+    FeedKeyDown(hwnd, SDL_SCANCODE_I, false, "i");
+    FeedKeyDown(hwnd, SDL_SCANCODE_RETURN);
+    FeedKeyUp(hwnd, SDL_SCANCODE_I);
+    std::vector<std::pair<UINT, WPARAM>> got;
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_KEYDOWN) TranslateMessage(&m);
+        got.emplace_back(m.message, m.wParam);
+    }
+    const std::vector<std::pair<UINT, WPARAM>> expected = {
+        {WM_KEYDOWN, 'H'}, {WM_CHAR, 'h'}, {WM_KEYUP, 'H'},         {WM_LBUTTONDOWN, MK_LBUTTON},
+        {WM_KEYDOWN, 'I'}, {WM_CHAR, 'i'}, {WM_KEYDOWN, VK_RETURN}, {WM_CHAR, 13},
+        {WM_KEYUP, 'I'}};
+    EXPECT_EQ(expected, got);
+}
+
+// However many keys wait, each keeps the text SDL gave it, also the
+// characters a key's code alone does not tell.
+TEST_F(Win32Test, EveryKeyOfALongBurstKeepsItsCharacter)
+{
+    HWND hwnd = Create();
+    const std::string typed(200, '(');
+    for (size_t i = 0; i < typed.size(); ++i) {
+        FeedKeyDown(hwnd, SDL_SCANCODE_9, false, "(");
+        FeedKeyUp(hwnd, SDL_SCANCODE_9);
+    }
+    std::string got;
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_KEYDOWN) TranslateMessage(&m);
+        if (m.message == WM_CHAR) got.push_back(static_cast<char>(m.wParam));
+    }
+    EXPECT_EQ(typed, got);
+}
+
 TEST_F(Win32Test, MouseMessagesCarryClientPixelsAndButtons)
 {
     HWND hwnd = Create();
