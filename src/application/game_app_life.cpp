@@ -225,7 +225,7 @@ bool GameApp::Tick()
         if (util::FrameScope::FirstRefusal())
             LOG_MSG(util::MSG_WARNING)
                 << "A frame was asked for while one runs: the screen is drawn as it stands, without a tick";
-        gameflow::GameFlowManager::Instance().DrawAsItStands();
+        if (!IsQuitting()) gameflow::GameFlowManager::Instance().DrawAsItStands();
         return !IsQuitting();
     }
     {

@@ -258,6 +258,7 @@ std::string GameFlowManager::GetLastStateName() const
 
 void GameFlowManager::Shutdown()
 {
+    util::FrameScope change;
     if (m_pCurrentState) m_pCurrentState->OnExit();
     m_pCurrentState = m_pLastState = m_pTransitionState = nullptr;
     ClearSet();
