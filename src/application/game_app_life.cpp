@@ -23,6 +23,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_progress.h"
 #include "util/file_io.h"
+#include "util/frame_scope.h"
 #include "util/frame_timer.h"
 #include "util/log.h"
 #include "util/profiler.h"
@@ -216,15 +217,31 @@ void GameApp::LoadConfig(const std::string& file)
 
 bool GameApp::Tick()
 {
-    const float delta = util::FrameTimer::Instance().GetDelta();
-    if (m_pHandler) m_pHandler->PumpMessages(delta);
-    if (!IsQuitting()) {
-        util::Profiler::Instance().BeginFrame();
-        util::FrameTimer::Instance().Update();
-        gameflow::GameFlowManager::Instance().Tick();
-        util::Profiler::Instance().EndFrame();
+    // Asked for by a script that the running frame (or a change of screen,
+    // or a load of panels) called: ticking now would free or enter again what
+    // the code under that script is using, so the screen is only drawn and
+    // presented as it stands, and the game goes on where it was.
+    if (util::FrameScope::IsOpen()) {
+        if (util::FrameScope::FirstRefusal())
+            LOG_MSG(util::MSG_WARNING)
+                << "A frame was asked for while one runs: the screen is drawn as it stands, without a tick";
+        if (!IsQuitting()) gameflow::GameFlowManager::Instance().DrawAsItStands();
+        return !IsQuitting();
     }
-    if (m_pHandler) m_pHandler->Idle();
+    {
+        util::FrameScope frame;
+        const float delta = util::FrameTimer::Instance().GetDelta();
+        if (m_pHandler) m_pHandler->PumpMessages(delta);
+        if (!IsQuitting()) {
+            util::Profiler::Instance().BeginFrame();
+            util::FrameTimer::Instance().Update();
+            gameflow::GameFlowManager::Instance().Tick();
+            util::Profiler::Instance().EndFrame();
+        }
+        if (m_pHandler) m_pHandler->Idle();
+    }
+    // What the frame's scripts and input deleted goes now that nothing of it runs.
+    ui::GetUIMan().DestroyPendingWidgets();
     return !IsQuitting();
 }
 

@@ -10,6 +10,7 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "ui/ui_manager.h"
+#include "util/frame_scope.h"
 #include "util/frame_timer.h"
 #include "util/log.h"
 #include "util/profiler.h"
@@ -44,6 +45,15 @@ GameFlowManager::~GameFlowManager()
 }
 
 void GameFlowManager::Tick()
+{
+    {
+        util::FrameScope frame;
+        TickFrame();
+    }
+    ui::GetUIMan().DestroyPendingWidgets();
+}
+
+void GameFlowManager::TickFrame()
 {
     const float dt = util::FrameTimer::Instance().GetDelta();
     const bool paused = !IsActive() && m_PauseWhenInactive;
@@ -104,8 +114,11 @@ bool GameFlowManager::RunDelayedScript(float dt)
 
 bool GameFlowManager::Render()
 {
-    if (!m_pCurrentState || !m_pCurrentState->IsActive()) return false;
-    if (m_pCurrentState->Render()) return true;
+    if (!m_pCurrentState || !m_pCurrentState->IsActive() || m_Drawing) return false;
+    m_Drawing = true;
+    const bool drawn = m_pCurrentState->Render();
+    m_Drawing = false;
+    if (drawn) return true;
 
     // The frame could not be begun or presented: the device is most likely
     // lost. Give the system a moment, then reset unless the user is away.
@@ -118,6 +131,14 @@ bool GameFlowManager::Render()
     }
     g_pApp->ResetDevice();
     return false;
+}
+
+void GameFlowManager::DrawAsItStands()
+{
+    if (!g_pApp || !m_pCurrentState || !m_pCurrentState->IsActive() || m_Drawing) return;
+    m_Drawing = true;
+    m_pCurrentState->Render();
+    m_Drawing = false;
 }
 
 GameState* GameFlowManager::AddState(const std::string& name, GameState* state)
@@ -165,6 +186,9 @@ void GameFlowManager::EnterState(GameState* state)
         LOG_MSG(util::MSG_WARNING) << "Trying to enter an invalid state into game flow manager";
         return;
     }
+    // The exit and enter scripts run inside the change: a frame they ask
+    // for must not tick the screens that are being left and entered.
+    util::FrameScope change;
     if (m_pCurrentState) m_pCurrentState->OnExit();
     m_pLastState = m_pCurrentState;
     m_pCurrentState = state;
@@ -234,6 +258,7 @@ std::string GameFlowManager::GetLastStateName() const
 
 void GameFlowManager::Shutdown()
 {
+    util::FrameScope change;
     if (m_pCurrentState) m_pCurrentState->OnExit();
     m_pCurrentState = m_pLastState = m_pTransitionState = nullptr;
     ClearSet();

@@ -32,12 +32,18 @@ public:
     static GameFlowManager& Instance();
     ~GameFlowManager() override;
 
-    // One engine frame, driven by the application.
+    // One engine frame, driven by the application. The widgets deleted
+    // during it are destroyed at its end, unless it runs inside another
+    // frame (util::FrameScope), whose end they then wait for.
     void Tick();
     // Renders the current state; when it could not draw its frame, waits
     // 100 ms and asks for a device reset unless the game is paused, or runs
     // full screen while inactive or with Alt held. False when not drawn.
     bool Render();
+    // The frame asked for from inside a frame: the current state drawn and
+    // presented once, nothing ticked and no device recovery tried (the next
+    // whole frame does that). Nothing while a draw is already under way.
+    void DrawAsItStands();
 
     // Takes ownership; null (and the state deleted) when the name is taken.
     GameState* AddState(const std::string& name, GameState* state);
@@ -97,6 +103,7 @@ private:
     GameFlowManager(const GameFlowManager&) = delete;
     GameFlowManager& operator=(const GameFlowManager&) = delete;
 
+    void TickFrame();
     // Counts the queue down; true when a script ran, which ends the frame.
     bool RunDelayedScript(float dt);
 
@@ -110,6 +117,8 @@ private:
     float m_FocusTime = 0.0f;
     FrameCallback m_pFrameCallback = nullptr;
     std::vector<DelayedScript> m_DelayedScripts;
+    // A state's draw is under way: a draw asked for from inside it is not begun.
+    bool m_Drawing = false;
 };
 
 }  // namespace gameflow

@@ -14,6 +14,8 @@
 #include "ui/ui_text.h"
 #include "ui/ui_widget.h"
 #include "ui/widget_ref.h"
+#include "util/frame_scope.h"
+#include "util/log.h"
 #include "util/profiler.h"
 #include "win32/crt.h"
 
@@ -133,7 +135,7 @@ void UIManager::ClearPanels()
     if (m_pTipsPanel) UIWidget::DeleteLater(m_pTipsPanel);
     m_pTipsPanel = nullptr;
     m_pCurTip = nullptr;
-    UIWidget::DestroyPendingWidgets();
+    DestroyPendingWidgets();
 }
 
 void UIManager::SetTipsPanel(UIWidget* panel)
@@ -190,8 +192,18 @@ void PairReloaded(UIWidget* old, UIWidget* fresh, WidgetRef::Renewal& renewal)
 // first. What the game set on a panel at run time stays as it was: the event
 // callbacks, the blocking of a shown popup, and the hide of a panel that was
 // on its way out, which the new panel takes at once.
+//
+// A refresh asked for by a script that this one runs (the on_load of a
+// reloaded panel) is folded into it: this reload loads every shown panel
+// already, and one run inside it would delete the new panels it is pairing.
 void UIManager::RefreshActive()
 {
+    if (m_Refreshing) {
+        LOG_MSG(util::MSG_WARNING) << "RefreshActive while the shown panels are reloaded: folded into that reload";
+        return;
+    }
+    m_Refreshing = true;
+    util::FrameScope reload;
     std::vector<UIWidget*> visible;
     for (UIWidget* panel : m_Panels)
         if (panel->GetIsVisible()) visible.push_back(panel);
@@ -206,6 +218,7 @@ void UIManager::RefreshActive()
     }
     WidgetRef::RenewAll(renewal);
     for (UIWidget* old : visible) UIWidget::DeleteLater(old);
+    m_Refreshing = false;
 }
 
 void UIManager::HideAllPanels()
@@ -234,6 +247,7 @@ std::vector<UIWidget*> UIManager::TopDown() const { return std::vector<UIWidget*
 void UIManager::Tick(float seconds)
 {
     {
+        util::FrameScope frame;
         util::ProfileScope scope("UI");
         if (m_pKeyFocus && !m_pKeyFocus->GetIsActive()) m_pKeyFocus = nullptr;
         if (!m_pKeyFocus) {
@@ -254,7 +268,12 @@ void UIManager::Tick(float seconds)
     }
     // Widgets deleted during the frame (by scripts among others) die now,
     // when no walk is running over them.
-    UIWidget::DestroyPendingWidgets();
+    DestroyPendingWidgets();
+}
+
+void UIManager::DestroyPendingWidgets()
+{
+    if (!util::FrameScope::IsOpen()) UIWidget::DestroyPendingWidgets();
 }
 
 void UIManager::Render()
@@ -373,7 +392,11 @@ void UIManager::RunLoadingCallback()
     if (m_pLoadingCallback) m_pLoadingCallback(m_pLoadingUser);
 }
 
-void UIManager::ExecuteScript(const std::string& text) { console::GetConsole().Execute(text); }
+void UIManager::ExecuteScript(const std::string& text)
+{
+    util::FrameScope script;
+    console::GetConsole().Execute(text);
+}
 
 void UIManager::AddReplaceWord(const std::string& name, const std::string& value)
 {

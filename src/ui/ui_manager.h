@@ -87,6 +87,8 @@ public:
     void ClearPanels();
     void PushPanelToFront(UIWidget* widget);
     void PushPanelToBack(UIWidget* widget);
+    // Reloads the shown panels. Asked for again while it runs (by an on_load
+    // of a reloaded panel), it is folded into the reload under way.
     void RefreshActive();
     void HideAllPanels();
     void UnloadTextures();
@@ -99,6 +101,10 @@ public:
 
     // One frame.
     void Tick(float seconds);
+    // Destroys the widgets deleted so far (UIWidget::DeleteLater), unless a
+    // frame or another piece of code that scripts run from is still under
+    // way (util::FrameScope): they then wait for the outermost one's end.
+    void DestroyPendingWidgets();
     // The visible panels from the first to the last, then the tips panel,
     // the dragged widget and the cursor.
     void Render();
@@ -158,7 +164,9 @@ public:
     void SetLoadingCallback(LoadingCallback pFunction, void* pUser);
     // Calls the loading callback with its user pointer; nothing when none is set.
     void RunLoadingCallback();
-    // Runs Lua text in the console's state.
+    // Runs Lua text in the console's state. Movers and screens run their
+    // scripts through it while their own code is under way, so the script
+    // runs inside a util::FrameScope.
     void ExecuteScript(const std::string& text);
     void AddReplaceWord(const std::string& name, const std::string& value);
     void RegisterText(UIText* text);
@@ -268,6 +276,7 @@ private:
     // out of them.
     int m_PanelWidgets = 0;
     bool m_PanelBudgetSpent = false;
+    bool m_Refreshing = false;
 };
 
 // The one UI manager, created on first use and destroyed at program exit.

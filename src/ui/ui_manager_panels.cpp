@@ -20,6 +20,7 @@
 #include "ui/ui_progress.h"
 #include "ui/ui_slider.h"
 #include "ui/ui_widget.h"
+#include "util/frame_scope.h"
 #include "util/log.h"
 #include "util/text_case.h"
 
@@ -152,6 +153,8 @@ UIWidget* UIManager::CreateWidget(UIWidget* parent, const LuaPlus::LuaObject& ta
 UIWidget* UIManager::AddPanel(const std::string& file)
 {
     RunLoadingCallback();
+    // The panel's on_load scripts run while it is half built and not listed.
+    util::FrameScope load;
     if (file.empty()) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load empty UI file!";
         return nullptr;
