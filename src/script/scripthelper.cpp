@@ -10,6 +10,7 @@
 
 #include <luabind/open.hpp>
 
+#include "script/lua_handles.h"
 #include "util/log.h"
 #include "vfs/vfs.h"
 
@@ -54,6 +55,9 @@ LuaPlus::LuaState* CreateState()
         return nullptr;
     }
     luabind::open(state->GetCState());
+    // Before any script runs: Lua's operators on every class instance, a
+    // handle or not, end in an answer or a Lua error.
+    handles::InstallOperators(state->GetCState());
     try {
         LuaPlus::LuaObject globals = state->GetGlobals();
         globals.Register("LOG", LuaPrint);
