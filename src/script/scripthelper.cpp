@@ -10,6 +10,7 @@
 
 #include <luabind/open.hpp>
 
+#include "luaplus/protect.h"
 #include "script/lua_handles.h"
 #include "util/log.h"
 #include "vfs/vfs.h"
@@ -60,10 +61,11 @@ LuaPlus::LuaState* CreateState()
     handles::InstallOperators(state->GetCState());
     try {
         LuaPlus::LuaObject globals = state->GetGlobals();
-        globals.Register("LOG", LuaPrint);
-        globals.Register("_ALERT", LuaPrint);
-        globals.Register("print", LuaPrint);
-        globals.Register("dofile", LuaDoFile);
+        // Plain C functions with C++ strings inside.
+        globals.Register("LOG", LuaPlus::Guarded<LuaPrint>);
+        globals.Register("_ALERT", LuaPlus::Guarded<LuaPrint>);
+        globals.Register("print", LuaPlus::Guarded<LuaPrint>);
+        globals.Register("dofile", LuaPlus::Guarded<LuaDoFile>);
     } catch (const LuaPlus::LuaException& e) {
         LOG_MSG(util::MSG_ERROR) << "Unable to create state! " << e.what();
         LuaPlus::LuaState::Destroy(state);
