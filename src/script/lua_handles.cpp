@@ -5,6 +5,8 @@
 #include <lua.hpp>
 #include <luabind/detail/class_registry.hpp>
 
+#include "luaplus/protect.h"
+
 namespace script {
 
 namespace {
@@ -166,7 +168,7 @@ void InstallOperators(lua_State* L)
         lua_pushstring(L, op.name);
         lua_pushboolean(L, op.unary);
         lua_pushvalue(L, original);
-        lua_pushcclosure(L, &DispatchOperator, 3);
+        lua_pushcclosure(L, &LuaPlus::Guarded<DispatchOperator>, 3);
         lua_rawset(L, metatable);
         lua_pop(L, 1);
     }

@@ -65,15 +65,20 @@ UIWidget::~UIWidget()
     std::vector<UIWidget*>& pending = PendingDeletes();
     pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
     if (m_pUIMan) m_pUIMan->ForgetWidget(this);
+    // Those that name this one as parent outside its list keep no pointer
+    // to it; the listed children go with the list (each one's leaving finds
+    // the record empty, so a long list goes in linear time).
+    std::vector<UIWidget*> named;
+    named.swap(m_ParentOf);
+    for (UIWidget* widget : named)
+        if (widget->m_pContainer != this) widget->m_pParent = nullptr;
     ClearList();
+    for (UIWidget* widget : m_ParentOf) widget->m_pParent = nullptr;
+    m_ParentOf.clear();
     for (UIMover* mover : m_Movers) delete mover;
     m_Movers.clear();
     delete m_pSkinElement;
     m_pSkinElement = nullptr;
-    // Those that name this one as parent outside its list (its listed
-    // children are gone with the list) keep no pointer to it.
-    for (UIWidget* widget : m_ParentOf) widget->m_pParent = nullptr;
-    m_ParentOf.clear();
     SetParent(nullptr);
 }
 
