@@ -594,11 +594,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, StaleHandle, ::testing::ValuesIn(CASES),
 enum class Setup { DELETED, ORPHAN, LISTED };
 
 const char* const SETUPS[] = {
-    "w = GetUIMan():GetWidget('HIGHSCORE') w2 = GetUIMan():GetWidget('HIGHSCORE')"
-    " v = GetUIMan():GetWidget('Entry') choice = GetUIMan():GetPanel('Main'):GetDropDownByName('Choice')"
-    " GetUIMan():GetPanel('Main'):DeleteChild(w, true)",
-    "box = GetUIMan():GetWidget('Box') C = GetUIMan():GetWidget('C')"
-    " box:DeleteChild(C, false) GetUIMan():GetPanel('Boxes'):DeleteChild(box, true)",
+    ("w = GetUIMan():GetWidget('HIGHSCORE') w2 = GetUIMan():GetWidget('HIGHSCORE')"
+     " v = GetUIMan():GetWidget('Entry') choice = GetUIMan():GetPanel('Main'):GetDropDownByName('Choice')"
+     " GetUIMan():GetPanel('Main'):DeleteChild(w, true)"),
+    ("box = GetUIMan():GetWidget('Box') C = GetUIMan():GetWidget('C')"
+     " box:DeleteChild(C, false) GetUIMan():GetPanel('Boxes'):DeleteChild(box, true)"),
     "box = GetUIMan():GetWidget('Box') C = GetUIMan():GetWidget('C')",
 };
 
