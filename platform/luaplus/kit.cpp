@@ -408,19 +408,20 @@ void OpenKitLibraries(lua_State* L)
     lua_setfield(L, -2, BITOP_TABLE_KEY);
     lua_pop(L, 1);
 
-    // Every loader compiles through the translator.
-    lua_pushcfunction(L, Load);
+    // Every loader compiles through the translator, whose strings and
+    // vectors may run out of memory.
+    lua_pushcfunction(L, Guarded<Load>);
     lua_setglobal(L, "load");
-    lua_pushcfunction(L, LoadString);
+    lua_pushcfunction(L, Guarded<LoadString>);
     lua_setglobal(L, "loadstring");
-    lua_pushcfunction(L, LoadFileLua);
+    lua_pushcfunction(L, Guarded<LoadFileLua>);
     lua_setglobal(L, "loadfile");
-    lua_pushcfunction(L, DoFileLua);
+    lua_pushcfunction(L, Guarded<DoFileLua>);
     lua_setglobal(L, "dofile");
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "searchers");
     lua_pushvalue(L, -2);
-    lua_pushcclosure(L, SearchLuaFile, 1);
+    lua_pushcclosure(L, Guarded<SearchLuaFile>, 1);
     lua_rawseti(L, -2, 2);
     lua_pop(L, 2);
 

@@ -1,4 +1,8 @@
 #pragma once
+#include <cstdio>
+#include <exception>
+#include <new>
+
 #include <lua.hpp>
 
 namespace LuaPlus {
@@ -27,6 +31,28 @@ int Protect(lua_State* L, int args, int results, F& f)
     lua_pushlightuserdata(L, &f);
     lua_insert(L, -1 - args);
     return lua_pcall(L, args + 1, results, 0);
+}
+
+// A C function for Lua whose C++ parts may throw (out of memory in a string
+// or a vector, say). Lua runs it through C frames where no handler waits, so
+// an exception leaving it would end the program, inside pcall too; here it
+// becomes a Lua error that the script can catch. F must not hold C++ objects
+// that need destruction while it raises a Lua error itself.
+template <lua_CFunction F>
+int Guarded(lua_State* L)
+{
+    char message[256] = "";
+    try {
+        return F(L);
+    } catch (const std::bad_alloc&) {
+        std::snprintf(message, sizeof(message), "not enough memory");
+    } catch (const std::exception& e) {
+        std::snprintf(message, sizeof(message), "%s", e.what());
+    } catch (...) {
+        std::snprintf(message, sizeof(message), "unknown C++ exception");
+    }
+    // Raised once the handler's frames are gone.
+    return luaL_error(L, "%s", message);
 }
 
 }  // namespace LuaPlus

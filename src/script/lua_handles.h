@@ -39,6 +39,11 @@ void RegisterDeletedObjectError();
 
 namespace handles {
 
+// Puts the operators of handles (lua_handles.cpp) in place of luabind's own
+// in the state's metatable of class instances; once per state, after
+// luabind::open. PushLive sees to it for every state that gets a handle.
+void InstallOperators(lua_State* L);
+
 using luabind::detail::cast_graph;
 using luabind::detail::class_id;
 
@@ -59,17 +64,31 @@ public:
 
     std::pair<void*, int> get(const cast_graph& casts, class_id target) const override
     {
-        if (!*m_pLife) {
-            std::string message = m_pKind;
-            if (!m_Name.empty()) message += " \"" + m_Name + "\"";
-            throw DeletedObjectError(message + " was deleted");
-        }
+        if (target == IDENTIFY_ID) return std::pair<void*, int>(const_cast<LiveHolder*>(this), 0);
+        if (!*m_pLife) throw DeletedObjectError(Describe() + " was deleted");
         return casts.cast(m_pObject, m_StaticId, target, m_DynamicId, m_pDynamic);
     }
     // The engine owns the object; a script never takes it over.
     void release() override {}
 
+    // The live holder of an instance, or null for luabind's own holders.
+    static const LiveHolder* Of(const luabind::detail::object_rep& instance)
+    {
+        return static_cast<const LiveHolder*>(instance.get_instance(IDENTIFY_ID).first);
+    }
+    // None of these reads the object.
+    bool IsAlive() const { return *m_pLife; }
+    // Two handles name the same object when they share its life record.
+    const void* GetIdentity() const { return m_pLife.get(); }
+    // The kind, and the name as it was when the handle was made.
+    std::string Describe() const { return m_Name.empty() ? m_pKind : std::string(m_pKind) + " \"" + m_Name + "\""; }
+
 private:
+    // A class id no class has. Asked for it, a live holder answers with
+    // itself, and every other holder with null (luabind's casts know no
+    // such class): the operators tell a handle from other instances so.
+    static constexpr class_id IDENTIFY_ID = static_cast<class_id>(-2);
+
     std::shared_ptr<const bool> m_pLife;
     const char* m_pKind;
     std::string m_Name;  // as it was when the handle was made
@@ -90,6 +109,7 @@ void PushLive(lua_State* L, T* object)
     }
     static const bool s_Registered = (RegisterDeletedObjectError(), true);
     (void)s_Registered;
+    InstallOperators(L);
     typedef typename std::remove_const<T>::type Plain;
     Plain* plain = const_cast<Plain*>(object);
     const std::pair<class_id, void*> dynamic = luabind::detail::get_dynamic_class(L, plain);

@@ -10,6 +10,8 @@
 
 #include <luabind/open.hpp>
 
+#include "luaplus/protect.h"
+#include "script/lua_handles.h"
 #include "util/log.h"
 #include "vfs/vfs.h"
 
@@ -54,12 +56,16 @@ LuaPlus::LuaState* CreateState()
         return nullptr;
     }
     luabind::open(state->GetCState());
+    // Before any script runs: Lua's operators on every class instance, a
+    // handle or not, end in an answer or a Lua error.
+    handles::InstallOperators(state->GetCState());
     try {
         LuaPlus::LuaObject globals = state->GetGlobals();
-        globals.Register("LOG", LuaPrint);
-        globals.Register("_ALERT", LuaPrint);
-        globals.Register("print", LuaPrint);
-        globals.Register("dofile", LuaDoFile);
+        // Plain C functions with C++ strings inside.
+        globals.Register("LOG", LuaPlus::Guarded<LuaPrint>);
+        globals.Register("_ALERT", LuaPlus::Guarded<LuaPrint>);
+        globals.Register("print", LuaPlus::Guarded<LuaPrint>);
+        globals.Register("dofile", LuaPlus::Guarded<LuaDoFile>);
     } catch (const LuaPlus::LuaException& e) {
         LOG_MSG(util::MSG_ERROR) << "Unable to create state! " << e.what();
         LuaPlus::LuaState::Destroy(state);

@@ -48,11 +48,12 @@ uint32_t PackColor(float r, float g, float b, float a)
 UIWidget::UIWidget(UIWidget* parent, const std::string& name)
     : num::NamedList<UIWidget*>(true, true),
       util::LiveObject("widget", &m_Name),
-      m_pParent(parent),
+      m_pParent(nullptr),
       m_pText(CreateTextObject(this)),
       m_Name(name)
 {
     m_pUIMan = &GetUIMan();
+    SetParent(parent);
 }
 
 UIWidget::~UIWidget()
@@ -64,11 +65,32 @@ UIWidget::~UIWidget()
     std::vector<UIWidget*>& pending = PendingDeletes();
     pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
     if (m_pUIMan) m_pUIMan->ForgetWidget(this);
+    // Those that name this one as parent outside its list keep no pointer
+    // to it; the listed children go with the list (each one's leaving finds
+    // the record empty, so a long list goes in linear time).
+    std::vector<UIWidget*> named;
+    named.swap(m_ParentOf);
+    for (UIWidget* widget : named)
+        if (widget->m_pContainer != this) widget->m_pParent = nullptr;
     ClearList();
+    for (UIWidget* widget : m_ParentOf) widget->m_pParent = nullptr;
+    m_ParentOf.clear();
     for (UIMover* mover : m_Movers) delete mover;
     m_Movers.clear();
     delete m_pSkinElement;
     m_pSkinElement = nullptr;
+    SetParent(nullptr);
+}
+
+void UIWidget::SetParent(UIWidget* parent)
+{
+    if (parent == m_pParent) return;
+    if (m_pParent) {
+        std::vector<UIWidget*>& named = m_pParent->m_ParentOf;
+        named.erase(std::remove(named.begin(), named.end(), this), named.end());
+    }
+    m_pParent = parent;
+    if (parent) parent->m_ParentOf.push_back(this);
 }
 
 bool UIWidget::Init(const std::string& name, const math::Vec2& pos, const math::Vec2& size)
@@ -124,7 +146,7 @@ bool UIWidget::InsertChildByName(UIWidget* child, bool front, const std::string&
         AddElementFront(child->m_Name, child);
     else
         AddElement(child->m_Name, child);
-    child->m_pParent = this;
+    child->SetParent(this);
     child->m_pContainer = this;
     return true;
 }
@@ -136,7 +158,7 @@ bool UIWidget::DeleteChild(UIWidget* child, bool deleteChild)
     child->m_pContainer = nullptr;
     if (deleteChild) {
         // Its parent may go before the end of the frame; nothing may reach it through the child.
-        child->m_pParent = nullptr;
+        child->SetParent(nullptr);
         DeleteLater(child);
     }
     return true;
@@ -145,6 +167,12 @@ bool UIWidget::DeleteChild(UIWidget* child, bool deleteChild)
 bool UIWidget::RenameWidget(const std::string& name)
 {
     if (m_pParent) {
+        // Every refusal comes before the widget leaves its parent's list:
+        // a rename that answers false changes nothing.
+        if (name.empty()) {
+            LOG_MSG(util::MSG_WARNING) << "Unable to rename widget " << m_Name << ": a child needs a name";
+            return false;
+        }
         UIWidget* sibling = m_pParent->GetElement(name);
         if (sibling && sibling != this) {
             LOG_MSG(util::MSG_WARNING) << "Unable to rename widget " << m_Name << " to " << name << ": "
@@ -464,7 +492,7 @@ void UIWidget::CopyFrom(UIWidget* target)
 {
     if (!target || target == this) return;
     target->m_pUIMan = m_pUIMan;
-    target->m_pParent = m_pParent;
+    target->SetParent(m_pParent);
     target->m_CurrentState = m_CurrentState;
     // The whole text object, its underline, edit flags and input limit
     // included; the target's keeps its owner and its own caret image.

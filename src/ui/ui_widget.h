@@ -458,6 +458,12 @@ private:
 
     // The widget whose list holds this one; null when in none.
     UIWidget* m_pContainer = nullptr;
+    // The widgets whose parent pointer names this one, listed here or not
+    // (taken out without deletion, made for this parent and not yet added):
+    // each lets go of this one when it goes.
+    std::vector<UIWidget*> m_ParentOf;
+    // Every change of the parent pointer goes through here.
+    void SetParent(UIWidget* parent);
 };
 
 }  // namespace ui

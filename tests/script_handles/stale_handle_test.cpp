@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -229,6 +230,9 @@ std::string MainPanel(const std::string& sparks)
 const char* const TIPS_PANEL = "Panel = { Name = '_TipsPanel', Children = { { Name = 'TipA', Text = 'the best' } } }";
 const char* const QUIT_PANEL = "Panel = { Name = 'Quit', Pos = { 0.3, 0.3 }, Size = { 0.4, 0.4 }, Children = {"
                                " { Name = 'No', Pos = { 0.1, 0.1 }, Size = { 0.1, 0.1 } } } }";
+const char* const BOXES_PANEL = "Panel = { Name = 'Boxes', Pos = { 0.5, 0.5 }, Size = { 0.4, 0.4 }, Children = {"
+                                " { Name = 'Box', Pos = { 0.1, 0.1 }, Size = { 0.2, 0.2 }, Children = {"
+                                " { Name = 'C', Pos = { 0.05, 0.05 }, Size = { 0.1, 0.1 } } } } } }";
 const char* const PARTS = "Part2D = { { MaxC = 5, GenRate = 0 }, { MaxC = 3, GenRate = 0 } }";
 
 // SDL scancodes of the keys the cases press.
@@ -280,7 +284,8 @@ void Collect(UIWidget* widget, std::vector<const UIWidget*>& out)
     for (UIWidget* child : children) Collect(child, out);
 }
 
-class StaleHandle : public scratch::Test, public ::testing::WithParamInterface<StaleCase> {
+// The game with its main screen, its tips and a panel of nested boxes.
+class HandleGame : public scratch::Test {
 protected:
     void SetUp() override
     {
@@ -312,6 +317,7 @@ protected:
         Write("tips.ui", TIPS_PANEL);
         Write("quit.ui", QUIT_PANEL);
         Write("main.ui", MainPanel(Path("sparks.p2d")));
+        Write("boxes.ui", BOXES_PANEL);
         Man().AddPanel(Path("tips.ui"));
         UIWidget* main = Man().AddPanel(Path("main.ui"));
         ASSERT_NE(main, nullptr);
@@ -320,7 +326,7 @@ protected:
         swf->Init("Swf", math::Vec2(0.86f, 0.8f), math::Vec2(0.04f, 0.04f));
         ASSERT_TRUE(main->AddChild(swf));
         Run("tips_file = '" + Path("tips.ui") + "' other_parts = '" + Path("other.p2d") + "' search = '" +
-            Path("*.ui") + "'");
+            Path("*.ui") + "' boxes_file = '" + Path("boxes.ui") + "'");
         Frame();
     }
     void TearDown() override
@@ -499,6 +505,25 @@ protected:
         EXPECT_TRUE(editTextLives);
     }
 
+    // The outcome of "stale_ok, stale_error = pcall(function() ... reached = true end)":
+    // with an error expected, the script stopped there with a message that
+    // ends with it, after the script's place, as Lua's own errors do.
+    void ExpectOutcome(const std::string& error)
+    {
+        ASSERT_FALSE(Global("stale_ok").IsNil()) << "the call never ran";
+        if (error.empty()) {
+            EXPECT_TRUE(Global("stale_ok").GetBoolean()) << script::ToString(Global("stale_error"), "");
+            EXPECT_TRUE(Global("reached").GetBoolean());
+            return;
+        }
+        EXPECT_FALSE(Global("stale_ok").GetBoolean());
+        EXPECT_TRUE(Global("reached").IsNil());
+        const std::string message = script::ToString(Global("stale_error"), "");
+        EXPECT_EQ(message.compare(0, 9, "[string \""), 0) << message;
+        ASSERT_GE(message.size(), error.size()) << message;
+        EXPECT_EQ(message.substr(message.size() - error.size()), error) << message;
+    }
+
     void DestroyReused()
     {
         if (m_pReused) m_pReused->~UIWidget();
@@ -515,6 +540,8 @@ protected:
     alignas(UIWidget) unsigned char m_Storage[sizeof(UIWidget)];
     UIWidget* m_pReused = nullptr;
 };
+
+class StaleHandle : public HandleGame, public ::testing::WithParamInterface<StaleCase> {};
 
 TEST_P(StaleHandle, CallAfterTheEndIsALuaErrorAndNoPointerDangles)
 {
@@ -553,25 +580,113 @@ TEST_P(StaleHandle, CallAfterTheEndIsALuaErrorAndNoPointerDangles)
     } else {
         ASSERT_EQ(Run(call), "");
     }
-    ASSERT_FALSE(Global("stale_ok").IsNil()) << "the call never ran";
-    if (!c.error) {
-        EXPECT_TRUE(Global("stale_ok").GetBoolean()) << script::ToString(Global("stale_error"), "");
-        EXPECT_TRUE(Global("reached").GetBoolean());
-        return;
-    }
-    EXPECT_FALSE(Global("stale_ok").GetBoolean());
-    // The script stopped at the call.
-    EXPECT_TRUE(Global("reached").IsNil());
-    // The message names the kind, after the script's place, as Lua's own
-    // errors do.
-    const std::string message = script::ToString(Global("stale_error"), "");
-    const std::string expected = std::string(c.error) + " was deleted";
-    EXPECT_EQ(message.compare(0, 9, "[string \""), 0) << message;
-    ASSERT_GE(message.size(), expected.size()) << message;
-    EXPECT_EQ(message.substr(message.size() - expected.size()), expected) << message;
+    ExpectOutcome(c.error ? std::string(c.error) + " was deleted" : std::string());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StaleHandle, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<StaleCase>& info) { return info.param.name; });
+
+// What the script does before it uses its handles. DELETED: `w` and `w2`
+// name HIGHSCORE, which the script deletes; `v` names Entry and `choice`
+// names the drop-down Choice, which live. ORPHAN: `C` was taken out of `box`
+// without deletion, then `box` was deleted with its panel's DeleteChild.
+// LISTED: `C` sits in `box`, both alive.
+enum class Setup { DELETED, ORPHAN, LISTED };
+
+const char* const SETUPS[] = {
+    ("w = GetUIMan():GetWidget('HIGHSCORE') w2 = GetUIMan():GetWidget('HIGHSCORE')"
+     " v = GetUIMan():GetWidget('Entry') choice = GetUIMan():GetPanel('Main'):GetDropDownByName('Choice')"
+     " GetUIMan():GetPanel('Main'):DeleteChild(w, true)"),
+    ("box = GetUIMan():GetWidget('Box') C = GetUIMan():GetWidget('C')"
+     " box:DeleteChild(C, false) GetUIMan():GetPanel('Boxes'):DeleteChild(box, true)"),
+    "box = GetUIMan():GetWidget('Box') C = GetUIMan():GetWidget('C')",
+};
+
+struct UseCase {
+    const char* name;
+    Setup setup;
+    const char* use;    // asserts its own answers
+    const char* error;  // how the error the use raises ends; null where it raises none
+};
+
+void PrintTo(const UseCase& c, std::ostream* out) { *out << c.name; }
+
+const char* const GONE = "widget \"HIGHSCORE\" was deleted";
+
+const UseCase USES[] = {
+    // Lua's own operators on a handle whose widget is gone: tostring and
+    // equality answer from what the handle kept, everything else stops the
+    // script with the handle's error.
+    {"ToStringSaysWhatWasNamedAndThatItIsGone", Setup::DELETED,
+     "assert(tostring(w) == 'widget \"HIGHSCORE\" (deleted)', tostring(w))", nullptr},
+    {"FormatWithPercentS", Setup::DELETED,
+     "assert(string.format('%s|%s', w, v):find('^widget \"HIGHSCORE\" %(deleted%)|'))", nullptr},
+    {"LogOfToString", Setup::DELETED, "LOG(tostring(w)) print(tostring(w2))", nullptr},
+    {"EqualWhereTwoHandlesNameTheGoneObject", Setup::DELETED,
+     "assert(w == w2) assert(w2 == w) assert(not (w ~= w2))", nullptr},
+    {"UnequalToAHandleOfAnotherObject", Setup::DELETED,
+     "assert(w ~= v) assert(v ~= w) assert(not (w == v)) assert(w ~= choice)", nullptr},
+    {"TypeRawEqualFieldReadAndTableKey", Setup::DELETED,
+     "assert(type(w) == 'userdata') assert(rawequal(w, w) and not rawequal(w, w2))"
+     " assert(type(w.GetName) == 'function') local t = { [w] = 1 } assert(t[w] == 1)",
+     nullptr},
+    {"ConcatenatedAfterAString", Setup::DELETED, "local s = 'x' .. w", GONE},
+    {"ConcatenatedBeforeAString", Setup::DELETED, "local s = w .. 'x'", GONE},
+    {"LessThanAHandle", Setup::DELETED, "local b = w < v", GONE},
+    {"GreaterThanANumber", Setup::DELETED, "local b = 1 < w", GONE},
+    {"LessOrEqual", Setup::DELETED, "local b = v <= w", GONE},
+    {"Length", Setup::DELETED, "local n = #w", GONE},
+    {"UnaryMinus", Setup::DELETED, "local n = -w", GONE},
+    {"Arithmetic", Setup::DELETED, "local n = 2 * w", GONE},
+    {"Called", Setup::DELETED, "w()", GONE},
+    {"CollectedAfterTheEnd", Setup::DELETED, "w = nil w2 = nil collectgarbage() collectgarbage()", nullptr},
+    // Handles of live objects: equality names the object whatever class the
+    // handle has, and an operator no class defines is a Lua error, whichever
+    // side the handle is on.
+    {"LiveHandlesOfOneObjectAsTwoKinds", Setup::DELETED,
+     "local c = GetUIMan():GetWidget('Choice') assert(choice == c and c == choice)"
+     " assert(v == GetUIMan():GetWidget('Entry')) assert(v ~= choice) assert(tostring(v):find('^Widget object: '))",
+     nullptr},
+    {"LiveHandleAfterAString", Setup::DELETED, "local s = 'x' .. v", "no __concat operator defined."},
+    {"LiveHandleGreaterThanANumber", Setup::DELETED, "local b = 1 < v", "no __lt operator defined."},
+    {"LiveHandleLength", Setup::DELETED, "local n = #v", "no __len operator defined."},
+    // So too for values of the script classes that are no handles.
+    {"VectorRightOfANumber", Setup::DELETED, "local b = 1 < Vec2(1, 2)", "no __lt operator defined."},
+    // A child taken out without deletion lets go of its parent when the
+    // parent goes.
+    {"OrphanHasNoParent", Setup::ORPHAN, "assert(C:GetParent() == nil)", nullptr},
+    {"OrphanPlacedOnTheScreen", Setup::ORPHAN,
+     "C:SetPositionRelativeToParent(Vec2(0.5, 0.5)) local p = C:GetPosition() assert(p.x == 0.5 and p.y == 0.5)",
+     nullptr},
+    {"OrphanRenamed", Setup::ORPHAN, "assert(C:RenameWidget('D')) assert(C:GetName() == 'D' and C:GetParent() == nil)",
+     nullptr},
+    // A rename that answers false changes nothing.
+    {"RefusedRenameChangesNothing", Setup::LISTED,
+     "assert(C:RenameWidget('') == false) assert(C:GetName() == 'C' and C:GetParent() == box)"
+     " assert(box:GetWidgetByName('C') == C) assert(C:RenameWidget('D')) assert(box:GetWidgetByName('D') == C)",
+     nullptr},
+};
+
+class HandleUse : public HandleGame, public ::testing::WithParamInterface<UseCase> {};
+
+TEST_P(HandleUse, NoUseEndsTheProgramOrReadsAGoneObject)
+{
+    const UseCase& c = GetParam();
+    ASSERT_NE(Man().AddPanel(Path("boxes.ui")), nullptr);
+    UIWidget* child = Man().GetWidget("C");
+    ASSERT_NE(child, nullptr);
+    const std::shared_ptr<const bool> childLives = child->GetLife();
+
+    ASSERT_EQ(Run(SETUPS[static_cast<int>(c.setup)]), "");
+    Frame();
+    Frame();
+    ASSERT_EQ(Run(std::string("stale_ok, stale_error = pcall(function() ") + c.use + " reached = true end)"), "");
+    ExpectOutcome(c.error ? c.error : "");
+    // A child taken out of every list belongs to whoever took it out.
+    if (*childLives && !child->IsListed()) delete child;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HandleUse, ::testing::ValuesIn(USES),
+                         [](const ::testing::TestParamInfo<UseCase>& info) { return info.param.name; });
 
 }  // namespace

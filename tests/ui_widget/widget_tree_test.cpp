@@ -99,6 +99,12 @@ TEST_F(WidgetTree, RenameMovesTheChildLastAndRefusesASiblingsName)
     EXPECT_EQ("z", a->GetName());
     EXPECT_EQ((std::vector<std::string>{"b", "c", "z"}), widgettest::ChildNames(root));
     EXPECT_EQ(1, widgettest::CountLogged("Unable to rename widget z to B: root has a child of that name"));
+    // A refusal changes nothing: the child keeps its name, place and parent.
+    EXPECT_FALSE(a->RenameWidget(""));
+    EXPECT_EQ("z", a->GetName());
+    EXPECT_TRUE(a->IsListed());
+    EXPECT_EQ(&root, a->GetParent());
+    EXPECT_EQ((std::vector<std::string>{"b", "c", "z"}), widgettest::ChildNames(root));
 
     // Its own name in other letters is no clash.
     EXPECT_TRUE(a->RenameWidget("Z"));
@@ -156,6 +162,46 @@ TEST_F(WidgetTree, DeleteChildDetachesAtOnceAndDestroysAtTheEndOfTheFrame)
     UIWidget::DestroyPendingWidgets();
     EXPECT_TRUE(gone);
     EXPECT_EQ(0u, UIWidget::GetPendingDeleteCount());
+}
+
+// A widget that names a parent outside its list (taken out without
+// deletion, made for the parent and never added, a clone of either) keeps
+// no pointer to that parent once the parent goes, however it goes.
+TEST_F(WidgetTree, AParentPointerNeverOutlivesTheParent)
+{
+    UIWidget root(nullptr, "root");
+    UIWidget* box = Child(root, "box");
+    box->SetPosition(math::Vec2(0.25f, 0.25f));
+    UIWidget* taken = Child(*box, "taken");
+    UIWidget* gone = Child(*box, "gone");
+    ASSERT_TRUE(box->DeleteChild(taken, false));
+    ASSERT_TRUE(box->DeleteChild(gone, false));
+    UIWidget* made = new UIWidget(box, "made");
+    UIWidget* clone = taken->Clone();
+    ASSERT_EQ(box, clone->GetParent());
+    // One of them goes before the parent: the parent's end touches it no more.
+    delete gone;
+
+    ASSERT_TRUE(root.DeleteChild(box, true));
+    UIWidget::DestroyPendingWidgets();
+    for (UIWidget* w : {taken, made, clone}) {
+        EXPECT_EQ(nullptr, w->GetParent()) << w->GetName();
+        EXPECT_EQ(w, w->GetRoot());
+        w->SetPositionRelativeToParent(math::Vec2(0.5f, 0.5f));
+        EXPECT_EQ(math::Vec2(0.5f, 0.5f), w->GetRelativePosition());
+        EXPECT_TRUE(w->GetIsActive());
+    }
+    delete taken;
+    delete made;
+    delete clone;
+
+    // A parent deleted directly, with the child still out of its list.
+    UIWidget* parent = new UIWidget(nullptr, "parent");
+    UIWidget* child = Child(*parent, "child");
+    ASSERT_TRUE(parent->DeleteChild(child, false));
+    delete parent;
+    EXPECT_EQ(nullptr, child->GetParent());
+    delete child;
 }
 
 TEST_F(WidgetTree, ActiveAndVisibleFollowTheAncestors)
