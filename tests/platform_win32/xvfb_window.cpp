@@ -19,11 +19,6 @@
 
 extern char** environ;
 
-// The X11 driver starts D-Bus, which keeps a buffer for the life of the
-// process. Given here as well as in tests/lsan.supp so the run stays clean
-// however the test is started.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus\nleak:libSDL2\nleak:libX11\n"; }
-
 namespace {
 
 std::vector<UINT>& Seen()

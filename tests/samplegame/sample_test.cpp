@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -270,6 +271,31 @@ TEST_F(SampleGameRun, AFifoAtANameTheGameOpensIsNeverWaitedOn)
         }
         fs::remove(fifo);
     }
+}
+
+// A checked build of the program started by hand in a real window, on an X
+// server of its own, with no suppression file and no options: the blocks
+// the system libraries keep for the life of the process (D-Bus, fontconfig,
+// Mesa) are left out by the program's own list, so a run that ends normally
+// exits 0 without a leak report.
+TEST_F(SampleGameRun, ACheckedRunInARealWindowEndsWithoutALeakReport)
+{
+    const std::string xvfbRun = "/usr/bin/xvfb-run";
+    if (::access(xvfbRun.c_str(), X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string log = m_Dir + "/window.log";
+    // A screen of a size no headless run has, to see the game took it.
+    const proc::Result run = proc::Run(
+        {xvfbRun, "-a", "-s", "-screen 0 1152x864x24 -nolisten tcp", SAMPLEGAME_PROGRAM, "--frames", "60", "--log",
+         log},
+        std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame", 120,
+        {"LSAN_OPTIONS", "ASAN_OPTIONS", "TARVIK_HEADLESS", "SDL_VIDEODRIVER=x11", "XDG_DATA_HOME=" + m_Dir + "/save",
+         "LANGUAGE=en"});
+    EXPECT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("LeakSanitizer"), std::string::npos) << run.err;
+    std::ifstream in(log, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[1152 x 864 x 32]"), std::string::npos) << "the game did not run on the X server\n" << text;
 }
 
 }  // namespace
