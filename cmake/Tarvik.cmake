@@ -1,3 +1,7 @@
+# The leak checker's one list of the system libraries' own leaks: built into
+# the programs (platform/loader) and handed to every CTest run.
+set(TARVIK_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/platform/loader/lsan.supp)
+
 # The source files of a target folder: every file matching the given
 # extensions in the folder and its subfolders, except those under a subfolder
 # with its own CMakeLists.txt (that one is a target of its own) and those
@@ -142,6 +146,6 @@ function(tarvik_test name)
   # answered) fails after twenty minutes instead of holding the run: the
   # slowest program takes a few minutes checked on two cores.
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0;OMP_NUM_THREADS=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp"
+    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0;OMP_NUM_THREADS=1;LSAN_OPTIONS=suppressions=${TARVIK_LSAN_SUPPRESSIONS}"
     TIMEOUT 1200)
 endfunction()

@@ -33,12 +33,17 @@ root=$(pwd)
 # reproducer; returns the fuzzer's status.
 run_one() {
   local n=$1
-  local bin work status
+  local bin work status artifacts
   bin="$(realpath "$build")/fuzz/fuzz_$n"
   work="$build/fuzz-work/$n"
   if [ $keep -eq 0 ]; then rm -rf "$work"; fi
   rm -rf "$work/artifacts"
   mkdir -p "$work/corpus" "$work/artifacts"
+  # libFuzzer writes a crash, timeout or out-of-memory input at the prefix
+  # as given, relative to the working folder of that moment: a harness that
+  # stands in a scratch folder of its own while an input runs (the loaders
+  # do) would lose it. The full path holds wherever the harness stands.
+  artifacts="$(realpath "$work/artifacts")/"
   [ -d "$build/seeds/$n" ] && cp -r "$build/seeds/$n/." "$work/corpus/"
   [ -d "fuzz/$n/regressions" ] && cp -r "fuzz/$n/regressions/." "$work/corpus/"
   local options=()
@@ -52,7 +57,7 @@ run_one() {
   scratch=$(mktemp -d /dev/shm/tarvik_fuzz.XXXXXX 2>/dev/null || mktemp -d)
   (cd "$work" && TARVIK_FUZZ_SCRATCH="$scratch" "$bin" corpus "${options[@]}" \
       -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
-      -artifact_prefix=artifacts/ > log.txt 2>&1)
+      -artifact_prefix="$artifacts" > log.txt 2>&1)
   status=$?
   rm -rf "$scratch"
   {
@@ -61,10 +66,18 @@ run_one() {
     if [ $status -ne 0 ]; then
       echo "fuzz: $n FAILED (status $status)"
       tail -60 "$work/log.txt"
+      local found=0
       for a in "$work"/artifacts/*; do
         [ -f "$a" ] || continue
+        found=1
         echo "reproducer $a:"; od -A d -t x1 "$a" | head -40
       done
+      # A failure whose input libFuzzer said it wrote must be there to be
+      # replayed; one that went missing is a fault of the run itself.
+      if [ $found -eq 0 ] && grep -q 'Test unit written to' "$work/log.txt"; then
+        echo "fuzz: $n: the failing input is missing from $work/artifacts:"
+        grep 'Test unit written to' "$work/log.txt"
+      fi
     fi
   } > "$work/summary.txt"
   return $status

@@ -148,11 +148,3 @@ SDL_Window* ResolveWindow(HWND window)
 bool IsHeadless() { return Ctx().window == nullptr; }
 
 }  // namespace d3d8
-
-// Mesa keeps a few allocations of its context for the life of the process;
-// a leak checker linked into a program that draws should not count them.
-// Weak, so a program that lists its own keeps them.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
-{
-    return "leak:libOSMesa\nleak:libgallium\nleak:libLLVM\nleak:swrast_dri\nleak:libGLX_mesa\n";
-}

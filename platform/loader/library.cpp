@@ -48,3 +48,15 @@ void* Library::Find(const char* name)
 #if defined(TARVIK_LOADER_ASAN)
 extern "C" __attribute__((weak)) const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 #endif
+
+// The libraries opened here keep some blocks for the life of the process
+// (D-Bus, fontconfig, Mesa...): a checked program started by hand, without
+// a suppression file, should report only its own leaks and end with its own
+// status. The list is platform/loader/lsan.supp, which CTest's runs use too.
+// Weak, so a program that lists its own keeps them; LSAN_OPTIONS adds more.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
+{
+    return
+#include "loader/lsan_suppressions.inc"
+        ;
+}

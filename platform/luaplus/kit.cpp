@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "win32/crt.h"
+
 namespace LuaPlus {
 
 namespace {
@@ -143,6 +148,42 @@ int DoFileLua(lua_State* L)
     if (LoadFile(L, fileName, nullptr) != LUA_OK) return lua_error(L);
     lua_call(L, 0, LUA_MULTRET);
     return lua_gettop(L) - 1;
+}
+
+// package.searchpath(name, path [, sep [, rep]]) as Lua's own, but a name
+// is taken only where a regular file stands: Lua's test of a name opens it
+// to read, and a FIFO there would hold require for ever.
+int SearchPath(lua_State* L)
+{
+    std::string name = luaL_checkstring(L, 1);
+    const std::string path = luaL_checkstring(L, 2);
+    const std::string sep = luaL_optstring(L, 3, ".");
+    const std::string rep = luaL_optstring(L, 4, "/");
+    if (!sep.empty()) {
+        for (size_t at = name.find(sep); at != std::string::npos; at = name.find(sep, at + rep.size()))
+            name.replace(at, sep.size(), rep);
+    }
+    std::string tried;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(';', start);
+        if (end == std::string::npos) end = path.size();
+        std::string file = path.substr(start, end - start);
+        start = end + 1;
+        if (file.empty()) continue;
+        for (size_t at = file.find('?'); at != std::string::npos; at = file.find('?', at + name.size()))
+            file.replace(at, 1, name);
+        const int fd = crt::OpenRegularFile(file.c_str(), O_RDONLY);
+        if (fd >= 0) {
+            ::close(fd);
+            lua_pushlstring(L, file.data(), file.size());
+            return 1;
+        }
+        tried += "\n\tno file '" + file + "'";
+    }
+    lua_pushnil(L);
+    lua_pushlstring(L, tried.data(), tried.size());
+    return 2;
 }
 
 // require's loader of Lua files, with the package table as upvalue.
@@ -353,9 +394,18 @@ int LoadFile(lua_State* L, const char* fileName, const char* mode)
         std::string chunkName = fileName ? std::string("@") + fileName : std::string("=stdin");
         std::string message;
         std::vector<char> data;
-        std::FILE* f = fileName ? std::fopen(fileName, "rb") : stdin;
+        std::FILE* f = stdin;
+        if (fileName) {
+            // A script is read from a regular file only: a FIFO at a name
+            // that data gave would hold the whole run at the open.
+            const int fd = crt::OpenRegularFile(fileName, O_RDONLY);
+            f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+            if (fd >= 0 && !f) ::close(fd);
+        }
         if (!f) {
-            message = std::string("cannot open ") + fileName + ": " + std::strerror(errno);
+            const int error = errno;
+            message = std::string("cannot open ") + fileName + ": " +
+                      (error == ENXIO ? "not a regular file" : std::strerror(error));
         } else {
             char chunk[65536];
             size_t n;
@@ -419,6 +469,8 @@ void OpenKitLibraries(lua_State* L)
     lua_pushcfunction(L, Guarded<DoFileLua>);
     lua_setglobal(L, "dofile");
     lua_getglobal(L, "package");
+    lua_pushcfunction(L, SearchPath);
+    lua_setfield(L, -2, "searchpath");
     lua_getfield(L, -1, "searchers");
     lua_pushvalue(L, -2);
     lua_pushcclosure(L, Guarded<SearchLuaFile>, 1);

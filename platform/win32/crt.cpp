@@ -15,18 +15,55 @@
 #include "win32/files.h"
 
 namespace crt {
+int OpenRegularFile(const char* hostPath, int flags, int mode)
+{
+    if (!hostPath) {
+        errno = EINVAL;
+        return -1;
+    }
+    // Without waiting: a FIFO opens at once to read, and to write fails
+    // (ENXIO) while nobody reads it; a device does not wait to be ready.
+    // Only a regular file is then kept, and it is put back to blocking
+    // reads and writes. Creating and truncating touch regular files only.
+    const int fd = ::open(hostPath, flags | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0) return -1;
+    struct stat st;
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int error = !known ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK)) {
+        const int status = ::fcntl(fd, F_GETFL);
+        if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+    }
+    return fd;
+}
+
 FILE* fopen(const char* path, const char* mode)
 {
     if (!path || !mode) return nullptr;
-    const std::string name = win32::HostPath(path);
-    struct stat st;
-    if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
-    if (mode[0] != 'w' && mode[0] != 'a') return ::fopen(name.c_str(), mode);
-    // A file written in place is never reached through a link at its name:
-    // whoever placed the link would choose what the engine overwrites.
-    int flags = O_CREAT | O_NOFOLLOW | O_CLOEXEC | (mode[0] == 'w' ? O_TRUNC : O_APPEND);
-    flags |= std::strchr(mode, '+') ? O_RDWR : O_WRONLY;
-    const int fd = ::open(name.c_str(), flags, 0666);
+    const bool update = std::strchr(mode, '+') != nullptr;
+    int flags = update ? O_RDWR : O_WRONLY;
+    if (mode[0] == 'r') {
+        flags = update ? O_RDWR : O_RDONLY;
+    } else if (mode[0] == 'w' || mode[0] == 'a') {
+        // A file written in place is never reached through a link at its
+        // name: whoever placed the link would choose what the engine
+        // overwrites.
+        flags |= O_CREAT | O_NOFOLLOW | (mode[0] == 'w' ? O_TRUNC : O_APPEND);
+    } else {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int fd = OpenRegularFile(win32::HostPath(path).c_str(), flags);
     if (fd < 0) return nullptr;
     FILE* stream = ::fdopen(fd, mode);
     if (!stream) ::close(fd);
@@ -38,6 +75,13 @@ bool IsLink(const char* path)
     if (!path) return false;
     struct stat st;
     return ::lstat(win32::HostPath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool IsSpecialFile(const char* path)
+{
+    if (!path) return false;
+    struct stat st;
+    return ::stat(win32::HostPath(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 namespace {

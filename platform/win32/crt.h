@@ -6,14 +6,28 @@
 #include <string>
 
 namespace crt {
+// The one way the engine opens a file it reads or writes: open(2) of a host
+// path (taken as written) with the given flags, answered only for a regular
+// file. Whatever else stands at the name, a FIFO, a device or a socket, is
+// never waited on (a FIFO without its other end would hold the open, and so
+// the whole run, for ever) and never handed back: the answer is -1 with
+// errno EISDIR for a folder and ENXIO for anything else that is not a
+// regular file. Otherwise as open(2): the descriptor (close-on-exec) or -1.
+int OpenRegularFile(const char* hostPath, int flags, int mode = 0666);
+
 // The C runtime's fopen as the engine's paths expect it: "\" and "/" both
 // separate folders, and a name that does not exist as written is looked up
-// without regard to letter case. A folder is never opened as a file, and a
-// file opened to write or append ("w", "a" modes) is never reached through a
-// link at its name: the open fails instead.
+// without regard to letter case. Only a regular file is opened (see
+// OpenRegularFile): a folder, FIFO, device or socket at the name fails the
+// open at once. A file opened to write or append ("w", "a" modes) is never
+// reached through a link at its name: the open fails instead.
 FILE* fopen(const char* path, const char* mode);
 // True when the name (looked up as fopen looks it up) is a link.
 bool IsLink(const char* path);
+// True when the name (looked up as fopen looks it up, through a link) holds
+// something fopen never opens that is not a folder: a FIFO, a device or a
+// socket.
+bool IsSpecialFile(const char* path);
 
 // Wide-character tests and comparisons over UTF-16 units (wchar_t is 32 bits
 // here). They classify by Unicode whatever the process locale, as the

@@ -14,7 +14,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "loader/fonts.h"
+#include "win32/crt.h"
 #include "win32/gdi.h"
 #include "win32/gdi_internal.h"
 #include "win32/system.h"
@@ -69,6 +73,17 @@ std::vector<AppFontFile>& AppFonts()
 {
     static auto* files = new std::vector<AppFontFile>;
     return *files;
+}
+
+// A font file is read by FreeType and fontconfig by its name. Whatever is
+// not a regular file there (a FIFO would hold them, and the game, for ever
+// at the open) is no font.
+bool IsFontFile(const std::string& path)
+{
+    const int fd = crt::OpenRegularFile(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 std::string CanonicalPath(const char* file)
@@ -159,7 +174,7 @@ std::unique_ptr<SizedFace> OpenSized(const std::string& path, int index, bool em
     FT_Library library = Library();
     if (!library) return nullptr;
     auto sized = std::make_unique<SizedFace>();
-    if (FT_New_Face(library, path.c_str(), index, &sized->face) != 0) {
+    if (!IsFontFile(path) || FT_New_Face(library, path.c_str(), index, &sized->face) != 0) {
         sized->face = nullptr;
         return nullptr;
     }
@@ -443,7 +458,7 @@ int AddFontResourceA(LPCSTR file)
 {
     if (!file || !Library()) return 0;
     const std::string path = CanonicalPath(file);
-    if (path.empty()) return 0;
+    if (path.empty() || !IsFontFile(path)) return 0;
     for (AppFontFile& known : AppFonts()) {
         if (known.path == path) {
             ++known.references;

@@ -60,9 +60,15 @@ void Log::Open(const std::string& name, bool /*flag*/)
     if (!m_pFile->Open(name, FILE_WRITE | FILE_TEXT)) {
         // The log is what failed, so standard error says it; the run goes
         // on and loses nothing but the file. A link at the name is refused
-        // rather than written through (it may point at anybody's file).
+        // rather than written through (it may point at anybody's file), and
+        // a FIFO, device or socket is not opened at all (a FIFO nobody reads
+        // would hold the run at its first line).
         if (crt::IsLink(name.c_str()))
             std::fprintf(stderr, "The log %s is a link: it is not written through, and this run keeps no log file\n",
+                         name.c_str());
+        else if (crt::IsSpecialFile(name.c_str()))
+            std::fprintf(stderr,
+                         "The log %s is not a regular file: it is not written to, and this run keeps no log file\n",
                          name.c_str());
         else
             std::fprintf(stderr, "Unable to open the log %s: this run keeps no log file\n", name.c_str());

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -129,6 +134,61 @@ TEST_F(Win32Files, PathsResolveWithoutRegardToCaseOrSeparator)
     // A folder is never opened as a file.
     EXPECT_EQ(crt::fopen((m_Dir + "/data").c_str(), "rb"), nullptr);
     EXPECT_EQ(win32::HostPath((m_Dir + "\\DATA\\ui\\missing\\x.txt").c_str()), m_Dir + "/Data/Ui/missing/x.txt");
+}
+
+struct SpecialOpen {
+    const char* what;
+    const char* name;  // in the test's folder, or an absolute path
+    const char* mode;
+    bool reader;       // somebody holds the FIFO's reading end
+};
+
+// Only a regular file is ever opened, for reading or writing, in every mode,
+// through a link too: a FIFO (which with nobody at its other end would hold
+// the open for ever, and with somebody there would take the data), a device
+// or a socket answers null at once, with ENXIO. A font file is read the same
+// way. Run in a process of its own with a ten-second alarm, so an open that
+// waits fails the test instead of holding it.
+TEST_F(Win32Files, OnlyRegularFilesAreEverOpened)
+{
+    const std::string fifo = m_Dir + "/Pipe.dat";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("Pipe.dat", (m_Dir + "/link.dat").c_str()), 0);
+    const std::vector<SpecialOpen> cases = {
+        {"FIFO to read", "pipe.DAT", "rb", false},
+        {"FIFO to read and write", "Pipe.dat", "r+b", false},
+        {"FIFO to write", "PIPE.dat", "wb", false},
+        {"FIFO to write, read by somebody", "Pipe.dat", "wb", true},
+        {"FIFO to append, read by somebody", "Pipe.dat", "ab", true},
+        {"link to a FIFO, to read", "link.dat", "rb", false},
+        {"device", "/dev/null", "rb", false},
+    };
+    EXPECT_EXIT(
+        {
+            ::alarm(10);
+            bool held = false;
+            for (const SpecialOpen& c : cases) {
+                const std::string name = c.name[0] == '/' ? c.name : m_Dir + "/" + c.name;
+                const int reader = c.reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+                errno = 0;
+                FILE* f = crt::fopen(name.c_str(), c.mode);
+                if (f || errno != ENXIO) {
+                    std::fprintf(stderr, "%s: %s (errno %d)\n", c.what, f ? "opened" : "failed otherwise", errno);
+                    held = true;
+                }
+                if (f) std::fclose(f);
+                if (reader >= 0) ::close(reader);
+            }
+            if (AddFontResourceA(fifo.c_str()) != 0) {
+                std::fprintf(stderr, "a FIFO was taken as a font\n");
+                held = true;
+            }
+            std::_Exit(held ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    struct stat st;
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is left as it was";
 }
 
 TEST_F(Win32Files, FoldersAndMoves)

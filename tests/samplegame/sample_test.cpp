@@ -1,6 +1,10 @@
 // The sample game run headless in this process: its screens as they settle,
-// compared with reference images, its save afterwards and its command line.
+// compared with reference images, its save afterwards and its command line;
+// and the program itself, started as a player or a developer starts it.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +19,7 @@
 #include "console/console.h"
 #include "graphics/graphics_util.h"
 #include "support/game_scratch.h"
+#include "support/process.h"
 #include "support/screenshots.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
@@ -220,6 +225,77 @@ TEST_F(SampleGameRun, ALinkAtTheLogsNameIsNotWrittenThrough)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), victim);
     EXPECT_TRUE(fs::is_symlink(m_Dir + "/game.log"));
     EXPECT_NE(err.find("The log " + log + " is a link: it is not written through"), std::string::npos) << err;
+}
+
+struct GameFifo {
+    const char* name;
+    bool atLog;  // the FIFO is the log `--log` names, else the save
+};
+
+// The program as a player starts it, with a FIFO at a name it opens: the log
+// `--log` names, or the save. Neither is waited on (the open would hold the
+// game for ever before its first frame) nor replaced: the game runs its
+// frames and exits 0, without that log, or on a fresh image without saving
+// over the save's name, and says why.
+TEST_F(SampleGameRun, AFifoAtANameTheGameOpensIsNeverWaitedOn)
+{
+    const std::vector<GameFifo> cases = {{"log", true}, {"save", false}};
+    for (const GameFifo& c : cases) {
+        const std::string log = m_Dir + "/" + c.name + ".log";
+        const std::string fifo = c.atLog ? log : SavePath();
+        fs::remove_all(m_Dir + "/save");
+        fs::create_directories(fs::path(SavePath()).parent_path());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0) << c.name;
+        // A run of 30 frames takes a few seconds checked; one still going
+        // after a minute waits on the FIFO.
+        const proc::Result run =
+            proc::Run({SAMPLEGAME_PROGRAM, "--frames", "30", "--log", log},
+                      std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame", 60,
+                      {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"});
+        EXPECT_FALSE(run.timedOut) << c.name << ": the game waited on the FIFO";
+        EXPECT_EQ(run.status, 0) << c.name << "\n" << run.err;
+        EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo) << c.name << ": the FIFO is left as it was";
+        if (c.atLog) {
+            EXPECT_NE(run.err.find("The log " + log + " is not a regular file: it is not written to"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_TRUE(fs::is_regular_file(SavePath())) << "the game did not run on to its save";
+        } else {
+            std::ifstream in(log, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            // The game names its save with Windows separators.
+            EXPECT_NE(text.find("samplegame.sav; it is left untouched and the game runs without saving"),
+                      std::string::npos)
+                << text;
+            EXPECT_NE(run.err.find("Your saved game could not be read."), std::string::npos) << run.err;
+        }
+        fs::remove(fifo);
+    }
+}
+
+// A checked build of the program started by hand in a real window, on an X
+// server of its own, with no suppression file and no options: the blocks
+// the system libraries keep for the life of the process (D-Bus, fontconfig,
+// Mesa) are left out by the program's own list, so a run that ends normally
+// exits 0 without a leak report.
+TEST_F(SampleGameRun, ACheckedRunInARealWindowEndsWithoutALeakReport)
+{
+    const std::string xvfbRun = "/usr/bin/xvfb-run";
+    if (::access(xvfbRun.c_str(), X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string log = m_Dir + "/window.log";
+    // A screen of a size no headless run has, to see the game took it.
+    const proc::Result run = proc::Run(
+        {xvfbRun, "-a", "-s", "-screen 0 1152x864x24 -nolisten tcp", SAMPLEGAME_PROGRAM, "--frames", "60", "--log",
+         log},
+        std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame", 120,
+        {"LSAN_OPTIONS", "ASAN_OPTIONS", "TARVIK_HEADLESS", "SDL_VIDEODRIVER=x11", "XDG_DATA_HOME=" + m_Dir + "/save",
+         "LANGUAGE=en"});
+    EXPECT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("LeakSanitizer"), std::string::npos) << run.err;
+    std::ifstream in(log, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[1152 x 864 x 32]"), std::string::npos) << "the game did not run on the X server\n" << text;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "support/files.h"
 #include "support/full_disk.h"
 #include "support/pictures.h"
+#include "support/process.h"
 
 namespace {
 
@@ -113,6 +115,34 @@ TEST(FullDisk, FilesStopGrowingAtTheLimitUntilItsScopeEnds)
     }
     EXPECT_TRUE(testfiles::WriteText("limited.bin", bytes));
     EXPECT_EQ(fs::file_size("limited.bin"), 5000u);
+}
+
+// A program runs in the folder given, with variables set and taken away,
+// and its output and status come back; one still running at its limit is
+// killed then, with what it started, and says so.
+TEST(Programs, RunInTheirFolderWithTheirEnvironmentAndEndAtTheirLimit)
+{
+    fs::create_directories("inside");
+    setenv("TARVIK_SUPPORT_GONE", "inherited", 1);
+    setenv("TARVIK_SUPPORT_KEPT", "inherited", 1);
+    const proc::Result shown = proc::Run(
+        {"/bin/sh", "-c", "pwd; echo \"$TARVIK_SUPPORT_SET:${TARVIK_SUPPORT_GONE-none}:$TARVIK_SUPPORT_KEPT\"; "
+                          "echo said >&2; exit 3"},
+        "inside", 20, {"TARVIK_SUPPORT_SET=set", "TARVIK_SUPPORT_GONE"});
+    unsetenv("TARVIK_SUPPORT_GONE");
+    unsetenv("TARVIK_SUPPORT_KEPT");
+    EXPECT_FALSE(shown.timedOut);
+    EXPECT_EQ(shown.status, 3);
+    EXPECT_EQ(shown.out, fs::absolute("inside").string() + "\nset:none:inherited\n");
+    EXPECT_EQ(shown.err, "said\n");
+
+    const auto start = std::chrono::steady_clock::now();
+    const proc::Result held = proc::Run({"/bin/sh", "-c", "echo started; sleep 60 & sleep 60"}, "", 1);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(held.timedOut);
+    EXPECT_EQ(held.status, -1);
+    EXPECT_EQ(held.out, "started\n");
+    EXPECT_LT(seconds, 10.0) << "the limit did not end the program, or what it started kept the output open";
 }
 
 }  // namespace

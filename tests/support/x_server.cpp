@@ -15,16 +15,6 @@
 
 extern char** environ;
 
-// The X11 driver starts D-Bus, which keeps a buffer for the life of the
-// process, and Mesa's drivers keep a few allocations of their contexts. Given
-// here as well as in tests/lsan.supp so a program on its own server stays
-// clean however it is started.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus\nleak:libSDL2\nleak:libX11\n"
-           "leak:libGLX_mesa\nleak:swrast_dri\nleak:libgallium\nleak:libLLVM\n";
-}
-
 namespace xserver {
 
 namespace {

@@ -26,7 +26,7 @@ struct Screen {
 
 // Pins the OpenGL drivers loaded so far for the rest of the process. SDL
 // unloads them when its video stops; the leak check at exit then cannot name
-// the library of what a driver kept, and the suppressions above miss it.
+// the library of what a driver kept, and the built-in suppressions miss it.
 void KeepOpenGLDriversLoaded();
 
 class XServer {

@@ -3,15 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "support/process.h"
+
 namespace tooltest {
 
-struct RunResult {
-    int status = -1;  // exit status, or -1 when it did not exit normally
-    std::string out;
-    std::string err;
-};
+using RunResult = proc::Result;
 
-RunResult Run(const std::vector<std::string>& argv, const std::string& folder);
+// As proc::Run: `seconds` 0 is no limit.
+RunResult Run(const std::vector<std::string>& argv, const std::string& folder, double seconds = 0);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);

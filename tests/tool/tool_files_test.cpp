@@ -2,6 +2,7 @@
 // panels saved by a build step, as a build engineer's folder meets them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +79,50 @@ TEST_F(ToolFiles, TheLogIsNeverWrittenThroughALink)
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(plain.err, "");
     EXPECT_NE(ReadFile(run + "/Tarvik.log").find("built  [MSG_SCRIPT]"), std::string::npos);
+}
+
+struct LogFifo {
+    const char* name;  // the FIFO in the working folder
+    bool read;         // somebody holds its reading end during the run
+};
+
+// A FIFO at the log's name, in any letter case, is not opened: with nobody
+// reading it the open would wait for ever, and with a reader the log would
+// go to whoever reads. The run says so on standard error and ends as it
+// would with a log; the FIFO stays, and nothing reaches its reader.
+TEST_F(ToolFiles, TheLogIsNeverOpenedOnAFifo)
+{
+    const std::string run = m_Folder + "/run";
+    ASSERT_EQ(::mkdir(run.c_str(), 0755), 0);
+    WriteFile(run + "/build.lua", "function Build() print('built') end\n");
+    const std::vector<LogFifo> cases = {
+        {"TARVIK.LOG", false},
+        {"Tarvik.log", false},
+        {"tarvik.Log", true},
+    };
+    for (const LogFifo& c : cases) {
+        const std::string fifo = run + "/" + c.name;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0) << c.name;
+        const int reader = c.read ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        // A run takes well under a second; one still going after twenty is
+        // held by the FIFO.
+        const RunResult result = tooltest::Run({ToolPath(), "build.lua", "Build()"}, run, 20);
+        EXPECT_FALSE(result.timedOut) << c.name << ": the run waited on the FIFO";
+        EXPECT_EQ(result.status, 0) << c.name << "\n" << result.err;
+        EXPECT_NE(result.out.find("built  [MSG_SCRIPT]"), std::string::npos) << c.name << "\n" << result.out;
+        EXPECT_NE(result.err.find("The log Tarvik.log is not a regular file: it is not written to"),
+                  std::string::npos)
+            << c.name << "\n" << result.err;
+        if (reader >= 0) {
+            char buffer[256];
+            EXPECT_LE(::read(reader, buffer, sizeof(buffer)), 0) << c.name << ": the log reached the FIFO's reader";
+            ::close(reader);
+        }
+        struct stat st;
+        ASSERT_EQ(::lstat(fifo.c_str(), &st), 0) << c.name;
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.name << ": the FIFO is left as it was";
+        ASSERT_EQ(::unlink(fifo.c_str()), 0);
+    }
 }
 
 struct PanelTarget {

@@ -1,0 +1,26 @@
+#pragma once
+// Runs a program as a user starts it: in a folder of the test's choosing,
+// with variables added to the environment, its output collected, and a
+// limit on how long it may run, so a program that hangs fails its test in
+// seconds instead of holding the whole run until CTest's limit.
+#include <string>
+#include <vector>
+
+namespace proc {
+
+struct Result {
+    int status = -1;        // exit status, or -1 when it did not exit normally
+    bool timedOut = false;  // still running at the limit, and killed then
+    std::string out;
+    std::string err;
+};
+
+// argv[0] is the program's path. `folder` empty: the test's own working
+// folder. `environment` holds "NAME=value" entries that are set (or
+// replace the inherited value) in the program's environment, and "NAME"
+// entries that take the inherited variable away. `seconds` 0:
+// no limit. A program killed at its limit takes its child processes along.
+Result Run(const std::vector<std::string>& argv, const std::string& folder, double seconds = 0,
+           const std::vector<std::string>& environment = {});
+
+}  // namespace proc
