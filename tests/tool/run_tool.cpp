@@ -12,7 +12,7 @@
 
 namespace tooltest {
 
-RunResult Run(const std::vector<std::string>& argv, const std::string& folder)
+RunResult Run(const std::vector<std::string>& argv, const std::string& folder, const bounded::Limits& limits)
 {
     RunResult result;
     int outPipe[2], errPipe[2];
@@ -38,10 +38,14 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& folder)
     }
     ::close(outPipe[1]);
     ::close(errPipe[1]);
+    bounded::Watch watch(pid, limits);
     struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     int open = 2;
     while (open > 0) {
-        if (::poll(fds, 2, -1) < 0) {
+        // A killed child closes its pipes, which ends the loop.
+        watch.Check();
+        const int ready = ::poll(fds, 2, 5);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -58,10 +62,10 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& folder)
             }
         }
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    for (int fd : {fds[0].fd, fds[1].fd})
+        if (fd >= 0) ::close(fd);
+    result.bounds = watch.Wait();
+    result.status = result.bounds.status;
     return result;
 }
 
