@@ -42,6 +42,12 @@ void UIPopupAnimations::Load(const std::string& fileName)
     if (!StateHolder::Load(fileName)) return;
     ReadNames("StartAnimations", m_StartAnimations);
     ReadNames("EndAnimations", m_EndAnimations);
+    if (script::ReadWithinBudget(GetState())) return;
+    // Read past its budget the file fails as a malformed one does: no
+    // names, and no state to play from.
+    m_StartAnimations.clear();
+    m_EndAnimations.clear();
+    Unload();
 }
 
 void UIPopupAnimations::ReadNames(const std::string& global, std::vector<std::string>& names)
