@@ -67,6 +67,9 @@ bool UIPopupAnimations::Play(ui::UIWidget* widget, const std::string& name, floa
                              const ui::MoverFinishCallback& finishCallback)
 {
     if (!widget || !IsLoaded() || name.empty()) return false;
+    // Each play reads the file's data afresh, so it has a read budget of its
+    // own: a long game's many plays never add up to one file's worth.
+    GetState()->SetReadBudget(script::READ_BUDGET);
     LuaPlus::LuaObject animation = GetObject(name);
     if (!animation.IsTable()) return false;
 
@@ -95,6 +98,11 @@ bool UIPopupAnimations::Play(ui::UIWidget* widget, const std::string& name, floa
         if (fade.x > NO_FADE) AddUIXFade(widget, delay, duration, fade, "");
         ui::UIMover* move = AddUIMove(widget, delay, duration, math::Vec4(from.x, from.y, to.x, to.y), "");
         if (move && finishCallback.IsBound()) move->SetFinishCallback(finishCallback);
+    }
+    if (!script::ReadWithinBudget(GetState())) {
+        // Past the budget the entries are a cut list: none of it plays.
+        widget->DeleteMovers();
+        return false;
     }
     if (hideAtEnd) AddUIHide(widget);
     return true;
