@@ -1,9 +1,13 @@
 // Loading a 5 MB Lua data table through the kit (translator included) against
 // plain luaL_loadbuffer on the same text. Prints the times and their ratio.
+// Then reads the loaded table back through the kit's lookups as a loader
+// does (every key of every entry, vectors, strings copied), under the read
+// budget a data file's state carries.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "luaplus/luaplus.h"
 #include "luaplus/translate.h"
@@ -61,6 +65,67 @@ void Compare(lua_State* L, const char* what, const std::string& plainText, const
                 (t.kit / t.plain - 1.0) * 100.0);
 }
 
+// What a loader makes of one entry: every key looked up, vectors counted
+// and read by index, strings copied.
+struct Entry {
+    std::string name, text, script;
+    double pos[2], color[4], frames[4], size;
+    bool flags, visible;
+};
+
+void ReadVector(const LuaPlus::LuaObject& table, double* out, int n)
+{
+    if (table.GetTableCount() != n) return;
+    for (int i = 0; i < n; ++i) out[i] = table.GetByIndex(i + 1).GetNumber();
+}
+
+std::string Text(const LuaPlus::LuaObject& value)
+{
+    const char* text = value.GetString();
+    return text ? std::string(text) : std::string();
+}
+
+double ReadOnce(LuaPlus::LuaState* state, std::vector<Entry>& entries, size_t& count)
+{
+    auto start = std::chrono::steady_clock::now();
+    entries.clear();
+    const LuaPlus::LuaObject data = state->GetGlobal("Data");
+    const int n = data.GetTableCount();
+    for (int i = 1; i <= n; ++i) {
+        const LuaPlus::LuaObject t = data.GetByIndex(i);
+        Entry e{};
+        e.name = Text(t.GetByName("Name"));
+        e.text = Text(t.GetByName("Text"));
+        e.script = Text(t.GetByName("Script"));
+        ReadVector(t.GetByName("Pos"), e.pos, 2);
+        ReadVector(t.GetByName("Color"), e.color, 4);
+        ReadVector(t.GetByName("Frames"), e.frames, 4);
+        e.size = t.GetByName("Size").GetNumber();
+        e.flags = t.GetByName("Flags").GetNumber() != 0;
+        e.visible = t.GetByName("Visible").GetBoolean();
+        entries.push_back(e);
+    }
+    auto end = std::chrono::steady_clock::now();
+    count = entries.size();
+    return std::chrono::duration<double>(end - start).count();
+}
+
+void Read(LuaPlus::LuaState* state, const std::string& text)
+{
+    if (state->DoBuffer(text.data(), text.size(), "=bench") != 0) std::printf("load failed\n");
+    std::vector<Entry> entries;
+    size_t count = 0;
+    double best = 1e30;
+    for (int round = 0; round < 9; ++round) {
+        // A loader's state reads its file once, under a budget of its own.
+        state->SetReadBudget(uint64_t{1} << 24);
+        best = std::min(best, ReadOnce(state, entries, count));
+    }
+    // An entry takes 20 lookups, 3 counts of 10 entries and 3 string copies.
+    std::printf("%-46s %zu entries  %8.2f ms  %6.0f ns an entry\n", "read back through the kit's lookups", count,
+                best * 1e3, best * 1e9 / static_cast<double>(count));
+}
+
 }  // namespace
 
 int main()
@@ -78,6 +143,7 @@ int main()
     std::string translated;
     LuaPlus::TranslateChunk(data.data(), data.size(), "=bench", translated);
     Compare(L, "integer operators in every entry", translated, data);
+    Read(state, MakeTable(size, "hello world", "0x10"));
     LuaPlus::LuaState::Destroy(state);
     return 0;
 }

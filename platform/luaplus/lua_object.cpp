@@ -1,6 +1,7 @@
 #include "luaplus/luaplus.h"
 #include "luaplus/protect.h"
 
+#include <climits>
 #include <cstdio>
 
 namespace LuaPlus {
@@ -31,7 +32,7 @@ LuaObject::LuaObject(LuaState* state, int stackIndex) : LuaObject(state->GetCSta
 LuaObject::LuaObject(lua_State* L, int stackIndex)
 {
     int ref = TakeRef(L, stackIndex);
-    if (ref != LUA_NOREF) Assign(L, ref);
+    if (ref != LUA_NOREF) Assign(L, ref, LuaState::CastState(L));
 }
 
 LuaObject::LuaObject(const LuaObject& other)
@@ -39,7 +40,7 @@ LuaObject::LuaObject(const LuaObject& other)
     *this = other;
 }
 
-LuaObject::LuaObject(LuaObject&& other) noexcept : m_L(other.m_L), m_Ref(other.m_Ref)
+LuaObject::LuaObject(LuaObject&& other) noexcept : m_L(other.m_L), m_Ref(other.m_Ref), m_State(other.m_State)
 {
     other.m_L = nullptr;
     other.m_Ref = LUA_NOREF;
@@ -53,7 +54,7 @@ LuaObject& LuaObject::operator=(const LuaObject& other)
         other.Push();
         int ref = TakeRef(other.m_L, -1);
         lua_pop(other.m_L, 1);
-        if (ref != LUA_NOREF) Assign(other.m_L, ref);
+        if (ref != LUA_NOREF) Assign(other.m_L, ref, other.m_State);
     }
     return *this;
 }
@@ -64,6 +65,7 @@ LuaObject& LuaObject::operator=(LuaObject&& other) noexcept
     Reset();
     m_L = other.m_L;
     m_Ref = other.m_Ref;
+    m_State = other.m_State;
     other.m_L = nullptr;
     other.m_Ref = LUA_NOREF;
     return *this;
@@ -74,10 +76,16 @@ LuaObject::~LuaObject()
     Reset();
 }
 
-void LuaObject::Assign(lua_State* L, int ref)
+void LuaObject::Assign(lua_State* L, int ref, LuaState* state)
 {
     m_L = L;
     m_Ref = ref;
+    m_State = state;
+}
+
+bool LuaObject::SpendRead(uint64_t units) const
+{
+    return !m_State || m_State->SpendRead(units);
 }
 
 void LuaObject::Reset()
@@ -85,6 +93,7 @@ void LuaObject::Reset()
     if (m_L) luaL_unref(m_L, LUA_REGISTRYINDEX, m_Ref);  // never raises
     m_L = nullptr;
     m_Ref = LUA_NOREF;
+    m_State = nullptr;
 }
 
 LuaState* LuaObject::GetState() const
@@ -141,14 +150,18 @@ const char* LuaObject::GetString() const
     if (!m_L) return nullptr;
     Push();
     // The registry keeps the string alive, so the pointer outlives the pop.
-    const char* s = lua_type(m_L, -1) == LUA_TSTRING ? lua_tostring(m_L, -1) : nullptr;
+    size_t n = 0;
+    const char* s = lua_type(m_L, -1) == LUA_TSTRING ? lua_tolstring(m_L, -1, &n) : nullptr;
     lua_pop(m_L, 1);
+    // Callers that checked the type copy the text without a second look.
+    if (s && !SpendRead(n)) return "";
     return s;
 }
 
 size_t LuaObject::GetStrLen() const
 {
     if (!m_L) return 0;
+    if (m_State && m_State->IsOverReadBudget()) return 0;
     Push();
     size_t n = 0;
     if (lua_type(m_L, -1) == LUA_TSTRING) lua_tolstring(m_L, -1, &n);
@@ -159,7 +172,7 @@ size_t LuaObject::GetStrLen() const
 LuaObject LuaObject::GetByName(const char* key) const
 {
     LuaObject result;
-    if (!m_L || !key) return result;
+    if (!m_L || !key || !SpendRead(1)) return result;
     int ref = m_Ref;
     auto f = [ref, key](lua_State* S) -> int {
         lua_rawgeti(S, LUA_REGISTRYINDEX, ref);
@@ -171,7 +184,7 @@ LuaObject LuaObject::GetByName(const char* key) const
     };
     int top = lua_gettop(m_L);
     if (Protect(m_L, 0, LUA_MULTRET, f) == LUA_OK && lua_gettop(m_L) > top)
-        result.Assign(m_L, static_cast<int>(lua_tointeger(m_L, -1)));
+        result.Assign(m_L, static_cast<int>(lua_tointeger(m_L, -1)), m_State);
     lua_settop(m_L, top);
     return result;
 }
@@ -179,7 +192,7 @@ LuaObject LuaObject::GetByName(const char* key) const
 LuaObject LuaObject::GetByIndex(int index) const
 {
     LuaObject result;
-    if (!m_L) return result;
+    if (!m_L || !SpendRead(1)) return result;
     int ref = m_Ref;
     auto f = [ref, index](lua_State* S) -> int {
         lua_rawgeti(S, LUA_REGISTRYINDEX, ref);
@@ -190,7 +203,7 @@ LuaObject LuaObject::GetByIndex(int index) const
     };
     int top = lua_gettop(m_L);
     if (Protect(m_L, 0, LUA_MULTRET, f) == LUA_OK && lua_gettop(m_L) > top)
-        result.Assign(m_L, static_cast<int>(lua_tointeger(m_L, -1)));
+        result.Assign(m_L, static_cast<int>(lua_tointeger(m_L, -1)), m_State);
     lua_settop(m_L, top);
     return result;
 }
@@ -198,18 +211,24 @@ LuaObject LuaObject::GetByIndex(int index) const
 int LuaObject::GetTableCount() const
 {
     if (!m_L) return 0;
+    // Every entry visited is read: the walk stops one past the budget's room.
+    const uint64_t room = m_State ? m_State->GetReadRoom() : UINT64_MAX;
     Push();
-    int count = 0;
+    uint64_t count = 0;
     if (lua_istable(m_L, -1)) {
         lua_pushnil(m_L);
         // lua_next on a live key of an unchanged table does not raise.
         while (lua_next(m_L, -2)) {
-            ++count;
             lua_pop(m_L, 1);
+            if (++count > room) {
+                lua_pop(m_L, 1);
+                break;
+            }
         }
     }
     lua_pop(m_L, 1);
-    return count;
+    if (!SpendRead(count)) return 0;
+    return count > INT_MAX ? INT_MAX : static_cast<int>(count);
 }
 
 enum { KEY_NAME, KEY_INDEX };

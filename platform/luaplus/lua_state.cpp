@@ -13,6 +13,7 @@ namespace {
 
 lua_Alloc s_Alloc = nullptr;
 void* s_AllocData = nullptr;
+LuaState::ReadBudgetHandler s_ReadBudgetHandler = nullptr;
 
 const char STATE_KEY = 0;  // its address keys the owning LuaState in the registry
 
@@ -38,6 +39,30 @@ void LuaState::SetDefaultAllocator(lua_Alloc function, void* userData)
 {
     s_Alloc = function;
     s_AllocData = userData;
+}
+
+void LuaState::SetReadBudgetHandler(ReadBudgetHandler handler)
+{
+    s_ReadBudgetHandler = handler;
+}
+
+void LuaState::SetReadBudget(uint64_t units)
+{
+    m_ReadBudget = units;
+    m_ReadSpent = 0;
+    m_OverReadBudget = false;
+}
+
+bool LuaState::SpendRead(uint64_t units)
+{
+    if (m_OverReadBudget) return false;
+    if (units <= m_ReadBudget - m_ReadSpent) {
+        m_ReadSpent += units;
+        return true;
+    }
+    m_OverReadBudget = true;
+    if (s_ReadBudgetHandler) s_ReadBudgetHandler(this);
+    return false;
 }
 
 LuaState* LuaState::Create(bool initStandardLibrary)

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -58,15 +59,19 @@ public:
     float GetFloat() const { return static_cast<float>(GetNumber()); }
     int GetInteger() const { return static_cast<int>(GetNumber()); }
     bool GetBoolean() const;
-    const char* GetString() const;  // valid while this object holds the string
-    size_t GetStrLen() const;
+    // Valid while this object holds the string. Its bytes are taken from the
+    // state's read budget; past it a string reads as empty (never null).
+    const char* GetString() const;
+    size_t GetStrLen() const;  // 0 past the read budget
 
-    // Raw lookups (no metamethods); anything but a table gives the empty object.
+    // Raw lookups (no metamethods); anything but a table gives the empty
+    // object, and so does every lookup past the state's read budget.
     LuaObject GetByName(const char* key) const;
     LuaObject GetByIndex(int index) const;
     LuaObject operator[](const char* key) const { return GetByName(key); }
     LuaObject operator[](int index) const { return GetByIndex(index); }
-    // Number of entries of a table, every key counted; 0 for anything else.
+    // Number of entries of a table, every key counted; 0 for anything else,
+    // and 0 when visiting them goes past the state's read budget.
     int GetTableCount() const;
 
     // Raw stores into a table; they throw LuaException when this is no table
@@ -88,12 +93,17 @@ public:
 
 private:
     friend class LuaState;
-    void Assign(lua_State* L, int ref);
+    void Assign(lua_State* L, int ref, LuaState* state);
+    // Takes the units from the owning state's read budget (none for a raw state).
+    bool SpendRead(uint64_t units) const;
     void SetTop(lua_State* L, int keyKind, const char* key, int index, int valueKind,
                 double number, const char* text, const LuaObject* object, lua_CFunction function);
 
     lua_State* m_L = nullptr;
     int m_Ref = LUA_NOREF;
+    // The state owning m_L, found once and handed on to every value looked
+    // up from this one, so a read's budget costs no lookup of its own.
+    LuaState* m_State = nullptr;
 };
 
 // The state object. Create opens the standard libraries (base with
@@ -112,6 +122,28 @@ public:
     lua_State* GetCState() const { return m_L; }
     LuaObject GetGlobals();
     LuaObject GetGlobal(const char* name);
+
+    // The read budget: how much the engine may copy out of the state's
+    // values, counted in elements (each value a lookup hands out, each entry
+    // a count or walk visits) and string bytes (each string handed out). One
+    // table or string may be named from many places, so a few lines of data
+    // can otherwise make a reader copy gigabytes. Past the budget every read
+    // gives nothing and the state stays over it; the handler (kit-wide, set
+    // like the allocator) hears of it once. A new state has no budget.
+    typedef void (*ReadBudgetHandler)(LuaState* state);
+    static void SetReadBudgetHandler(ReadBudgetHandler handler);
+    void SetReadBudget(uint64_t units);
+    uint64_t GetReadBudget() const { return m_ReadBudget; }
+    uint64_t GetReadSpent() const { return m_ReadSpent; }
+    bool IsOverReadBudget() const { return m_OverReadBudget; }
+    // Takes the units; false, for this and every later read, when they do
+    // not fit.
+    bool SpendRead(uint64_t units);
+    // What a walk may still visit.
+    uint64_t GetReadRoom() const { return m_OverReadBudget ? 0 : m_ReadBudget - m_ReadSpent; }
+    // The name of what the state's data came from (a file), for messages.
+    void SetSourceName(const std::string& name) { m_SourceName = name; }
+    const std::string& GetSourceName() const { return m_SourceName; }
 
     // Compiles the data as one chunk and calls it with no arguments, protected.
     // name null means no chunk name. 0 on success, else the Lua status; the
@@ -132,6 +164,10 @@ private:
 
     lua_State* m_L;
     std::string m_LastError;
+    uint64_t m_ReadBudget = UINT64_MAX;
+    uint64_t m_ReadSpent = 0;
+    bool m_OverReadBudget = false;
+    std::string m_SourceName;
 };
 
 // Compiles text (translated first) and leaves the function on the stack, or

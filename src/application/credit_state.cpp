@@ -38,7 +38,13 @@ bool CreditState::OnEnter()
             m_Lines.push_back(line);
         }
     }
+    // Lines past the read budget would be a cut list; the file fails whole.
+    const bool withinBudget = script::ReadWithinBudget(state);
     LuaPlus::LuaState::Destroy(state);
+    if (!withinBudget) {
+        m_Lines.clear();
+        return false;
+    }
 
     if (GetPanels().empty() || !GetPanels().front()) return false;
     ui::UIWidget* panel = GetPanels().front();

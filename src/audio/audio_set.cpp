@@ -36,7 +36,10 @@ bool AudioSet::Load(const std::string& file)
     }
     // The Lua values go before their state does.
     ReadBank(script::GetGlobal(state, "SoundBank"));
+    // Past the read budget the bank is a cut one: the file fails.
+    const bool withinBudget = script::ReadWithinBudget(state);
     LuaPlus::LuaState::Destroy(state);
+    if (!withinBudget) return false;
     int64_t variants = 0;
     int64_t bytes = 0;
     m_Audio.GetStats(variants, bytes);

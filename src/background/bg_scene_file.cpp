@@ -102,11 +102,20 @@ bool BGScene::Load(const std::string& path)
 {
     m_FileName = path;
     LuaPlus::LuaState* state = script::CreateState();
-    const bool loaded = state && script::LoadScriptFile(state, path);
+    bool loaded = state && script::LoadScriptFile(state, path);
     if (!loaded)
         LOG_MSG(util::MSG_ERROR) << "Unable to load Background " << path << "!";
     else
         LoadFromState(state, true);
+    if (loaded && !script::ReadWithinBudget(state)) {
+        // Read past its budget the level fails; what it gave so far goes.
+        RemoveAll();
+        m_Tiles.clear();
+        m_HasTileArray = false;
+        m_Columns = 0;
+        m_Rows = 0;
+        loaded = false;
+    }
     if (state) LuaPlus::LuaState::Destroy(state);
     return loaded;
 }

@@ -108,11 +108,14 @@ bool BipedAnimManager::LoadScript(const std::string& path)
     // The whole path is kept (not cut to a name field): the export goes beside it.
     pAnimation->m_File = path;
     const ReadResult read = ReadAnimation(pState, path, *pAnimation);
+    // Past the read budget the keys are a cut set: the file fails (the line
+    // naming it was written when the budget ran out).
+    const bool withinBudget = script::ReadWithinBudget(pState);
     LuaPlus::LuaState::Destroy(pState);
     if (read == READ_NO_TABLE) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load biped data " << path << "! It defines no table AnimationData";
     }
-    if (read != READ_OK) return false;
+    if (read != READ_OK || !withinBudget) return false;
     ui::GetUIMan().RunLoadingCallback();
     AddAnimation(std::move(pAnimation));
     return true;

@@ -31,7 +31,10 @@ const uint64_t BPP_MAX_FILE_SIZE = 0x7FFFFFFF;
 // second). Far below the format's own ceiling, since reading the keys from
 // Lua and building the file cost several times its size in memory, and a few
 // lines that name one long table from many bones would otherwise ask for
-// tens of gigabytes.
+// tens of gigabytes. This weighs the keys before any is read; what reading
+// them copies has its own bound, the script host's read budget
+// (script::READ_BUDGET), which keys of position, rotation and visibility
+// reach at some 470,000 (a ".bpp" under 4 MiB).
 const uint64_t SBP_MAX_OUTPUT_SIZE = 16u << 20;
 
 // The size of the ".bpp" of that many bones, each written with that many keys.

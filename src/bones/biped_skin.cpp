@@ -85,8 +85,10 @@ bool BipedInstance::LoadSkin(const std::string& path)
         return false;
     }
     const int32_t loaded = ApplySkin(pState, path);
+    // Past the read budget the skin is a cut one: the file fails.
+    const bool withinBudget = script::ReadWithinBudget(pState);
     LuaPlus::LuaState::Destroy(pState);
-    if (loaded < 0) return false;
+    if (loaded < 0 || !withinBudget) return false;
     Resort();
     return loaded > 0;
 }

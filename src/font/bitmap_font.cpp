@@ -79,8 +79,10 @@ bool BitmapFont::Load(const std::string& file)
             if (!m_Glyphs.AddElementByKey(GlyphKey(code), glyph)) delete glyph;
         }
     }
+    // Past the read budget the glyphs are a cut set: the file fails.
+    const bool withinBudget = script::ReadWithinBudget(state);
     LuaPlus::LuaState::Destroy(state);
-    return true;
+    return withinBudget;
 }
 
 void BitmapFont::PrintW(const std::u16string& text, const math::Vec2& position, const math::Vec2& box,

@@ -42,6 +42,12 @@ void UIPopupAnimations::Load(const std::string& fileName)
     if (!StateHolder::Load(fileName)) return;
     ReadNames("StartAnimations", m_StartAnimations);
     ReadNames("EndAnimations", m_EndAnimations);
+    if (script::ReadWithinBudget(GetState())) return;
+    // Read past its budget the file fails as a malformed one does: no
+    // names, and no state to play from.
+    m_StartAnimations.clear();
+    m_EndAnimations.clear();
+    Unload();
 }
 
 void UIPopupAnimations::ReadNames(const std::string& global, std::vector<std::string>& names)
@@ -61,6 +67,9 @@ bool UIPopupAnimations::Play(ui::UIWidget* widget, const std::string& name, floa
                              const ui::MoverFinishCallback& finishCallback)
 {
     if (!widget || !IsLoaded() || name.empty()) return false;
+    // Each play reads the file's data afresh, so it has a read budget of its
+    // own: a long game's many plays never add up to one file's worth.
+    GetState()->SetReadBudget(script::READ_BUDGET);
     LuaPlus::LuaObject animation = GetObject(name);
     if (!animation.IsTable()) return false;
 
@@ -89,6 +98,11 @@ bool UIPopupAnimations::Play(ui::UIWidget* widget, const std::string& name, floa
         if (fade.x > NO_FADE) AddUIXFade(widget, delay, duration, fade, "");
         ui::UIMover* move = AddUIMove(widget, delay, duration, math::Vec4(from.x, from.y, to.x, to.y), "");
         if (move && finishCallback.IsBound()) move->SetFinishCallback(finishCallback);
+    }
+    if (!script::ReadWithinBudget(GetState())) {
+        // Past the budget the entries are a cut list: none of it plays.
+        widget->DeleteMovers();
+        return false;
     }
     if (hideAtEnd) AddUIHide(widget);
     return true;

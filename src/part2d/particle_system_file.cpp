@@ -25,7 +25,9 @@ bool Part2D::Load(const std::string& fileName)
         if (pState) LuaPlus::LuaState::Destroy(pState);
         return false;
     }
+    const std::string oldName = m_Name;
     m_Name = fileName;
+    const size_t oldGroups = m_Groups.size();
     {
         // Every Lua object goes out of scope before its state is destroyed.
         const LuaPlus::LuaObject table = script::GetGlobal(pState, "Part2D");
@@ -44,13 +46,19 @@ bool Part2D::Load(const std::string& fileName)
                 cut = cut || std::min(script::GetInt(entry, "MaxC", 100), PartGroup::MAX_POOL) > room;
                 total += m_Groups.back()->GetMaxC();
             }
-            if (cut)
+            if (cut && script::ReadWithinBudget(pState))
                 LOG_MSG(util::MSG_WARNING) << "Particle system " << fileName << " asks for more than "
                                            << MAX_LOADED_PARTICLES << " particles: its pools are cut to that";
         }
     }
+    const bool withinBudget = script::ReadWithinBudget(pState);
     LuaPlus::LuaState::Destroy(pState);
-    return true;
+    if (withinBudget) return true;
+    // Read past its budget the file fails as a malformed one does: the
+    // groups it gave so far go, and the system keeps the name it had.
+    m_Groups.resize(oldGroups);
+    m_Name = oldName.empty() ? fileName : oldName;
+    return false;
 }
 
 bool Part2D::Save(const std::string& fileName)

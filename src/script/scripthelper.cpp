@@ -30,6 +30,15 @@ bool RunBuffer(lua_State* L, const vfs::FileBuffer& buffer, std::string& error)
 
 bool IsNumber(const LuaPlus::LuaObject& value) { return value.Type() == LUA_TNUMBER; }
 
+// The one line of a state whose reads ran out of budget, naming its file.
+void ReportReadBudget(LuaPlus::LuaState* state)
+{
+    const std::string& name = state->GetSourceName();
+    LOG_MSG(util::MSG_ERROR) << "Unable to load " << (name.empty() ? std::string("a script") : name)
+                             << "! Reading it would copy more than " << state->GetReadBudget()
+                             << " elements and string bytes out of it";
+}
+
 }  // namespace
 
 void* Allocate(void* userData, void* block, size_t oldSize, size_t newSize)
@@ -49,12 +58,14 @@ void* Allocate(void* userData, void* block, size_t oldSize, size_t newSize)
 LuaPlus::LuaState* CreateState()
 {
     LuaPlus::LuaState::SetDefaultAllocator(Allocate, nullptr);
+    LuaPlus::LuaState::SetReadBudgetHandler(ReportReadBudget);
     LuaPlus::LuaState* state = LuaPlus::LuaState::Create(true);
     if (!state) {
         LOG_MSG(util::MSG_ERROR) << "Unable to create state!";
         assert(state && "Unable to create state!");
         return nullptr;
     }
+    state->SetReadBudget(READ_BUDGET);
     luabind::open(state->GetCState());
     // Before any script runs: Lua's operators on every class instance, a
     // handle or not, end in an answer or a Lua error.
@@ -72,6 +83,11 @@ LuaPlus::LuaState* CreateState()
         return nullptr;
     }
     return state;
+}
+
+bool ReadWithinBudget(const LuaPlus::LuaState* state)
+{
+    return !state || !state->IsOverReadBudget();
 }
 
 int LuaPrint(lua_State* L)
@@ -127,6 +143,8 @@ bool RunScriptBuffer(LuaPlus::LuaState* state, vfs::FileBuffer& buffer)
         LOG_MSG(util::MSG_SCRIPT) << "Unable to parse script file " << buffer.GetName();
         return false;
     }
+    // What is read out of the state afterwards came from this file.
+    state->SetSourceName(buffer.GetName());
     std::string error;
     if (!RunBuffer(state->GetCState(), buffer, error)) {
         LOG_MSG(util::MSG_SCRIPT) << "Unable to parse script file " << buffer.GetName();
@@ -306,6 +324,10 @@ std::vector<int> SequenceIndices(const LuaPlus::LuaObject& table)
     std::vector<int> indices;
     lua_State* L = table.GetCState();
     if (!L || !table.IsTable()) return indices;
+    // Every entry visited is read: the walk stops one past the budget's room.
+    LuaPlus::LuaState* state = table.GetState();
+    const uint64_t room = state ? state->GetReadRoom() : UINT64_MAX;
+    uint64_t visited = 0;
     table.Push(L);
     const double border = static_cast<double>(lua_rawlen(L, -1));
     lua_pushnil(L);
@@ -317,8 +339,13 @@ std::vector<int> SequenceIndices(const LuaPlus::LuaObject& table)
                 indices.push_back(static_cast<int>(key));
         }
         lua_pop(L, 1);
+        if (++visited > room) {
+            lua_pop(L, 1);
+            break;
+        }
     }
     lua_pop(L, 1);
+    if (state && !state->SpendRead(visited)) return std::vector<int>();
     std::sort(indices.begin(), indices.end());
     return indices;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,25 @@ struct FunctionEntry {
     lua_CFunction m_Function;
 };
 
+// What the engine may copy out of one state's data, in elements and string
+// bytes (LuaPlus::LuaState's read budget): 4,194,304. The largest file the
+// sample game ships (its editor panel, 6 KB) reads 3,606, the largest the
+// tests load whole (a panel with a 20,000-byte tip) 20,066, and a panel of
+// the 20,000 widgets a load may make some 1.4 million; while one table or
+// string named from many slots asks a loader for billions from a few
+// hundred bytes. Past the budget, reached within a second or two and some
+// dozens of MiB, every read gives nothing, one error line names the file,
+// and the loader fails as it does for a malformed file (ReadWithinBudget).
+const uint64_t READ_BUDGET = uint64_t{1} << 22;
+
 // Every Lua state of the engine comes from here: standard libraries, luabind,
-// and the engine's LOG, _ALERT, print and dofile. Null when none can be made.
+// the engine's LOG, _ALERT, print and dofile, and the read budget. Null when
+// none can be made.
 LuaPlus::LuaState* CreateState();
+// Whether what was read out of the state stayed within its budget; a loader
+// that reads past it fails (the line naming the file was logged when the
+// budget ran out). True for no state.
+bool ReadWithinBudget(const LuaPlus::LuaState* state);
 // The allocation function handed to the kit; fresh blocks read as zeros.
 void* Allocate(void* userData, void* block, size_t oldSize, size_t newSize);
 // LOG, _ALERT and print: the string and number arguments as one log line.
@@ -42,7 +59,7 @@ LuaPlus::LuaObject GetField(const LuaPlus::LuaObject& value, const std::string& 
 // ascending: what a walk from 1 to # meets, found by visiting the entries
 // that exist. A sparse table of a few entries can report a border of
 // hundreds of millions; its cost stays with its entries. Empty for a
-// value that is no table.
+// value that is no table, and past the read budget.
 std::vector<int> SequenceIndices(const LuaPlus::LuaObject& table);
 
 int ToInt(const LuaPlus::LuaObject& value, int defaultValue);

@@ -158,6 +158,8 @@ void UISkinManager::LoadSkins(const std::string& file)
             if (AddElement(name, skin.get())) skin.release();
         }
     }
+    // Past the read budget the theme is a cut one: it fails whole.
+    if (!script::ReadWithinBudget(state)) ClearSet();
     LuaPlus::LuaState::Destroy(state);
 }
 

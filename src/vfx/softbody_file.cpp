@@ -100,6 +100,8 @@ bool SFXSoftbody::Load(const std::string& fileName)
         const LuaPlus::LuaObject table = script::GetGlobal(pState, "Softbody");
         if (table.IsTable()) loaded = Load(fileName, table);
     }
+    // Past the read budget the body is a cut one: the file fails.
+    loaded = loaded && script::ReadWithinBudget(pState);
     LuaPlus::LuaState::Destroy(pState);
     return loaded;
 }

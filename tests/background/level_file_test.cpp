@@ -6,6 +6,8 @@
 #include "background/bg_effect_elements.h"
 #include "background/bg_path.h"
 #include "bg_fixture.h"
+#include "script/scripthelper.h"
+#include "support/bounded_child.h"
 
 namespace {
 
@@ -197,6 +199,36 @@ TEST_F(SceneTest, LoadingReplacesTheContentButAFailedLoadKeepsIt)
     EXPECT_EQ(scene.GetWaypoints().size(), 0u);
     EXPECT_EQ(scene.GetFrontElements().size(), 1u);
     EXPECT_EQ(scene.GetBackElements().size(), 0u);
+}
+
+// One path of 100,000 nodes named by 20,000 paths: a few hundred bytes that
+// would keep a level loading for hours. The level fails on its read budget
+// with one line naming it, as a broken file does, and leaves an empty scene;
+// the next level loads whole. The load runs in a child stopped past 20 s or
+// 512 MiB (the refusal takes a few seconds at most).
+TEST_F(SceneTest, ALevelAskingToCopyGigabytesFailsWithOneLineNamingIt)
+{
+    const std::string name = Path("ui/main_menu.lua");
+    testfiles::WriteText(name, "local node = { 0.5, 0.25 } local nodes = {} for i = 1, 100000 do nodes[i] = node end\n"
+                               "local path = { ID = 1, Nodes = nodes } BGScene = { Paths = {} }\n"
+                               "for i = 1, 20000 do BGScene.Paths[i] = path end\n");
+    BGScene scene;
+    ASSERT_TRUE(LoadText(scene, FULL_LEVEL));
+    const bounded::Limits limits{20.0, 512};
+    const bounded::Outcome run = bounded::Run([this, &scene, &name] {
+        logcap::Text().clear();
+        const bool loaded = scene.Load(name);
+        std::string report = std::string(loaded ? "loaded " : "refused ") + std::to_string(scene.GetPaths().size()) +
+                             " paths, " +
+                             std::to_string(scene.GetFrontElements().size() + scene.GetBackElements().size()) +
+                             " elements\n" + logcap::MessagesAt("MSG_ERROR");
+        const bool next = LoadText(scene, FULL_LEVEL);
+        return report + (next ? "next " : "next failed ") + std::to_string(scene.GetPaths().size()) + " paths\n";
+    }, limits);
+    ASSERT_TRUE(run.finished) << bounded::Describe(run, limits);
+    EXPECT_EQ(run.report, "refused 0 paths, 0 elements\nUnable to load " + name + "! Reading it would copy more than " +
+                              std::to_string(script::READ_BUDGET) + " elements and string bytes out of it\n" +
+                              "next 2 paths\n");
 }
 
 // Bad input: each is logged and leaves a usable scene.

@@ -386,6 +386,7 @@ namespace {
 struct BrokenSourceCase {
     const char* name;
     const char* text;
+    const char* logged = "Unable to load biped data anim/broken.sbp!";
 };
 void PrintTo(const BrokenSourceCase& c, std::ostream* os) { *os << c.name; }
 class BrokenSource : public LoadingTest, public ::testing::WithParamInterface<BrokenSourceCase> {};
@@ -401,7 +402,7 @@ TEST_P(BrokenSource, CountsAsNotExportedWhileTheOthersAreWritten)
     WriteText("bganim/tree.sbp", "AnimationData = { { Name = 'b', Frames = { { Rot = 2 } } } }\n");
     bones::BipedAnimManager manager;
     EXPECT_EQ(manager.ConvertAnimations(), 1) << g_Log;
-    EXPECT_NE(g_Log.find("Unable to load biped data anim/broken.sbp!"), std::string::npos) << g_Log;
+    EXPECT_NE(g_Log.find(GetParam().logged), std::string::npos) << g_Log;
     EXPECT_TRUE(util::FileExists("anim/good.bpp"));
     EXPECT_TRUE(util::FileExists("bganim/tree.bpp"));
     EXPECT_FALSE(util::FileExists("anim/broken.bpp"));
@@ -425,5 +426,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenSourceCase{"OneTableNamedByManyBones",
                                        "local k = {} for i = 1, 100000 do k[i] = { Rot = 1 } end\n"
                                        "AnimationData = {} for b = 1, 40000 do AnimationData[b] = { Frames = k } end\n"},
-                      BrokenSourceCase{"TooManyBones", "AnimationData = {} for b = 1, 200000 do AnimationData[b] = 0 end\n"}),
+                      BrokenSourceCase{"TooManyBones", "AnimationData = {} for b = 1, 200000 do AnimationData[b] = 0 end\n"},
+                      // Within what a description may make (a .bpp of 16 MB),
+                      // but two million keys to read: past the read budget.
+                      BrokenSourceCase{"KeysPastTheReadBudget",
+                                       "local k = {} for i = 1, 50000 do k[i] = { Pos = { 1, 2 }, Rot = 3 } end\n"
+                                       "AnimationData = {} for b = 1, 40 do AnimationData[b] = { Frames = k } end\n",
+                                       "Unable to load anim/broken.sbp! Reading it would copy more than 4194304 "
+                                       "elements and string bytes out of it"}),
     [](const ::testing::TestParamInfo<BrokenSourceCase>& info) { return std::string(info.param.name); });

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gameswf/gameswf.h"
+#include "support/bounded_child.h"
 #include "support/swf_writer.h"
 
 using namespace gameswf;
@@ -782,6 +784,9 @@ namespace {
 // A clip that places itself a few times: the nesting limit alone would let
 // these few bytes ask for fan-out^16 instances. A two-frame clip goes back to
 // its first frame on every tick, throwing away and rebuilding all it holds.
+// The movie plays in a child stopped past 20 s or 512 MiB: within its budget
+// it takes a fraction of a second and some MiB, while 3^16 instances would
+// take the machine's memory, so a budget undone fails here within seconds.
 struct SelfPlacingCase {
     const char* name;
     int fanOut;
@@ -804,18 +809,39 @@ TEST_P(SelfPlacingClip, StaysWithinTheMovieBudgetWithOneWarning)
     EXPECT_LT(bytes.size(), 80u) << "the fixture is a few bytes";
     ASSERT_TRUE(swftest::WriteFile("self.swf", bytes));
 
-    smart_ptr<root> r = m_player->load_file("self.swf");
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->get_display_object_count(), 16384);
-    for (int tick = 0; tick < 3; ++tick) {
-        r->advance(0.1f);
-        r->display();
-        EXPECT_LE(r->get_display_object_count(), 16384) << tick;
-        EXPECT_GT(r->get_display_object_count(), 0) << tick;
+    // The child reports the object count after loading and after each of
+    // three ticks, then the warnings it logged, one a line.
+    const bounded::Limits limits{20.0, 512};
+    const bounded::Outcome run = bounded::Run([this] {
+        std::ostringstream report;
+        smart_ptr<root> r = m_player->load_file("self.swf");
+        if (!r) return std::string("no movie\n");
+        report << r->get_display_object_count();
+        for (int tick = 0; tick < 3; ++tick) {
+            r->advance(0.1f);
+            r->display();
+            report << ' ' << r->get_display_object_count();
+        }
+        report << '\n';
+        for (const auto& line : g_log)
+            if (line.first) report << line.second;
+        return report.str();
+    }, limits);
+    ASSERT_TRUE(run.finished) << bounded::Describe(run, limits);
+    std::istringstream report(run.report);
+    std::vector<int> counts(4, -1);
+    for (int& count : counts) report >> count;
+    EXPECT_EQ(counts[0], 16384) << run.report;
+    for (int tick = 1; tick <= 3; ++tick) {
+        EXPECT_LE(counts[tick], 16384) << tick;
+        EXPECT_GT(counts[tick], 0) << tick;
     }
-    int warnings = 0;
-    for (const auto& line : g_log) warnings += line.first && line.second.find("placed characters") != std::string::npos;
-    EXPECT_EQ(warnings, 1);
+    std::string errors;
+    std::getline(report, errors);  // the end of the counts' line
+    std::vector<std::string> lines;
+    while (std::getline(report, errors)) lines.push_back(errors);
+    ASSERT_EQ(lines.size(), 1u) << run.report;
+    EXPECT_NE(lines[0].find("the movie asks for more than 16384 placed characters"), std::string::npos) << lines[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, SelfPlacingClip, ::testing::Values(

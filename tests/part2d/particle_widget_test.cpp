@@ -14,6 +14,7 @@
 #include "camera/abstract_camera.h"
 #include "script/scripthelper.h"
 #include "script/write_lua.h"
+#include "support/bounded_child.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -134,6 +135,46 @@ TEST_F(Part2DWidgetTest, SettingTheSameFileAgainKeepsTheParticles)
     EXPECT_EQ(m_pWidget->GetPartsys()->GroupC(), 0);
     m_pWidget->Tick(0.5f);
     m_pWidget->TriggerParticles(3);
+}
+
+// A few lines that name one long table from every group would have the
+// widget copy billions of colour keys or make billions of forces. The file
+// fails on its read budget with one line naming it, as a broken file does:
+// the widget keeps a system without groups. Each load runs in a child
+// stopped past 20 s or 512 MiB (the refusal takes a few seconds at most).
+TEST_F(Part2DWidgetTest, AFileAskingToCopyGigabytesLeavesASystemWithoutGroups)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        // One 1,000,000-key colour table named by 5,000 groups.
+        {"colors.p2d", "local key = { 1, 0.5, 0.25, 1 } local keys = {} for i = 1, 1000000 do keys[i] = key end "
+                       "Part2D = {} for g = 1, 5000 do Part2D[g] = { MaxC = 1, Color = keys } end"},
+        // One force named 1,000,000 times by the force list of 5,000 groups.
+        {"forces.p2d", "local force = { Type = 'linear', Force = { 0, 1 } } local forces = {} "
+                       "for i = 1, 1000000 do forces[i] = force end "
+                       "Part2D = {} for g = 1, 5000 do Part2D[g] = { MaxC = 1, Forces = forces } end"},
+    };
+    const bounded::Limits limits{20.0, 512};
+    for (const Case& c : cases) {
+        part2dtest::WriteText(c.name, c.text);
+        const bounded::Outcome run = bounded::Run([this, &c] {
+            devicetest::LogLines().clear();
+            logcap::Text().clear();
+            m_pWidget->SetPartFile(c.name);
+            const part2d::Part2D* system = m_pWidget->GetPartsys();
+            std::string report = std::to_string(system ? system->GroupC() : -1) + " groups, named " +
+                                 (system ? system->GetFileName() : "") + "\n" + logcap::MessagesAt("MSG_ERROR");
+            m_pWidget->SetPartFile("emit.p2d");
+            return report + "next " + std::to_string(m_pWidget->GetPartsys()->GroupC()) + " groups\n";
+        }, limits);
+        ASSERT_TRUE(run.finished) << c.name << ": " << bounded::Describe(run, limits);
+        EXPECT_EQ(run.report, std::string("0 groups, named ") + c.name + "\nUnable to load " + c.name +
+                                  "! Reading it would copy more than " + std::to_string(script::READ_BUDGET) +
+                                  " elements and string bytes out of it\nnext 2 groups\n");
+    }
 }
 
 // A name whose file failed to load is held for saving, and setting it again

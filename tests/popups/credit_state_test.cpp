@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "application/credit_state.h"
+#include "script/scripthelper.h"
+#include "support/bounded_child.h"
 #include "support/log_capture.h"
 #include "support/scratch.h"
 #include "ui/ui_manager.h"
@@ -221,6 +223,33 @@ TEST_F(Credits, AMissingFileIsReportedAndNothingScrolls)
     WriteCredits("{ 'broken'");
     EXPECT_FALSE(State().OnEnter());
     EXPECT_TRUE(logcap::Logged("Unable to load Credits !"));
+}
+
+// One string of a megabyte named by 100,000 entries: a few dozen bytes that
+// would have the screen copy 100 GB. The file fails on its read budget with
+// one line naming it, as a broken file fails; the next file reads whole.
+// The screen is entered in a child stopped past 20 s or 512 MiB (the
+// refusal takes well under one).
+TEST_F(Credits, AFileAskingToCopyGigabytesFailsWithOneLineNamingIt)
+{
+    WritePanel();
+    WriteCredits("{} local s = string.rep('x', 1000000) for i = 1, 100000 do CREDITS[i] = s end");
+    const bounded::Limits limits{20.0, 512};
+    const bounded::Outcome run = bounded::Run([this] {
+        logcap::Clear();
+        const bool entered = State().OnEnter();
+        std::string report = std::string(entered ? "entered " : "refused ") +
+                             std::to_string(State().GetLines().size()) + " lines\n" +
+                             logcap::MessagesAt("MSG_ERROR", "scripts/credits.lua");
+        State().OnExit();
+        WriteCredits("{ 'L0', '*L1' }");
+        const bool next = State().OnEnter();
+        return report + (next ? "next " : "next failed ") + Text(0) + " " + Text(1) + "\n";
+    }, limits);
+    ASSERT_TRUE(run.finished) << bounded::Describe(run, limits);
+    EXPECT_EQ(run.report, "refused 0 lines\nUnable to load scripts/credits.lua! Reading it would copy more than " +
+                              std::to_string(script::READ_BUDGET) + " elements and string bytes out of it\n" +
+                              "next L0 L1\n");
 }
 
 TEST_F(Credits, WithoutAPanelEnteringFails)

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "popup_fixture.h"
+#include "script/scripthelper.h"
+#include "support/bounded_child.h"
 #include "ui/ui_movers.h"
 
 namespace {
@@ -180,6 +182,31 @@ TEST_F(Animations, PlayNothingForANameThatIsNoTableOrWithoutAFile)
     EXPECT_TRUE(logcap::Logged("Unable to load Script from " + Path("no_such_file.lua") + "!"));
     EXPECT_TRUE(Anim().GetStartAnimations().empty());
     EXPECT_FALSE(Play("Real", true));
+}
+
+// Name lists of one megabyte string named 100,000 times would copy 100 GB.
+// The file fails on its read budget with one line naming it, as a broken
+// file does: no names, nothing to play; the next file reads whole. The load
+// runs in a child stopped past 20 s or 512 MiB (the refusal takes well
+// under one).
+TEST_F(Animations, NameListsAskingToCopyGigabytesFailWithOneLineNamingTheFile)
+{
+    const bounded::Limits limits{20.0, 512};
+    const bounded::Outcome run = bounded::Run([this] {
+        logcap::Clear();
+        UseAnimations("local s = string.rep('x', 1000000) StartAnimations = {} EndAnimations = {}\n"
+                      "for i = 1, 100000 do StartAnimations[i] = s EndAnimations[i] = s end\n"
+                      "Real = { {} }\n");
+        std::string report = std::to_string(Anim().GetStartAnimations().size()) + " " +
+                             std::to_string(Anim().GetEndAnimations().size()) + " names, " +
+                             (Play("Real") ? "plays" : "plays nothing") + "\n" + logcap::MessagesAt("MSG_ERROR");
+        UseAnimations("StartAnimations = { 'Real' }\nReal = { {} }");
+        return report + "next " + Anim().GetRandomStartAnimation() + (Play("Real") ? " plays" : "") + "\n";
+    }, limits);
+    ASSERT_TRUE(run.finished) << bounded::Describe(run, limits);
+    EXPECT_EQ(run.report, "0 0 names, plays nothing\nUnable to load " + Path("popup_anim.lua") +
+                              "! Reading it would copy more than " + std::to_string(script::READ_BUDGET) +
+                              " elements and string bytes out of it\nnext Real plays\n");
 }
 
 TEST_F(Animations, AnEntryWithoutKeysMovesFromWhereThePanelIsToItselfForASecond)

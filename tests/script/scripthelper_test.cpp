@@ -1,6 +1,8 @@
 #include "script_fixture.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <luabind/luabind.hpp>
 
@@ -232,6 +234,44 @@ TEST_F(ScriptTest, ValueObjectStoresAndCounts)
     EXPECT_EQ(0, LuaPlus::LuaObject().GetTableCount());
     EXPECT_NE(0, m_pState->DoString("error('bad')"));
     EXPECT_NE(std::string::npos, m_pState->GetLastError().find("bad"));
+}
+
+// Every read out of a state spends its budget: a lookup or a visited entry
+// one element, a string its bytes. Past it every read gives nothing, one
+// error line names the file, and the state stays over; another state reads
+// afresh.
+TEST_F(ScriptTest, ReadsPastTheBudgetGiveNothingWithOneLineNamingTheFile)
+{
+    EXPECT_EQ(m_pState->GetReadBudget(), script::READ_BUDGET);
+    WriteFile("data.lua", "T = { 'abcdef', 'x', 3, Key = 'v' } S = { [1] = 'a', [3] = 'c' }");
+    ASSERT_TRUE(script::LoadScriptFile(m_pState, "data.lua"));
+    m_pState->SetReadBudget(20);
+    logcap::Clear();
+    {
+        const LuaPlus::LuaObject t = script::GetGlobal(m_pState, "T");   // 1
+        EXPECT_EQ(t.GetTableCount(), 4);                                  // 5
+        EXPECT_EQ(script::ToString(t[1], "none"), "abcdef");              // 12
+        const LuaPlus::LuaObject s = script::GetGlobal(m_pState, "S");   // 13
+        EXPECT_EQ(script::SequenceIndices(s), (std::vector<int>{1}));    // 15
+        EXPECT_EQ(m_pState->GetReadSpent(), 15u);
+        EXPECT_TRUE(script::ReadWithinBudget(m_pState));
+        // 16, then six bytes more than the budget holds.
+        EXPECT_EQ(script::ToString(t[1], "none"), "");
+        EXPECT_FALSE(script::ReadWithinBudget(m_pState));
+        EXPECT_EQ(t.GetTableCount(), 0);
+        EXPECT_TRUE(t[3].IsNil());
+        EXPECT_EQ(script::GetInt(t, "Key", 7), 7);
+        EXPECT_TRUE(script::SequenceIndices(s).empty());
+        EXPECT_EQ(script::GetGlobal(m_pState, "T").Type(), LUA_TNONE);
+    }
+    EXPECT_EQ(logcap::MessagesAt("MSG_ERROR"),
+              "Unable to load data.lua! Reading it would copy more than 20 elements and string bytes out of it\n");
+
+    LuaPlus::LuaState* other = script::CreateState();
+    ASSERT_TRUE(script::LoadScriptFile(other, "data.lua"));
+    EXPECT_EQ(script::GetString(script::GetGlobal(other, "T"), "Key", ""), "v");
+    EXPECT_TRUE(script::ReadWithinBudget(other));
+    LuaPlus::LuaState::Destroy(other);
 }
 
 }  // namespace

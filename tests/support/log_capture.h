@@ -71,6 +71,21 @@ inline int Count(const std::string& text)
     return n;
 }
 
+// The messages logged at a level ("MSG_ERROR"), in order, one a line; only
+// those holding the text, when one is given.
+inline std::string MessagesAt(const std::string& level, const std::string& holding = "")
+{
+    std::string messages;
+    const std::string tag = "  [" + level + "]";
+    size_t start = 0;
+    for (size_t end = Text().find('\n'); end != std::string::npos; start = end + 1, end = Text().find('\n', start)) {
+        const std::string line = Text().substr(start, end - start);
+        if (line.find(tag) != std::string::npos && line.find(holding) != std::string::npos)
+            messages += MessageOf(line.c_str()) + "\n";
+    }
+    return messages;
+}
+
 // A test whose log output is captured from SetUp to TearDown.
 class Test : public ::testing::Test {
 protected:

@@ -2,12 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 extern char** environ;
@@ -37,6 +34,13 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& added)
 Result Run(const std::vector<std::string>& argv, const std::string& folder, double seconds,
            const std::vector<std::string>& environment)
 {
+    return Run(argv, folder, bounded::Limits{seconds > 0 ? seconds : bounded::NO_LIMIT_SECONDS, bounded::NO_LIMIT_MEGABYTES},
+               environment);
+}
+
+Result Run(const std::vector<std::string>& argv, const std::string& folder, const bounded::Limits& limits,
+           const std::vector<std::string>& environment)
+{
     Result result;
     if (argv.empty()) return result;
     int outPipe[2], errPipe[2];
@@ -56,9 +60,9 @@ Result Run(const std::vector<std::string>& argv, const std::string& folder, doub
 
     const pid_t pid = ::fork();
     if (pid == 0) {
-        // Under a limit, a group of its own, so that a kill at the limit
-        // reaches whatever it started too.
-        if (seconds > 0) ::setpgid(0, 0);
+        // A group of its own, so that a kill at a limit reaches whatever it
+        // started too.
+        ::setpgid(0, 0);
         ::dup2(outPipe[1], 1);
         ::dup2(errPipe[1], 2);
         if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
@@ -72,24 +76,13 @@ Result Run(const std::vector<std::string>& argv, const std::string& folder, doub
         ::close(errPipe[0]);
         return result;
     }
-    if (seconds > 0) ::setpgid(pid, pid);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    ::setpgid(pid, pid);
+    bounded::Watch watch(pid, limits);
     struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     int open = 2;
-    while (open > 0) {
-        int wait = -1;
-        if (seconds > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                   std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                result.timedOut = true;
-                ::kill(-pid, SIGKILL);
-                ::kill(pid, SIGKILL);
-                break;
-            }
-            wait = static_cast<int>(left.count());
-        }
-        const int ready = ::poll(fds, 2, wait);
+    // A killed program's group closes the pipes, which ends the loop.
+    while (open > 0 && watch.Check()) {
+        const int ready = ::poll(fds, 2, 5);
         if (ready < 0) {
             if (errno == EINTR) continue;
             break;
@@ -109,10 +102,9 @@ Result Run(const std::vector<std::string>& argv, const std::string& folder, doub
     }
     for (struct pollfd& f : fds)
         if (f.fd >= 0) ::close(f.fd);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.status = !result.timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.bounds = watch.Wait();
+    result.timedOut = result.bounds.overTime;
+    result.status = result.bounds.finished ? result.bounds.status : -1;
     return result;
 }
 

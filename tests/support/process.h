@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "support/bounded_child.h"
+
 namespace proc {
 
 struct Result {
     int status = -1;        // exit status, or -1 when it did not exit normally
-    bool timedOut = false;  // still running at the limit, and killed then
+    bool timedOut = false;  // still running at the time limit, and killed then
     std::string out;
     std::string err;
+    bounded::Outcome bounds;  // its time and peak memory, and which limit stopped it
 };
 
 // argv[0] is the program's path. `folder` empty: the test's own working
@@ -21,6 +24,9 @@ struct Result {
 // entries that take the inherited variable away. `seconds` 0:
 // no limit. A program killed at its limit takes its child processes along.
 Result Run(const std::vector<std::string>& argv, const std::string& folder, double seconds = 0,
+           const std::vector<std::string>& environment = {});
+// With a memory limit too: the program is killed past either.
+Result Run(const std::vector<std::string>& argv, const std::string& folder, const bounded::Limits& limits,
            const std::vector<std::string>& environment = {});
 
 }  // namespace proc

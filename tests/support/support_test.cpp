@@ -9,7 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include <unistd.h>
+
+#include "support/bounded_child.h"
 #include "support/files.h"
 #include "support/full_disk.h"
 #include "support/pictures.h"
@@ -143,6 +147,38 @@ TEST(Programs, RunInTheirFolderWithTheirEnvironmentAndEndAtTheirLimit)
     EXPECT_EQ(held.status, -1);
     EXPECT_EQ(held.out, "started\n");
     EXPECT_LT(seconds, 10.0) << "the limit did not end the program, or what it started kept the output open";
+}
+
+// A child that runs past its time or memory is killed within a moment of
+// it, not when it would end; one within both reports what it found.
+TEST(BoundedChild, StopsAChildPastItsTimeOrMemoryAndBringsBackAFinishedOnesReport)
+{
+    const bounded::Limits limits{1.0, 192};
+    const bounded::Outcome done = bounded::Run([] { return std::string("found 42"); }, limits);
+    EXPECT_TRUE(done.finished) << bounded::Describe(done, limits);
+    EXPECT_EQ(done.status, 0);
+    EXPECT_EQ(done.report, "found 42");
+
+    const bounded::Outcome slow = bounded::Run([] {
+        ::sleep(60);
+        return std::string("woke");
+    }, limits);
+    EXPECT_TRUE(slow.overTime) << bounded::Describe(slow, limits);
+    EXPECT_FALSE(slow.finished);
+    EXPECT_LT(slow.seconds, 5.0);
+    EXPECT_EQ(slow.report, "");
+
+    const bounded::Limits memory{60.0, 192};
+    const bounded::Outcome greedy = bounded::Run([] {
+        // Touched, so resident: 16 MiB a step, up to 16 GiB.
+        std::vector<std::vector<char>> blocks;
+        for (int i = 0; i < 1024; ++i) blocks.emplace_back(16u << 20, 'x');
+        return std::string("held ") + std::to_string(blocks.size());
+    }, memory);
+    EXPECT_TRUE(greedy.overMemory) << bounded::Describe(greedy, memory);
+    EXPECT_GE(greedy.peakMegabytes, 192);
+    EXPECT_LT(greedy.peakMegabytes, 512);
+    EXPECT_EQ(greedy.report, "");
 }
 
 }  // namespace

@@ -13,6 +13,11 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& folder, d
     return proc::Run(argv, folder, seconds);
 }
 
+RunResult Run(const std::vector<std::string>& argv, const std::string& folder, const bounded::Limits& limits)
+{
+    return proc::Run(argv, folder, limits);
+}
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

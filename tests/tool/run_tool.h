@@ -11,6 +11,7 @@ using RunResult = proc::Result;
 
 // As proc::Run: `seconds` 0 is no limit.
 RunResult Run(const std::vector<std::string>& argv, const std::string& folder, double seconds = 0);
+RunResult Run(const std::vector<std::string>& argv, const std::string& folder, const bounded::Limits& limits);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -88,11 +89,12 @@ protected:
         m_Folder = tooltest::FreshFolder(std::string(info->test_suite_name()) + "." + info->name());
     }
 
-    RunResult Tool(const std::vector<std::string>& args)
+    RunResult Tool(const std::vector<std::string>& args,
+                   const bounded::Limits& limits = {bounded::NO_LIMIT_SECONDS, bounded::NO_LIMIT_MEGABYTES})
     {
         std::vector<std::string> argv = {ToolPath()};
         argv.insert(argv.end(), args.begin(), args.end());
-        return tooltest::Run(argv, m_Folder);
+        return tooltest::Run(argv, m_Folder, limits);
     }
 
     std::string Log() const { return ReadFile(m_Folder + "/Tarvik.log"); }
@@ -245,7 +247,9 @@ TEST_F(ToolRun, PackLanguagesNeedsItsOutputFolder)
 // A few lines of Lua that name one long key table from many bones would make
 // the conversion build tens of gigabytes of keys: it is refused before any key
 // is read, naming the file, and the build step fails while the other
-// animations are still written.
+// animations are still written. The refusal takes a fraction of a second and
+// a few dozen MiB; the run is stopped past 20 s or 512 MiB, so a conversion
+// that reads the keys fails here within seconds.
 TEST_F(ToolRun, AnAnimationOfOneTableNamedByManyBonesFailsTheConversion)
 {
     for (const char* folder : {"/anim", "/bganim"}) ASSERT_EQ(::mkdir((m_Folder + folder).c_str(), 0755), 0);
@@ -261,7 +265,9 @@ TEST_F(ToolRun, AnAnimationOfOneTableNamedByManyBonesFailsTheConversion)
               "AnimationData = { { Name = 'Arm', Frames = { { Pos = { 1, 2 }, Rot = 3 }, { Rot = 4 } } } }\n");
     const std::string script = std::string(TARVIK_SOURCE_DIR) + "/examples/anims/anims.lua";
 
-    const RunResult run = Tool({script, "BuildAnimations()"});
+    const bounded::Limits limits{20.0, 512};
+    const RunResult run = Tool({script, "BuildAnimations()"}, limits);
+    ASSERT_TRUE(run.bounds.finished) << bounded::Describe(run.bounds, limits);
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_TRUE(LineWith(Log(), {"Unable to load biped data anim/aliased.sbp!", "40000 bones of up to 100000 frames",
                                  "[MSG_ERROR]"}))

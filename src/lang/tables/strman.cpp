@@ -149,12 +149,19 @@ bool StrMan::LoadScript(const std::string& path)
                                              << " are not both texts: skipped";
                     continue;
                 }
-                AddText(std::string(key.GetString(), key.GetStrLen()), ToUnicode(text.GetString()));
+                // The text first: past the read budget it reads as empty,
+                // and so does the length after it.
+                const char* keyText = key.GetString();
+                const size_t keyLength = key.GetStrLen();
+                AddText(std::string(keyText, keyLength), ToUnicode(text.GetString()));
             }
         }
     }
+    const bool withinBudget = script::ReadWithinBudget(state);
     LuaPlus::LuaState::Destroy(state);
-    return true;
+    // Read past its budget the table fails whole, as a malformed one does.
+    if (!withinBudget) ClearSet();
+    return withinBudget;
 }
 
 std::u16string StrMan::GetString(const std::string& key) const

@@ -81,7 +81,13 @@ bool SwearFilter::Load(const std::string& file)
             }
         }
     }
+    // Past the read budget the list is a cut one: the file fails.
+    const bool withinBudget = script::ReadWithinBudget(state);
     LuaPlus::LuaState::Destroy(state);
+    if (!withinBudget) {
+        m_Entries.clear();
+        return false;
+    }
 
     // Running the list once over a sample makes a word that never stops
     // matching show its warning when the list loads rather than in play.
