@@ -70,6 +70,21 @@ protected:
         GameTest::TearDown();
     }
 
+    // The game on a copy of the sample's data in the test's folder: the
+    // editor writes its snapshots beside the data.
+    sample::HostOptions OnACopyOfTheData()
+    {
+        const std::string data = m_Dir + "/data";
+        fs::copy(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame/data", data, fs::copy_options::recursive);
+        fs::current_path(data);
+        sample::HostOptions options;
+        options.width = WIDTH;
+        options.height = HEIGHT;
+        options.fixedStep = 1.0f / 60.0f;
+        options.logFile = m_Dir + "/samplegame.log";
+        return options;
+    }
+
     void Frames(sample::SampleHost& host, int count)
     {
         for (int i = 0; i < count; ++i) ASSERT_TRUE(host.Frame());
@@ -127,15 +142,7 @@ protected:
 
 TEST_F(EditorInGame, PlacesADecalSavesTheLevelAndLoadsItBack)
 {
-    // A copy of the sample's data: the editor writes its snapshots beside it.
-    const std::string data = m_Dir + "/data";
-    fs::copy(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame/data", data, fs::copy_options::recursive);
-    fs::current_path(data);
-    sample::HostOptions options;
-    options.width = WIDTH;
-    options.height = HEIGHT;
-    options.fixedStep = 1.0f / 60.0f;
-    options.logFile = m_Dir + "/samplegame.log";
+    const sample::HostOptions options = OnACopyOfTheData();
     sample::SampleHost host(options);
     ASSERT_TRUE(host.Start());
     std::srand(1);
@@ -196,15 +203,7 @@ TEST_F(EditorInGame, PlacesADecalSavesTheLevelAndLoadsItBack)
 // the console gives the editor its keys back.
 TEST_F(EditorInGame, IgnoresWhatIsTypedIntoTheOpenConsole)
 {
-    // The editor writes its snapshots beside the data: a copy of it.
-    const std::string data = m_Dir + "/data";
-    fs::copy(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame/data", data, fs::copy_options::recursive);
-    fs::current_path(data);
-    sample::HostOptions options;
-    options.width = WIDTH;
-    options.height = HEIGHT;
-    options.fixedStep = 1.0f / 60.0f;
-    options.logFile = m_Dir + "/samplegame.log";
+    const sample::HostOptions options = OnACopyOfTheData();
     sample::SampleHost host(options);
     ASSERT_TRUE(host.Start());
     for (int frame = 0; frame < 240 && !sample::SampleHost::IsSettled(); ++frame) ASSERT_TRUE(host.Frame());
@@ -249,14 +248,7 @@ TEST_F(EditorInGame, IgnoresWhatIsTypedIntoTheOpenConsole)
 
 TEST_F(EditorInGame, PicksTheSampleEffectsFromTheFilePicker)
 {
-    const std::string data = m_Dir + "/data";
-    fs::copy(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame/data", data, fs::copy_options::recursive);
-    fs::current_path(data);
-    sample::HostOptions options;
-    options.width = WIDTH;
-    options.height = HEIGHT;
-    options.fixedStep = 1.0f / 60.0f;
-    options.logFile = m_Dir + "/samplegame.log";
+    const sample::HostOptions options = OnACopyOfTheData();
     sample::SampleHost host(options);
     ASSERT_TRUE(host.Start());
     for (int frame = 0; frame < 240 && !sample::SampleHost::IsSettled(); ++frame) ASSERT_TRUE(host.Frame());
