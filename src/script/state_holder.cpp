@@ -56,27 +56,37 @@ LuaPlus::LuaObject StateHolder::GetObject(const std::string& name)
     return m_pState->GetGlobal(name.c_str());
 }
 
+// A holder lives for the game and is asked again and again: each question
+// (a setting, an entry) reads on a read budget of its own, so the questions
+// of a long game never add up to one file's worth and start answering with
+// defaults. A loader that walks the holder's tables spends one budget.
+LuaPlus::LuaObject StateHolder::Ask(const std::string& name)
+{
+    if (m_pState) m_pState->SetReadBudget(READ_BUDGET);
+    return GetObject(name);
+}
+
 std::string StateHolder::GetString(const std::string& table, const std::string& key, const std::string& d)
 {
-    LuaPlus::LuaObject value = GetObject(table);
+    LuaPlus::LuaObject value = Ask(table);
     return value.IsEmpty() ? d : script::GetString(value, key, d);
 }
 
 float StateHolder::GetFloat(const std::string& table, const std::string& key, float d)
 {
-    LuaPlus::LuaObject value = GetObject(table);
+    LuaPlus::LuaObject value = Ask(table);
     return value.IsEmpty() ? d : script::GetFloat(value, key, d);
 }
 
 int StateHolder::GetInt(const std::string& table, const std::string& key, int d)
 {
-    LuaPlus::LuaObject value = GetObject(table);
+    LuaPlus::LuaObject value = Ask(table);
     return value.IsEmpty() ? d : script::GetInt(value, key, d);
 }
 
 bool StateHolder::GetBool(const std::string& table, const std::string& key, bool d)
 {
-    LuaPlus::LuaObject value = GetObject(table);
+    LuaPlus::LuaObject value = Ask(table);
     return value.IsEmpty() ? d : script::GetBool(value, key, d);
 }
 
@@ -117,6 +127,7 @@ LuaPlus::LuaObject StateHolder::GetEntry(const std::string& name)
         LOG_MSG(util::MSG_WARNING) << "Unable to find Object " << name << " :  cannot find object ";
         return LuaPlus::LuaObject();
     }
+    m_pState->SetReadBudget(READ_BUDGET);
     LuaPlus::LuaObject list = m_pState->GetGlobal(m_TableName.c_str());
     if (!list.IsTable()) {
         LOG_MSG(util::MSG_WARNING) << "Unable to find Object " << name << " :  Invalid Script Table : " << m_TableName;

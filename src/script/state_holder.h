@@ -58,6 +58,8 @@ public:
     static void ReleaseAll();
 
 private:
+    LuaPlus::LuaObject Ask(const std::string& name);
+
     LuaPlus::LuaState* m_pState = nullptr;
     num::NamedSet<NodeData*> m_Index;
     std::string m_TableName;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "script/scripthelper.h"
 #include "script/state_holder.h"
 #include "script_fixture.h"
 
@@ -34,6 +35,23 @@ TEST_F(StateHolderTest, ReadsTheSettingsOfItsScript)
     EXPECT_EQ("x", holder.GetString("Config", "Absent", "x"));
     EXPECT_EQ("x", holder.GetString("NoTable", "Absent", "x"));
     EXPECT_EQ("", Captured()) << "a missing key is no failure";
+}
+
+// A holder lives for the game and is asked again and again; each question
+// reads on a budget of its own, so a long game's questions never add up to
+// one file's worth and start answering with defaults.
+TEST_F(StateHolderTest, AnswersEveryQuestionOfALongGame)
+{
+    WriteFile("long.ini", "Config = { Motto = string.rep('m', 1000000) }\nItems = { {Name = 'a', Text = Config.Motto} }\n");
+    script::StateHolder holder;
+    ASSERT_TRUE(holder.Load("long.ini"));
+    holder.BuildIndex("Items", "Name");
+    Captured().clear();
+    for (int question = 0; question < 10; ++question) {
+        ASSERT_EQ(1000000u, holder.GetString("Config", "Motto", "").size()) << "question " << question;
+        ASSERT_EQ(1000000u, script::GetString(holder.GetEntry("a"), "Text", "").size()) << "question " << question;
+    }
+    EXPECT_EQ("", Captured());
 }
 
 TEST_F(StateHolderTest, FailedLoadLeavesNoStateAndWarnsOnReads)
