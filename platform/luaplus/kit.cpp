@@ -173,9 +173,7 @@ int SearchPath(lua_State* L)
         if (file.empty()) continue;
         for (size_t at = file.find('?'); at != std::string::npos; at = file.find('?', at + name.size()))
             file.replace(at, 1, name);
-        const int fd = crt::OpenRegularFile(file.c_str(), O_RDONLY);
-        if (fd >= 0) {
-            ::close(fd);
+        if (crt::IsRegularFileToRead(file.c_str())) {
             lua_pushlstring(L, file.data(), file.size());
             return 1;
         }

@@ -47,6 +47,14 @@ int OpenRegularFile(const char* hostPath, int flags, int mode)
     return fd;
 }
 
+bool IsRegularFileToRead(const char* hostPath)
+{
+    const int fd = OpenRegularFile(hostPath, O_RDONLY);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
 FILE* fopen(const char* path, const char* mode)
 {
     if (!path || !mode) return nullptr;

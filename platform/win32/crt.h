@@ -14,6 +14,10 @@ namespace crt {
 // errno EISDIR for a folder and ENXIO for anything else that is not a
 // regular file. Otherwise as open(2): the descriptor (close-on-exec) or -1.
 int OpenRegularFile(const char* hostPath, int flags, int mode = 0666);
+// True when OpenRegularFile opens the host path to read: for names another
+// library opens by itself (fonts, Lua's file searches), so that a FIFO there
+// never holds it at its open.
+bool IsRegularFileToRead(const char* hostPath);
 
 // The C runtime's fopen as the engine's paths expect it: "\" and "/" both
 // separate folders, and a name that does not exist as written is looked up

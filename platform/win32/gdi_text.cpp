@@ -14,9 +14,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "loader/fonts.h"
 #include "win32/crt.h"
 #include "win32/gdi.h"
@@ -78,13 +75,7 @@ std::vector<AppFontFile>& AppFonts()
 // A font file is read by FreeType and fontconfig by its name. Whatever is
 // not a regular file there (a FIFO would hold them, and the game, for ever
 // at the open) is no font.
-bool IsFontFile(const std::string& path)
-{
-    const int fd = crt::OpenRegularFile(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
+bool IsFontFile(const std::string& path) { return crt::IsRegularFileToRead(path.c_str()); }
 
 std::string CanonicalPath(const char* file)
 {
