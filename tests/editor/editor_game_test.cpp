@@ -85,6 +85,19 @@ protected:
         return options;
     }
 
+    // Starts the game, lets its first screen settle and opens the level
+    // editor over that screen's scene; null where any step fails.
+    background::BGEditor* StartWithTheEditor(sample::SampleHost& host)
+    {
+        if (!host.Start()) return nullptr;
+        for (int frame = 0; frame < 240 && !sample::SampleHost::IsSettled(); ++frame)
+            if (!host.Frame()) return nullptr;
+        background::BGScene* scene = Scene();
+        if (!scene) return nullptr;
+        Press(host, SDL_SCANCODE_F2);
+        return scene->GetEditor();
+    }
+
     void Frames(sample::SampleHost& host, int count)
     {
         for (int i = 0; i < count; ++i) ASSERT_TRUE(host.Frame());
@@ -205,12 +218,7 @@ TEST_F(EditorInGame, IgnoresWhatIsTypedIntoTheOpenConsole)
 {
     const sample::HostOptions options = OnACopyOfTheData();
     sample::SampleHost host(options);
-    ASSERT_TRUE(host.Start());
-    for (int frame = 0; frame < 240 && !sample::SampleHost::IsSettled(); ++frame) ASSERT_TRUE(host.Frame());
-    background::BGScene* scene = Scene();
-    ASSERT_NE(nullptr, scene);
-    Press(host, SDL_SCANCODE_F2);
-    background::BGEditor* editor = scene->GetEditor();
+    background::BGEditor* editor = StartWithTheEditor(host);
     ASSERT_NE(nullptr, editor);
     Press(host, SDL_SCANCODE_1);
     const editor::EditorBrush* brush = editor->GetBrush();
@@ -250,12 +258,7 @@ TEST_F(EditorInGame, PicksTheSampleEffectsFromTheFilePicker)
 {
     const sample::HostOptions options = OnACopyOfTheData();
     sample::SampleHost host(options);
-    ASSERT_TRUE(host.Start());
-    for (int frame = 0; frame < 240 && !sample::SampleHost::IsSettled(); ++frame) ASSERT_TRUE(host.Frame());
-    background::BGScene* scene = Scene();
-    ASSERT_NE(nullptr, scene);
-    Press(host, SDL_SCANCODE_F2);
-    background::BGEditor* editor = scene->GetEditor();
+    background::BGEditor* editor = StartWithTheEditor(host);
     ASSERT_NE(nullptr, editor);
 
     // Particles and soft bodies are listed by path; the pick makes the element from the file.
@@ -284,7 +287,7 @@ TEST_F(EditorInGame, PicksTheSampleEffectsFromTheFilePicker)
         }
         // Placed with a click; the next one of the file is in hand.
         ClickAt(host, math::Vec2(0.4f, 0.5f));
-        EXPECT_EQ(2, ElementsOf(*scene, pick.file)) << pick.file;
+        EXPECT_EQ(2, ElementsOf(*Scene(), pick.file)) << pick.file;
     }
 
     // The biped picker lists the background animation by its title.
