@@ -155,33 +155,56 @@ int DoFileLua(lua_State* L)
 // to read, and a FIFO there would hold require for ever.
 int SearchPath(lua_State* L)
 {
-    std::string name = luaL_checkstring(L, 1);
-    const std::string path = luaL_checkstring(L, 2);
-    const std::string sep = luaL_optstring(L, 3, ".");
-    const std::string rep = luaL_optstring(L, 4, "/");
-    if (!sep.empty()) {
-        for (size_t at = name.find(sep); at != std::string::npos; at = name.find(sep, at + rep.size()))
-            name.replace(at, sep.size(), rep);
-    }
-    std::string tried;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find(';', start);
-        if (end == std::string::npos) end = path.size();
-        std::string file = path.substr(start, end - start);
-        start = end + 1;
-        if (file.empty()) continue;
-        for (size_t at = file.find('?'); at != std::string::npos; at = file.find('?', at + name.size()))
-            file.replace(at, 1, name);
-        if (crt::IsRegularFileToRead(file.c_str())) {
-            lua_pushlstring(L, file.data(), file.size());
-            return 1;
+    // Every argument is checked before a C++ string exists: an argument
+    // error leaves this function at once, past any destructor.
+    const char* nameArg = luaL_checkstring(L, 1);
+    const char* pathArg = luaL_checkstring(L, 2);
+    const char* sepArg = luaL_optstring(L, 3, ".");
+    const char* repArg = luaL_optstring(L, 4, "/");
+    int results = 0;
+    int status;
+    {
+        std::string name = nameArg;
+        const std::string path = pathArg;
+        const std::string sep = sepArg;
+        const std::string rep = repArg;
+        if (!sep.empty()) {
+            for (size_t at = name.find(sep); at != std::string::npos; at = name.find(sep, at + rep.size()))
+                name.replace(at, sep.size(), rep);
         }
-        tried += "\n\tno file '" + file + "'";
+        std::string found;
+        std::string tried;
+        size_t start = 0;
+        while (start <= path.size()) {
+            size_t end = path.find(';', start);
+            if (end == std::string::npos) end = path.size();
+            std::string file = path.substr(start, end - start);
+            start = end + 1;
+            if (file.empty()) continue;
+            for (size_t at = file.find('?'); at != std::string::npos; at = file.find('?', at + name.size()))
+                file.replace(at, 1, name);
+            if (crt::IsRegularFileToRead(file.c_str())) {
+                found = std::move(file);
+                break;
+            }
+            tried += "\n\tno file '" + file + "'";
+        }
+        // Lua allocates for the answer, which may raise: it is pushed inside
+        // a protected call while the strings live.
+        results = found.empty() ? 2 : 1;
+        auto push = [&found, &tried](lua_State* S) -> int {
+            if (!found.empty()) {
+                lua_pushlstring(S, found.data(), found.size());
+                return 1;
+            }
+            lua_pushnil(S);
+            lua_pushlstring(S, tried.data(), tried.size());
+            return 2;
+        };
+        status = Protect(L, 0, results, push);
     }
-    lua_pushnil(L);
-    lua_pushlstring(L, tried.data(), tried.size());
-    return 2;
+    if (status != LUA_OK) return lua_error(L);
+    return results;
 }
 
 // require's loader of Lua files, with the package table as upvalue.
@@ -467,7 +490,7 @@ void OpenKitLibraries(lua_State* L)
     lua_pushcfunction(L, Guarded<DoFileLua>);
     lua_setglobal(L, "dofile");
     lua_getglobal(L, "package");
-    lua_pushcfunction(L, SearchPath);
+    lua_pushcfunction(L, Guarded<SearchPath>);
     lua_setfield(L, -2, "searchpath");
     lua_getfield(L, -1, "searchers");
     lua_pushvalue(L, -2);

@@ -161,8 +161,18 @@ int DoBuffer(lua_State* L, const char* data, size_t size, const char* chunkName,
     int status = LoadBuffer(L, data, size, chunkName);
     if (status == LUA_OK) status = lua_pcall(L, 0, 0, 0);
     if (status != LUA_OK && error) {
-        const char* message = lua_tostring(L, -1);
-        *error = message ? message : "(error object is not a string)";
+        // Read without converting: lua_tostring of a number would allocate,
+        // and so could raise where nothing catches it.
+        const char* message = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+        if (message) {
+            *error = message;
+        } else if (lua_type(L, -1) == LUA_TNUMBER) {
+            char number[40];
+            std::snprintf(number, sizeof(number), "%.14g", lua_tonumber(L, -1));
+            *error = number;
+        } else {
+            *error = "(error object is not a string)";
+        }
     }
     lua_settop(L, top);
     return status;

@@ -199,6 +199,48 @@ TEST_F(ToolRun, FailingFunctionTextExitsWithOne)
     EXPECT_EQ(Tool({"ok.lua", "Fine()"}).status, 0);
 }
 
+struct BadArguments {
+    const char* name;
+    const char* call;      // the function and its arguments, as pcall takes them
+    const char* complaint; // part of the error every call must give
+};
+
+// A C function of the kit raises an argument error without leaving anything
+// it made behind: a build step that probes with pcall a thousand times ends
+// with no leak report (the leak check runs at the tool's exit in the checked
+// build, and a leak found there makes the run fail), and the function still
+// answers right afterwards.
+TEST_F(ToolRun, ABadArgumentToAKitFunctionLeaksNothing)
+{
+    Script("probe.lua",
+           "function Probe(f, ...)\n"
+           "  for i = 1, 1000 do\n"
+           "    local ok, e = pcall(f, ...)\n"
+           "    assert(not ok, 'no error')\n"
+           "    if i == 1 then print('complaint: ', e) end\n"
+           "  end\n"
+           "  local found, tried = package.searchpath('a.b', './?.lua;./?/init.lua')\n"
+           "  assert(found == nil and tried == \"\\n\\tno file './a/b.lua'\\n\\tno file './a/b/init.lua'\", tried)\n"
+           "  print('probed')\n"
+           "end\n");
+    const std::vector<BadArguments> cases = {
+        {"searchpath without a path", "package.searchpath, string.rep('a', 1000), nil", "bad argument #2"},
+        {"searchpath with a separator that is no string", "package.searchpath, string.rep('a', 1000), './?.lua', {}",
+         "bad argument #3"},
+        {"searchpath with a replacement that is no string",
+         "package.searchpath, string.rep('a', 1000), './?.lua', '.', {}", "bad argument #4"},
+    };
+    for (const BadArguments& c : cases) {
+        // The leak check on, whatever the environment says.
+        const RunResult run = proc::Run({ToolPath(), "probe.lua", std::string("Probe(") + c.call + ")"}, m_Folder, 120,
+                                        {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"});
+        EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out << run.err.substr(0, 2000);
+        EXPECT_EQ(run.err.find("LeakSanitizer"), std::string::npos) << c.name << "\n" << run.err.substr(0, 2000);
+        EXPECT_TRUE(LineWith(run.out, {"complaint: ", c.complaint})) << c.name << "\n" << run.out;
+        EXPECT_NE(run.out.find("probed"), std::string::npos) << c.name << "\n" << run.out;
+    }
+}
+
 // The shipped examples, run as the README says, build archives that the
 // independent reader accepts entry for entry, and a manifest whose hashes
 // match the engine's name hash.
