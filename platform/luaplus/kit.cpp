@@ -243,11 +243,36 @@ int GetTickCountLua(lua_State* L)
     return 1;
 }
 
+// The file writer of LuaDumpGlobals and LuaDumpFile: (fileName, text) is
+// true once the file holds exactly the text, else false with the reason in
+// the log and whatever was at the name kept. It writes as every writer of
+// the engine does (crt::WriteWholeFile).
+int WriteDumpFile(lua_State* L)
+{
+    size_t nameLength = 0;
+    size_t size = 0;
+    const char* fileName = luaL_checklstring(L, 1, &nameLength);
+    const char* text = luaL_checklstring(L, 2, &size);
+    bool written = false;
+    {
+        std::string reason;
+        if (std::strlen(fileName) != nameLength) reason = "the name holds a NUL byte";
+        else written = crt::WriteWholeFile(fileName, text, size, reason);
+        if (!written) {
+            const std::string line = "Unable to write the Lua file " + std::string(fileName) + ": " + reason;
+            ReportMessage(line.c_str());
+        }
+    }
+    lua_pushboolean(L, written ? 1 : 0);
+    return 1;
+}
+
 // The parts written in Lua. They keep their own references to the library
 // functions, so scripts that replace globals do not break them.
 const char KIT_LUA[] = R"LUA(
-local type, pairs, ipairs, tostring, format, sort, concat, rep, open, debug, select, error, collectgarbage, floor, fmod, gmatch, unpack =
-      type, pairs, ipairs, tostring, string.format, table.sort, table.concat, string.rep, io.open, debug, select, error, collectgarbage, math.floor, math.fmod, string.gmatch, table.unpack
+local writefile = ...
+local type, pairs, ipairs, tostring, format, sort, concat, rep, debug, select, error, collectgarbage, floor, fmod, gmatch, unpack =
+      type, pairs, ipairs, tostring, string.format, table.sort, table.concat, string.rep, debug, select, error, collectgarbage, math.floor, math.fmod, string.gmatch, table.unpack
 local getinfo, getupvalue, upvaluejoin, G = debug.getinfo, debug.getupvalue, debug.upvaluejoin, _G
 
 -- 5.1 names
@@ -358,12 +383,11 @@ local function dump(v, indent, seen, out)
   end
 end
 
-local function write(fileName, text)
-  local f = open(fileName, "w")
-  if not f then return false end
-  f:write(text)
-  f:close()
-  return true
+local function checkname(fileName, name)
+  local t = type(fileName)
+  if t ~= "string" and t ~= "number" then
+    error("bad argument #1 to '" .. name .. "' (string expected, got " .. t .. ")", 3)
+  end
 end
 
 -- LuaDumpObject(value [, name]): the value as Lua text, "name = value" with a name.
@@ -387,16 +411,20 @@ _G.LuaDumpGlobals = function(fileName)
     out[#out + 1] = "\n"
   end
   local text = concat(out)
-  if fileName then return write(fileName, text) end
+  if fileName then
+    checkname(fileName, "LuaDumpGlobals")
+    return writefile(fileName, text)
+  end
   return text
 end
 
 -- LuaDumpFile(fileName, name, value): writes "name = value" as a Lua file.
 _G.LuaDumpFile = function(fileName, name, v)
+  checkname(fileName, "LuaDumpFile")
   local out = { key(name), " = " }
   dump(v, 0, {}, out)
   out[#out + 1] = "\n"
-  return write(fileName, concat(out))
+  return writefile(fileName, concat(out))
 end
 )LUA";
 
@@ -501,7 +529,8 @@ void OpenKitLibraries(lua_State* L)
     lua_pushcfunction(L, GetTickCountLua);
     lua_setglobal(L, "GetTickCount");
     if (luaL_loadbuffer(L, KIT_LUA, sizeof(KIT_LUA) - 1, "=luaplus") != LUA_OK) lua_error(L);
-    lua_call(L, 0, 0);
+    lua_pushcfunction(L, Guarded<WriteDumpFile>);
+    lua_call(L, 1, 0);
 }
 
 }  // namespace LuaPlus

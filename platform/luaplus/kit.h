@@ -10,4 +10,7 @@ void OpenKitLibraries(lua_State* L);
 // Loads a file (stdin for null) through the translator, as luaL_loadfilex.
 int LoadFile(lua_State* L, const char* fileName, const char* mode);
 
+// Hands one line to the message handler (LuaState::SetMessageHandler).
+void ReportMessage(const char* text);
+
 }  // namespace LuaPlus

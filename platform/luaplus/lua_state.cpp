@@ -14,6 +14,7 @@ namespace {
 lua_Alloc s_Alloc = nullptr;
 void* s_AllocData = nullptr;
 LuaState::ReadBudgetHandler s_ReadBudgetHandler = nullptr;
+LuaState::MessageHandler s_MessageHandler = nullptr;
 
 const char STATE_KEY = 0;  // its address keys the owning LuaState in the registry
 
@@ -44,6 +45,17 @@ void LuaState::SetDefaultAllocator(lua_Alloc function, void* userData)
 void LuaState::SetReadBudgetHandler(ReadBudgetHandler handler)
 {
     s_ReadBudgetHandler = handler;
+}
+
+void LuaState::SetMessageHandler(MessageHandler handler)
+{
+    s_MessageHandler = handler;
+}
+
+void ReportMessage(const char* text)
+{
+    if (s_MessageHandler) s_MessageHandler(text);
+    else std::fprintf(stderr, "%s\n", text);
 }
 
 void LuaState::SetReadBudget(uint64_t units)

@@ -132,6 +132,11 @@ public:
     // like the allocator) hears of it once. A new state has no budget.
     typedef void (*ReadBudgetHandler)(LuaState* state);
     static void SetReadBudgetHandler(ReadBudgetHandler handler);
+    // Where the kit's own messages go (a file its Lua-table writer could not
+    // write, say), kit-wide like the allocator; standard error while none
+    // is set. The handler may throw, as an allocation may.
+    typedef void (*MessageHandler)(const char* text);
+    static void SetMessageHandler(MessageHandler handler);
     void SetReadBudget(uint64_t units);
     uint64_t GetReadBudget() const { return m_ReadBudget; }
     uint64_t GetReadSpent() const { return m_ReadSpent; }

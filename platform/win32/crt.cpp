@@ -198,6 +198,50 @@ FILE* CreateTempFileBeside(const char* target, std::string& tempName)
     }
     return nullptr;
 }
+
+bool WriteWholeFile(const char* target, const void* data, size_t size, std::string& reason)
+{
+    reason.clear();
+    if (!target || !*target) {
+        reason = "no file name";
+        return false;
+    }
+    const std::string host = win32::HostPath(target);
+    // Looked at without following a link: a link is replaced like a file.
+    // Anything else that is no regular file is left alone, since a rename
+    // would take its name (a FIFO or socket somebody listens on, a device).
+    struct stat there;
+    if (::lstat(host.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
+        reason = S_ISDIR(there.st_mode) ? "a folder has that name"
+                                        : "it is not a regular file (a FIFO, device or socket is never written)";
+        return false;
+    }
+    std::string temp;
+    errno = 0;
+    FILE* f = CreateTempFileBeside(target, temp);
+    if (!f) {
+        reason = std::string("no new file can be made beside it: ") +
+                 (errno ? std::strerror(errno) : "the folder takes none");
+        return false;
+    }
+    // The first error says why: a full disk fails the write, and the close
+    // after it fails again for the same reason.
+    int error = 0;
+    if (size > 0 && std::fwrite(data, 1, size, f) != size) error = errno ? errno : EIO;
+    if (std::fflush(f) != 0 && !error) error = errno ? errno : EIO;
+    if (std::fclose(f) != 0 && !error) error = errno ? errno : EIO;
+    if (error) {
+        reason = std::strerror(error);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (::rename(temp.c_str(), host.c_str()) != 0) {
+        reason = std::string("it could not be replaced: ") + std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
 }  // namespace crt
 
 int _stricmp(const char* a, const char* b) { return ::strcasecmp(a, b); }

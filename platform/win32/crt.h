@@ -53,6 +53,15 @@ int wcscmp(const char16_t* a, const char16_t* b);
 // Returns null when the folder takes no new file; `tempName` receives the
 // name to write, rename or delete.
 FILE* CreateTempFileBeside(const char* target, std::string& tempName);
+// Replaces the file at `target` (an engine path, as fopen takes it) by one
+// holding exactly the given bytes, as every writer replaces a file: they go
+// to a temporary file beside it (CreateTempFileBeside), which is renamed
+// over the name only once the write, the flush and the close all
+// succeeded; otherwise it is deleted and whatever was at the name stays as
+// it was. A link at the name is replaced, never followed. A folder, FIFO,
+// device or socket there is refused before anything is made: it is never
+// opened and stays as it was. False with `reason` saying why on failure.
+bool WriteWholeFile(const char* target, const void* data, size_t size, std::string& reason);
 }  // namespace crt
 
 int _stricmp(const char* a, const char* b);

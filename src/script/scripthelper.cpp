@@ -39,6 +39,13 @@ void ReportReadBudget(LuaPlus::LuaState* state)
                              << " elements and string bytes out of it";
 }
 
+// The kit's own messages, such as a Lua file its table writer could not
+// write, go to the log as errors.
+void ReportKitMessage(const char* text)
+{
+    LOG_MSG(util::MSG_ERROR) << text;
+}
+
 }  // namespace
 
 void* Allocate(void* userData, void* block, size_t oldSize, size_t newSize)
@@ -59,6 +66,7 @@ LuaPlus::LuaState* CreateState()
 {
     LuaPlus::LuaState::SetDefaultAllocator(Allocate, nullptr);
     LuaPlus::LuaState::SetReadBudgetHandler(ReportReadBudget);
+    LuaPlus::LuaState::SetMessageHandler(ReportKitMessage);
     LuaPlus::LuaState* state = LuaPlus::LuaState::Create(true);
     if (!state) {
         LOG_MSG(util::MSG_ERROR) << "Unable to create state!";

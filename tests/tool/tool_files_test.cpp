@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,124 @@ TEST_F(ToolFiles, AStepFailsWhenItsPanelCannotBeSaved)
     }
     EXPECT_EQ(ReadFile(m_Folder + "/kept.ui"), previous);
     EXPECT_EQ(ReadFile(m_Folder + "/a_file"), "not a folder\n");
+    for (const auto& entry : std::filesystem::directory_iterator(m_Folder))
+        EXPECT_NE(entry.path().extension(), ".tmp") << "a temporary file is left: " << entry.path();
+}
+
+enum class AtTheName { NOTHING, FILE, LINK, FIFO, FOLDER };
+
+struct DumpTarget {
+    const char* name;
+    const char* call;    // the writer and its file
+    const char* file;    // the name written, relative to the working folder or absolute
+    AtTheName there;     // what stands at the name before the run
+    uint64_t diskLimit;  // 0: no limit
+    bool written;
+    const char* logged;  // part of the log line of a refusal or failure
+};
+
+// The Lua-table writer (LuaDumpFile, LuaDumpGlobals) replaces a file as
+// every writer of the engine does: a link at the name is replaced, its
+// target untouched; a FIFO, device or folder there is refused with a line
+// in the log, never opened (a FIFO nobody reads would hold the run); and a
+// write that fails (a full disk) answers false with the previous file kept.
+// A step that checks the answer fails the run. The file holds the dump
+// exactly as before, and reads back.
+TEST_F(ToolFiles, TheLuaTableWriterReplacesAFileOrRefusesAndSaysSo)
+{
+    // The long string makes either dump some 20 KB, past the full disk's limit.
+    WriteFile(m_Folder + "/dump.lua",
+              "Data = { n = 1.5, s = 'a\\\\b \"q\"', list = { 1, 2 }, big = string.rep('t', 20000) }\n"
+              "function Dump(how, file)\n"
+              "  local written\n"
+              "  if how == 'file' then written = LuaDumpFile(file, 'Saved', Data) else written = LuaDumpGlobals(file) end\n"
+              "  print('answer: ', tostring(written))\n"
+              "  if written ~= true then error('the dump failed on ' .. file) end\n"
+              "  local saved = setmetatable({}, { __index = _G })\n"
+              "  assert(loadfile(file, 't', saved))()\n"
+              "  local d = how == 'file' and saved.Saved or saved.Data\n"
+              "  assert(d.n == 1.5 and d.s == Data.s and d.list[2] == 2 and d.big == Data.big, 'read back')\n"
+              "end\n");
+    const std::string previous = "Saved = { kept = true }\n";
+    const std::string precious = "precious\n";
+    const std::vector<DumpTarget> cases = {
+        {"a new file", "file", "new.lua", AtTheName::NOTHING, 0, true, nullptr},
+        {"a file replaced", "file", "old.lua", AtTheName::FILE, 0, true, nullptr},
+        {"the globals to a new file", "globals", "globals.lua", AtTheName::NOTHING, 0, true, nullptr},
+        {"a link", "file", "link.lua", AtTheName::LINK, 0, true, nullptr},
+        {"the globals over a link", "globals", "link.lua", AtTheName::LINK, 0, true, nullptr},
+        {"a FIFO", "file", "fifo.lua", AtTheName::FIFO, 0, false, "it is not a regular file"},
+        {"the globals to a FIFO", "globals", "fifo.lua", AtTheName::FIFO, 0, false, "it is not a regular file"},
+        {"a device", "file", "/dev/full", AtTheName::NOTHING, 0, false, "it is not a regular file"},
+        {"a folder", "file", "folder.lua", AtTheName::FOLDER, 0, false, "a folder has that name"},
+        {"a full disk", "file", "old.lua", AtTheName::FILE, 4096, false, "File too large"},
+        {"the globals on a full disk", "globals", "old.lua", AtTheName::FILE, 4096, false, "File too large"},
+    };
+    for (const DumpTarget& c : cases) {
+        const std::string file = c.file[0] == '/' ? std::string(c.file) : m_Folder + "/" + c.file;
+        const std::string victim = m_Folder + "/victim.txt";
+        switch (c.there) {
+        case AtTheName::NOTHING: break;
+        case AtTheName::FILE: WriteFile(file, previous); break;
+        case AtTheName::LINK:
+            WriteFile(victim, precious);
+            ASSERT_EQ(::symlink("victim.txt", file.c_str()), 0) << c.name;
+            break;
+        case AtTheName::FIFO: ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0) << c.name; break;
+        case AtTheName::FOLDER: ASSERT_EQ(::mkdir(file.c_str(), 0755), 0) << c.name; break;
+        }
+        const std::vector<std::string> argv = {ToolPath(), "dump.lua",
+                                               std::string("Dump('") + c.call + "', '" + c.file + "')"};
+        RunResult result;
+        {
+            // A run takes well under a second; one still going after twenty is
+            // held by the FIFO.
+            std::unique_ptr<scratch::FullDisk> full(c.diskLimit ? new scratch::FullDisk(c.diskLimit) : nullptr);
+            result = tooltest::Run(argv, m_Folder, 20);
+        }
+        EXPECT_FALSE(result.timedOut) << c.name << ": the run waited on what stands at the name";
+        EXPECT_EQ(result.status, c.written ? 0 : 1) << c.name << "\n" << result.out << result.err;
+        EXPECT_NE(result.out.find(std::string("answer: ") + (c.written ? "true" : "false")), std::string::npos)
+            << c.name << "\n" << result.out;
+        if (c.logged) {
+            EXPECT_NE(result.out.find(std::string("Unable to write the Lua file ") + c.file + ": " + c.logged),
+                      std::string::npos)
+                << c.name << "\n" << result.out;
+        }
+        struct stat st;
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0) << c.name;
+        switch (c.there) {
+        case AtTheName::NOTHING:
+        case AtTheName::FILE:
+            if (c.file[0] == '/') break;
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << c.name;
+            if (!c.written) {
+                EXPECT_EQ(ReadFile(file), previous) << c.name;
+            }
+            break;
+        case AtTheName::LINK:
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << c.name << ": the link is replaced by the file";
+            EXPECT_EQ(ReadFile(victim), precious) << c.name << ": the link's target is untouched";
+            break;
+        case AtTheName::FIFO: EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.name << ": the FIFO is left as it was"; break;
+        case AtTheName::FOLDER: EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.name << ": the folder is left as it was"; break;
+        }
+        if (c.written && c.call == std::string("file")) {
+            // The format as it always was: sorted keys, two spaces a level.
+            const std::string text = ReadFile(file);
+            EXPECT_EQ(text.substr(0, 12), "Saved = {\n  ") << c.name;
+            EXPECT_NE(text.find("  list = {\n    [1] = 1,\n    [2] = 2,\n  },\n  n = 1.5,\n  s = \"a\\\\b \\\"q\\\"\",\n}\n"),
+                      std::string::npos)
+                << c.name << "\n" << text.substr(text.size() > 200 ? text.size() - 200 : 0);
+        }
+        if (c.there == AtTheName::FIFO || c.there == AtTheName::FOLDER || c.there == AtTheName::LINK) {
+            if (c.there == AtTheName::FOLDER) {
+                ::rmdir(file.c_str());
+            } else {
+                ::unlink(file.c_str());
+            }
+        }
+    }
     for (const auto& entry : std::filesystem::directory_iterator(m_Folder))
         EXPECT_NE(entry.path().extension(), ".tmp") << "a temporary file is left: " << entry.path();
 }
