@@ -181,7 +181,8 @@ const char* const LIST_PANEL =
 
 #define TAKE_OUT " c:GetParent():DeleteChild(c, false)"
 #define HOLD_TITLE "c = GetUIMan():GetWidget('Title')"
-#define HOLD_LIST "c = GetUIMan():GetPanel('Rows'):GetListWidgetByName('List') c:InsertItem('one', 0) c:InsertItem('two', 1)"
+#define HOLD_LIST \
+    "c = GetUIMan():GetPanel('Rows'):GetListWidgetByName('List') c:InsertItem('one', 0) c:InsertItem('two', 1)"
 
 class Refont : public ShellTest, public ::testing::WithParamInterface<RefontCase> {
 protected:
