@@ -42,14 +42,16 @@ bool FontManager::Init(const std::string& face, int width, uint32_t height, int)
         else
             LOG_MSG(util::MSG_WARNING) << "Unable to register font file " << file;
     }
-    m_pDefaultFont = CreateSystemFont("Default", face, width, height, false, 0, 0, 0);
+    SetDefaultFont(CreateSystemFont("Default", face, width, height, false, 0, 0, 0));
     return true;
 }
 
 bool FontManager::Shutdown()
 {
     m_pDefaultFont = nullptr;
+    ForgetQueued(nullptr);
     ClearSet();
+    Changed();
     for (const std::string& file : m_FontFiles) RemoveFontResourceA(file.c_str());
     m_FontFiles.clear();
     return true;
@@ -69,6 +71,7 @@ Font* FontManager::CreateSystemFont(const std::string& name, const std::string& 
     if (!font) return nullptr;
     font->Create(face, width, height, weight, charSet, dropShadow);
     AddElement(name, font);
+    Changed();
     return font;
 }
 
@@ -81,6 +84,7 @@ Font* FontManager::CreateBitmapFont(const std::string& name, const std::string& 
         delete font;
         return nullptr;
     }
+    Changed();
     return font;
 }
 
@@ -91,15 +95,34 @@ void FontManager::GetFontList(std::vector<Font*>& fonts) const
 
 bool FontManager::AddFont(const std::string& name, Font* font)
 {
-    if (!font || ElementExists(name)) return false;
-    return AddElement(name, font);
+    if (!font || ElementExists(name) || !AddElement(name, font)) return false;
+    Changed();
+    return true;
 }
 
 void FontManager::RemoveFont(const std::string& name, bool deleteFont)
 {
     Font* font = GetElement(name);
-    if (font && font == m_pDefaultFont) m_pDefaultFont = nullptr;
+    if (!font) return;
+    if (font == m_pDefaultFont) m_pDefaultFont = nullptr;
+    ForgetQueued(font);
     RemoveElement(name, deleteFont);
+    Changed();
+}
+
+void FontManager::SetDefaultFont(Font* font)
+{
+    if (font == m_pDefaultFont) return;
+    m_pDefaultFont = font;
+    Changed();
+}
+
+// A queued text drawn with a font the manager no longer holds is drawn with
+// the default font instead; null forgets every font.
+void FontManager::ForgetQueued(const Font* font)
+{
+    for (QueuedText& entry : m_Queue)
+        if (!font || entry.pFont == font) entry.pFont = nullptr;
 }
 
 void FontManager::OnDeviceLost()
@@ -180,8 +203,8 @@ Font* FontManager::RenderQueue()
             LOG_MSG(util::MSG_WARNING) << "No valid fonts!!";
             return nullptr;
         }
-        m_pDefaultFont = GetElement("SmallFont");
-        if (!m_pDefaultFont) m_pDefaultFont = GetElementByIndex(0);
+        Font* fallback = GetElement("SmallFont");
+        SetDefaultFont(fallback ? fallback : GetElementByIndex(0));
     }
     for (const QueuedText& entry : m_Queue) {
         Font* font = entry.pFont ? entry.pFont : m_pDefaultFont;

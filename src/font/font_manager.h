@@ -3,6 +3,13 @@
 // It registers the TrueType files under "fonts/" with the system while it
 // runs, makes system and bitmap fonts, keeps the default font, and collects
 // printf-style texts during a frame to draw them all at once.
+//
+// Fonts are deleted while the game runs (ResetFonts makes them again when a
+// player picks a language), so a holder of a font pointer notes the
+// manager's generation when it looks the font up and looks again by name
+// once the generation moved on. Every change to what a name or the default
+// stands for moves it on; the set's own mutators are closed to others so no
+// change can bypass the count.
 #include <cstdarg>
 #include <cstdint>
 #include <string>
@@ -19,7 +26,9 @@ public:
 
     struct QueuedText {
         std::string Text;
-        Font* pFont;  // null: the default font when the queue is drawn
+        // null: the default font when the queue is drawn; a font the
+        // manager lets go of before then is dropped here too.
+        Font* pFont;
         math::Vec2 Position;
         uint32_t Color;
     };
@@ -42,12 +51,15 @@ public:
 
     Font* GetFont(const std::string& name) const { return GetElement(name); }
     Font* GetDefaultFont() const { return m_pDefaultFont; }
-    void SetDefaultFont(Font* font) { m_pDefaultFont = font; }
+    void SetDefaultFont(Font* font);
     void GetFontList(std::vector<Font*>& fonts) const;
     // Takes ownership; false (the font not taken) when the name is in use.
     bool AddFont(const std::string& name, Font* font);
     void RemoveFont(const std::string& name, bool deleteFont);
     int GetFontCount() const { return GetElementCount(); }
+    // Moves on whenever a font is added, removed or deleted, or the default
+    // font changes; never 0, so 0 can stand for "not looked up yet".
+    uint64_t GetGeneration() const { return m_Generation; }
 
     // The first step of the device-reset protocol: every font hears of the loss.
     void OnDeviceLost();
@@ -72,13 +84,26 @@ public:
     const std::vector<QueuedText>& GetQueue() const { return m_Queue; }
 
 private:
+    // Through the manager's own functions only, which count each change.
+    using num::NamedSet<Font*>::ClearSet;
+    using num::NamedSet<Font*>::AddElement;
+    using num::NamedSet<Font*>::AddElementByKey;
+    using num::NamedSet<Font*>::RemoveElement;
+    using num::NamedSet<Font*>::RemoveElementByKey;
+
     FontManager();
     FontManager(const FontManager&) = delete;
     FontManager& operator=(const FontManager&) = delete;
 
     void Queue(Font* font, const math::Vec2& position, const char* format, va_list args, bool centered);
 
+    // What a name or the default stands for changed: font pointers looked
+    // up before are looked up again, and queued texts drop what is gone.
+    void Changed() { ++m_Generation; }
+    void ForgetQueued(const Font* font);
+
     Font* m_pDefaultFont = nullptr;
+    uint64_t m_Generation = 1;
     uint32_t m_PrintColor = 0xFFFFFFFF;
     std::vector<QueuedText> m_Queue;
     // The TrueType files registered by Init, removed again by Shutdown.

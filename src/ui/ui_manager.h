@@ -180,7 +180,9 @@ public:
 
     // Fan-outs.
     void RefreshText();
-    // After the fonts were made again: texts take their fonts by name again.
+    // After the fonts were made again: the panels' texts take their fonts by
+    // name again at once, and lists lay out again. Any other text, wherever
+    // it is, does so at its next use (UIText::GetFont).
     void RefreshFonts();
     // After a language change: the panels' localised images load again.
     void ReloadLocalizedImages();

@@ -60,6 +60,7 @@ UIText& UIText::operator=(const UIText& other)
     m_SourceText = other.m_SourceText;
     m_FontName = other.m_FontName;
     m_pFont = other.m_pFont;
+    m_FontGeneration = other.m_FontGeneration;
     m_Color = other.m_Color;
     m_SelStart = other.m_SelStart;
     m_SelEnd = other.m_SelEnd;
@@ -103,9 +104,26 @@ void UIText::SetVJust(int32_t value)
 void UIText::SetFont(const std::string& name)
 {
     m_FontName = name;
-    FontManager& fonts = FontManager::Instance();
-    m_pFont = fonts.GetFont(name);
-    if (!m_pFont) m_pFont = fonts.GetDefaultFont();
+    LookUpFont();
+}
+
+Font* UIText::GetFont() const
+{
+    // A text whose font was never set has none.
+    if (m_FontGeneration != 0 && m_FontGeneration != FontManager::Instance().GetGeneration()) LookUpFont();
+    return m_pFont;
+}
+
+// The caret was measured with the font held so far: unless that one is known
+// to be live and is the font found now, the caret is laid out again.
+void UIText::LookUpFont() const
+{
+    const FontManager& fonts = FontManager::Instance();
+    Font* font = fonts.GetFont(m_FontName);
+    if (!font) font = fonts.GetDefaultFont();
+    if (m_FontGeneration != fonts.GetGeneration() || font != m_pFont) m_LaidSelStart = m_LaidSelEnd = -1;
+    m_pFont = font;
+    m_FontGeneration = fonts.GetGeneration();
 }
 
 void UIText::SetCanEdit(bool canEdit)
@@ -160,9 +178,10 @@ void UIText::Layout()
     if (!m_SourceText.empty() && !m_CanEdit) m_Text = lang::StrMan::Instance().GetString(m_SourceText);
     if (m_Text.empty()) m_Text = m_SourceText;
     ReplaceWordTable::Instance().Apply(m_Text);
-    if (!m_Text.empty() && m_pFont) {
+    Font* font = GetFont();
+    if (!m_Text.empty() && font) {
         math::Vec2 origin(0.0f, 0.0f);
-        m_pFont->GetTextExtentW(m_Text, m_InnerSize, origin, m_TextSize, 0x40, nullptr);
+        font->GetTextExtentW(m_Text, m_InnerSize, origin, m_TextSize, 0x40, nullptr);
     }
     UpdatePosition();
 }
@@ -202,13 +221,17 @@ uint32_t UIText::AlignFlags() const
 
 bool UIText::Render()
 {
-    if (!m_pFont || (m_Text.empty() && !m_CanEdit)) return false;
+    Font* font = GetFont();
+    if (!font || (m_Text.empty() && !m_CanEdit)) return false;
     // The fonts read only the centre, right and bottom bits; left (2) and
     // top (1) ride along for fonts that want them.
     uint32_t flags = LAYOUT_FLAGS | AlignFlags();
     if (m_HJust == HJUST_LEFT) flags |= 2;
     if (m_VJust == VJUST_TOP) flags |= 1;
     const bool editing = m_CanEdit && GetUIMan().GetEditText() == this;
+    // A caret last measured with another font, or in another rectangle, is
+    // measured again before it is drawn.
+    if (editing && m_LaidSelStart < 0) LayoutCaret();
     // The box over a selection goes under the glyphs, half transparent, so
     // the selected text stays readable whatever the colours of the text and
     // the caret image; the caret bar stands in front of the text.
@@ -216,11 +239,11 @@ bool UIText::Render()
         !m_Text.empty() && m_LaidSelStart != m_LaidSelEnd && m_LaidSelStart < static_cast<int32_t>(m_Text.size());
     if (editing && box) RenderCaret(SELECTION_COLOR);
     if (!m_Text.empty()) {
-        m_pFont->SetUnderline(m_Underline);
+        font->SetUnderline(m_Underline);
         const std::u16string& shown = m_Password ? std::u16string(m_Text.size(), u'X') : m_Text;
-        m_pFont->PrintW(shown, m_AreaPos + m_BorderSize, m_InnerSize, flags, m_Color, false);
-        m_pFont->OnQueueDrawn();
-        m_pFont->SetUnderline(false);
+        font->PrintW(shown, m_AreaPos + m_BorderSize, m_InnerSize, flags, m_Color, false);
+        font->OnQueueDrawn();
+        font->SetUnderline(false);
     }
     if (editing && !box) RenderCaret(0xFFFFFFFF);
     return true;

@@ -73,8 +73,12 @@ public:
     int32_t GetVJustValue() const { return m_VJust; }
 
     // The font manager's font of the name, else its default font (or none).
+    // The text holds on to the name: whenever the manager's fonts changed
+    // since, the next use looks the font up by name again, so a text never
+    // reaches a font the manager deleted, wherever the text is (in a panel,
+    // taken out of one, never added, a copy, a list's row).
     void SetFont(const std::string& name);
-    Font* GetFont() const { return m_pFont; }
+    Font* GetFont() const;
     const std::string& GetFontName() const { return m_FontName; }
 
     void SetColor(uint32_t argb) { m_Color = argb; }
@@ -141,6 +145,8 @@ public:
     UISprite* GetCaretImage() const { return m_pCaret; }
 
 private:
+    // The font of the name as the font manager stands now.
+    void LookUpFont() const;
     // The font flags of the alignment, as the point test measures.
     uint32_t AlignFlags() const;
     // Replaces the text and the selection: the shown text set from the parts
@@ -162,12 +168,17 @@ private:
     std::u16string m_Text;
     std::u16string m_SourceText;
     std::string m_FontName;
-    Font* m_pFont = nullptr;
+    // Looked up at the manager's generation m_FontGeneration; 0 until a
+    // font is first set, when the text has no font. Read through GetFont.
+    mutable Font* m_pFont = nullptr;
+    mutable uint64_t m_FontGeneration = 0;
     uint32_t m_Color = 0xFFFFFFFF;
     int32_t m_SelStart = 0;
     int32_t m_SelEnd = 0;
-    int32_t m_LaidSelStart = -1;
-    int32_t m_LaidSelEnd = -1;
+    // The selection the caret was laid out for; -1 lays it out again (a new
+    // font also measures it anew).
+    mutable int32_t m_LaidSelStart = -1;
+    mutable int32_t m_LaidSelEnd = -1;
     int32_t m_MaxInput = 256;
     math::Vec2 m_CaretSize;
     math::Vec2 m_CaretOffset;

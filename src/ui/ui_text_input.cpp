@@ -203,16 +203,17 @@ void UIText::OnChar(int32_t code)
 int32_t UIText::HitTest(const math::Vec2& point)
 {
     const int32_t length = static_cast<int32_t>(m_Text.size());
-    if (!m_pFont) return length + 1;
+    Font* font = GetFont();
+    if (!font) return length + 1;
     math::Vec2 origin(0.0f, 0.0f), size(0.0f, 0.0f);
     // The real characters, also when they are shown as X.
-    m_pFont->GetTextExtentW(m_Text, m_InnerSize, origin, size, MEASURE_FLAGS | AlignFlags(), nullptr);
+    font->GetTextExtentW(m_Text, m_InnerSize, origin, size, MEASURE_FLAGS | AlignFlags(), nullptr);
     const float left = m_AreaPos.x + m_BorderSize.x + origin.x;
     if (left > point.x) return 1;
     if (left + size.x < point.x) return length + 1;
     for (int32_t i = 1; i < length; ++i) {
         math::Vec2 o(0.0f, 0.0f), w(0.0f, 0.0f);
-        m_pFont->GetTextExtentW(m_Text.substr(0, static_cast<size_t>(i)), m_InnerSize, o, w, 0, nullptr);
+        font->GetTextExtentW(m_Text.substr(0, static_cast<size_t>(i)), m_InnerSize, o, w, 0, nullptr);
         if (left + w.x > point.x) return i;
     }
     return length + 1;
@@ -250,7 +251,9 @@ void UIText::OnDrag(const math::Vec2& dragStart, const math::Vec2& point)
 
 void UIText::LayoutCaret()
 {
-    if (!m_pFont) return;
+    // First: a font found anew also asks for the caret to be measured again.
+    Font* font = GetFont();
+    if (!font) return;
     if ((!m_CanEdit || m_SelStart == m_LaidSelStart) && m_SelEnd == m_LaidSelEnd) return;
     const int32_t length = static_cast<int32_t>(m_Text.size());
     m_SelStart = std::clamp(m_SelStart, 0, length);
@@ -279,19 +282,19 @@ void UIText::LayoutCaret()
     float kerning = 0.0f;
     if (m_SelStart > 0 && m_SelStart < length) {
         int32_t offset = 0, preOffset = 0;
-        if (m_pFont->GetGlyphOffsets(m_Text[start], &offset, nullptr) &&
-            m_pFont->GetGlyphOffsets(m_Text[start - 1], nullptr, &preOffset))
+        if (font->GetGlyphOffsets(m_Text[start], &offset, nullptr) &&
+            font->GetGlyphOffsets(m_Text[start - 1], nullptr, &preOffset))
             kerning = static_cast<float>(offset - preOffset) * 0.5f / ScreenWidth();
     }
 
     const math::Vec2 box(m_InnerSize.x - 2.0f * m_BorderSize.x, m_InnerSize.y);
     math::Vec2 f(0.0f, 0.0f), e(0.0f, 0.0f), r(0.0f, 0.0f), d(0.0f, 0.0f), o(0.0f, 0.0f), q(0.0f, 0.0f);
-    m_pFont->GetTextExtentW(upto, box, f, e, MEASURE_FLAGS, nullptr);
-    m_pFont->GetTextExtentW(shown, box, r, d, MEASURE_FLAGS | AlignFlags(), nullptr);
+    font->GetTextExtentW(upto, box, f, e, MEASURE_FLAGS, nullptr);
+    font->GetTextExtentW(shown, box, r, d, MEASURE_FLAGS | AlignFlags(), nullptr);
     if (before.empty())
         q = math::Vec2(0.0f, d.y);
     else
-        m_pFont->GetTextExtentW(before, box, o, q, MEASURE_FLAGS, nullptr);
+        font->GetTextExtentW(before, box, o, q, MEASURE_FLAGS, nullptr);
 
     const float caret = CaretWidth();
     if (bar) {
@@ -307,12 +310,13 @@ void UIText::LayoutCaret()
 
 bool UIText::TrimToFit()
 {
-    if (!m_pFont) return false;
+    Font* font = GetFont();
+    if (!font) return false;
     bool trimmed = false;
     while (!m_Text.empty()) {
         math::Vec2 origin(0.0f, 0.0f), size(0.0f, 0.0f);
         int lines = 0;
-        m_pFont->GetTextExtentW(m_Text, m_InnerSize, origin, size, 0x40, &lines);
+        font->GetTextExtentW(m_Text, m_InnerSize, origin, size, 0x40, &lines);
         if (m_CanEditMultiline) {
             if (lines == 1 || m_InnerSize.y - m_BorderSize.y >= size.y) break;
         } else if (lines == 1 && size.x < 0.97f * m_InnerSize.x - 2.0f * m_BorderSize.x) {

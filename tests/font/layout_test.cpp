@@ -263,6 +263,28 @@ TEST_F(LogCapture, RenderQueueFallsBackToSmallFontThenToTheFirst)
     manager.Shutdown();
 }
 
+// The fonts made again between a queued text and the drawing of the queue
+// (a script run inside the frame): the texts whose fonts went are drawn
+// with the default font.
+TEST_F(LogCapture, AQueuedTextWhoseFontWentIsDrawnWithTheDefault)
+{
+    FontManager& manager = FontManager::Instance();
+    manager.Shutdown();
+    GridFont* big = new GridFont("big");
+    GridFont* small = new GridFont("smallfont");
+    manager.AddFont("big", big);
+    manager.AddFont("smallfont", small);
+    manager.SetDefaultFont(big);
+    manager.Printf(big, math::Vec2(0, 0), "%s", "named");
+    // Measured and queued with the default font of now.
+    manager.PrintfCentered(static_cast<Font*>(nullptr), math::Vec2(0.5f, 0.5f), "%s", "centred");
+    manager.RemoveFont("big", true);
+    manager.SetDefaultFont(small);
+    EXPECT_EQ(manager.RenderQueue(), small);
+    EXPECT_EQ(small->printed, (std::vector<std::u16string>{u"named", u"centred"}));
+    manager.Shutdown();
+}
+
 TEST_F(LogCapture, FormattedTextsAreCutAtAWholeCharacter)
 {
     FontManager& manager = FontManager::Instance();

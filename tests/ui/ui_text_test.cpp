@@ -276,6 +276,47 @@ TEST_F(UITextTest, TheCaretStandsAfterTheTextAndBoxesASelection)
     EXPECT_EQ(x1, 36);
 }
 
+// The fonts made again while a field is edited (a language chosen): the
+// text draws with the font its name stands for now, and its caret is
+// measured with that font before it is drawn.
+TEST_F(UITextTest, AFontMadeAgainDrawsTheTextAndMeasuresItsCaret)
+{
+    ui::UIText text;
+    Place(text, {0.0975f, 0.2f}, {0.51f, 0.41f});
+    text.SetHJust(ui::UIText::HJUST_LEFT);
+    text.SetFont("blocks");
+    text.SetCanEdit(true);
+    text.SetText(u"abc");
+    ui::GetUIMan().SetEditText(&text);
+    Begin();
+    text.Render();
+    EndAndRead();
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(BoxOf(uitext::CARET_RGB, x0, y0, x1, y1));
+    EXPECT_EQ(x0, 44);
+
+    // The same name, glyphs twice as wide.
+    testfiles::WriteSolidPng("ui_img/widefont.png", 16, 16, 0xFFFFFFFF);
+    testfiles::WriteText("ui_img/widefont.lua",
+                         "Img = 'ui_img/widefont.png'\nOffset = 0\nFont = {}\n"
+                         "for i = 32, 126 do Font[#Font + 1] = { GlyphID = i, x = 0, y = 0, w = 16, h = 16 } end\n");
+    FontManager& fonts = FontManager::Instance();
+    fonts.RemoveFont("blocks", true);
+    Font* wide = new BitmapFont("blocks");
+    ASSERT_TRUE(wide->Init("ui_img/widefont.lua", 0, 0, false, false, 0));
+    ASSERT_TRUE(fonts.AddFont("blocks", wide));
+    fonts.SetDefaultFont(wide);
+
+    EXPECT_EQ(text.GetFont(), wide);
+    Begin();
+    EXPECT_TRUE(text.Render());
+    EndAndRead();
+    ASSERT_TRUE(BoxOf(uitext::CARET_RGB, x0, y0, x1, y1));
+    // After three glyphs of 16 pixels in place of 8.
+    EXPECT_EQ(x0, 68);
+    EXPECT_NEAR(y1 - y0, 15, 1);
+}
+
 // What the click into a field selects stays readable: the selected glyphs
 // keep the text's colour in front of the box, and the box shows between them.
 TEST_F(UITextTest, SelectedGlyphsStayInFrontOfTheSelectionBox)
