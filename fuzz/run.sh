@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs every fuzzer (or those named) for SECONDS each (default 20) on a copy
 # of its seed corpus and its regression cases; a crash fails the run with the
-# reproducer printed (exit 1). Longer runs by hand:
+# reproducer printed (exit 1). First a check that the files libFuzzer writes
+# land in the work folder's artifacts, not in the source tree (see
+# check_artifacts). Longer runs by hand:
 #   fuzz/run.sh [-t SECONDS] [-k] [-p] [name ...]
 #   -k  keep each target's corpus from the previous run (grows over runs)
 #   -p  run the targets at the same time (one process each), not in turn
@@ -83,8 +85,49 @@ run_one() {
   return $status
 }
 
+# The artifacts land where the run gives them, whatever folder the harness
+# stands in while an input runs: one input of the loaders (which stand in a
+# scratch folder of their own) run under a malloc limit it passes leaves its
+# out-of-memory file in the artifacts folder, and nothing in the working
+# folder of the run or in the source tree. Skipped when that fuzzer is not
+# built; a misplaced or missing file fails the run.
+check_artifacts() {
+  local n=loaders input=fuzz/loaders/regressions/forces_named_by_many_slots
+  [ -x "$build/fuzz/fuzz_$n" ] && [ -f "$input" ] || return 0
+  local bin work artifacts scratch status
+  bin="$(realpath "$build")/fuzz/fuzz_$n"
+  work="$build/fuzz-work/artifact-check"
+  rm -rf "$work"
+  mkdir -p "$work/artifacts"
+  cp "$input" "$work/input"
+  artifacts="$(realpath "$work/artifacts")/"
+  local before after
+  before=$(git status --porcelain --untracked-files=all 2>/dev/null)
+  scratch=$(mktemp -d /dev/shm/tarvik_fuzz.XXXXXX 2>/dev/null || mktemp -d)
+  (cd "$work" && TARVIK_FUZZ_SCRATCH="$scratch" "$bin" -malloc_limit_mb=1 -artifact_prefix="$artifacts" \
+      input > log.txt 2>&1)
+  status=$?
+  rm -rf "$scratch"
+  after=$(git status --porcelain --untracked-files=all 2>/dev/null)
+  local problems=()
+  [ $status -ne 0 ] || problems+=("the input passed its malloc limit without a failure")
+  compgen -G "$work/artifacts/oom-*" > /dev/null || problems+=("no out-of-memory file in $work/artifacts")
+  local stray
+  stray=$(cd "$work" && find . -mindepth 1 -maxdepth 1 ! -name artifacts ! -name input ! -name log.txt)
+  [ -z "$stray" ] || problems+=("files beside the artifacts folder: $stray")
+  [ "$before" = "$after" ] || problems+=("the source tree changed: $(diff <(echo "$before") <(echo "$after") | grep '^>')")
+  if [ ${#problems[@]} -ne 0 ]; then
+    echo "fuzz: artifacts check FAILED"
+    printf '  %s\n' "${problems[@]}"
+    tail -20 "$work/log.txt"
+    return 1
+  fi
+  echo "fuzz: artifacts land in the artifacts folder"
+}
+
 failed=0
 crashed=0
+check_artifacts || failed=1
 if [ $parallel -eq 1 ]; then
   pids=()
   for n in "${names[@]}"; do run_one "$n" & pids+=($!); done
