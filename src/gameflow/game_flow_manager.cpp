@@ -114,11 +114,8 @@ bool GameFlowManager::RunDelayedScript(float dt)
 
 bool GameFlowManager::Render()
 {
-    if (!m_pCurrentState || !m_pCurrentState->IsActive() || m_Drawing) return false;
-    m_Drawing = true;
-    const bool drawn = m_pCurrentState->Render();
-    m_Drawing = false;
-    if (drawn) return true;
+    if (!m_pCurrentState || !m_pCurrentState->IsActive()) return false;
+    if (m_pCurrentState->Render()) return true;
 
     // The frame could not be begun or presented: the device is most likely
     // lost. Give the system a moment, then reset unless the user is away.
@@ -135,10 +132,10 @@ bool GameFlowManager::Render()
 
 void GameFlowManager::DrawAsItStands()
 {
-    if (!g_pApp || !m_pCurrentState || !m_pCurrentState->IsActive() || m_Drawing) return;
-    m_Drawing = true;
+    // No script runs while a screen draws (panels, scene, console, fonts and
+    // transitions only draw), so no frame is asked for from inside a draw.
+    if (!g_pApp || !m_pCurrentState || !m_pCurrentState->IsActive()) return;
     m_pCurrentState->Render();
-    m_Drawing = false;
 }
 
 GameState* GameFlowManager::AddState(const std::string& name, GameState* state)
@@ -186,9 +183,9 @@ void GameFlowManager::EnterState(GameState* state)
         LOG_MSG(util::MSG_WARNING) << "Trying to enter an invalid state into game flow manager";
         return;
     }
-    // The exit and enter scripts run inside the change: a frame they ask
-    // for must not tick the screens that are being left and entered.
-    util::FrameScope change;
+    // The exit and enter scripts run through UIManager::ExecuteScript, which
+    // holds a frame open for them: a frame they ask for does not tick the
+    // screens that are being left and entered.
     if (m_pCurrentState) m_pCurrentState->OnExit();
     m_pLastState = m_pCurrentState;
     m_pCurrentState = state;
@@ -258,7 +255,8 @@ std::string GameFlowManager::GetLastStateName() const
 
 void GameFlowManager::Shutdown()
 {
-    util::FrameScope change;
+    // Leaving the last screen runs its exit script as a change of screen
+    // does (inside the frame UIManager::ExecuteScript holds open).
     if (m_pCurrentState) m_pCurrentState->OnExit();
     m_pCurrentState = m_pLastState = m_pTransitionState = nullptr;
     ClearSet();

@@ -42,7 +42,7 @@ public:
     bool Render();
     // The frame asked for from inside a frame: the current state drawn and
     // presented once, nothing ticked and no device recovery tried (the next
-    // whole frame does that). Nothing while a draw is already under way.
+    // whole frame does that).
     void DrawAsItStands();
 
     // Takes ownership; null (and the state deleted) when the name is taken.
@@ -117,8 +117,6 @@ private:
     float m_FocusTime = 0.0f;
     FrameCallback m_pFrameCallback = nullptr;
     std::vector<DelayedScript> m_DelayedScripts;
-    // A state's draw is under way: a draw asked for from inside it is not begun.
-    bool m_Drawing = false;
 };
 
 }  // namespace gameflow

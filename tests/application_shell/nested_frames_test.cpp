@@ -45,6 +45,11 @@ const char* const NESTED_FRAME_LINE =
 #define SHOW_OVERLAY \
     "GetUIMan():GetPanel('GameUI'):SetIsVisible(true) GetUIMan():PushPanelToFront(GetUIMan():GetPanel('GameUI')) "
 #define RELOAD_IN_FRAME "DelayScript('armed = true GetUIMan():RefreshActive()', 0)"
+// Writes the panel "Late", whose on_load runs the given script, and loads it
+// from the console, outside any frame.
+#define ADD_LATE_PANEL(onLoad)                                                                 \
+    "local f = io.open('ui/late.ui', 'w') f:write([==[Panel = { Name = 'Late', Pos = { 0, 0 }," \
+    " Size = { 1, 1 }, on_load = [[" onLoad "]] }]==]) f:close() GetUIMan():AddPanel('ui/late.ui')"
 
 const NestedCase CASES[] = {
     // Outside any frame (a script at the console, a long one at start-up)
@@ -96,6 +101,17 @@ const NestedCase CASES[] = {
     // The same reload without the frame.
     {"OnLoadRefreshes", "if armed then armed = false ran = ran + 1 GetUIMan():RefreshActive() end",
      SHOW_OVERLAY RELOAD_IN_FRAME, nullptr, "ran == 1", "MainMenu", "MainMenu GameUI"},
+    // A panel loaded from the console, outside any frame: its on_load runs
+    // while the panel is half built, so the frame it asks for is not run.
+    {"OnLoadOfAPanelAddedOutsideAFrameGoesOnAndRedraws", nullptr, ADD_QUIET ADD_LATE_PANEL(GO_AND_REDRAW), nullptr,
+     "ran == 1 and quiet == 1 and seen == 'MainMenu' and GetUIMan():GetPanel('Late') ~= nil", "Quiet", nullptr},
+    // A widget deleted by a mover's script goes at the end of the frame, not
+    // at the end of the UI's part of it: a delayed script later in the same
+    // frame still reaches it.
+    {"WidgetDeletedInTheFrameLastsToItsEnd", nullptr,
+     "w = GetUIMan():GetWidget('Title') AddUIDelayScript(w, 0.1, [[w:GetParent():DeleteChild(w, true)"
+     " DelayScript('seen = w:GetName() ran = ran + 1', 0)]])",
+     nullptr, "ran == 1 and seen == 'Title' and GetUIMan():GetWidget('Title') == nil", "MainMenu", "MainMenu"},
 };
 
 class NestedFrames : public ShellTest, public ::testing::WithParamInterface<NestedCase> {
@@ -171,6 +187,18 @@ TEST_F(ShellTest, RedrawInsideAFrameDrawsTheScreenAsItStands)
     EXPECT_EQ(gameflow::GameFlowManager::Instance().GetCurrentStateName(), "Quiet");
     const std::vector<std::string>& lines = logcap::Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(NESTED_FRAME_LINE)), 1);
+}
+
+// A frame asked for by a script after it told the game to quit draws
+// nothing: the frame under way is the last one drawn.
+TEST_F(ShellTest, RedrawAfterQuittingDrawsNothing)
+{
+    ASSERT_TRUE(StartWithScreens());
+    Frames(30);
+    console::GetConsole().Execute("DelayScript('HardQuitGame() ForceRedraw()', 0)");
+    const int frames = Graphics::Instance()->GetFrameCount();
+    EXPECT_FALSE(Frame());
+    EXPECT_EQ(Graphics::Instance()->GetFrameCount(), frames + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, NestedFrames, ::testing::ValuesIn(CASES),

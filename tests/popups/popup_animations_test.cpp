@@ -209,6 +209,29 @@ TEST_F(Animations, NameListsAskingToCopyGigabytesFailWithOneLineNamingTheFile)
                               " elements and string bytes out of it\nnext Real plays\n");
 }
 
+// Each play reads its animation afresh under a read budget of its own: an
+// animation within the budget plays however many plays came before it, and
+// one whose entries go past it plays nothing (a cut list would leave the
+// panel where its first entries took it), with one line naming the file.
+TEST_F(Animations, EachPlayReadsUnderABudgetOfItsOwnAndPlaysNothingPastIt)
+{
+    UseAnimations("Near = { { Anim = string.rep('y', 3000000), Duration = 1 } }\n"
+                  "Cut = { { To = { 0.5, 0.5 } }, { Anim = string.rep('x', 5000000) } }\n");
+    logcap::Clear();
+    for (int play = 0; play < 3; ++play) {
+        EXPECT_TRUE(Play("Near")) << play;
+        EXPECT_EQ(Queue(), (Lines{"image", "move"})) << play;
+    }
+    EXPECT_FALSE(Play("Cut", true));
+    EXPECT_EQ(Queue(), Lines{});
+    EXPECT_TRUE(Play("Near"));
+    EXPECT_EQ(Queue(), (Lines{"image", "move"}));
+    EXPECT_EQ(logcap::MessagesAt("MSG_ERROR"), "Unable to load " + Path("popup_anim.lua") +
+                                                   "! Reading it would copy more than " +
+                                                   std::to_string(script::READ_BUDGET) +
+                                                   " elements and string bytes out of it\n");
+}
+
 TEST_F(Animations, AnEntryWithoutKeysMovesFromWhereThePanelIsToItselfForASecond)
 {
     UseAnimations("Still = { {} }");

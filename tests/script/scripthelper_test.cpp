@@ -6,6 +6,7 @@
 
 #include <luabind/luabind.hpp>
 
+#include "luaplus/protect.h"
 #include "vfs/vfs.h"
 
 using script_test::Captured;
@@ -51,6 +52,32 @@ TEST_F(ScriptTest, StateCarriesLibrariesKitGlobalsAndLuabind)
     EXPECT_EQ(42, Global("r").GetInteger());
     ASSERT_TRUE(Run("class 'Thing' function Thing:__init(n) self.n = n end r = Thing(7).n"));
     EXPECT_EQ(7, Global("r").GetInteger());
+}
+
+// The C functions of every state hold C++ strings and the log: out of
+// memory there throws, and an exception must not cross Lua's C frames. Each
+// is registered through the guard that turns it into a Lua error (the guard
+// itself is tested in the kit's tests; a checked build's allocator ends the
+// program on the failure rather than throw, so the registration is what
+// this asserts).
+TEST_F(ScriptTest, PrintLogAndDofileAreRegisteredThroughTheExceptionGuard)
+{
+    struct Registered {
+        const char* name;
+        lua_CFunction function;
+    };
+    const Registered registered[] = {
+        {"LOG", LuaPlus::Guarded<script::LuaPrint>},
+        {"_ALERT", LuaPlus::Guarded<script::LuaPrint>},
+        {"print", LuaPlus::Guarded<script::LuaPrint>},
+        {"dofile", LuaPlus::Guarded<script::LuaDoFile>},
+    };
+    lua_State* L = m_pState->GetCState();
+    for (const Registered& r : registered) {
+        lua_getglobal(L, r.name);
+        EXPECT_TRUE(lua_tocfunction(L, -1) == r.function) << r.name;
+        lua_pop(L, 1);
+    }
 }
 
 TEST_F(ScriptTest, DoFileReadsThroughTheFileSystemAndNeverRaises)
