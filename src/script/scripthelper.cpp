@@ -85,6 +85,45 @@ LuaPlus::LuaState* CreateState()
     return state;
 }
 
+namespace {
+
+int CollectGarbage(lua_State* L)
+{
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
+size_t BytesInUse(lua_State* L)
+{
+    return static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + static_cast<size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
+}
+
+}  // namespace
+
+void CloseState(LuaPlus::LuaState* state)
+{
+    if (!state) return;
+    lua_State* L = state->GetCState();
+    lua_settop(L, 0);
+    lua_newtable(L);
+    lua_rawseti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_newtable(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    for (int round = 0; round < MAX_CLOSING_COLLECTIONS; ++round) {
+        const size_t before = BytesInUse(L);
+        // A finalizer's error leaves the collection here; the next round
+        // goes on with the finalizers after it.
+        lua_pushcfunction(L, CollectGarbage);
+        if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
+            LOG_MSG(util::MSG_SCRIPT) << (lua_isstring(L, -1) ? lua_tostring(L, -1) : "error in a finalizer");
+            lua_settop(L, 0);
+            continue;
+        }
+        if (BytesInUse(L) >= before) break;
+    }
+    LuaPlus::LuaState::Destroy(state);
+}
+
 bool ReadWithinBudget(const LuaPlus::LuaState* state)
 {
     return !state || !state->IsOverReadBudget();
