@@ -268,6 +268,7 @@ struct FinalizerCase {
     const char* name;
     const char* call;     // what the finalizer runs
     const char* refused;  // a log line the call leaves, or null
+    bool atLoad = false;  // the object is made as the console's script loads, before the engine's classes
 };
 
 void PrintTo(const FinalizerCase& c, std::ostream* out) { *out << c.name; }
@@ -284,19 +285,23 @@ const FinalizerCase FINALIZERS[] = {
     {"ChangesTheFonts", "ResetFonts('scripts/fonts.lua', 'english') GetUIMan():AddPanel('ui/credits.ui')", nullptr},
     {"RunsAScriptThroughTheUI", "GetUIMan():ExecuteScript('late = 1')",
      "Script not run: the console's Lua state is closing: late = 1"},
+    {"MadeBeforeTheEngineClassesAddsAPanel", "GetUIMan():AddPanel('ui/credits.ui')", nullptr, true},
 };
 
 class FinalizerAtQuit : public ShellTest, public ::testing::WithParamInterface<FinalizerCase> {};
 
-TEST_P(FinalizerAtQuit, ReachesNothingFreedAndWhatItMakesGoesWithTheGame)
+TEST_P(FinalizerAtQuit, IsSafeAndLeavesNothing)
 {
     const FinalizerCase& c = GetParam();
+    const std::string keep = std::string("KEEP = setmetatable({}, {__gc = function() ") + c.call +
+                             " LOG('finalizer done') end})";
+    if (c.atLoad) AppendFile("scripts/console.lua", "\n" + keep + "\n");
     ASSERT_TRUE(StartWithScreens());
     Frames(30);
     LuaPlus::LuaState* state = console::GetConsole().GetState();
-    const std::string keep = std::string("KEEP = setmetatable({}, {__gc = function() ") + c.call +
-                             " LOG('finalizer done') end})";
-    ASSERT_EQ(state->DoString(keep.c_str()), 0) << state->GetLastError();
+    if (!c.atLoad) {
+        ASSERT_EQ(state->DoString(keep.c_str()), 0) << state->GetLastError();
+    }
     Frames(5);
     console::GetConsole().Execute("HardQuitGame()");
     EXPECT_FALSE(Frame());
