@@ -252,10 +252,16 @@ bool GameApp::Shutdown()
     LOG_MSG(util::MSG_INIT) << "Server connection shutdown";
     gameflow::GameFlowManager::Instance().Shutdown();
     LOG_MSG(util::MSG_INIT) << "Gameflow manager shutdown";
+    // Closing the console's state runs the scripts' finalizers, which may
+    // call anything of the engine: it closes while the fonts, the UI, the
+    // screens and the device all stand. What the finalizers made goes with
+    // the managers that follow; the screens they added go with a second
+    // pass of the game flow's own shutdown.
+    console::GetConsole().Shutdown();
+    gameflow::GameFlowManager::Instance().Shutdown();
+    LOG_MSG(util::MSG_INIT) << "Console shutdown";
     FontManager::Instance().Shutdown();
     LOG_MSG(util::MSG_INIT) << "Font manager shutdown";
-    console::GetConsole().Shutdown();
-    LOG_MSG(util::MSG_INIT) << "Console shutdown";
     delete m_pCamera;
     m_pCamera = nullptr;
     ui::GetUIMan().Shutdown();

@@ -11,6 +11,7 @@
 #include "lang/lang_util.h"
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
+#include "util/frame_scope.h"
 #include "util/log.h"
 
 namespace console {
@@ -97,16 +98,30 @@ bool Console::Init(const std::string& scriptFile, const std::string& unused)
 
 void Console::Shutdown()
 {
+    if (m_pState) {
+        // Closing the state runs the scripts' finalizers, and they may call
+        // anything. They run as scripts inside engine code do
+        // (util::FrameScope): a frame they ask for is drawn as the screen
+        // stands, and the widgets they delete wait for the UI's next end of
+        // frame or its shutdown. Script text sent here meanwhile (a mover's
+        // or a screen's script) is refused: the state is half gone.
+        LuaPlus::LuaState* state = m_pState;
+        m_pState = nullptr;
+        m_Closing = true;
+        {
+            util::FrameScope closing;
+            script::CloseState(state);
+        }
+        m_Closing = false;
+    }
     delete m_pBackground;
     m_pBackground = nullptr;
-    if (m_pState) {
-        LuaPlus::LuaState::Destroy(m_pState);
-        m_pState = nullptr;
-    }
 }
 
 void Console::Execute(const std::string& text)
 {
+    if (m_Closing && !text.empty())
+        LOG_MSG(util::MSG_WARNING) << "Script not run: the console's Lua state is closing: " << Shown(text, false);
     if (!m_pState || text.empty()) return;
     // A chunk that does not compile or stops on an error is reported with
     // Lua's message at the script level: a typed line, an event, delayed or

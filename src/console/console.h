@@ -31,6 +31,8 @@ public:
     // Creates the Lua state, runs the console script in it and reads the
     // table "Console". The second argument is not used.
     bool Init(const std::string& scriptFile, const std::string& unused = std::string());
+    // Closes the Lua state, running the scripts' finalizers while everything
+    // they may reach still stands: the game closes it before its managers go.
     void Shutdown();
     // The class "Console" with "do", and "GetConsole" (console/console_lua.cpp).
     static void RegisterLua(lua_State* L);
@@ -72,6 +74,7 @@ private:
     std::vector<std::string> m_Lines;
     std::string m_Input;
     LuaPlus::LuaState* m_pState;
+    bool m_Closing = false;  // while Shutdown closes the state
     std::string m_Unused;
     float m_PromptPos;
     float m_BackgroundHeight;

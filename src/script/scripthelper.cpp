@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <luabind/detail/class_registry.hpp>
 #include <luabind/open.hpp>
 
 #include "luaplus/protect.h"
@@ -91,6 +92,117 @@ LuaPlus::LuaState* CreateState()
         return nullptr;
     }
     return state;
+}
+
+namespace {
+
+int CollectGarbage(lua_State* L)
+{
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
+// The engine's side of a state: the classes luabind registered and the
+// engine's functions (IsEngineFunction), found in the global table and in the tables under it
+// (the modules) down to PIN_DEPTH, at most PIN_TABLES tables. They are
+// kept in a table the registry holds while the scripts' objects are
+// collected, so no finalizer finds a class or function of the engine
+// already finalized before it; the close finalizes them last.
+const int PIN_DEPTH = 3;
+const int PIN_TABLES = 4096;
+
+bool IsEngineClass(lua_State* L, int index, int cppClass, int luaClass)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cppClass);
+    bool found = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 1);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, luaClass);
+    found = found || lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return found;
+}
+
+// A function of the engine: a C function whose values (luabind's function
+// objects) are no tables. The standard library's closures that hold the
+// package table would keep the global table, and so every script object,
+// from being collected.
+bool IsEngineFunction(lua_State* L, int index)
+{
+    if (!lua_iscfunction(L, index)) return false;
+    const int function = lua_absindex(L, index);
+    for (int up = 1;; ++up) {
+        if (!lua_getupvalue(L, function, up)) return true;
+        const bool table = lua_type(L, -1) == LUA_TTABLE;
+        lua_pop(L, 1);
+        if (table) return false;
+    }
+}
+
+// The table at the top of the stack is walked; what is pinned goes into the
+// table at `pins`, and `seen` (an absolute index) records the tables walked.
+void PinEngineSide(lua_State* L, int pins, int seen, int depth, int& tables, int cppClass, int luaClass)
+{
+    if (++tables > PIN_TABLES || !lua_checkstack(L, 8)) return;
+    lua_pushvalue(L, -1);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, seen);
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        if (IsEngineFunction(L, -1) || IsEngineClass(L, -1, cppClass, luaClass)) {
+            lua_pushvalue(L, -1);
+            lua_pushboolean(L, 1);
+            lua_rawset(L, pins);
+        } else if (lua_type(L, -1) == LUA_TTABLE && depth < PIN_DEPTH) {
+            lua_pushvalue(L, -1);
+            lua_rawget(L, seen);
+            const bool walked = lua_toboolean(L, -1) != 0;
+            lua_pop(L, 1);
+            if (!walked) PinEngineSide(L, pins, seen, depth + 1, tables, cppClass, luaClass);
+        }
+        lua_pop(L, 1);
+    }
+}
+
+size_t BytesInUse(lua_State* L)
+{
+    return static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + static_cast<size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
+}
+
+}  // namespace
+
+void CloseState(LuaPlus::LuaState* state)
+{
+    if (!state) return;
+    lua_State* L = state->GetCState();
+    lua_settop(L, 0);
+    if (luabind::detail::class_registry* classes = luabind::detail::class_registry::get_registry(L)) {
+        lua_newtable(L);  // 1: pins, held by the registry until the close
+        lua_pushvalue(L, 1);
+        luaL_ref(L, LUA_REGISTRYINDEX);
+        lua_newtable(L);  // 2: the tables walked
+        lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+        int tables = 0;
+        PinEngineSide(L, 1, 2, 0, tables, classes->cpp_class(), classes->lua_class());
+        lua_settop(L, 0);
+    }
+    lua_newtable(L);
+    lua_rawseti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_newtable(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    for (int round = 0; round < MAX_CLOSING_COLLECTIONS; ++round) {
+        const size_t before = BytesInUse(L);
+        // A finalizer's error leaves the collection here; the next round
+        // goes on with the finalizers after it.
+        lua_pushcfunction(L, CollectGarbage);
+        if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
+            LOG_MSG(util::MSG_SCRIPT) << (lua_isstring(L, -1) ? lua_tostring(L, -1) : "error in a finalizer");
+            lua_settop(L, 0);
+            continue;
+        }
+        if (BytesInUse(L) >= before) break;
+    }
+    LuaPlus::LuaState::Destroy(state);
 }
 
 bool ReadWithinBudget(const LuaPlus::LuaState* state)

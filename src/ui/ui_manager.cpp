@@ -51,6 +51,11 @@ UIManager::~UIManager()
 
 void UIManager::Shutdown()
 {
+    // Those put back since are owned by their parents and go with them.
+    std::vector<UIWidget*> detached;
+    detached.swap(m_Detached);
+    for (UIWidget* widget : detached)
+        if (!widget->IsListed()) UIWidget::DeleteLater(widget);
     ClearPanels();
     ShutdownFlash();
 }
@@ -122,9 +127,26 @@ void UIManager::ForgetWidget(UIWidget* widget)
     if (m_pTipsPanel == widget) m_pTipsPanel = nullptr;
     if (m_pEditText && m_pEditText == &widget->GetTextObject()) m_pEditText = nullptr;
     m_Panels.erase(std::remove(m_Panels.begin(), m_Panels.end(), widget), m_Panels.end());
+    DropDetached(widget);
     UIDragWidget::ForgetWidget(widget);
     UIListWidget::ForgetWidget(widget);
     WidgetRef::ForgetAll(widget);
+}
+
+void UIManager::AdoptDetached(UIWidget* widget)
+{
+    if (!widget || widget->IsListed() || HasPanel(widget)) return;
+    if (std::find(m_Detached.begin(), m_Detached.end(), widget) == m_Detached.end()) m_Detached.push_back(widget);
+}
+
+void UIManager::DropDetached(UIWidget* widget)
+{
+    m_Detached.erase(std::remove(m_Detached.begin(), m_Detached.end(), widget), m_Detached.end());
+}
+
+void UIManager::ScriptCallReturns()
+{
+    if (m_DestroyOnReturn) DestroyPendingWidgets();
 }
 
 void UIManager::ClearPanels()

@@ -98,6 +98,24 @@ public:
 
     // A widget that dies clears every pointer of the manager that names it.
     void ForgetWidget(UIWidget* widget);
+    // A widget a script took out of its parent's list without deleting it
+    // (DeleteChild with the flag off) has no other owner: the manager keeps
+    // it until it is listed again, deleted or taken out by engine code
+    // (DropDetached), and deletes it at Shutdown if it is still out then.
+    void AdoptDetached(UIWidget* widget);
+    void DropDetached(UIWidget* widget);
+
+    // Where no frame runs (the command-line tool), nothing would ever destroy
+    // the widgets scripts delete. With this set, a script's call that
+    // deletes widgets (DeleteChild, RefreshActive, AddPanel replacing the
+    // tips panel) destroys them as it returns to the script, unless engine
+    // code that runs scripts is under way (util::FrameScope); the script's
+    // handles to them then raise the error they raise in a game after the
+    // frame.
+    void SetDestroyOnReturn(bool destroy) { m_DestroyOnReturn = destroy; }
+    bool IsDestroyOnReturn() const { return m_DestroyOnReturn; }
+    // The script bindings' end of such a call.
+    void ScriptCallReturns();
 
     // One frame.
     void Tick(float seconds);
@@ -200,7 +218,8 @@ public:
     bool IsFlashEnabled() const { return m_FlashEnabled; }
     int GetDeviceRestoreCount() const { return m_DeviceRestores; }
 
-    // Deletes every panel and the tips panel, then the SWF player.
+    // Deletes every panel, the tips panel and the widgets scripts took out
+    // and left out (AdoptDetached), then the SWF player.
     void Shutdown();
 
     // Keyboard listener (ui_manager_input.cpp).
@@ -279,6 +298,8 @@ private:
     int m_PanelWidgets = 0;
     bool m_PanelBudgetSpent = false;
     bool m_Refreshing = false;
+    std::vector<UIWidget*> m_Detached;
+    bool m_DestroyOnReturn = false;
 };
 
 // The one UI manager, created on first use and destroyed at program exit.

@@ -15,6 +15,28 @@
 
 namespace ui {
 
+namespace {
+
+// The calls that delete widgets end with ScriptCallReturns, so where no
+// frame runs what they deleted goes as they return.
+void RefreshActiveFromScript(UIManager& manager)
+{
+    manager.RefreshActive();
+    manager.ScriptCallReturns();
+}
+
+// Loading the tips panel again deletes the old one. A panel that the load's
+// own scripts deleted is not handed out.
+UIWidget* AddPanelFromScript(UIManager& manager, const std::string& file)
+{
+    UIWidget* panel = manager.AddPanel(file);
+    const std::shared_ptr<const bool> life = panel ? panel->GetLife() : nullptr;
+    manager.ScriptCallReturns();
+    return life && *life ? panel : nullptr;
+}
+
+}  // namespace
+
 // The widget classes come first, "Widget" before the kinds that derive from
 // it; "UIManager" follows them because its methods hand out widgets, and
 // luabind gives each widget the class registered for its own kind. Each kind
@@ -51,7 +73,7 @@ void UIManager::RegisterLua(lua_State* L)
     module(L)
     [
         class_<UIManager>("UIManager")
-            .def("AddPanel", &UIManager::AddPanel)
+            .def("AddPanel", &AddPanelFromScript)
             .def("GetWidget", &UIManager::GetWidget)
             .def("GetPanel", &UIManager::GetPanel)
             .def("GetFocus", &UIManager::GetFocus)
@@ -62,7 +84,7 @@ void UIManager::RegisterLua(lua_State* L)
             .def("SavePanel", &UIManager::SavePanel)
             .def("PushPanelToFront", &UIManager::PushPanelToFront)
             .def("PushPanelToBack", &UIManager::PushPanelToBack)
-            .def("RefreshActive", &UIManager::RefreshActive)
+            .def("RefreshActive", &RefreshActiveFromScript)
             .def("ClearEditWidget", &UIManager::ClearEditWidget)
             .def("ForceLeftAlign", &UIManager::ForceLeftAlign)
             .def("AddReplaceWord", &UIManager::AddReplaceWord)

@@ -156,6 +156,9 @@ bool UIWidget::DeleteChild(UIWidget* child, bool deleteChild)
     if (!child || child->m_Name.empty() || !IsChildListed(child)) return false;
     RemoveElementByKey(GetKey(child->m_Name), false);
     child->m_pContainer = nullptr;
+    // A script may have taken it out before and put it back; whoever takes
+    // it out now owns it, not the manager's list of what scripts took out.
+    if (child->m_pUIMan) child->m_pUIMan->DropDetached(child);
     if (deleteChild) {
         // Its parent may go before the end of the frame; nothing may reach it through the child.
         child->SetParent(nullptr);

@@ -186,6 +186,9 @@ public:
     // The child leaves the list at once; with the delete flag it is destroyed
     // by DestroyPendingWidgets, so a walk or script that is running on it
     // never touches freed memory. False for a child that is not listed here.
+    // Without the flag the caller owns the child from then on; the script
+    // binding hands what a script takes out to the UI manager
+    // (UIManager::AdoptDetached).
     bool DeleteChild(UIWidget* child, bool deleteChild);
     // False when a sibling (or, for a panel, another panel) has the name.
     bool RenameWidget(const std::string& name);

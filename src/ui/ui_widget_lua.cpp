@@ -5,6 +5,7 @@
 #include "ui/ui_dropdown.h"
 #include "ui/ui_flashwidget.h"
 #include "ui/ui_list_widget.h"
+#include "ui/ui_manager.h"
 #include "ui/ui_moviewidget.h"
 #include "ui/ui_multiline.h"
 #include "ui/ui_progress.h"
@@ -54,6 +55,18 @@ UIWidget* DragWidgetByName(UIWidget& widget, const std::string& name)
     return widget.GetWidgetByNameAndType(name, WT_DRAG);
 }
 
+// What a script takes out and keeps out belongs to the UI manager, which
+// frees it at the latest when the UI shuts down; engine code that takes a
+// child out keeps it itself.
+bool DeleteChildFromScript(UIWidget& parent, UIWidget* child, bool deleteChild)
+{
+    if (!parent.DeleteChild(child, deleteChild)) return false;
+    UIManager& manager = GetUIMan();
+    if (!deleteChild) manager.AdoptDetached(child);
+    manager.ScriptCallReturns();
+    return true;
+}
+
 }  // namespace
 
 // The class "Widget": 75 methods in their order; the typed lookups (36 to 46)
@@ -97,7 +110,7 @@ void UIWidget::RegisterLua(lua_State* L)
             .def("SelectAllText", &UIWidget::SelectAllText)
             .def("SetCanEdit", &UIWidget::SetCanEdit)
             .def("GetCanEdit", &UIWidget::GetCanEdit)
-            .def("DeleteChild", &UIWidget::DeleteChild)
+            .def("DeleteChild", &DeleteChildFromScript)
             .def("RenameWidget", &UIWidget::RenameWidget)
             .def("GetParent", &UIWidget::GetParent)
             .def("GetWidgetByName", &UIWidget::GetWidgetByName)

@@ -10,6 +10,7 @@
 #include "support/bcol_writer.h"
 #include "lang/lang_util.h"
 #include "lang/tables/strman.h"
+#include "ui/ui_widget.h"
 
 namespace shelltest {
 namespace {
@@ -54,8 +55,8 @@ TEST_F(ShellTest, StartsAndShutsDownInTheirOrder)
                               "LUA Script loaded from scripts/swear.lua",
                               "LUA Script loaded from ui_img/loadingsprites.lua", "ui/loading.ui",
                               "Sample game: reload", "Server connection shutdown  [MSG_INIT]",
-                              "Gameflow manager shutdown  [MSG_INIT]", "Font manager shutdown  [MSG_INIT]",
-                              "Console shutdown  [MSG_INIT]", "UI shutdown  [MSG_INIT]",
+                              "Gameflow manager shutdown  [MSG_INIT]", "Console shutdown  [MSG_INIT]",
+                              "Font manager shutdown  [MSG_INIT]", "UI shutdown  [MSG_INIT]",
                               "Graphics shutdown  [MSG_INIT]"},
                         missing))
         << "missing or out of order: " << missing;
@@ -197,6 +198,134 @@ TEST_F(ShellTest, HardQuitGameSavesAndQuits)
     ASSERT_EQ(bytes.size(), GameRMS::IMAGE_SIZE);
     EXPECT_EQ(bytes[GameRMS::OFFSET_HINTS] != 0, !hints);
 }
+
+// Widgets taken out of their panels and never put back: what a script takes
+// out (Widget:DeleteChild with false) has no owner the script could free it
+// through, so the UI frees it when it shuts down; what engine code takes out
+// stays the caller's. Either way each widget is freed once.
+enum class Freed { AT_QUIT, BY_A_FRAME, NEVER };
+
+struct TakenOutCase {
+    const char* name;
+    const char* script;  // run at the console on the main menu, holding the title in `c`; null: none
+    bool byEngine;       // after the script, the engine takes the title out of its list
+    Freed freed;
+};
+
+void PrintTo(const TakenOutCase& c, std::ostream* out) { *out << c.name; }
+
+#define TAKE_OUT "c:GetParent():DeleteChild(c, false) "
+
+const TakenOutCase TAKEN_OUT[] = {
+    {"KeptOutByAScript", TAKE_OUT, false, Freed::AT_QUIT},
+    // Put back (a rename lists a detached child again), it goes with its panel.
+    {"PutBackByARename", TAKE_OUT "c:RenameWidget('Title2')", false, Freed::AT_QUIT},
+    {"TakenOutAgainAfterARename", TAKE_OUT "c:RenameWidget('Title2') " TAKE_OUT, false, Freed::AT_QUIT},
+    {"PutBackThenDeleted", TAKE_OUT "c:RenameWidget('Title2') c:GetParent():DeleteChild(c, true)", false,
+     Freed::BY_A_FRAME},
+    // What the engine takes out, even after a script had it out, is the engine's own.
+    {"TakenOutByTheEngine", nullptr, true, Freed::NEVER},
+    {"TakenOutByTheEngineAfterAScript", TAKE_OUT "c:RenameWidget('Title2')", true, Freed::NEVER},
+};
+
+class TakenOut : public ShellTest, public ::testing::WithParamInterface<TakenOutCase> {};
+
+TEST_P(TakenOut, IsFreedOnceByTheUIAtQuitOrKeptByTheEngine)
+{
+    const TakenOutCase& c = GetParam();
+    ASSERT_TRUE(StartWithScreens());
+    ui::UIWidget* title = ui::GetUIMan().GetWidget("Title");
+    ASSERT_NE(title, nullptr);
+    const std::shared_ptr<const bool> life = title->GetLife();
+    LuaPlus::LuaState* state = console::GetConsole().GetState();
+    ASSERT_EQ(state->DoString("c = GetUIMan():GetWidget('Title')"), 0);
+    if (c.script) {
+        ASSERT_EQ(state->DoString(c.script), 0) << state->GetLastError();
+    }
+    if (c.byEngine) {
+        ASSERT_NE(title->GetParent(), nullptr);
+        ASSERT_TRUE(title->GetParent()->DeleteChild(title, false));
+    }
+    Frames(10);
+    EXPECT_EQ(*life, c.freed != Freed::BY_A_FRAME);
+    console::GetConsole().Execute("HardQuitGame()");
+    EXPECT_FALSE(Frame());
+    Stop();
+    EXPECT_EQ(*life, c.freed == Freed::NEVER);
+    // The engine's own, freed by its owner.
+    if (*life) delete title;
+}
+
+INSTANTIATE_TEST_SUITE_P(Widgets, TakenOut, ::testing::ValuesIn(TAKEN_OUT),
+                         [](const ::testing::TestParamInfo<TakenOutCase>& info) { return info.param.name; });
+
+// The console's Lua state closes at quit, and closing it runs the scripts'
+// finalizers (__gc). Whatever engine function one calls, it reaches nothing
+// freed, and what it makes goes with the game: the managers still stand as
+// the state closes, and free what it made as they shut down after it.
+// Script text sent to the closing state itself is refused with a log line.
+struct FinalizerCase {
+    const char* name;
+    const char* call;     // what the finalizer runs
+    const char* refused;  // a log line the call leaves, or null
+    bool atLoad = false;  // the object is made as the console's script loads, before the engine's classes
+};
+
+void PrintTo(const FinalizerCase& c, std::ostream* out) { *out << c.name; }
+
+const FinalizerCase FINALIZERS[] = {
+    {"AddsAPanel", "GetUIMan():AddPanel('ui/credits.ui')", nullptr},
+    {"ShowsAndReloadsThePanels", "GetUIMan():GetPanel('GameUI'):SetIsVisible(true) GetUIMan():RefreshActive()", nullptr},
+    {"AsksForAFrame", "ForceRedraw()", nullptr},
+    {"MovesAWidget", "AddUIMove(GetUIMan():GetWidget('Title'), 0, 1, Vec4(0, 0, 0.5, 0.5), 'moved = 1')", nullptr},
+    {"AddsAScreenAndGoesToIt", "AddGameScreen('Late', 'ui/credits.ui', '', '') GoState('Late', 0) ForceRedraw()",
+     nullptr},
+    {"TakesAWidgetOut", "local c = GetUIMan():GetWidget('Title') c:GetParent():DeleteChild(c, false)", nullptr},
+    {"DeletesAWidget", "local c = GetUIMan():GetWidget('Title') c:GetParent():DeleteChild(c, true)", nullptr},
+    {"ChangesTheFonts", "ResetFonts('scripts/fonts.lua', 'english') GetUIMan():AddPanel('ui/credits.ui')", nullptr},
+    {"RunsAScriptThroughTheUI", "GetUIMan():ExecuteScript('late = 1')",
+     "Script not run: the console's Lua state is closing: late = 1"},
+    {"MadeBeforeTheEngineClassesAddsAPanel", "GetUIMan():AddPanel('ui/credits.ui')", nullptr, true},
+};
+
+class FinalizerAtQuit : public ShellTest, public ::testing::WithParamInterface<FinalizerCase> {};
+
+TEST_P(FinalizerAtQuit, IsSafeAndLeavesNothing)
+{
+    const FinalizerCase& c = GetParam();
+    const std::string keep = std::string("KEEP = setmetatable({}, {__gc = function() ") + c.call +
+                             " LOG('finalizer done') end})";
+    if (c.atLoad) AppendFile("scripts/console.lua", "\n" + keep + "\n");
+    ASSERT_TRUE(StartWithScreens());
+    Frames(30);
+    LuaPlus::LuaState* state = console::GetConsole().GetState();
+    if (!c.atLoad) {
+        ASSERT_EQ(state->DoString(keep.c_str()), 0) << state->GetLastError();
+    }
+    Frames(5);
+    console::GetConsole().Execute("HardQuitGame()");
+    EXPECT_FALSE(Frame());
+    Stop();
+
+    const std::string log = ReadText(m_Dir + "/shell.log");
+    std::string missing;
+    EXPECT_TRUE(InOrder(log, {"Gameflow manager shutdown", "finalizer done", "Console shutdown", "UI shutdown"},
+                        missing))
+        << "missing or out of order: " << missing;
+    if (c.refused) {
+        EXPECT_NE(log.find(c.refused), std::string::npos) << log;
+    }
+    EXPECT_TRUE(ui::GetUIMan().GetPanels().empty());
+    EXPECT_EQ(ui::GetUIMan().GetTipsPanel(), nullptr);
+    EXPECT_EQ(ui::UIWidget::GetPendingDeleteCount(), 0u);
+    gameflow::GameFlowManager& flow = gameflow::GameFlowManager::Instance();
+    EXPECT_EQ(flow.GetElementCount(), 0);
+    EXPECT_EQ(flow.GetCurrentState(), nullptr);
+    EXPECT_EQ(flow.GetPendingState(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, FinalizerAtQuit, ::testing::ValuesIn(FINALIZERS),
+                         [](const ::testing::TestParamInfo<FinalizerCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace shelltest

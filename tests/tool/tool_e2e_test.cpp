@@ -173,6 +173,69 @@ TEST_F(ToolRun, ScriptThatRaisesWhileLoadingFails)
     EXPECT_NE(Log().find("cannot start"), std::string::npos) << Log();
 }
 
+// No frame runs in the tool: a widget a script deletes goes as the call
+// that deleted it returns, and a handle to it raises the error it raises in
+// a game; each reload of the shown panels frees the panels it replaced.
+TEST_F(ToolRun, WhatAScriptDeletesIsFreedAsTheCallReturns)
+{
+    Script("panel.ui", "Panel = { Name = 'Main', Children = { { Name = 'A', Text = 'a' }, { Name = 'B' } } }\n");
+    Script("build.lua",
+           "function Check()\n"
+           "  local p = GetUIMan():AddPanel('panel.ui')\n"
+           "  local a = p:GetWidgetByName('A')\n"
+           "  assert(p:DeleteChild(a, true))\n"
+           "  local ok, err = pcall(function() return a:GetName() end)\n"
+           "  assert(not ok, 'the deleted widget still answers')\n"
+           "  print('deleted: ', err)\n"
+           "  for i = 1, 100 do\n"
+           "    local old, b = GetUIMan():GetPanel('Main'), GetUIMan():GetWidget('B')\n"
+           "    GetUIMan():RefreshActive()\n"
+           "    assert(not pcall(function() return old:GetName() end), 'the replaced panel still answers')\n"
+           "    assert(not pcall(function() return b:GetName() end), 'a child of the replaced panel still answers')\n"
+           "    assert(GetUIMan():GetWidget('B'):GetName() == 'B')\n"
+           "  end\n"
+           "  print('reloaded')\n"
+           "end\n");
+    const RunResult run = Tool({"build.lua", "Check()"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::string log = Log();
+    EXPECT_TRUE(LineWith(log, {"deleted: ", "widget \"A\" was deleted"})) << log;
+    EXPECT_NE(log.find("\nreloaded  [MSG_SCRIPT]\n"), std::string::npos) << log;
+}
+
+// A script file that fails to load leaves its state to be closed, and the
+// finalizers of its objects run then: whatever they call reaches nothing
+// freed, and what they make is freed as the tool ends.
+struct FinalizerCall {
+    const char* name;
+    const char* call;
+};
+
+TEST_F(ToolRun, AFinalizerRunAsAFailedScriptsStateClosesReachesNothingFreed)
+{
+    Script("panel.ui", "Panel = { Name = 'Main', Children = { { Name = 'A', Text = 'a' }, { Name = 'B' } } }\n");
+    Script("other.ui", "Panel = { Name = 'Other', Children = { { Name = 'C', Text = 'c' } } }\n");
+    const std::vector<FinalizerCall> calls = {
+        {"AddPanel", "GetUIMan():AddPanel('other.ui')"},
+        {"RefreshActive", "GetUIMan():RefreshActive()"},
+        {"ForceRedraw", "ForceRedraw()"},
+        {"Mover", "AddUIMove(GetUIMan():GetWidget('A'), 0, 1, Vec4(0, 0, 0.5, 0.5), 'moved = 1')"},
+        {"StateChange", "AddGameScreen('Late', 'other.ui', '', '') GoState('Late', 0)"},
+        {"TakeOut", "local c = GetUIMan():GetWidget('A') c:GetParent():DeleteChild(c, false)"},
+        {"Delete", "local c = GetUIMan():GetWidget('A') c:GetParent():DeleteChild(c, true)"},
+    };
+    for (const FinalizerCall& c : calls) {
+        Script("gc.lua", std::string("GetUIMan():AddPanel('panel.ui')\n"
+                                     "KEEP = setmetatable({}, {__gc = function() ") +
+                             c.call + " print('finalizer done') end})\nerror('stop here')\n");
+        const RunResult run = Tool({"gc.lua", "Build()"});
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << c.name << "\n" << run.err;
+        EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << c.name << "\n" << run.err;
+        EXPECT_NE(Log().find("\nfinalizer done  [MSG_SCRIPT]\n"), std::string::npos) << c.name << "\n" << Log();
+    }
+}
+
 struct FailingText {
     const char* name;
     const char* text;

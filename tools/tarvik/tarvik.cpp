@@ -8,12 +8,28 @@
 #include "application/game_script.h"
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
+#include "ui/ui_manager.h"
+#include "util/frame_scope.h"
 #include "util/log.h"
 
 namespace {
 // The state lives until the process ends, so objects the scripts made are
 // never finalised by it.
 LuaPlus::LuaState* s_pState = nullptr;
+
+// A script file that fails to load leaves objects whose finalizers run as
+// its state closes. They run as scripts inside engine code do, with every
+// manager standing; the UI then lets go of what they made, while what it
+// reaches at its end (the fonts, the sprites) is still there.
+void CloseState()
+{
+    {
+        util::FrameScope closing;
+        script::CloseState(s_pState);
+        s_pState = nullptr;
+    }
+    ui::GetUIMan().Shutdown();
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -40,14 +56,15 @@ int main(int argc, char** argv)
         return 1;
     }
     GameScript::RegisterLua(s_pState->GetCState());
+    // No frame runs here: what a script deletes goes as its call returns.
+    ui::GetUIMan().SetDestroyOnReturn(true);
 
     // A build step that fails must not look like success: load and run
     // failures end the run with status 1, with the Lua error text logged.
     if (!script::LoadScriptFile(s_pState, scriptFile)) {
         std::printf(" Unable to load lua-file %s\n", scriptFile.c_str());
         std::fflush(stdout);
-        LuaPlus::LuaState::Destroy(s_pState);
-        s_pState = nullptr;
+        CloseState();
         return 1;
     }
     if (s_pState->DoString(functionText.c_str()) != 0) {

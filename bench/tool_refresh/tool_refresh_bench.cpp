@@ -1,0 +1,77 @@
+// Runs the tool on a script that loads a panel of 100 widgets and reloads it
+// with RefreshActive 10, 100 and 1,000 times, each count in a process of its
+// own. No frame runs in the tool, so the panels each reload replaces must go
+// as the call returns: the peak memory of the runs stays the same however
+// many reloads they make. Prints the peak of each run and the growth per
+// reload between the first and the last. In the checked build run it with
+// ASAN_OPTIONS=quarantine_size_mb=0: the sanitizer otherwise keeps freed
+// blocks back for a while, and the peak grows with what was freed.
+// Usage: bench_tool_refresh [work folder=./tool_refresh_work]
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Peak resident memory of the tool's run in kilobytes, or -1 when the run
+// failed.
+long PeakKilobytes(const std::string& folder, const std::vector<std::string>& argv)
+{
+    std::fflush(stdout);  // or the child writes our buffered lines again
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(folder.c_str()) != 0) ::_exit(127);
+        if (!std::freopen("/dev/null", "w", stdout)) ::_exit(127);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) return -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return usage.ru_maxrss;
+}
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string folder = argc > 1 ? argv[1] : "tool_refresh_work";
+    ::mkdir(folder.c_str(), 0755);
+    std::string panel = "Panel = { Name = 'Main', Pos = { 0, 0 }, Size = { 1, 1 }, Children = {\n";
+    for (int i = 0; i < 100; ++i)
+        panel += "  { Name = 'W" + std::to_string(i) + "', Pos = { 0.01, 0.01 }, Size = { 0.1, 0.05 }, Text = 'text " +
+                 std::to_string(i) + "' },\n";
+    panel += "} }\n";
+    Write(folder + "/panel.ui", panel);
+    Write(folder + "/refresh.lua",
+          "function Refresh(times)\n"
+          "  assert(GetUIMan():AddPanel('panel.ui'))\n"
+          "  for i = 1, times do GetUIMan():RefreshActive() end\n"
+          "end\n");
+
+    const int counts[] = {10, 100, 1000};
+    long peaks[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        peaks[i] = PeakKilobytes(folder, {TARVIK_TOOL, "refresh.lua", "Refresh(" + std::to_string(counts[i]) + ")"});
+        if (peaks[i] < 0) {
+            std::printf("the tool failed reloading %d times\n", counts[i]);
+            return 1;
+        }
+        std::printf("%5d reloads: peak %ld KB\n", counts[i], peaks[i]);
+    }
+    std::printf("growth per reload from %d to %d reloads: %.2f KB\n", counts[0], counts[2],
+                static_cast<double>(peaks[2] - peaks[0]) / (counts[2] - counts[0]));
+    return 0;
+}
