@@ -21,7 +21,8 @@ bool s_Told = false;
 
 // A dialog that cannot open answers as cancelled, which the user cannot
 // tell from nothing happening: the first time in a run, the reason is told.
-// Once is enough; every later dialog fails the same way.
+// Once a run is enough: a missing display or program stays missing, and a
+// line for every key press would bury the log.
 void TellWhyNoDialog(const std::string& why)
 {
     if (s_Told) return;
