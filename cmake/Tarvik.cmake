@@ -1,6 +1,9 @@
 # The leak checker's one list of the system libraries' own leaks: built into
-# the programs (platform/loader) and handed to every CTest run.
+# the programs (platform/loader) and handed to every CTest run, with the
+# programs' own default of not printing the table of matched suppressions,
+# so a run under CTest reports what a run by hand reports.
 set(TARVIK_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/platform/loader/lsan.supp)
+set(TARVIK_LSAN_OPTIONS "suppressions=${TARVIK_LSAN_SUPPRESSIONS}:print_suppressions=0")
 
 # The source files of a target folder: every file matching the given
 # extensions in the folder and its subfolders, except those under a subfolder
@@ -146,6 +149,6 @@ function(tarvik_test name)
   # answered) fails after twenty minutes instead of holding the run: the
   # slowest program takes a few minutes checked on two cores.
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0;OMP_NUM_THREADS=1;LSAN_OPTIONS=suppressions=${TARVIK_LSAN_SUPPRESSIONS}"
+    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0;OMP_NUM_THREADS=1;LSAN_OPTIONS=${TARVIK_LSAN_OPTIONS}"
     TIMEOUT 1200)
 endfunction()

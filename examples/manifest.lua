@@ -36,7 +36,9 @@ local function Walk(folder, entries)
    for i = 0, list:GetFileC() - 1 do
       local path = list:GetFileName(i)
       local name = string.match(path, "[^/\\]+$")
-      if name == "." or name == ".." or list:IsHidden(i) then
+      -- IsSystem: a FIFO, device or socket, which is no data; opening a FIFO
+      -- to measure it would wait for a writer for ever.
+      if name == "." or name == ".." or list:IsHidden(i) or list:IsSystem(i) then
          continue
       end
       if list:IsDirectory(i) then

@@ -6,11 +6,12 @@
 -- Entries are named from the data root (ui/main.ui): the virtual file system
 -- finds an entry by its last folder and file name, so the archive must carry
 -- such names. Language folders get archives of their own (pack_languages.lua);
--- hidden files, logs and earlier archives stay out.
+-- hidden files, logs, earlier archives and whatever is neither a file nor a
+-- folder (a FIFO, device or socket: IsSystem) stay out.
 
 local function IsDataFile(list, i)
    local name = string.match(list:GetFileName(i), "[^/\\]+$")
-   if name == "." or name == ".." or list:IsHidden(i) then
+   if name == "." or name == ".." or list:IsHidden(i) or list:IsSystem(i) then
       return false
    end
    local ext = string.lower(list:GetExtension(i))

@@ -23,7 +23,9 @@ local function PackLanguage(language, outFolder)
    local archive = CreateArchive()
    local count, bytes = 0, 0
    for i = 0, list:GetFileC() - 1 do
-      if not list:IsDirectory(i) and not list:IsHidden(i) then
+      -- Files only: not a folder, nor a FIFO, device or socket (IsSystem),
+      -- which no archive holds and whose size could not be read.
+      if not list:IsDirectory(i) and not list:IsHidden(i) and not list:IsSystem(i) then
          local path = list:GetFileName(i)
          if not archive:AddFile(path) then
             error("unable to add " .. path)

@@ -2,7 +2,10 @@
 # Runs the example build scripts with a built tarvik:
 #   examples/run.sh <path to tarvik> [output folder]
 # The data tree is copied into the output folder (default examples/out) and
-# each script runs from that copy's root, as a data build would run them.
+# each script runs from that copy's root, as a data build would run them. The
+# copy makes a FIFO, device or socket in the tree anew without reading it,
+# links stay links, and the scripts pass over whatever is neither a file nor
+# a folder, so nothing here waits on a FIFO.
 set -euo pipefail
 if [ $# -lt 1 ]; then
   echo "usage: $0 <path to tarvik> [output folder]" >&2

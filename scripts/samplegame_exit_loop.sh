@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the sample game headless for a few frames, again and again, as CI and
-# players do: every run must end by itself with status 0. A run that has not
-# ended within its limit gets SIGTERM, then SIGKILL, and counts as a hang.
+# players do: every run must end by itself with status 0, and, built with the
+# sanitizers, print nothing of theirs (a clean quit prints no leak report and
+# no table of matched suppressions). A run that has not ended within its
+# limit gets SIGTERM, then SIGKILL, and counts as a hang.
 # The runs go several at once: a game that hangs at exit does so when its
 # renderer's threads race its exit, which a busy machine makes far likelier
 # than a quiet one (without the renderer's wait at the last device, 2 hangs
@@ -36,6 +38,9 @@ loop() {
         echo "run $i: exit status $status"
       fi
       tail -n 20 "$dir/run.log"
+    elif grep -q -e 'Sanitizer' -e 'Suppressions used' "$dir/run.log"; then
+      echo "run $i: ended with status 0 but printed the sanitizer's output"
+      tail -n 20 "$dir/run.log"
     fi
   done
 }
@@ -45,5 +50,5 @@ done
 wait
 failed=$(cat "$home"/loop*.out | grep -c '^run [0-9]*: ')
 cat "$home"/loop*.out
-echo "$((runs - failed)) of $runs runs ended with status 0 ($width at a time)"
+echo "$((runs - failed)) of $runs runs ended with status 0 and no sanitizer output ($width at a time)"
 [ "$failed" -eq 0 ]

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, as root and idempotently, every Debian package the build, the
-# tests, the benchmarks and the fuzzers need. Safe to run again.
+# tests, the benchmarks and the fuzzers need, and what the games' file
+# dialogs run (zenity). Safe to run again.
 set -euo pipefail
 
 packages=(
@@ -11,7 +12,7 @@ packages=(
   libpng-dev libjpeg-dev libstb-dev libsquish-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-ipafont-gothic libsdl2-ttf-dev
   libsndfile1-dev libvorbis-dev libopenmpt-dev
-  xvfb xauth openbox zip unzip
+  xvfb xauth openbox zip unzip zenity
   clang-14 libclang-rt-14-dev
 )
 

@@ -60,3 +60,9 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
 #include "loader/lsan_suppressions.inc"
         ;
 }
+
+// Those blocks are expected, so the table of the suppressions that matched
+// them is not printed at exit: a program that ends with nothing of its own
+// leaked prints nothing from the leak check. A leak of its own is reported
+// in full all the same. LSAN_OPTIONS (or ASAN_OPTIONS) may ask for the table.
+extern "C" __attribute__((weak)) const char* __lsan_default_options() { return "print_suppressions=0"; }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +16,23 @@ extern char** environ;
 namespace {
 
 win32::FileDialogHook s_Hook = nullptr;
+win32::FileDialogOutput s_Output = nullptr;
+bool s_Told = false;
+
+// A dialog that cannot open answers as cancelled, which the user cannot
+// tell from nothing happening: the first time in a run, the reason is told.
+// Once a run is enough: a missing display or program stays missing, and a
+// line for every key press would bury the log.
+void TellWhyNoDialog(const std::string& why)
+{
+    if (s_Told) return;
+    s_Told = true;
+    const std::string text = "File dialogs cannot open: " + why + "; they answer as cancelled";
+    if (s_Output)
+        s_Output(text.c_str());
+    else
+        std::fprintf(stderr, "win32: %s\n", text.c_str());
+}
 
 bool HasDisplay()
 {
@@ -47,11 +65,14 @@ std::string FindChooser()
 }
 
 // Runs the program with the arguments as given (no shell) and collects what
-// it prints; true when it exits with status 0.
+// it prints; true when it exits with status 0. A chooser that could not be
+// started or that failed (any end but an answer or a cancel, status 1) is
+// told as the reason no dialog opened.
 bool RunChooser(const std::string& program, const std::vector<std::string>& args, std::string& output)
 {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
+        TellWhyNoDialog(std::string("no pipe to the file chooser (") + std::strerror(errno) + ")");
         return false;
     }
     posix_spawn_file_actions_t actions;
@@ -71,6 +92,7 @@ bool RunChooser(const std::string& program, const std::vector<std::string>& args
     ::close(pipeFds[1]);
     if (spawned != 0) {
         ::close(pipeFds[0]);
+        TellWhyNoDialog("the file chooser " + program + " cannot be started (" + std::strerror(spawned) + ")");
         return false;
     }
     char buffer[4096];
@@ -90,6 +112,12 @@ bool RunChooser(const std::string& program, const std::vector<std::string>& args
     }
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) {
         output.pop_back();
+    }
+    if (WIFSIGNALED(status)) {
+        TellWhyNoDialog("the file chooser " + program + " was ended by signal " + std::to_string(WTERMSIG(status)));
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 1) {
+        TellWhyNoDialog("the file chooser " + program + " failed with status " +
+                        std::to_string(WEXITSTATUS(status)));
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !output.empty();
 }
@@ -128,9 +156,13 @@ BOOL RunDialog(LPOPENFILENAMEA ofn, bool save)
     bool confirmed = false;
     if (s_Hook) {
         confirmed = s_Hook(request, chosen);
-    } else if (HasDisplay()) {
+    } else if (!HasDisplay()) {
+        TellWhyNoDialog("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    } else {
         const std::string chooser = FindChooser();
-        if (!chooser.empty()) {
+        if (chooser.empty()) {
+            TellWhyNoDialog("the file chooser zenity is not on the search path (PATH); install zenity");
+        } else {
             confirmed = RunChooser(chooser, win32::FileDialogArguments(request), chosen);
         }
     }
@@ -176,6 +208,13 @@ BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn) { return RunDialog(ofn, true); }
 namespace win32 {
 
 void SetFileDialogHook(FileDialogHook hook) { s_Hook = hook; }
+
+FileDialogOutput SetFileDialogOutput(FileDialogOutput receiver)
+{
+    const FileDialogOutput before = s_Output;
+    s_Output = receiver;
+    return before;
+}
 
 std::vector<std::string> FileDialogArguments(const FileDialogRequest& request)
 {

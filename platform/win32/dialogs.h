@@ -1,7 +1,8 @@
 #pragma once
 // The common file dialogs. With a display and the zenity program they show a
-// real file chooser; otherwise every dialog answers "cancelled". Tests install
-// a hook that answers instead.
+// real file chooser; otherwise every dialog answers "cancelled", and the first
+// time in a run the reason is told (see SetFileDialogOutput). Tests install a
+// hook that answers instead.
 #include <string>
 #include <vector>
 
@@ -64,6 +65,13 @@ typedef bool (*FileDialogHook)(const FileDialogRequest& request, std::string& ch
 
 // A null hook restores the real chooser.
 void SetFileDialogHook(FileDialogHook hook);
+
+// Where the reason goes that no dialog could open (no display, no chooser
+// program, a chooser that could not start or failed): one line, once per
+// run. Without a receiver it goes to standard error; the engine installs
+// one that feeds its log. Answers the receiver before.
+typedef void (*FileDialogOutput)(const char* text);
+FileDialogOutput SetFileDialogOutput(FileDialogOutput receiver);
 
 // The arguments the chooser program gets for a request (tests check them).
 std::vector<std::string> FileDialogArguments(const FileDialogRequest& request);

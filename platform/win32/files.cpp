@@ -100,9 +100,14 @@ void ToFileTime(const timespec& t, FILETIME& out)
     out.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
 }
 
+// A FIFO, device or socket, or a link that leads nowhere, is neither a file
+// nor a folder: it is marked as the system's, so a directory scan can pass
+// over what no open of the engine reads.
 DWORD Attributes(const struct stat& st)
 {
-    DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    DWORD attributes = S_ISDIR(st.st_mode)   ? FILE_ATTRIBUTE_DIRECTORY
+                       : S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_ARCHIVE
+                                             : FILE_ATTRIBUTE_SYSTEM;
     if (!(st.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
     return attributes;
 }

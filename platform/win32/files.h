@@ -44,7 +44,10 @@ typedef struct _WIN32_FIND_DATAA {
 // Scans list "." and ".." first, then the other names sorted, so runs are
 // reproducible. Wildcards follow the Windows rules: case is ignored, "*" and
 // "?" match any run and any one character, and "*.*" also matches names
-// without a dot.
+// without a dot. Attributes: a folder is DIRECTORY and a regular file
+// ARCHIVE; anything else at a name (a FIFO, device or socket, or a link that
+// leads nowhere) is SYSTEM, which no open of a file reads. READONLY without
+// the owner's write bit, HIDDEN for a name starting with ".".
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
 BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);
 BOOL FindClose(HANDLE find);

@@ -236,8 +236,16 @@ void HandleKeyEvent(HWND hwnd, const SDL_KeyboardEvent& e)
     lp &= 0xFFFFFFFF;
 
     SetKey(s.asyncKeys, k.vk, lp, down);
+    s.textOfDroppedKey = false;
     if (down) {
         for (PendingKey& p : s.pendingKeys) p.open = false;
+        // A key dropped at the queue's bound never reaches TranslateMessage;
+        // a text kept for it would be handed to the next press of that key
+        // in place of its own.
+        if (!PostInput(hwnd, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, k.vk, lp)) {
+            s.textOfDroppedKey = true;
+            return;
+        }
         PendingKey p;
         p.vk = k.vk;
         p.scan = k.scan;
@@ -247,7 +255,6 @@ void HandleKeyEvent(HWND hwnd, const SDL_KeyboardEvent& e)
         // messages were never translated go at the next translation, and
         // the bound holds those of a window that translates none.
         while (s.pendingKeys.size() > MAX_QUEUE) s.pendingKeys.pop_front();
-        PostInput(hwnd, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, k.vk, lp);
     } else {
         PostInput(hwnd, sys ? WM_SYSKEYUP : WM_KEYUP, k.vk, lp);
     }
@@ -256,6 +263,10 @@ void HandleKeyEvent(HWND hwnd, const SDL_KeyboardEvent& e)
 void HandleTextEvent(HWND hwnd, const char* utf8)
 {
     State& s = GetState();
+    if (s.textOfDroppedKey) {
+        s.textOfDroppedKey = false;
+        return;
+    }
     const std::string bytes = Utf8ToCodePage(utf8 ? utf8 : "", 1252);
     if (!s.pendingKeys.empty() && s.pendingKeys.back().open) {
         s.pendingKeys.back().text += bytes;
@@ -386,6 +397,7 @@ void ResetInput()
     std::memset(s.asyncKeys, 0, sizeof(s.asyncKeys));
     s.altAlone = false;
     s.pendingKeys.clear();
+    s.textOfDroppedKey = false;
     s.drops.clear();
     s.dropBuffer.clear();
     s.dropWindow = nullptr;

@@ -89,6 +89,9 @@ struct State {
     BYTE asyncKeys[256] = {};  // as of the events turned into messages
     bool altAlone = false;
     std::deque<PendingKey> pendingKeys;
+    // The last key-down was dropped at the queue's bound: the text SDL
+    // reports with it goes with it.
+    bool textOfDroppedKey = false;
     POINT cursor = {0, 0};  // screen pixels
     DWORD messageTime = 0;
     std::map<uintptr_t, std::unique_ptr<DropData>> drops;
@@ -125,9 +128,10 @@ POINT ClientPoint(const Window& w, int x, int y);
 // longer do, are shown accordingly.
 void SyncFullScreenWindows();
 
-void PostRaw(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Both answer false when the message was dropped at the queue's bound.
+bool PostRaw(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // A message of the devices, behind the input already waiting.
-void PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+bool PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PumpEvents();
 void HandleEvent(HWND hwnd, const SDL_Event& e);
 

@@ -184,9 +184,9 @@ RECT ClientRectScreen(const Window& w)
 }
 
 namespace {
-void Append(std::deque<MSG>& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+bool Append(std::deque<MSG>& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (queue.size() >= MAX_QUEUE) return;
+    if (queue.size() >= MAX_QUEUE) return false;
     MSG m;
     m.hwnd = hwnd;
     m.message = message;
@@ -195,17 +195,18 @@ void Append(std::deque<MSG>& queue, HWND hwnd, UINT message, WPARAM wParam, LPAR
     m.time = TickMs();
     m.pt = GetState().cursor;
     queue.push_back(m);
+    return true;
 }
 }  // namespace
 
-void PostRaw(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+bool PostRaw(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    Append(GetState().queue, hwnd, message, wParam, lParam);
+    return Append(GetState().queue, hwnd, message, wParam, lParam);
 }
 
-void PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+bool PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    Append(GetState().input, hwnd, message, wParam, lParam);
+    return Append(GetState().input, hwnd, message, wParam, lParam);
 }
 
 // Activation as Windows sends it: the window losing it first, then the one
@@ -909,10 +910,7 @@ LRESULT DispatchMessageA(const MSG* msg)
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (hwnd && !FindWindowRecord(hwnd)) return FALSE;
-    State& s = GetState();
-    if (s.queue.size() >= win32::detail::MAX_QUEUE) return FALSE;
-    win32::detail::PostRaw(hwnd, message, wParam, lParam);
-    return TRUE;
+    return win32::detail::PostRaw(hwnd, message, wParam, lParam) ? TRUE : FALSE;
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

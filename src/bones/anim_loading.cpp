@@ -53,7 +53,10 @@ std::vector<std::string> ListDiskScripts()
         HANDLE find = FindFirstFileA(pattern.c_str(), &data);
         if (find == INVALID_HANDLE_VALUE) continue;
         do {
-            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.cFileName);
+            // A FIFO or device named like a description is no description:
+            // passed over as a folder is.
+            if (!(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_SYSTEM)))
+                names.push_back(data.cFileName);
         } while (FindNextFileA(find, &data));
         FindClose(find);
         // Sorted, so every run loads and reports in the same order.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "util/log.h"
 #include "win32/windows.h"
 
 namespace util {
@@ -15,6 +16,10 @@ void CopyToBuffer(char* buffer, size_t size, const std::string& text)
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
 }
+
+// The platform tells once a run why no dialog can open (a dialog that
+// cannot open answers as cancelled); the reason belongs in the log.
+void LogWhyNoDialog(const char* text) { LOG_MSG(MSG_WARNING) << text; }
 
 }  // namespace
 
@@ -50,7 +55,9 @@ std::string AskFileName(bool save, const std::string& defaultExtension, const st
     ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     if (save) ofn.Flags |= OFN_OVERWRITEPROMPT;
 
+    const win32::FileDialogOutput before = win32::SetFileDialogOutput(&LogWhyNoDialog);
     const BOOL confirmed = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+    win32::SetFileDialogOutput(before);
     return confirmed ? std::string(fileName) : std::string();
 }
 

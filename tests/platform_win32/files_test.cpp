@@ -100,6 +100,20 @@ TEST_F(Win32Files, FindDataCarriesAttributesAndSize)
     } while (FindNextFileA(find, &data));
     FindClose(find);
     EXPECT_EQ(seen, 5);
+
+    // A regular file is an archive; what is neither a file nor a folder (a
+    // FIFO, a link to a device, a link that leads nowhere) is the system's.
+    ASSERT_EQ(::mkfifo((m_Dir + "/pipe.dat").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/null", (m_Dir + "/null.dat").c_str()), 0);
+    ASSERT_EQ(::symlink("gone", (m_Dir + "/gone.dat").c_str()), 0);
+    const DWORD KINDS = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM;
+    for (const char* name : {"data.bin", "pipe.dat", "null.dat", "gone.dat"}) {
+        find = FindFirstFileA((m_Dir + "/" + name).c_str(), &data);
+        ASSERT_NE(find, INVALID_HANDLE_VALUE) << name;
+        const DWORD expected = std::string(name) == "data.bin" ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_SYSTEM;
+        EXPECT_EQ(data.dwFileAttributes & KINDS, expected) << name;
+        FindClose(find);
+    }
 }
 
 TEST_F(Win32Files, MissingFolderAndBadHandlesFail)

@@ -236,23 +236,50 @@ TEST_F(Win32Test, EachKeysCharacterComesBeforeTheInputTypedAfterIt)
 }
 
 // However many keys wait, each keeps the text SDL gave it, also the
-// characters a key's code alone does not tell.
-TEST_F(Win32Test, EveryKeyOfALongBurstKeepsItsCharacter)
+// characters a key's code alone does not tell. Keys past the queue's bound
+// are lost with their text: what is typed afterwards on the same key (a
+// typing tool gives one spare key every character it lacks) arrives as typed.
+struct BurstCase {
+    const char* name;
+    size_t presses;  // of one key, all waiting in one frame
+    size_t kept;     // the presses whose key-down and key-up fit in the queue
+};
+
+class KeyBurst : public Win32Test, public ::testing::WithParamInterface<BurstCase> {};
+
+std::string TypedChars()
 {
-    HWND hwnd = Create();
-    const std::string typed(200, '(');
-    for (size_t i = 0; i < typed.size(); ++i) {
-        FeedKeyDown(hwnd, SDL_SCANCODE_9, false, "(");
-        FeedKeyUp(hwnd, SDL_SCANCODE_9);
-    }
     std::string got;
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
         if (m.message == WM_KEYDOWN) TranslateMessage(&m);
         if (m.message == WM_CHAR) got.push_back(static_cast<char>(m.wParam));
     }
-    EXPECT_EQ(typed, got);
+    return got;
 }
+
+TEST_P(KeyBurst, KeepsEachKeysCharacterAndWhatIsTypedAfterIt)
+{
+    HWND hwnd = Create();
+    for (size_t i = 0; i < GetParam().presses; ++i) {
+        FeedKeyDown(hwnd, SDL_SCANCODE_9, false, "(");
+        FeedKeyUp(hwnd, SDL_SCANCODE_9);
+    }
+    EXPECT_EQ(std::string(GetParam().kept, '('), TypedChars());
+    const std::string later = "BCDEF]]";
+    for (char c : later) {
+        const char text[2] = {c, 0};
+        FeedKeyDown(hwnd, SDL_SCANCODE_9, false, text);
+        FeedKeyUp(hwnd, SDL_SCANCODE_9);
+    }
+    EXPECT_EQ(later, TypedChars());
+}
+
+// The input queue holds 10,000 messages: 5,000 presses with their releases.
+INSTANTIATE_TEST_SUITE_P(Bursts, KeyBurst,
+                         ::testing::Values(BurstCase{"Short", 200, 200}, BurstCase{"FillingTheQueue", 5000, 5000},
+                                           BurstCase{"PastTheQueuesBound", 5100, 5000}),
+                         [](const ::testing::TestParamInfo<BurstCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Win32Test, MouseMessagesCarryClientPixelsAndButtons)
 {

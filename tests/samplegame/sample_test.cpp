@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -293,9 +294,76 @@ TEST_F(SampleGameRun, ACheckedRunInARealWindowEndsWithoutALeakReport)
     EXPECT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("LeakSanitizer"), std::string::npos) << run.err;
+    // Nor the table of the suppressions that matched: a clean quit says
+    // nothing from the sanitizer at all.
+    EXPECT_EQ(run.err.find("Suppressions used"), std::string::npos) << run.err;
     std::ifstream in(log, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("[1152 x 864 x 32]"), std::string::npos) << "the game did not run on the X server\n" << text;
 }
+
+// A game of a few frames, then a block of the program's own dropped: what
+// the leak check below looks for. Run only as that check's child.
+__attribute__((noinline)) void DropABlock()
+{
+    static char* volatile dropped;
+    dropped = new char[4321];
+    dropped[0] = 1;
+    dropped = nullptr;
+}
+
+TEST_F(SampleGameRun, DISABLED_PlaysAndDropsABlockOfItsOwn)
+{
+    fs::current_path(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame");
+    const std::string log = m_Dir + "/probe.log";
+    const char* args[] = {"samplegame", "--frames", "10", "--log", log.c_str(), nullptr};
+    char* argv[6];
+    for (size_t i = 0; i < 6; ++i) argv[i] = const_cast<char*>(args[i]);
+    EXPECT_EQ(sample::RunSample(5, argv), 0);
+    DropABlock();
+}
+
+struct LeakCheckRun {
+    const char* name;
+    std::vector<std::string> environment;  // as proc::Run takes it
+};
+
+class CheckedLeakCheck : public SampleGameRun, public ::testing::WithParamInterface<LeakCheckRun> {};
+
+// The leak check of a checked program, started by hand (no sanitizer
+// options) and as CTest starts it: a leak of the program's own is reported
+// in full and fails the run, while the blocks the system libraries keep are
+// left out without a word, no table of matched suppressions either. The
+// program is this test program under another name (so its scratch folders
+// are its own), playing the game headless and then dropping 4,321 bytes.
+TEST_P(CheckedLeakCheck, ReportsALeakOfItsOwnAndNothingOfTheLibraries)
+{
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    const std::string probe = m_Dir + "/leak_probe";
+    fs::create_symlink(self, probe);
+    std::vector<std::string> environment = GetParam().environment;
+    environment.push_back("TARVIK_HEADLESS=1");
+    const proc::Result run =
+        proc::Run({probe, "--gtest_also_run_disabled_tests", "--gtest_filter=SampleGameRun.DISABLED_PlaysAndDropsABlockOfItsOwn"},
+                  m_Dir, 300, environment);
+    EXPECT_FALSE(run.timedOut) << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test."), std::string::npos) << run.out;
+    EXPECT_NE(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("ERROR: LeakSanitizer: detected memory leaks"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Direct leak of 4321 byte(s) in 1 object(s)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("DropABlock"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("SUMMARY: AddressSanitizer: 4321 byte(s) leaked in 1 allocation(s)."), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("Suppressions used"), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, CheckedLeakCheck,
+    ::testing::Values(LeakCheckRun{"ByHand", {"LSAN_OPTIONS", "ASAN_OPTIONS"}},
+                      LeakCheckRun{"AsCTestStartsIt", {"LSAN_OPTIONS=" TARVIK_CTEST_LSAN_OPTIONS}}),
+    [](const ::testing::TestParamInfo<LeakCheckRun>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,12 +1,17 @@
 """Checks what examples/run.sh built against the source data tree, reading
-the archives with the independent reader of the pack format.
+the archives with the independent reader of the pack format. Only regular
+files (or links to them) are data: a FIFO, device or socket in the tree, or
+a link to one or to nothing, is expected to be passed over, and is never
+opened here either.
 
-usage: check_examples.py SOURCE_DIR OUTPUT_DIR
+usage: check_examples.py SOURCE_DIR OUTPUT_DIR [EXAMPLES_DIR]
+  EXAMPLES_DIR: the examples that were run, by default SOURCE_DIR/examples.
 """
 import os
 import sys
 
 SOURCE = os.path.abspath(sys.argv[1])
+EXAMPLES = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else os.path.join(SOURCE, "examples")
 sys.path.insert(0, os.path.join(SOURCE, "tests", "vfs", "tools"))
 import pack_format  # noqa: E402
 
@@ -19,15 +24,15 @@ def check(label, condition, detail=""):
 
 
 def data_files(root, skip_top=()):
-    """Every file below root by its name from root, without hidden ones."""
+    """Every regular file below root by its name from root, without hidden ones."""
     files = {}
     for folder, dirs, names in os.walk(root):
         rel = os.path.relpath(folder, root)
         dirs[:] = [d for d in dirs if not d.startswith(".") and not (rel == "." and d in skip_top)]
         for name in names:
-            if name.startswith("."):
-                continue
             path = os.path.join(folder, name)
+            if name.startswith(".") or not os.path.isfile(path):
+                continue
             key = os.path.relpath(path, root).replace(os.sep, "/")
             with open(path, "rb") as f:
                 files[key] = f.read()
@@ -67,11 +72,13 @@ def name_hash(name):
 
 def main():
     out = os.path.abspath(sys.argv[2])
-    source_data = os.path.join(SOURCE, "examples", "data")
+    source_data = os.path.join(EXAMPLES, "data")
 
     check_archive("data.pak", os.path.join(out, "data.pak"), data_files(source_data, skip_top=("localization",)))
 
-    languages = sorted(os.listdir(os.path.join(source_data, "localization")))
+    localization = os.path.join(source_data, "localization")
+    languages = sorted(l for l in os.listdir(localization)
+                       if not l.startswith(".") and os.path.isdir(os.path.join(localization, l)))
     for language in languages:
         files = {("localization/%s/%s" % (language, k)): v
                  for k, v in data_files(os.path.join(source_data, "localization", language)).items()}
@@ -94,11 +101,11 @@ def main():
     expected_tail = "checksum %08X files %d bytes %s" % (checksum, len(all_files), "{:,}".format(total))
     check("manifest checksum", lines[-1] == expected_tail, "%r vs %r" % (lines[-1], expected_tail))
 
-    anims = os.path.join(SOURCE, "examples", "anims")
+    anims = os.path.join(EXAMPLES, "anims")
     if os.path.isdir(anims):
         for folder in ("anim", "bganim"):
             for name in sorted(os.listdir(os.path.join(anims, folder))):
-                if name.lower().endswith(".sbp"):
+                if name.lower().endswith(".sbp") and os.path.isfile(os.path.join(anims, folder, name)):
                     converted = os.path.join(out, "anims", folder, name[:-4].lower() + ".bpp")
                     check("animation %s/%s converted" % (folder, name),
                           os.path.isfile(converted) and os.path.getsize(converted) > 0)

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "application/game_script.h"
+#include "support/bounded_child.h"
+#include "support/log_capture.h"
 #include "util/log.h"
 #include "win32/windows.h"
 
@@ -94,19 +96,69 @@ TEST_F(FileDialogTest, ConfirmedAnswersAndTheirExtensions)
     EXPECT_EQ(g_Requests.back().initialDir.size(), 255u);
 }
 
-TEST(FileDialogChooser, WithoutADisplayEveryDialogIsCancelled)
+// Where no dialog can open, every dialog answers as cancelled and the log
+// says why once in the run. Each row is a run of its own (a child process)
+// with the environment it names; a stand-in chooser, when the row has one,
+// is a shell script put first on the search path.
+struct NoDialogCase {
+    const char* name;
+    bool display;
+    const char* chooser;  // the stand-in's script; nullptr: no chooser on the path
+    const char* logged;   // the one warning line ("BIN": the stand-in's folder), "" for none
+};
+
+class FileDialogChooserFails : public ::testing::TestWithParam<NoDialogCase> {};
+
+TEST_P(FileDialogChooserFails, EveryDialogIsCancelledAndTheLogSaysWhyOnce)
 {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const std::string savedDisplay = display ? display : "";
-    const std::string savedWayland = wayland ? wayland : "";
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    GameScript script;
-    EXPECT_EQ(script.GetOpenFile("", ""), "");
-    if (display) ::setenv("DISPLAY", savedDisplay.c_str(), 1);
-    if (wayland) ::setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+    const NoDialogCase& c = GetParam();
+    char* cwd = ::getcwd(nullptr, 0);
+    const std::string bin = std::string(cwd) + "/bin";
+    std::free(cwd);
+    ::mkdir(bin.c_str(), 0755);
+    if (c.chooser) {
+        std::ofstream(bin + "/zenity") << c.chooser;
+        ::chmod((bin + "/zenity").c_str(), 0755);
+    }
+    const bounded::Outcome run = bounded::Run(
+        [&c, &bin] {
+            ::unsetenv("WAYLAND_DISPLAY");
+            if (c.display)
+                ::setenv("DISPLAY", ":99", 1);
+            else
+                ::unsetenv("DISPLAY");
+            ::setenv("PATH", bin.c_str(), 1);
+            logcap::Start();
+            GameScript script;
+            const std::string answers = "[" + script.GetOpenFile("", "") + "][" + script.GetSaveFile("", "") + "][" +
+                                        script.GetOpenFileEx("lvl", "Load", "", "") + "]";
+            const std::string report = answers + "\n" + logcap::MessagesAt("MSG_WARNING", "File dialog");
+            logcap::Stop();
+            return report;
+        },
+        bounded::Limits{30, bounded::NO_LIMIT_MEGABYTES});
+    ASSERT_TRUE(run.finished) << run.report;
+    std::string line = c.logged;
+    if (line.find("BIN") != std::string::npos) line.replace(line.find("BIN"), 3, bin);
+    if (!line.empty()) line += "; they answer as cancelled\n";
+    EXPECT_EQ("[][][]\n" + line, run.report);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FileDialogChooserFails,
+    ::testing::Values(
+        NoDialogCase{"NoDisplay", false, "#!/bin/sh\necho /chosen.lvl\n",
+                     "File dialogs cannot open: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+        NoDialogCase{"NoChooserOnThePath", true, nullptr,
+                     "File dialogs cannot open: the file chooser zenity is not on the search path (PATH); "
+                     "install zenity"},
+        NoDialogCase{"ChooserThatCannotStart", true, "#!/nonexistent/interpreter\n",
+                     "File dialogs cannot open: the file chooser BIN/zenity cannot be started (No such file or "
+                     "directory)"},
+        NoDialogCase{"ChooserThatFails", true, "#!/bin/sh\nexit 255\n",
+                     "File dialogs cannot open: the file chooser BIN/zenity failed with status 255"},
+        NoDialogCase{"ChooserCancelled", true, "#!/bin/sh\nexit 1\n", ""}),
+    [](const ::testing::TestParamInfo<NoDialogCase>& info) { return std::string(info.param.name); });
 
 // A stand-in chooser on the search path records the arguments it got, one
 // per line, and answers with a fixed path.

@@ -2,10 +2,15 @@
 // logs, writes and returns.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -306,18 +311,56 @@ TEST_F(ToolRun, ABadArgumentToAKitFunctionLeaksNothing)
 
 // The shipped examples, run as the README says, build archives that the
 // independent reader accepts entry for entry, and a manifest whose hashes
-// match the engine's name hash.
-TEST_F(ToolRun, ExamplesBuildArchivesTheReaderAccepts)
+// match the engine's name hash: over the data tree as shipped, and over one
+// that also holds what is neither a file nor a folder (a FIFO among the
+// panels, a language's texts and the animations, a socket, a link to a
+// device and one to nothing), which every step passes over. A step that
+// opened a FIFO would wait for ever: the runs are stopped at two minutes.
+struct ExampleTree {
+    const char* name;
+    bool specialFiles;
+};
+
+class ExampleRun : public ToolRun, public ::testing::WithParamInterface<ExampleTree> {};
+
+TEST_P(ExampleRun, BuildsArchivesTheReaderAccepts)
 {
+    const std::string source = std::string(TARVIK_SOURCE_DIR) + "/examples";
+    const std::string examples = m_Folder + "/examples";
+    ASSERT_EQ(::mkdir(examples.c_str(), 0755), 0);
+    for (const char* part : {"run.sh", "pack_data.lua", "pack_languages.lua", "manifest.lua", "data", "anims"})
+        ASSERT_EQ(tooltest::Run({"/bin/cp", "-r", source + "/" + part, examples}, "").status, 0) << part;
+    if (GetParam().specialFiles) {
+        for (const char* fifo : {"/data/ui/pipe.ui", "/data/localization/english/pipe.lua", "/anims/anim/Pipe.sbp"})
+            ASSERT_EQ(::mkfifo((examples + fifo).c_str(), 0644), 0) << fifo;
+        ASSERT_EQ(::symlink("/dev/zero", (examples + "/data/zero.dat").c_str()), 0);
+        ASSERT_EQ(::symlink("nowhere.lua", (examples + "/data/gone.lua").c_str()), 0);
+        // A socket's name is short: it is bound from its own folder.
+        char* cwd = ::getcwd(nullptr, 0);
+        ASSERT_EQ(::chdir((examples + "/data").c_str()), 0);
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, "socket.dat");
+        const int bound = ::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+        ::close(sock);
+        ASSERT_EQ(::chdir(cwd), 0);
+        std::free(cwd);
+        ASSERT_EQ(bound, 0);
+    }
     const std::string out = m_Folder + "/out";
-    const RunResult run =
-        tooltest::Run({"/bin/bash", std::string(TARVIK_SOURCE_DIR) + "/examples/run.sh", ToolPath(), out}, m_Folder);
+    const RunResult run = tooltest::Run({"/bin/bash", examples + "/run.sh", ToolPath(), out}, m_Folder, 120);
+    ASSERT_FALSE(run.timedOut) << "a step waited on a special file\n" << run.out << run.err;
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    const RunResult check = tooltest::Run({"/usr/bin/env", "python3", std::string(TARVIK_TEST_DIR) + "/check_examples.py",
-                                           TARVIK_SOURCE_DIR, out},
-                                          m_Folder);
+    const RunResult check = tooltest::Run(
+        {"/usr/bin/env", "python3", std::string(TARVIK_TEST_DIR) + "/check_examples.py", TARVIK_SOURCE_DIR, out, examples},
+        m_Folder, 120);
     EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Trees, ExampleRun,
+                         ::testing::Values(ExampleTree{"AsShipped", false}, ExampleTree{"WithSpecialFiles", true}),
+                         [](const ::testing::TestParamInfo<ExampleTree>& info) { return std::string(info.param.name); });
 
 // A failing step inside a build script stops the run with status 1.
 TEST_F(ToolRun, AFailingArchiveStepFailsTheRun)
