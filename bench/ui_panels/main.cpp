@@ -8,6 +8,14 @@
 // Each side runs in a process of its own (the program starts itself with
 // "manager" or "direct"), in turn and in both orders, so neither side
 // inherits the other's heap or caches; the figures are medians of the runs.
+//
+// Then the load of one wide panel: a ".ui" file of a few lines whose loop
+// makes 2,000 children with names of their own, and one of 19,999 (with the
+// panel itself the manager's bound of 20,000 widgets), each loaded by
+// AddPanel and reloaded by RefreshActive (the old panel freed, as the next
+// frame would) in a process of its own. The ratio of the two sizes' times
+// shows how the cost grows with the widgets: about 10 for a linear load.
+// "bench_ui_panels loads" runs this part alone.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +43,8 @@ namespace {
 const int kWidth = 800, kHeight = 600, kColumns = 25, kRows = 20;
 const double kSeconds = 2.0;
 const int kRuns = 5;  // processes of each side
+const int kLoadRuns = 5;  // processes of each panel size
+const int kFewChildren = 2000, kManyChildren = 19999;
 
 // A 32-bit TGA of w x h pixels of one colour.
 void WriteTga(const std::string& name, int w, int h, uint32_t argb)
@@ -82,14 +92,48 @@ double Median(std::vector<double> values)
 
 // Runs this program for one side and reads the milliseconds it prints; a
 // negative figure when the run failed.
-double RunSide(const char* self, const char* side)
+double RunSide(const char* self, const char* side, double* second = nullptr)
 {
     const std::string command = std::string("'") + self + "' " + side;
     FILE* child = popen(command.c_str(), "r");
     if (!child) return -1;
-    double ms = -1;
+    double ms = -1, other = -1;
     if (std::fscanf(child, "%lf", &ms) != 1) ms = -1;
+    if (second && std::fscanf(child, "%lf", &other) != 1) ms = -1;
+    if (second) *second = other;
     return pclose(child) == 0 ? ms : -1;
+}
+
+// Loads of the two panel sizes in turn, each in a process of its own;
+// prints the medians and their ratios.
+int RunLoads(const char* self)
+{
+    std::vector<double> load[2], refresh[2];
+    const int children[2] = {kFewChildren, kManyChildren};
+    for (int run = 0; run < kLoadRuns; ++run) {
+        for (int size = 0; size < 2; ++size) {
+            double refreshMs = -1;
+            const double loadMs = RunSide(self, ("load " + std::to_string(children[size])).c_str(), &refreshMs);
+            if (loadMs < 0 || refreshMs < 0) {
+                std::fprintf(stderr, "A panel load run failed\n");
+                return 1;
+            }
+            load[size].push_back(loadMs);
+            refresh[size].push_back(refreshMs);
+            std::printf("run %d: %d children: load %.1f ms, refresh %.1f ms\n", run + 1, children[size], loadMs,
+                        refreshMs);
+        }
+    }
+    double loadMedian[2], refreshMedian[2];
+    for (int size = 0; size < 2; ++size) {
+        loadMedian[size] = Median(load[size]);
+        refreshMedian[size] = Median(refresh[size]);
+        std::printf("Panel of %d children: load %.1f ms, RefreshActive %.1f ms, medians of %d\n", children[size],
+                    loadMedian[size], refreshMedian[size], kLoadRuns);
+    }
+    std::printf("Ratio %d / %d children: load %.1f, RefreshActive %.1f (about 10 is linear)\n", kManyChildren,
+                kFewChildren, loadMedian[1] / loadMedian[0], refreshMedian[1] / refreshMedian[0]);
+    return 0;
 }
 
 int RunBothSides(const char* self)
@@ -118,6 +162,32 @@ int RunBothSides(const char* self)
     std::printf("Same quads through DrawArray and texts through the font: %.3f ms per frame, median of %d\n", d,
                 kRuns);
     std::printf("Ratio manager / direct: %.2f\n", m / d);
+    return RunLoads(self);
+}
+
+// One panel of "children" widgets with texts loaded, then reloaded; prints
+// the milliseconds of each.
+int LoadOnce(int children)
+{
+    using Clock = std::chrono::steady_clock;
+    std::ofstream("bench_ui_wide.ui") << "Panel = { Name = 'Wide', Size = { 1, 1 }, Children = {} }\n"
+                                         "for i = 1, "
+                                      << children
+                                      << " do Panel.Children[i] = { Name = 'C' .. i, Pos = { 0.01, 0.01 }, "
+                                         "Size = { 0.05, 0.05 }, Text = 'C' .. i } end\n";
+    ui::UIManager& man = ui::GetUIMan();
+    auto start = Clock::now();
+    ui::UIWidget* panel = man.AddPanel("bench_ui_wide.ui");
+    const double loadMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (!panel || panel->GetElementCount() != children) return 1;
+    start = Clock::now();
+    man.RefreshActive();
+    man.DestroyPendingWidgets();
+    const double refreshMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    ui::UIWidget* fresh = man.GetPanel("Wide");
+    if (!fresh || fresh == panel || fresh->GetElementCount() != children) return 1;
+    std::printf("%.3f %.3f\n", loadMs, refreshMs);
+    man.ClearPanels();
     return 0;
 }
 
@@ -127,7 +197,10 @@ int main(int argc, char** argv)
 {
     const bool manager = argc > 1 && std::strcmp(argv[1], "manager") == 0;
     const bool direct = argc > 1 && std::strcmp(argv[1], "direct") == 0;
-    if (!manager && !direct) return RunBothSides(argv[0]);
+    const bool loads = argc > 1 && std::strcmp(argv[1], "loads") == 0;
+    const int loadChildren = argc > 2 && std::strcmp(argv[1], "load") == 0 ? std::atoi(argv[2]) : 0;
+    if (loads) return RunLoads(argv[0]);
+    if (!manager && !direct && loadChildren <= 0) return RunBothSides(argv[0]);
 
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "dummy", 1);
     WindowHandlerWin32* handler = new WindowHandlerWin32(nullptr);
@@ -144,6 +217,14 @@ int main(int argc, char** argv)
     BitmapFont* font = new BitmapFont("SmallFont");
     if (!font->Init("bench_ui_font.lua", 0, 0, false, false, 0)) return 1;
     FontManager::Instance().AddFont("SmallFont", font);
+    if (loadChildren > 0) {
+        const int status = LoadOnce(loadChildren);
+        FontManager::Instance().Shutdown();
+        Graphics::Destroy();
+        delete app;
+        delete handler;
+        return status;
+    }
 
     std::vector<Cell> cells;
     std::string panel = "Panel = { Name = 'Bench', Size = { 1, 1 }, Children = {\n";

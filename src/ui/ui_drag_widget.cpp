@@ -20,7 +20,6 @@ using Grips = LiveWidgets<UIDragWidget>;
 UIDragWidget::UIDragWidget(UIWidget* parent, const std::string& name) : UIWidget(parent, name)
 {
     m_WidgetType = WT_DRAG;
-    Grips::Add(this);
 }
 
 UIDragWidget::~UIDragWidget()
@@ -35,9 +34,10 @@ void UIDragWidget::ForgetWidget(UIWidget* widget)
     // The drag ends without its end script: the grip that would run it may
     // be going with the widget.
     if (s_pDragged == widget) s_pDragged = nullptr;
-    for (UIDragWidget* grip : Grips::All()) {
+    for (UIDragWidget* grip : Grips::HoldersOf(widget)) {
         if (grip->m_pMovedWidget == widget) grip->m_pMovedWidget = nullptr;
         if (grip->m_pRoot == widget) grip->m_pRoot = nullptr;
+        Grips::Links(grip, grip->m_pRoot, grip->m_pMovedWidget);
     }
 }
 
@@ -59,6 +59,7 @@ bool UIDragWidget::Tick(float dt)
         while (m_pRoot->GetParent()) m_pRoot = m_pRoot->GetParent();
         m_pMovedWidget = GetParent();
         if (!m_pMovedWidget || m_pMovedWidget == m_pRoot) m_pMovedWidget = this;
+        Grips::Links(this, m_pRoot, m_pMovedWidget);
         m_NeedsInit = false;
     }
     if (!UIWidget::Tick(dt)) return false;

@@ -56,7 +56,6 @@ UIListWidget::UIListWidget(UIWidget* parent, const std::string& name, int listTy
     m_ColumnFont = GetFont();
     m_DataFont = GetFont();
     m_Columns.push_back(Column());
-    Lists::Add(this);
 }
 
 UIListWidget::~UIListWidget()
@@ -68,9 +67,10 @@ UIListWidget::~UIListWidget()
 void UIListWidget::ForgetWidget(UIWidget* widget)
 {
     if (!widget) return;
-    for (UIListWidget* list : Lists::All()) {
+    for (UIListWidget* list : Lists::HoldersOf(widget)) {
         if (list->m_pHorzSlider == widget) list->m_pHorzSlider = nullptr;
         if (list->m_pVertSlider == widget) list->m_pVertSlider = nullptr;
+        Lists::Links(list, list->m_pHorzSlider, list->m_pVertSlider);
     }
 }
 
@@ -244,6 +244,7 @@ UIWidget* UIListWidget::Clone()
     clone->m_ScrollBarLinks = m_ScrollBarLinks;
     clone->m_pHorzSlider = m_pHorzSlider;
     clone->m_pVertSlider = m_pVertSlider;
+    Lists::Links(clone, m_pHorzSlider, m_pVertSlider);
     clone->m_pSortFunction = m_pSortFunction;
     clone->m_SortUser = m_SortUser;
     clone->m_pSelectFunction = m_pSelectFunction;

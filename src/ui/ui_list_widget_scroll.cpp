@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "ui/live_widgets.h"
 #include "ui/ui_list_widget.h"
 #include "ui/ui_slider.h"
 #include "util/profiler.h"
@@ -56,6 +57,7 @@ void UIListWidget::LinkSliders()
         UIWidget* widget = root->GetWidgetByName(links.m_VertName);
         if (widget && widget->GetWidgetType() == WT_VERSLIDER) m_pVertSlider = dynamic_cast<UIVerSlider*>(widget);
     }
+    LiveWidgets<UIListWidget>::Links(this, m_pHorzSlider, m_pVertSlider);
     ResetSliders();
     m_ScrollBarLinks.m_Pending = false;
 }

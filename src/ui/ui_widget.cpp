@@ -5,6 +5,9 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "graphics/graphics_util.h"
 #include "ui/ui_manager.h"
@@ -110,13 +113,37 @@ bool UIWidget::Init(const std::string& name, const math::Vec2& pos, const math::
     return true;
 }
 
+// Each link is looked up in one index of the tree's names, made by one walk
+// in the order GetWidgetByName searches (a widget before its children, the
+// first of a name kept), so a panel of thousands of linked widgets resolves
+// in time linear in its widgets. The links are set children first, each
+// list front to back: where several name one target, the last of them wins.
 void UIWidget::ResolveLinks()
 {
-    WidgetList children;
-    GetListedChildren(children);
-    for (UIWidget* child : children) child->ResolveLinks();
-    if (m_Next.empty()) return;
-    if (UIWidget* target = GetRoot()->GetWidgetByName(m_Next)) target->m_Prev = m_Name;
+    std::unordered_map<std::string, UIWidget*> byName;
+    std::vector<UIWidget*> stack{GetRoot()};
+    while (!stack.empty()) {
+        UIWidget* widget = stack.back();
+        stack.pop_back();
+        byName.emplace(util::ToLower(widget->m_Name), widget);
+        for (auto it = widget->m_List.rbegin(); it != widget->m_List.rend(); ++it) stack.push_back(it->element);
+    }
+    // A walk of the widget before its children, the last child first, read
+    // backwards: children first, the first child first.
+    std::vector<UIWidget*> order;
+    stack.push_back(this);
+    while (!stack.empty()) {
+        UIWidget* widget = stack.back();
+        stack.pop_back();
+        order.push_back(widget);
+        for (const Entry& entry : widget->m_List) stack.push_back(entry.element);
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        UIWidget* widget = *it;
+        if (widget->m_Next.empty()) continue;
+        auto target = byName.find(util::ToLower(widget->m_Next));
+        if (target != byName.end()) target->second->m_Prev = widget->m_Name;
+    }
 }
 
 // ---- tree ----

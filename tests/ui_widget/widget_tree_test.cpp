@@ -237,6 +237,35 @@ TEST_F(WidgetTree, LinksBecomeTwoWayInsideAPanel)
     EXPECT_EQ(a, panel.FindLinkedWidget());
 }
 
+// A link names the widget a name search from the root finds first (the
+// widget before its children, in list order); where several link to one
+// target, the last linked (children first, in list order) is its "prev".
+TEST_F(WidgetTree, LinksFindTheFirstOfANameAndTheLastLinkerWins)
+{
+    UIWidget panel(nullptr, "panel");
+    UIWidget* a = Child(panel, "a");
+    UIWidget* deep = Child(*a, "T");
+    UIWidget* top = Child(panel, "t");
+    UIWidget* b = Child(panel, "b");
+    UIWidget* c = Child(*b, "c");
+    UIWidget* d = Child(panel, "d");
+    a->SetNext("t");
+    c->SetNext("D");
+    d->SetNext("panel");
+    b->SetNext("d");
+    deep->SetNext("B");
+    panel.ResolveLinks();
+    EXPECT_EQ("a", deep->GetPrev());  // "T" under "a" comes before the top-level "t"
+    EXPECT_EQ("", top->GetPrev());
+    EXPECT_EQ("b", d->GetPrev());  // "c" links first, its parent "b" after it
+    EXPECT_EQ("d", panel.GetPrev());
+    EXPECT_EQ("T", b->GetPrev());
+
+    // From a subtree, the names are still those of the whole panel.
+    c->ResolveLinks();
+    EXPECT_EQ("c", d->GetPrev());
+}
+
 TEST_F(WidgetTree, SetPositionMovesTheSubtree)
 {
     UIWidget parent(nullptr, "parent");
