@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_run.h"
 #include "vfs/archive.h"
 #include "vfs/vfs.h"
 
@@ -27,24 +28,6 @@ namespace {
 double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-int RunIn(const std::string& folder, const std::vector<std::string>& argv)
-{
-    std::fflush(stdout);  // or the child writes our buffered lines again
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(folder.c_str()) != 0) ::_exit(127);
-        if (!std::freopen("/dev/null", "w", stdout)) ::_exit(127);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Processor time of the waited-for children so far: on a busy machine it
@@ -138,7 +121,7 @@ int main(int argc, char** argv)
 {
     const uint64_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100;
     const std::string work = argc > 2 ? argv[2] : "tool_pack_work";
-    RunIn(".", {"rm", "-rf", work});
+    bench::RunIn(".", {"rm", "-rf", work});
     ::mkdir(work.c_str(), 0755);
     char* cwd = ::realpath(work.c_str(), nullptr);
     const std::string base = cwd;
@@ -152,7 +135,7 @@ int main(int argc, char** argv)
     const std::string script = std::string(TARVIK_SOURCE_DIR) + "/examples/pack_data.lua";
     double cpu = ChildCpuSeconds();
     auto start = std::chrono::steady_clock::now();
-    const int toolStatus = RunIn(tree, {TARVIK_TOOL, script, "PackData('" + base + "/tree.pak')"});
+    const int toolStatus = bench::RunIn(tree, {TARVIK_TOOL, script, "PackData('" + base + "/tree.pak')"});
     const double toolTime = Seconds(start);
     const double toolCpu = ChildCpuSeconds() - cpu;
     ::unlink((tree + "/Tarvik.log").c_str());
@@ -161,7 +144,7 @@ int main(int argc, char** argv)
     ::unlink((base + "/tree.zip").c_str());
     start = std::chrono::steady_clock::now();
     cpu = ChildCpuSeconds();
-    const int zipStatus = RunIn(tree, {"zip", "-9", "-r", "-q", base + "/tree.zip", "."});
+    const int zipStatus = bench::RunIn(tree, {"zip", "-9", "-r", "-q", base + "/tree.zip", "."});
     const double zipTime = Seconds(start);
     const double zipCpu = ChildCpuSeconds() - cpu;
 
@@ -180,7 +163,7 @@ int main(int argc, char** argv)
     }
     const double readTime = Seconds(start);
     start = std::chrono::steady_clock::now();
-    const int unzipStatus = RunIn(base, {"unzip", "-p", "-qq", base + "/tree.zip"});
+    const int unzipStatus = bench::RunIn(base, {"unzip", "-p", "-qq", base + "/tree.zip"});
     const double unzipTime = Seconds(start);
 
     const uint64_t pakSize = FileSize(base + "/tree.pak");

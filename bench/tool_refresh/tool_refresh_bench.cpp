@@ -7,15 +7,14 @@
 // ASAN_OPTIONS=quarantine_size_mb=0: the sanitizer otherwise keeps freed
 // blocks back for a while, and the peak grows with what was freed.
 // Usage: bench_tool_refresh [work folder=./tool_refresh_work]
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "child_run.h"
 
 namespace {
 
@@ -23,22 +22,8 @@ namespace {
 // failed.
 long PeakKilobytes(const std::string& folder, const std::vector<std::string>& argv)
 {
-    std::fflush(stdout);  // or the child writes our buffered lines again
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(folder.c_str()) != 0) ::_exit(127);
-        if (!std::freopen("/dev/null", "w", stdout)) ::_exit(127);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
     rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) return -1;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return usage.ru_maxrss;
+    return bench::RunIn(folder, argv, &usage) == 0 ? usage.ru_maxrss : -1;
 }
 
 void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }

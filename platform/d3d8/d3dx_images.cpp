@@ -692,17 +692,9 @@ HRESULT D3DXSaveSurfaceToFileA(const char* path, D3DXIMAGE_FILEFORMAT format, ID
     // Like every other writer: a new file made beside the target (never
     // through a link) and renamed over it once complete, so a failed write
     // leaves the previous picture as it was.
-    std::string temp;
-    FILE* f = crt::CreateTempFileBeside(path, temp);
-    if (!f) {
-        ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Unable to write " << path;
-        return D3DERR_INVALIDCALL;
-    }
-    const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!ok || !closed || !MoveFileExA(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING)) {
-        ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Unable to write " << path;
-        std::remove(temp.c_str());
+    std::string reason;
+    if (!crt::WriteWholeFile(path, file.data(), file.size(), reason)) {
+        ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Unable to write " << path << ": " << reason;
         return E_FAIL;
     }
     return D3D_OK;
