@@ -12,7 +12,6 @@
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
 #include "util/file_io.h"
-#include "win32/files.h"
 
 namespace {
 
@@ -28,23 +27,6 @@ void PutText(std::vector<uint8_t>& out, const std::u16string& text)
         out.push_back(static_cast<uint8_t>(unit & 0xFF));
         out.push_back(static_cast<uint8_t>(unit >> 8));
     }
-}
-
-// Writes a new file beside the target (made exclusively, never through a
-// link) and renames it over the target once complete, so a failed run never
-// leaves a half-written table in place of a good one.
-bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    util::FileIO file;
-    if (!file.OpenTempBeside(path, util::FILE_WRITE | util::FILE_BINARY)) return false;
-    const std::string temporary = file.GetName();
-    const bool written = file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    const bool closed = file.CloseChecked();
-    if (!written || !closed || !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        util::DeleteFile(temporary);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -88,7 +70,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_language: %s holds no Strings table of key and text pairs\n", argv[1]);
         return 1;
     }
-    if (!WriteWhole(argv[2], bytes)) {
+    if (util::WriteWholeFile(argv[2], bytes.data(), static_cast<uint32_t>(bytes.size())) != util::WHOLE_FILE_WRITTEN) {
         std::fprintf(stderr, "make_language: unable to write %s\n", argv[2]);
         return 1;
     }

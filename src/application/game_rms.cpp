@@ -68,59 +68,6 @@ void PutText(uint8_t* p, const std::string& text)
     std::memcpy(p, text.data(), length);
 }
 
-// The text the system gives for a failed Win32 call.
-std::string SystemMessage(DWORD code)
-{
-    char* text = nullptr;
-    std::string message;
-    if (FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&text), 0,
-                       nullptr) &&
-        text) {
-        message = text;
-        LocalFree(text);
-    }
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-    return message.empty() ? "system error " + std::to_string(code) : message;
-}
-
-// The text the C runtime gives for its error number, 0 when it set none.
-std::string RuntimeMessage(int error, const char* otherwise)
-{
-    return error ? std::string(std::strerror(error)) : std::string(otherwise);
-}
-
-// The file is replaced only by a complete new one: the bytes go to a new
-// temporary file beside it, which is renamed over the old file once every
-// write succeeded. Answers 0 on success, else the error code for OnError,
-// with what the system said in `reason`.
-int WriteWholeFile(const std::string& path, const uint8_t* data, uint32_t size, std::string& reason)
-{
-    util::FileIO file;
-    errno = 0;
-    if (!file.OpenTempBeside(path, util::FILE_WRITE | util::FILE_BINARY)) {
-        reason = RuntimeMessage(errno, "no temporary file could be made beside it");
-        return GameRMS::ERROR_OPEN_FOR_WRITE;
-    }
-    const std::string tempName = file.GetName();
-    // The first error is the one that says why: a full disk fails the write,
-    // and closing after it fails again for the same reason.
-    file.Write(data, size);
-    int error = file.Good() ? 0 : errno;
-    if (!file.CloseChecked() && !error) error = errno;
-    if (!file.Good()) {
-        reason = RuntimeMessage(error, "the file system refused the data");
-        DeleteFileA(tempName.c_str());
-        return GameRMS::ERROR_WRITE;
-    }
-    if (!MoveFileExA(tempName.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        reason = "it could not replace the file: " + SystemMessage(GetLastError());
-        DeleteFileA(tempName.c_str());
-        return GameRMS::ERROR_WRITE;
-    }
-    return 0;
-}
-
 // The text of a key of the language table, or the given text where the table
 // has none.
 std::u16string LocalText(const char* key, const char16_t* fallback)
@@ -202,7 +149,7 @@ GameRMS::KeepResult GameRMS::KeepUnusableFile()
         const DWORD error = GetLastError();
         if (error != ERROR_ALREADY_EXISTS) {
             LOG_MSG(util::MSG_ERROR) << "Unable to keep the unusable savegame as " << backup << " ("
-                                     << SystemMessage(error)
+                                     << util::SystemMessage(error)
                                      << "); it stays in place and the game runs without saving";
             return MOVE_FAILED;
         }
@@ -319,10 +266,10 @@ void GameRMS::Save()
     }
     StoreCheck(memory);
     std::string reason;
-    const int error = WriteWholeFile(m_Path, memory.GetData(), memory.GetSize(), reason);
-    if (error) {
+    const util::WholeFileResult result = util::WriteWholeFile(m_Path, memory.GetData(), memory.GetSize(), &reason);
+    if (result != util::WHOLE_FILE_WRITTEN) {
         LOG_MSG(util::MSG_ERROR) << "Unable to save the game to " << m_Path << ": " << reason;
-        OnError(error);
+        OnError(result == util::WHOLE_FILE_NOT_OPENED ? ERROR_OPEN_FOR_WRITE : ERROR_WRITE);
     }
 }
 

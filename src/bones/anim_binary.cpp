@@ -105,26 +105,6 @@ private:
     uint32_t m_Pos;
 };
 
-enum WriteResult { WRITE_OK, WRITE_OPEN_FAILED, WRITE_FAILED };
-
-// Writes the bytes to a new temporary file beside the target and moves it
-// over the target only when everything reached the disk, so a failed write
-// never leaves a half-written file in place of a good one, and a file or link
-// already at the temporary's name is never written through.
-WriteResult WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    util::FileIO file;
-    if (!file.OpenTempBeside(path, util::FILE_WRITE | util::FILE_BINARY)) return WRITE_OPEN_FAILED;
-    const std::string temp = file.GetName();
-    const bool written = bytes.empty() || file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    const bool closed = file.CloseChecked();
-    if (!written || !closed || !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        util::DeleteFile(temp);
-        return WRITE_FAILED;
-    }
-    return WRITE_OK;
-}
-
 }  // namespace
 
 std::string BipedAnimManager::GetExportName(const std::string& sourcePath)
@@ -292,10 +272,10 @@ void BipedAnimManager::SavePak(const std::string& path)
     pak.U32(count);
     std::vector<uint8_t> bytes = pak.Bytes();
     bytes.insert(bytes.end(), body.Bytes().begin(), body.Bytes().end());
-    const WriteResult result = WriteWholeFile(path, bytes);
-    if (result == WRITE_OPEN_FAILED) {
+    const util::WholeFileResult result = util::WriteWholeFile(path, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (result == util::WHOLE_FILE_NOT_OPENED) {
         LOG_MSG(util::MSG_ERROR) << "unable to save Pak file " << path;
-    } else if (result == WRITE_FAILED) {
+    } else if (result == util::WHOLE_FILE_NOT_WRITTEN) {
         LOG_MSG(util::MSG_ERROR) << "unable to save Pak file " << path << ": writing it failed";
     }
 }
@@ -393,12 +373,13 @@ int32_t BipedAnimManager::ExportBinaryAll()
             continue;
         }
         const std::vector<uint8_t> bytes(memory.GetData(), memory.GetData() + memory.GetSize());
-        const WriteResult result = WriteWholeFile(output, bytes);
-        if (result == WRITE_OPEN_FAILED) {
+        const util::WholeFileResult result =
+            util::WriteWholeFile(output, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        if (result == util::WHOLE_FILE_NOT_OPENED) {
             LOG_MSG(util::MSG_ERROR) << "Unable to open file " << output << " for exporting animation "
                                      << pAnimation->m_Name;
             ++failed;
-        } else if (result == WRITE_FAILED) {
+        } else if (result == util::WHOLE_FILE_NOT_WRITTEN) {
             LOG_MSG(util::MSG_ERROR) << "Unable to write file " << output << " for exporting animation "
                                      << pAnimation->m_Name;
             ++failed;

@@ -1,8 +1,10 @@
 #include "util/file_io.h"
 
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <zlib.h>
@@ -247,6 +249,61 @@ bool DeleteFile(const std::string& path)
 {
     DeleteFileA(path.c_str());
     return true;
+}
+
+std::string SystemMessage(uint32_t code)
+{
+    char* text = nullptr;
+    std::string message;
+    if (FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&text), 0,
+                       nullptr) &&
+        text) {
+        message = text;
+        LocalFree(text);
+    }
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+    return message.empty() ? "system error " + std::to_string(code) : message;
+}
+
+namespace {
+
+// The text the C runtime gives for its error number, or the given text where
+// it set none.
+std::string RuntimeMessage(int error, const char* otherwise)
+{
+    return error ? std::string(std::strerror(error)) : std::string(otherwise);
+}
+
+}  // namespace
+
+WholeFileResult WriteWholeFile(const std::string& path, const void* data, uint32_t size, std::string* reason)
+{
+    std::string ignored;
+    std::string& why = reason ? *reason : ignored;
+    FileIO file;
+    errno = 0;
+    if (!file.OpenTempBeside(path, FILE_WRITE | FILE_BINARY)) {
+        why = RuntimeMessage(errno, "no temporary file could be made beside it");
+        return WHOLE_FILE_NOT_OPENED;
+    }
+    const std::string temporary = file.GetName();
+    // The first error is the one that says why: a full disk fails the write,
+    // and closing after it fails again for the same reason.
+    if (size > 0) file.Write(data, size);
+    int error = file.Good() ? 0 : errno;
+    if (!file.CloseChecked() && !error) error = errno;
+    if (!file.Good()) {
+        why = RuntimeMessage(error, "the file system refused the data");
+        DeleteFile(temporary);
+        return WHOLE_FILE_NOT_WRITTEN;
+    }
+    if (!MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        why = "it could not replace the file: " + SystemMessage(GetLastError());
+        DeleteFile(temporary);
+        return WHOLE_FILE_NOT_WRITTEN;
+    }
+    return WHOLE_FILE_WRITTEN;
 }
 
 }  // namespace util

@@ -102,4 +102,15 @@ uint32_t GetFileHash(const std::string& path, uint32_t flags);
 bool CreateDirectory(const std::string& path);
 bool DeleteFile(const std::string& path);
 
+// How a whole-file write ended.
+enum WholeFileResult { WHOLE_FILE_WRITTEN, WHOLE_FILE_NOT_OPENED, WHOLE_FILE_NOT_WRITTEN };
+// Replaces the file at `path` by `size` bytes. They go to a new file beside
+// it (FileIO::OpenTempBeside), moved over the target only once every write
+// and the close succeeded: a failure leaves the previous file as it was, and
+// no link at the name is written through. `reason`, when given, receives
+// what the system said.
+WholeFileResult WriteWholeFile(const std::string& path, const void* data, uint32_t size, std::string* reason = nullptr);
+// The text the system gives for the code of a failed Win32 call.
+std::string SystemMessage(uint32_t code);
+
 }  // namespace util
