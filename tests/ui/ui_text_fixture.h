@@ -126,6 +126,16 @@ protected:
         text.SetFont("blocks");
         text.SetRect(pos, size);
     }
+    // The edited field of the caret tests: "abc", left aligned, in the block
+    // font, the caret after its end.
+    void EditAbc(ui::UIText& text)
+    {
+        Place(text, {0.0975f, 0.2f}, {0.51f, 0.41f});
+        text.SetHJust(ui::UIText::HJUST_LEFT);
+        text.SetCanEdit(true);
+        text.SetText(u"abc");
+        ui::GetUIMan().SetEditText(&text);
+    }
     static input::KeyRecord Key(int32_t code)
     {
         input::KeyRecord key;

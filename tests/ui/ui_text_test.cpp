@@ -243,11 +243,7 @@ TEST_F(UITextTest, OnlyTheEditTextDrawsItsCaret)
 TEST_F(UITextTest, TheCaretStandsAfterTheTextAndBoxesASelection)
 {
     ui::UIText text;
-    Place(text, {0.0975f, 0.2f}, {0.51f, 0.41f});
-    text.SetHJust(ui::UIText::HJUST_LEFT);
-    text.SetCanEdit(true);
-    text.SetText(u"abc");
-    ui::GetUIMan().SetEditText(&text);
+    EditAbc(text);
     EXPECT_EQ(text.GetSelStart(), 3);
     EXPECT_EQ(text.GetSelEnd(), 3);
 
@@ -282,12 +278,7 @@ TEST_F(UITextTest, TheCaretStandsAfterTheTextAndBoxesASelection)
 TEST_F(UITextTest, AFontMadeAgainDrawsTheTextAndMeasuresItsCaret)
 {
     ui::UIText text;
-    Place(text, {0.0975f, 0.2f}, {0.51f, 0.41f});
-    text.SetHJust(ui::UIText::HJUST_LEFT);
-    text.SetFont("blocks");
-    text.SetCanEdit(true);
-    text.SetText(u"abc");
-    ui::GetUIMan().SetEditText(&text);
+    EditAbc(text);
     Begin();
     text.Render();
     EndAndRead();
