@@ -1,6 +1,7 @@
 #include "ui/ui_manager.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "audio/audio_set.h"
 #include "console/console.h"
@@ -52,7 +53,7 @@ UIManager::~UIManager()
 void UIManager::Shutdown()
 {
     // Those put back since are owned by their parents and go with them.
-    std::vector<UIWidget*> detached;
+    std::unordered_set<UIWidget*> detached;
     detached.swap(m_Detached);
     for (UIWidget* widget : detached)
         if (!widget->IsListed()) UIWidget::DeleteLater(widget);
@@ -136,12 +137,12 @@ void UIManager::ForgetWidget(UIWidget* widget)
 void UIManager::AdoptDetached(UIWidget* widget)
 {
     if (!widget || widget->IsListed() || HasPanel(widget)) return;
-    if (std::find(m_Detached.begin(), m_Detached.end(), widget) == m_Detached.end()) m_Detached.push_back(widget);
+    m_Detached.insert(widget);
 }
 
 void UIManager::DropDetached(UIWidget* widget)
 {
-    m_Detached.erase(std::remove(m_Detached.begin(), m_Detached.end(), widget), m_Detached.end());
+    m_Detached.erase(widget);
 }
 
 void UIManager::ScriptCallReturns()

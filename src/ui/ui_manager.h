@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "input/keyboard.h"
@@ -298,7 +299,9 @@ private:
     int m_PanelWidgets = 0;
     bool m_PanelBudgetSpent = false;
     bool m_Refreshing = false;
-    std::vector<UIWidget*> m_Detached;
+    // A set: every widget that dies leaves it (ForgetWidget), so a lookup
+    // must not grow with what scripts took out.
+    std::unordered_set<UIWidget*> m_Detached;
     bool m_DestroyOnReturn = false;
 };
 
