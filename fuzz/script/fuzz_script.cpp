@@ -44,9 +44,11 @@ void* BoundedAlloc(void* ud, void* block, size_t oldSize, size_t newSize)
     return result;
 }
 
+// In the kit's place while set, so it paces the kit's collector too.
 void CountHook(lua_State* L, lua_Debug*)
 {
     if (++g_Budget.steps > kBudgetSteps) luaL_error(L, "instruction budget spent");
+    LuaPlus::PaceCollector(L);
 }
 
 void Remove(lua_State* L, const char* table, const char* name)

@@ -1,4 +1,5 @@
 #include "luaplus/luaplus.h"
+#include "luaplus/collector.h"
 #include "luaplus/kit.h"
 #include "luaplus/protect.h"
 #include "luaplus/translate.h"
@@ -87,6 +88,7 @@ LuaState* LuaState::Create(bool initStandardLibrary)
         lua_pushlightuserdata(S, state);
         lua_rawsetp(S, LUA_REGISTRYINDEX, &STATE_KEY);
         if (initStandardLibrary) OpenKitLibraries(S);
+        StartCollector(S, initStandardLibrary);
         return 0;
     };
     if (Protect(L, 0, 0, f) != LUA_OK) {

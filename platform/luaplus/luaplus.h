@@ -175,6 +175,12 @@ private:
     std::string m_SourceName;
 };
 
+// The collector's pending work (see collector.h), as the kit's own count
+// hook does it: for an embedder's own count hook, which takes the kit's
+// place while it is set. Call it only between Lua instructions; it may
+// raise a finalizer's error.
+void PaceCollector(lua_State* L);
+
 // Compiles text (translated first) and leaves the function on the stack, or
 // the message; returns the Lua status, as luaL_loadbufferx does.
 int LoadBuffer(lua_State* L, const char* data, size_t size, const char* chunkName, const char* mode = nullptr);

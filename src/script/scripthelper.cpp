@@ -176,27 +176,35 @@ void CloseState(LuaPlus::LuaState* state)
     if (!state) return;
     lua_State* L = state->GetCState();
     lua_settop(L, 0);
-    if (luabind::detail::class_registry* classes = luabind::detail::class_registry::get_registry(L)) {
-        lua_newtable(L);  // 1: pins, held by the registry until the close
-        lua_pushvalue(L, 1);
-        luaL_ref(L, LUA_REGISTRYINDEX);
-        lua_newtable(L);  // 2: the tables walked
-        lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-        int tables = 0;
-        PinEngineSide(L, 1, 2, 0, tables, classes->cpp_class(), classes->lua_class());
+    // Protected: any error on the way ends in the log, never in Lua's panic.
+    auto letGo = [](lua_State* S) -> int {
+        if (luabind::detail::class_registry* classes = luabind::detail::class_registry::get_registry(S)) {
+            lua_newtable(S);  // 1: pins, held by the registry until the close
+            lua_pushvalue(S, 1);
+            luaL_ref(S, LUA_REGISTRYINDEX);
+            lua_newtable(S);  // 2: the tables walked
+            lua_rawgeti(S, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+            int tables = 0;
+            PinEngineSide(S, 1, 2, 0, tables, classes->cpp_class(), classes->lua_class());
+            lua_settop(S, 0);
+        }
+        lua_newtable(S);
+        lua_rawseti(S, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+        lua_newtable(S);
+        lua_setfield(S, LUA_REGISTRYINDEX, "_LOADED");
+        return 0;
+    };
+    if (LuaPlus::Protect(L, 0, 0, letGo) != LUA_OK) {
+        LOG_MSG(util::MSG_SCRIPT) << (lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "error closing a state");
         lua_settop(L, 0);
     }
-    lua_newtable(L);
-    lua_rawseti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-    lua_newtable(L);
-    lua_setfield(L, LUA_REGISTRYINDEX, "_LOADED");
     for (int round = 0; round < MAX_CLOSING_COLLECTIONS; ++round) {
         const size_t before = BytesInUse(L);
         // A finalizer's error leaves the collection here; the next round
         // goes on with the finalizers after it.
         lua_pushcfunction(L, CollectGarbage);
         if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
-            LOG_MSG(util::MSG_SCRIPT) << (lua_isstring(L, -1) ? lua_tostring(L, -1) : "error in a finalizer");
+            LOG_MSG(util::MSG_SCRIPT) << (lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "error in a finalizer");
             lua_settop(L, 0);
             continue;
         }

@@ -259,19 +259,32 @@ TEST_P(TakenOut, IsFreedOnceByTheUIAtQuitOrKeptByTheEngine)
 INSTANTIATE_TEST_SUITE_P(Widgets, TakenOut, ::testing::ValuesIn(TAKEN_OUT),
                          [](const ::testing::TestParamInfo<TakenOutCase>& info) { return info.param.name; });
 
-// The console's Lua state closes at quit, and closing it runs the scripts'
-// finalizers (__gc). Whatever engine function one calls, it reaches nothing
-// freed, and what it makes goes with the game: the managers still stand as
-// the state closes, and free what it made as they shut down after it.
+// The scripts' finalizers (__gc) run while the game plays, whenever the
+// collector takes a step, and as the console's Lua state closes at quit.
+// Whatever engine function one calls, or error it raises, it reaches nothing
+// freed, leaks nothing and costs neither the game nor its save: the
+// finalizers of garbage run between a script's instructions, never inside
+// an engine function handing back its result (a handle, a string) while the
+// script loops over it; and at quit the managers still stand as the state
+// closes, and free what the finalizers made as they shut down after it.
 // Script text sent to the closing state itself is refused with a log line.
 struct FinalizerCase {
     const char* name;
     const char* call;     // what the finalizer runs
     const char* refused;  // a log line the call leaves, or null
     bool atLoad = false;  // the object is made as the console's script loads, before the engine's classes
+    // Run at the console after a few garbage objects with the same finalizer
+    // are made; it loops over an engine function, or arms an exit script.
+    const char* during = nullptr;
 };
 
 void PrintTo(const FinalizerCase& c, std::ostream* out) { *out << c.name; }
+
+// A particle widget in `pw`, on a panel of its own.
+#define PARTICLES "local pw = GetUIMan():AddPanel('ui/parts.ui'):GetWidgetByName('PW') "
+// A title of 1,000 characters in `T`.
+#define LONG_TITLE "T = GetUIMan():GetWidget('Title') T:SetText(string.rep('x', 1000)) "
+#define RAISES "error('boom', 0)"
 
 const FinalizerCase FINALIZERS[] = {
     {"AddsAPanel", "GetUIMan():AddPanel('ui/credits.ui')", nullptr},
@@ -286,6 +299,18 @@ const FinalizerCase FINALIZERS[] = {
     {"RunsAScriptThroughTheUI", "GetUIMan():ExecuteScript('late = 1')",
      "Script not run: the console's Lua state is closing: late = 1"},
     {"MadeBeforeTheEngineClassesAddsAPanel", "GetUIMan():AddPanel('ui/credits.ui')", nullptr, true},
+    // The particle system being handed back is the one the finalizer replaces.
+    {"ReplacesTheParticlesWhileTheyAreHandedBack", "GetUIMan():GetWidget('PW'):SetPartFile('effects/sparks.p2d')",
+     nullptr, false, PARTICLES "for i = 1, 100000 do local s = pw:GetPartsys() end"},
+    {"RaisesWhileATextIsHandedBack", RAISES, nullptr, false,
+     LONG_TITLE "for i = 1, 20000 do pcall(T.GetText, T) end"},
+    {"RaisesWhileAHandleIsHandedBack", RAISES, nullptr, false,
+     "for i = 1, 100000 do pcall(GetUIMan().GetWidget, GetUIMan(), 'Title') end"},
+    // The last screen's exit script leaves them as the game quits.
+    {"RaisesAfterTheLastScreensExit", RAISES, nullptr, false,
+     "function ArmTrap() for i = 1, 8 do setmetatable({}, {__gc = F}) end "
+     "local t = {} for i = 1, 2^21 do t[i] = i end end "
+     "AddGameScreen('Trap', 'ui/credits.ui', '', 'ArmTrap()') GoState('Trap', 0)"},
 };
 
 class FinalizerAtQuit : public ShellTest, public ::testing::WithParamInterface<FinalizerCase> {};
@@ -293,28 +318,48 @@ class FinalizerAtQuit : public ShellTest, public ::testing::WithParamInterface<F
 TEST_P(FinalizerAtQuit, IsSafeAndLeavesNothing)
 {
     const FinalizerCase& c = GetParam();
+    const bool raises = std::string(c.call) == RAISES;
     const std::string keep = std::string("KEEP = setmetatable({}, {__gc = function() ") + c.call +
                              " LOG('finalizer done') end})";
     if (c.atLoad) AppendFile("scripts/console.lua", "\n" + keep + "\n");
+    WriteFile("ui/parts.ui", "Panel = { Name = 'Parts', Children = { { Type = 'Part2D', Name = 'PW', "
+                             "Partsys = 'effects/sparks.p2d', Pos = { 0, 0 }, Size = { 1, 1 } } } }\n");
     ASSERT_TRUE(StartWithScreens());
     Frames(30);
     LuaPlus::LuaState* state = console::GetConsole().GetState();
     if (!c.atLoad) {
         ASSERT_EQ(state->DoString(keep.c_str()), 0) << state->GetLastError();
     }
+    if (c.during) {
+        // Each finalizer notes first what called it.
+        const std::string during =
+            std::string("F = function() local caller = debug.getinfo(2, 'Sn') "
+                        "if caller and caller.what == 'C' and debug.getinfo(3, 'S') then "
+                        "LOG('finalizer under ', caller.name or '?') end ") +
+            c.call + " end for i = 1, 8 do setmetatable({}, {__gc = F}) end " + c.during;
+        // A finalizer's error stops the loop, as any error there would.
+        if (state->DoString(during.c_str()) != 0) {
+            EXPECT_TRUE(raises) << state->GetLastError();
+            EXPECT_NE(state->GetLastError().find("error in __gc metamethod (boom)"), std::string::npos)
+                << state->GetLastError();
+        }
+    }
     Frames(5);
+    std::filesystem::remove(SavePath());
     console::GetConsole().Execute("HardQuitGame()");
     EXPECT_FALSE(Frame());
     Stop();
 
     const std::string log = ReadText(m_Dir + "/shell.log");
     std::string missing;
-    EXPECT_TRUE(InOrder(log, {"Gameflow manager shutdown", "finalizer done", "Console shutdown", "UI shutdown"},
+    EXPECT_TRUE(InOrder(log, {"Gameflow manager shutdown", raises ? "error in __gc metamethod (boom)" : "finalizer done",
+                              "Console shutdown", "UI shutdown"},
                         missing))
         << "missing or out of order: " << missing;
     if (c.refused) {
         EXPECT_NE(log.find(c.refused), std::string::npos) << log;
     }
+    EXPECT_EQ(log.find("finalizer under"), std::string::npos) << log;
     EXPECT_TRUE(ui::GetUIMan().GetPanels().empty());
     EXPECT_EQ(ui::GetUIMan().GetTipsPanel(), nullptr);
     EXPECT_EQ(ui::UIWidget::GetPendingDeleteCount(), 0u);
@@ -322,6 +367,8 @@ TEST_P(FinalizerAtQuit, IsSafeAndLeavesNothing)
     EXPECT_EQ(flow.GetElementCount(), 0);
     EXPECT_EQ(flow.GetCurrentState(), nullptr);
     EXPECT_EQ(flow.GetPendingState(), nullptr);
+    // The end of the game is saved, after all that.
+    EXPECT_EQ(SaveBytes().size(), GameRMS::IMAGE_SIZE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, FinalizerAtQuit, ::testing::ValuesIn(FINALIZERS),

@@ -54,6 +54,19 @@ TEST_F(ScriptTest, StateCarriesLibrariesKitGlobalsAndLuabind)
     EXPECT_EQ(7, Global("r").GetInteger());
 }
 
+// The finalizers of script classes run as garbage goes, between the
+// script's instructions, as tables' __gc do; and a state's close runs the
+// rest.
+TEST_F(ScriptTest, ScriptClassesAreFinalizedAsTheScriptRuns)
+{
+    ASSERT_TRUE(Run("class 'Thing' function Thing:__init() end "
+                    "function Thing:__finalize() finalized = (finalized or 0) + 1 end "
+                    "for i = 1, 1000 do Thing() end "
+                    "for i = 1, 2000000 do local t = {i, i, i, i} end "
+                    "r = finalized or 0"));
+    EXPECT_EQ(1000, Global("r").GetInteger());
+}
+
 // The C functions of every state hold C++ strings and the log: out of
 // memory there throws, and an exception must not cross Lua's C frames. Each
 // is registered through the guard that turns it into a Lua error (the guard

@@ -208,9 +208,15 @@ TEST_F(ToolRun, WhatAScriptDeletesIsFreedAsTheCallReturns)
     EXPECT_NE(log.find("\nreloaded  [MSG_SCRIPT]\n"), std::string::npos) << log;
 }
 
-// A script file that fails to load leaves its state to be closed, and the
-// finalizers of its objects run then: whatever they call reaches nothing
-// freed, and what they make is freed as the tool ends.
+// The finalizers of a script's objects run as the script runs, whenever the
+// collector takes a step, and as the state closes when the script file
+// fails to load. Whatever they call reaches nothing freed, whatever error
+// they raise stops neither the tool nor leaks, and what they make is freed
+// as the tool ends. While a script loops over engine functions that hand
+// back a handle or a string (the widget handed back being one the finalizer
+// may delete), a finalizer never runs inside one of them: the function that
+// called it is the script's own. Each call runs in a function the tool is
+// asked to run, and in a script file that then fails to load.
 struct FinalizerCall {
     const char* name;
     const char* call;
@@ -218,7 +224,8 @@ struct FinalizerCall {
 
 TEST_F(ToolRun, AFinalizerRunAsAFailedScriptsStateClosesReachesNothingFreed)
 {
-    Script("panel.ui", "Panel = { Name = 'Main', Children = { { Name = 'A', Text = 'a' }, { Name = 'B' } } }\n");
+    Script("panel.ui", "Panel = { Name = 'Main', Children = { { Name = 'A', Text = '" + std::string(100, 'a') +
+                           "' }, { Name = 'B' } } }\n");
     Script("other.ui", "Panel = { Name = 'Other', Children = { { Name = 'C', Text = 'c' } } }\n");
     const std::vector<FinalizerCall> calls = {
         {"AddPanel", "GetUIMan():AddPanel('other.ui')"},
@@ -226,18 +233,59 @@ TEST_F(ToolRun, AFinalizerRunAsAFailedScriptsStateClosesReachesNothingFreed)
         {"ForceRedraw", "ForceRedraw()"},
         {"Mover", "AddUIMove(GetUIMan():GetWidget('A'), 0, 1, Vec4(0, 0, 0.5, 0.5), 'moved = 1')"},
         {"StateChange", "AddGameScreen('Late', 'other.ui', '', '') GoState('Late', 0)"},
-        {"TakeOut", "local c = GetUIMan():GetWidget('A') c:GetParent():DeleteChild(c, false)"},
-        {"Delete", "local c = GetUIMan():GetWidget('A') c:GetParent():DeleteChild(c, true)"},
+        {"TakeOut", "local c = GetUIMan():GetWidget('A') if c then c:GetParent():DeleteChild(c, false) end"},
+        {"Delete", "local c = GetUIMan():GetWidget('A') if c then c:GetParent():DeleteChild(c, true) end"},
+        {"Raise", "error('boom', 0)"},
+        {"RaiseAfterAllocating", "local t = {} for i = 1, 2^16 do t[i] = i end error('boom', 0)"},
     };
+    const std::string script =
+        "GetUIMan():AddPanel('panel.ui')\n"
+        // Called first by each finalizer: what called the finalizer.
+        "local function Where()\n"
+        "  local caller = debug.getinfo(3, 'Sn')\n"
+        "  if caller and caller.what == 'C' and debug.getinfo(4, 'S') then print('finalizer under ', caller.name or '?') end\n"
+        "end\n"
+        "local function F() CALL print('finalizer done') end\n"
+        "KEEP = setmetatable({}, {__gc = function() Where() F() end})\n"
+        "local mt; mt = {__gc = function()\n"
+        "  Where() N = (N or 0) + 1 if N < 30 and not DONE then setmetatable({}, mt) end F()\n"
+        "end}\n"
+        "function Loop()\n"
+        "  setmetatable({}, mt)\n"
+        "  local m = GetUIMan()\n"
+        "  for i = 1, 20000 do\n"
+        "    local ok, w = pcall(m.GetWidget, m, 'A')\n"
+        "    if ok and w then pcall(w.GetText, w) end\n"
+        "  end\n"
+        "  DONE = true\n"
+        "  print('looped')\n"
+        "end\n";
+    const std::string failing = "pcall(Loop)\nlocal t = {} for i = 1, 2^21 do t[i] = i end\nlocal x = t.nope.nope\n";
     for (const FinalizerCall& c : calls) {
-        Script("gc.lua", std::string("GetUIMan():AddPanel('panel.ui')\n"
-                                     "KEEP = setmetatable({}, {__gc = function() ") +
-                             c.call + " print('finalizer done') end})\nerror('stop here')\n");
-        const RunResult run = Tool({"gc.lua", "Build()"});
-        EXPECT_EQ(run.status, 1) << c.name;
-        EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << c.name << "\n" << run.err;
-        EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << c.name << "\n" << run.err;
-        EXPECT_NE(Log().find("\nfinalizer done  [MSG_SCRIPT]\n"), std::string::npos) << c.name << "\n" << Log();
+        const bool raises = std::string(c.call).find("error('boom'") != std::string::npos;
+        std::string text = script;
+        text.replace(text.find("CALL"), 4, c.call);
+        Script("gc.lua", text);
+        Script("gc_fails.lua", text + failing);
+        for (const char* file : {"gc.lua", "gc_fails.lua"}) {
+            const std::string which = std::string(c.name) + " " + file;
+            // The leak check on, whatever the environment says.
+            const RunResult run = proc::Run({ToolPath(), file, "Loop()"}, m_Folder, 300,
+                                            {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"});
+            const bool fails = raises || std::string(file) == "gc_fails.lua";
+            EXPECT_EQ(run.status, fails ? 1 : 0) << which << "\n" << run.err.substr(0, 4000);
+            EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << which << "\n" << run.err.substr(0, 4000);
+            EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << which << "\n" << run.err.substr(0, 4000);
+            EXPECT_EQ(run.err.find("PANIC"), std::string::npos) << which << "\n" << run.err.substr(0, 4000);
+            const std::string log = Log();
+            EXPECT_EQ(log.find("finalizer under"), std::string::npos) << which << "\n" << log;
+            EXPECT_NE(log.find(raises ? "error in __gc metamethod (boom)" : "\nfinalizer done  [MSG_SCRIPT]\n"),
+                      std::string::npos)
+                << which << "\n" << log;
+            if (!raises) {
+                EXPECT_NE(log.find("\nlooped  [MSG_SCRIPT]\n"), std::string::npos) << which << "\n" << log;
+            }
+        }
     }
 }
 
