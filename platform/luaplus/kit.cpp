@@ -246,17 +246,20 @@ int GetTickCountLua(lua_State* L)
 // The file writer of LuaDumpGlobals and LuaDumpFile: (fileName, text) is
 // true once the file holds exactly the text, else false with the reason in
 // the log and whatever was at the name kept. It writes as every writer of
-// the engine does (crt::WriteWholeFile).
+// the engine does (crt::WriteWholeFile). (fileName, nil, reason) writes
+// nothing and answers false, the reason logged as a failed write's is.
 int WriteDumpFile(lua_State* L)
 {
     size_t nameLength = 0;
     size_t size = 0;
     const char* fileName = luaL_checklstring(L, 1, &nameLength);
-    const char* text = luaL_checklstring(L, 2, &size);
+    const char* text = lua_isnil(L, 2) ? nullptr : luaL_checklstring(L, 2, &size);
+    const char* refusal = text ? nullptr : luaL_checkstring(L, 3);
     bool written = false;
     {
         std::string reason;
-        if (std::strlen(fileName) != nameLength) reason = "the name holds a NUL byte";
+        if (refusal) reason = refusal;
+        else if (std::strlen(fileName) != nameLength) reason = "the name holds a NUL byte";
         else written = crt::WriteWholeFile(fileName, text, size, reason);
         if (!written) {
             const std::string line = "Unable to write the Lua file " + std::string(fileName) + ": " + reason;
@@ -273,6 +276,7 @@ const char KIT_LUA[] = R"LUA(
 local writefile = ...
 local type, pairs, ipairs, tostring, format, sort, concat, rep, debug, select, error, collectgarbage, floor, fmod, gmatch, unpack =
       type, pairs, ipairs, tostring, string.format, table.sort, table.concat, string.rep, debug, select, error, collectgarbage, math.floor, math.fmod, string.gmatch, table.unpack
+local tonumber, pcall, find, gsub = tonumber, pcall, string.find, string.gsub
 local getinfo, getupvalue, upvaluejoin, G = debug.getinfo, debug.getupvalue, debug.upvaluejoin, _G
 
 -- 5.1 names
@@ -339,24 +343,72 @@ _G.setfenv = function(f, t)
 end
 
 -- readable dumps
-local function key(k)
-  if type(k) == "string" and k:match("^[%a_][%w_]*$") then return k end
-  if type(k) == "string" then return "[" .. format("%q", k) .. "]" end
-  return "[" .. tostring(k) .. "]"
+-- The words a name cannot be: Lua 5.2's and the dialect's `continue`. The
+-- translator's own names (__tvk_...) appear only in chunks that use the
+-- integer operators or `continue`, which a dump never does.
+local RESERVED = {}
+for w in gmatch("and break do else elseif end false for function goto if in local nil not or " ..
+                "repeat return then true until while continue", "%a+") do RESERVED[w] = true end
+
+-- Letters spelled out: %a follows the C locale's idea of a letter, the
+-- scanner does not.
+local function plainname(s)
+  return type(s) == "string" and not RESERVED[s] and find(s, "^[A-Za-z_][A-Za-z0-9_]*$") ~= nil
 end
 
+-- The shortest of 14 to 17 significant digits that reads back as the same
+-- number (17 always does), so whatever 14 digits held is written as before.
 local function number(v)
   if v ~= v then return "0/0" end
   if v == 1/0 then return "1/0" end
   if v == -1/0 then return "-1/0" end
-  return format("%.14g", v)
+  for digits = 14, 16 do
+    local s = format("%." .. digits .. "g", v)
+    if tonumber(s) == v then return s end
+  end
+  return format("%.17g", v)
+end
+
+-- What a comment says of something left out. A __tostring may fail or
+-- answer anything, and "]]" in it would end the comment early.
+local function describe(v)
+  local ok, s = pcall(tostring, v)
+  if not ok or type(s) ~= "string" then s = type(v) end
+  return (gsub(s, "%]", "] "))
+end
+
+-- A key as written before " = " inside a table, or nil where no text names
+-- it: a table, a function, a userdata, a thread or NaN.
+local function key(k)
+  local t = type(k)
+  if t == "string" then
+    if plainname(k) then return k end
+    return "[" .. format("%q", k) .. "]"
+  elseif t == "number" then
+    if k ~= k then return nil end
+    return "[" .. number(k) .. "]"
+  elseif t == "boolean" then
+    return "[" .. tostring(k) .. "]"
+  end
+  return nil
+end
+
+-- The start of the statement that sets the global `name`, or nil where no
+-- text names it. A name that is not plain is a field of _ENV, so it lands
+-- in whatever environment the file is loaded with, as plain names do; so is
+-- "_ENV" itself, which as a plain name would replace the environment.
+local function assignment(name)
+  if name == "_ENV" then return '_ENV["_ENV"] = ' end
+  if plainname(name) then return name .. " = " end
+  local k = key(name)
+  return k and "_ENV" .. k .. " = "
 end
 
 local function order(a, b)
   local ta, tb = type(a), type(b)
   if ta ~= tb then return ta < tb end
   if ta == "number" or ta == "string" then return a < b end
-  return tostring(a) < tostring(b)
+  return describe(a) < describe(b)
 end
 
 local function dump(v, indent, seen, out)
@@ -372,14 +424,19 @@ local function dump(v, indent, seen, out)
     sort(keys, order)
     out[#out + 1] = "{\n"
     for _, k in ipairs(keys) do
-      out[#out + 1] = rep("  ", indent + 1) .. key(k) .. " = "
-      dump(v[k], indent + 1, seen, out)
-      out[#out + 1] = ",\n"
+      local name = key(k)
+      if name then
+        out[#out + 1] = rep("  ", indent + 1) .. name .. " = "
+        dump(v[k], indent + 1, seen, out)
+        out[#out + 1] = ",\n"
+      else
+        out[#out + 1] = rep("  ", indent + 1) .. "--[[ key " .. describe(k) .. " left out ]]\n"
+      end
     end
     out[#out + 1] = rep("  ", indent) .. "}"
     seen[v] = nil
   else
-    out[#out + 1] = "nil --[[ " .. tostring(v) .. " ]]"
+    out[#out + 1] = "nil --[[ " .. describe(v) .. " ]]"
   end
 end
 
@@ -390,25 +447,36 @@ local function checkname(fileName, name)
   end
 end
 
--- LuaDumpObject(value [, name]): the value as Lua text, "name = value" with a name.
+-- LuaDumpObject(value [, name]): the value as Lua text, "name = value" with a
+-- name; a name no text can write is left out with a comment, value and all.
 _G.LuaDumpObject = function(v, name)
   local out = {}
-  if name then out[1] = key(name) .. " = " end
+  if name then
+    local head = assignment(name)
+    if not head then return "--[[ " .. describe(name) .. " left out ]]" end
+    out[1] = head
+  end
   dump(v, 0, {}, out)
   return concat(out)
 end
 
 -- LuaDumpGlobals([fileName]): every global but _G as assignments; written to
--- the file when one is named (true on success), else returned.
+-- the file when one is named (true on success), else returned. A global no
+-- text can name is left out with a comment.
 _G.LuaDumpGlobals = function(fileName)
   local keys = {}
   for k in pairs(G) do if k ~= "_G" then keys[#keys + 1] = k end end
   sort(keys, order)
   local out = {}
   for _, k in ipairs(keys) do
-    if type(k) == "string" then out[#out + 1] = key(k) .. " = " else out[#out + 1] = "_G" .. key(k) .. " = " end
-    dump(G[k], 0, {}, out)
-    out[#out + 1] = "\n"
+    local head = assignment(k)
+    if head then
+      out[#out + 1] = head
+      dump(G[k], 0, {}, out)
+      out[#out + 1] = "\n"
+    else
+      out[#out + 1] = "--[[ " .. describe(k) .. " left out ]]\n"
+    end
   end
   local text = concat(out)
   if fileName then
@@ -418,10 +486,13 @@ _G.LuaDumpGlobals = function(fileName)
   return text
 end
 
--- LuaDumpFile(fileName, name, value): writes "name = value" as a Lua file.
+-- LuaDumpFile(fileName, name, value): writes "name = value" as a Lua file;
+-- false, with the reason in the log, for a name no text can write.
 _G.LuaDumpFile = function(fileName, name, v)
   checkname(fileName, "LuaDumpFile")
-  local out = { key(name), " = " }
+  local head = assignment(name)
+  if not head then return writefile(fileName, nil, "the name " .. describe(name) .. " cannot be written") end
+  local out = { head }
   dump(v, 0, {}, out)
   out[#out + 1] = "\n"
   return writefile(fileName, concat(out))

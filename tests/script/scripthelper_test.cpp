@@ -249,8 +249,11 @@ TEST_F(ScriptTest, DumpsReadBackAsLua)
                     "text = LuaDumpObject(t) back = load('return ' .. text)() "
                     "r = back[1] == 1 and back[2] == 'two' and back.k.x == 1.5 and back.k['a b'] == true "
                     "ok = LuaDumpFile('dump_out.lua', 'Saved', {n = 3}) dofile('dump_out.lua') "
-                    "G = {} Gv = 4 globals = LuaDumpGlobals()"));
+                    "G = {} Gv = 4 globals = LuaDumpGlobals() "
+                    "named = LuaDumpObject({0.1 + 0.2, ['end'] = 1}, 'a b') load(named)() "
+                    "r2 = _G['a b'][1] == 0.1 + 0.2 and _G['a b']['end'] == 1"));
     EXPECT_TRUE(Global("r").GetBoolean()) << Global("text").GetString();
+    EXPECT_TRUE(Global("r2").GetBoolean()) << Global("named").GetString();
     EXPECT_TRUE(Global("ok").GetBoolean());
     EXPECT_EQ(3, script::GetInt(Global("Saved"), "n", 0));
     EXPECT_NE(nullptr, std::strstr(Global("globals").GetString(), "Gv = 4\n"));

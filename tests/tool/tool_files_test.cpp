@@ -302,4 +302,157 @@ TEST_F(ToolFiles, TheLuaTableWriterReplacesAFileOrRefusesAndSaysSo)
         EXPECT_NE(entry.path().extension(), ".tmp") << "a temporary file is left: " << entry.path();
 }
 
+enum class Writer { FILE, GLOBALS };
+
+struct ReadBackCase {
+    const char* name;
+    Writer writer;
+    const char* global;  // Lua: the name LuaDumpFile writes, or the global LuaDumpGlobals finds
+    const char* value;   // Lua: the value written
+    const char* back;    // Lua: what reads back where it is not the value itself
+    const char* before;  // Lua run before the dump, or nullptr
+};
+
+// The script of a case: Write() dumps in one run of the tool, Check() reads
+// the file back in the next, a fresh state, and compares exactly: a NaN
+// reads back as NaN and -0 as -0. A LuaDumpFile file is run as any script
+// of the game is; a dump of every global holds the libraries too (as nil),
+// so it runs in a table of its own.
+std::string ReadBackScript(const ReadBackCase& c)
+{
+    return std::string("local function Name() return ") + c.global + " end\n" +
+           "local function Value() return " + c.value + " end\n" +
+           "local function Back() return " + (c.back ? c.back : c.value) + " end\n" +
+           "function Write()\n" + (c.before ? c.before : "") + "\n" +
+           (c.writer == Writer::FILE ? "  local written = LuaDumpFile('out.lua', Name(), Value())\n"
+                                     : "  rawset(_G, Name(), Value())\n"
+                                       "  local written = LuaDumpGlobals('out.lua')\n") +
+           "  print('answer: ' .. tostring(written))\n"
+           "end\n"
+           "local function same(a, b)\n"
+           "  if type(a) ~= type(b) then return false end\n"
+           "  if type(a) == 'number' then\n"
+           "    if a ~= a then return b ~= b end\n"
+           "    return a == b and 1 / a == 1 / b\n"
+           "  end\n"
+           "  if type(a) ~= 'table' then return a == b end\n"
+           "  for k, v in pairs(a) do if not same(v, rawget(b, k)) then return false end end\n"
+           "  for k in pairs(b) do if rawget(a, k) == nil then return false end end\n"
+           "  return true\n"
+           "end\n"
+           "function Check()\n" +
+           (c.writer == Writer::FILE ? "  dofile('out.lua')\n"
+                                       "  local got = rawget(_G, Name())\n"
+                                     : "  local env = {}\n"
+                                       "  assert(loadfile('out.lua', 't', env))()\n"
+                                       "  local got = rawget(env, Name())\n") +
+           "  print('read back: ' .. tostring(same(Back(), got)))\n"
+           "end\n";
+}
+
+void PrintTo(const ReadBackCase& c, std::ostream* os) { *os << c.name; }
+
+class DumpReadBack : public ::testing::TestWithParam<ReadBackCase> {};
+
+// What LuaDumpFile and LuaDumpGlobals write reads back exactly in a fresh
+// state: a key or a global name that is not a plain name of the dialect
+// (its reserved words include `continue`) is written so that it loads, a
+// number so that it reads back the same, and a key no text can name is left
+// out with a comment.
+TEST_P(DumpReadBack, TheFileReadsBackExactly)
+{
+    const ReadBackCase& c = GetParam();
+    const std::string folder = tooltest::FreshFolder(std::string("DumpReadBack.") + c.name);
+    WriteFile(folder + "/case.lua", ReadBackScript(c));
+    const RunResult written = tooltest::Run({ToolPath(), "case.lua", "Write()"}, folder, 60);
+    EXPECT_EQ(written.status, 0) << written.out << written.err;
+    ASSERT_NE(written.out.find("answer: true"), std::string::npos) << written.out;
+    const std::string text = ReadFile(folder + "/out.lua");
+    const RunResult back = tooltest::Run({ToolPath(), "case.lua", "Check()"}, folder, 60);
+    EXPECT_EQ(back.status, 0) << back.out << back.err << "\nthe file:\n" << text.substr(0, 2000);
+    EXPECT_NE(back.out.find("read back: true"), std::string::npos)
+        << back.out << "\nthe file:\n" << text.substr(0, 2000);
+}
+
+const char* const EVERY_RESERVED_WORD =
+    "(function() local t = {} for w in ('and break do else elseif end false for function goto if in local nil "
+    "not or repeat return then true until while continue'):gmatch('%a+') do t[w] = w end return t end)()";
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DumpReadBack,
+    ::testing::Values(
+        ReadBackCase{"ReservedWordsAsKeys", Writer::FILE, "'Saved'", R"({["end"] = 1, ["nil"] = 2})", nullptr,
+                     nullptr},
+        ReadBackCase{"EveryReservedWordAsAKey", Writer::FILE, "'Saved'", EVERY_RESERVED_WORD, nullptr, nullptr},
+        ReadBackCase{"GotoAsAKey", Writer::FILE, "'Saved'", R"({["goto"] = 1, [1] = {["goto"] = 2}})", nullptr,
+                     nullptr},
+        ReadBackCase{"ContinueAsAKey", Writer::FILE, "'Saved'", R"({["continue"] = 1})", nullptr, nullptr},
+        ReadBackCase{"ATableAsAKeyIsLeftOut", Writer::FILE, "'Saved'", "{[{}] = 1, kept = 2}", "{kept = 2}",
+                     nullptr},
+        ReadBackCase{"KeysNoTextNamesAreLeftOut", Writer::FILE, "'Saved'",
+                     "{[print] = 1, [io.stdout] = 2, [coroutine.create(print)] = 3, [true] = 4, [false] = 5, kept = 6}",
+                     "{[true] = 4, [false] = 5, kept = 6}", nullptr},
+        ReadBackCase{"InfinitiesAndNaN", Writer::FILE, "'Saved'",
+                     "{[1/0] = 1/0, [-1/0] = -1/0, nan = 0/0, list = {0/0, 1/0, -1/0}}", nullptr, nullptr},
+        ReadBackCase{"PointOnePlusPointTwo", Writer::FILE, "'Saved'", "0.1 + 0.2", nullptr, nullptr},
+        ReadBackCase{"BigIntegers", Writer::FILE, "'Saved'",
+                     "{2^53, 2^53 + 1, 2^53 + 2, -(2^53 + 2), 2^63, 123456789012345678, [2^53 + 2] = 2^60 + 2^8}",
+                     nullptr, nullptr},
+        ReadBackCase{"SignedZeroAndExtremeExponents", Writer::FILE, "'Saved'",
+                     "{-0.0, 0, 1e-300, 1.2345678901234567e-300, 2.2250738585072014e-308, 5e-324, "
+                     "1.7976931348623157e308, -1.7976931348623157e308, [0.1 + 0.2] = 1e300}",
+                     nullptr, nullptr},
+        ReadBackCase{"FunctionAsTheName", Writer::FILE, "'function'", "1", nullptr, nullptr},
+        ReadBackCase{"ANameWithASpace", Writer::FILE, "'a b'",
+                     R"({["x y"] = 1, ['say "hi"'] = 2, ["two\nlines"] = 3, ["nul\0byte"] = 4, [""] = 5, ["\r\\"] = 6})",
+                     nullptr, nullptr},
+        ReadBackCase{"ANameWithAQuoteANewlineAndANul", Writer::FILE, R"('q"\n\0z')", "'v'", nullptr, nullptr},
+        ReadBackCase{"ANumberAsTheName", Writer::FILE, "7", "{1}", nullptr, nullptr},
+        ReadBackCase{"EnvAsTheName", Writer::FILE, "'_ENV'", "{1}", nullptr, nullptr},
+        ReadBackCase{"AGlobalNamedFunction", Writer::GLOBALS, "'function'", "1", nullptr, nullptr},
+        ReadBackCase{"AGlobalNamedWithASpace", Writer::GLOBALS, "'a b'", "{x = 1}", nullptr, nullptr},
+        ReadBackCase{"AGlobalNamedWithAQuoteANewlineAndANul", Writer::GLOBALS, R"('q"\n\0z')", "2", nullptr,
+                     nullptr},
+        ReadBackCase{"AGlobalNamedEnv", Writer::GLOBALS, "'_ENV'", "3", nullptr, nullptr},
+        ReadBackCase{"AGlobalNamedByInfinity", Writer::GLOBALS, "1/0", "4", nullptr, nullptr},
+        ReadBackCase{"GlobalsNoTextNamesAreLeftOut", Writer::GLOBALS, "'Kept'", "5", nullptr,
+                     "_G[{}] = 1 _G[print] = 2"},
+        ReadBackCase{"AGlobalOfPointOnePlusPointTwo", Writer::GLOBALS, "'Sum'", "{0.1 + 0.2, 2^53 + 2}",
+                     nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<ReadBackCase>& info) { return std::string(info.param.name); });
+
+struct UnwritableName {
+    const char* name;
+    const char* global;  // Lua: the name given to LuaDumpFile
+};
+
+void PrintTo(const UnwritableName& c, std::ostream* os) { *os << c.name; }
+
+class DumpNameRefused : public ::testing::TestWithParam<UnwritableName> {};
+
+// A name no Lua text can assign is refused: LuaDumpFile answers false, the
+// log says why, and the file at the name is kept.
+TEST_P(DumpNameRefused, AnswersFalseAndKeepsTheFile)
+{
+    const UnwritableName& c = GetParam();
+    const std::string folder = tooltest::FreshFolder(std::string("DumpNameRefused.") + c.name);
+    const std::string previous = "Saved = { kept = true }\n";
+    WriteFile(folder + "/out.lua", previous);
+    WriteFile(folder + "/case.lua", std::string("function Write()\n"
+                                                "  print('answer: ' .. tostring(LuaDumpFile('out.lua', ") +
+                                        c.global + ", {1})))\nend\n");
+    const RunResult result = tooltest::Run({ToolPath(), "case.lua", "Write()"}, folder, 60);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("answer: false"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Unable to write the Lua file out.lua: the name "), std::string::npos) << result.out;
+    EXPECT_EQ(ReadFile(folder + "/out.lua"), previous);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DumpNameRefused,
+                         ::testing::Values(UnwritableName{"Nil", "nil"}, UnwritableName{"ATable", "{}"},
+                                           UnwritableName{"AFunction", "print"}, UnwritableName{"NaN", "0/0"}),
+                         [](const ::testing::TestParamInfo<UnwritableName>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace
