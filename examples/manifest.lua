@@ -27,7 +27,36 @@ function NameHash(name)
    return h
 end
 
-local function Walk(folder, entries)
+-- Which folders the walk enters: each one once, known by its real path
+-- (GetRealPath: every link resolved). A folder inside the data tree is
+-- entered only under its own name, so a link to it, or to the root or a
+-- folder above (up -> ..), neither walks the tree again nor lists a file
+-- twice. A folder outside the tree is entered the first time a link leads
+-- there, under that link's name.
+local function FolderFilter()
+   local root = SearchDir("."):GetRealPath(0)
+   if root == "" then
+      error("unable to find the real path of the current folder")
+   end
+   local inside = root
+   if string.sub(root, -1) ~= "/" then
+      inside = root .. "/"
+   end
+   local seen = { [root] = true }
+   return function(list, i)
+      local real = list:GetRealPath(i)
+      if real == "" or seen[real] then
+         return false
+      end
+      if string.sub(real, 1, #inside) == inside and real ~= inside .. list:GetFileName(i) then
+         return false
+      end
+      seen[real] = true
+      return true
+   end
+end
+
+local function Walk(folder, entries, enters)
    local pattern = "*"
    if folder ~= "" then
       pattern = folder .. "/*"
@@ -42,9 +71,13 @@ local function Walk(folder, entries)
          continue
       end
       if list:IsDirectory(i) then
-         Walk(path, entries)
+         if enters(list, i) then
+            Walk(path, entries, enters)
+         end
          continue
       end
+      -- A link to a file is a file of its own name, listed even when the
+      -- file it leads to is listed too.
       if string.lower(list:GetExtension(i)) == "log" then
          continue
       end
@@ -62,7 +95,7 @@ end
 
 function WriteManifest(outName)
    local entries = {}
-   Walk("", entries)
+   Walk("", entries, FolderFilter())
    table.sort(entries, function(a, b) return a.path < b.path end)
 
    local out = io.open(outName, "w")

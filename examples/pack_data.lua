@@ -7,7 +7,11 @@
 -- finds an entry by its last folder and file name, so the archive must carry
 -- such names. Language folders get archives of their own (pack_languages.lua);
 -- hidden files, logs, earlier archives and whatever is neither a file nor a
--- folder (a FIFO, device or socket: IsSystem) stay out.
+-- folder (a FIFO, device or socket: IsSystem) stay out. Each folder is
+-- packed once: a link to a folder inside the tree is passed over (its files
+-- go in under the folder's own name), one to a folder outside it is packed
+-- under the link's name the first time the walk meets that folder. A link to
+-- a file is a file of its own name.
 
 local function IsDataFile(list, i)
    local name = string.match(list:GetFileName(i), "[^/\\]+$")
@@ -18,7 +22,35 @@ local function IsDataFile(list, i)
    return ext ~= "log" and ext ~= "pak" and ext ~= "tmp"
 end
 
-local function Collect(folder, files)
+-- Which folders the walk enters: each one once, known by its real path
+-- (GetRealPath: every link resolved). A folder inside the tree is entered
+-- only under its own name, so a link to the root or a folder above
+-- (up -> ..) cannot walk the tree again; one outside is entered the first
+-- time a link leads there.
+local function FolderFilter()
+   local root = SearchDir("."):GetRealPath(0)
+   if root == "" then
+      error("unable to find the real path of the current folder")
+   end
+   local inside = root
+   if string.sub(root, -1) ~= "/" then
+      inside = root .. "/"
+   end
+   local seen = { [root] = true }
+   return function(list, i)
+      local real = list:GetRealPath(i)
+      if real == "" or seen[real] then
+         return false
+      end
+      if string.sub(real, 1, #inside) == inside and real ~= inside .. list:GetFileName(i) then
+         return false
+      end
+      seen[real] = true
+      return true
+   end
+end
+
+local function Collect(folder, files, enters)
    local pattern = "*"
    if folder ~= "" then
       pattern = folder .. "/*"
@@ -28,8 +60,8 @@ local function Collect(folder, files)
       local path = list:GetFileName(i)
       if IsDataFile(list, i) then
          if list:IsDirectory(i) then
-            if string.lower(path) ~= "localization" then
-               Collect(path, files)
+            if string.lower(path) ~= "localization" and enters(list, i) then
+               Collect(path, files, enters)
             end
          else
             files[#files + 1] = path
@@ -40,7 +72,7 @@ end
 
 function PackData(archiveName)
    local files = {}
-   Collect("", files)
+   Collect("", files, FolderFilter())
    table.sort(files)
    if #files == 0 then
       error("no data files below the current folder")

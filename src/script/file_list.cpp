@@ -4,10 +4,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "num/crc32.h"
 #include "util/file_io.h"
+#include "util/log.h"
 #include "win32/windows.h"
 
 namespace script {
@@ -142,6 +145,23 @@ std::string FileList::GetExtension(int index) const
 std::string FileList::GetDate(int index) const
 {
     return IsValid(index) ? m_Entries[static_cast<size_t>(index)].date : std::string();
+}
+
+std::string FileList::GetRealPath(int index) const
+{
+    if (!IsValid(index)) {
+        return std::string();
+    }
+    // Looked up as the search found it, letter case ignored where the
+    // pattern's folder differs from the disk.
+    const std::string& path = m_Entries[static_cast<size_t>(index)].path;
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(win32::HostPath(path.c_str()), error);
+    if (error) {
+        LOG_MSG(util::MSG_WARNING) << "Unable to resolve the real path of " << path << ": " << error.message();
+        return std::string();
+    }
+    return real.generic_string();
 }
 
 bool FileList::HasAttribute(int index, uint32_t mask) const

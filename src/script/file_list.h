@@ -44,6 +44,12 @@ public:
     bool IsArchive(int index) const { return HasAttribute(index, ATTR_ARCHIVE); }
     bool IsReadOnly(int index) const { return HasAttribute(index, ATTR_READONLY); }
     bool HasAttribute(int index, uint32_t mask) const;
+    // The entry's absolute path with every link along it resolved: the one
+    // name of a folder however many links lead to it, so a script walking
+    // folders can tell one it has walked already, and whether a folder lies
+    // inside the tree it walks. "" when the index is not valid or the path
+    // leads nowhere.
+    std::string GetRealPath(int index) const;
     const Entry* GetEntry(int index) const;
     void Reset() { m_Entries.clear(); }
     // Orders the entries by the first number in their paths; paths without

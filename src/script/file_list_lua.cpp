@@ -21,7 +21,8 @@ void FileList::RegisterLua(lua_State* L)
             .def("IsArchive", &FileList::IsArchive)
             .def("IsReadOnly", &FileList::IsReadOnly)
             .def("Reset", &FileList::Reset)
-            .def("SortNumber", &FileList::SortNumber),
+            .def("SortNumber", &FileList::SortNumber)
+            .def("GetRealPath", &FileList::GetRealPath),
         // The list stays in the registry; the script only borrows it.
         def("SearchDir", &SearchDir)
     ];

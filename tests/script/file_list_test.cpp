@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -145,6 +148,47 @@ TEST_F(FileListTest, DateIsTheLastWriteTimeInUtcWithBlanks)
     EXPECT_EQ(script::FileList::FormatDate(ticks), " 5: 3:2010- 9 4");
     EXPECT_EQ(script::FileList::FormatDate((951782400ULL + 11644473600ULL) * 10000000ULL), "29: 2:2000- 0 0");
     EXPECT_EQ(script::FileList::FormatDate((1735689599ULL + 11644473600ULL) * 10000000ULL), "31:12:2024-2359");
+}
+
+// Every link along the path is resolved, so the folders a link leads back to
+// have one name however they are reached; "" where the path leads nowhere.
+struct RealPathCase {
+    const char* pattern;
+    const char* real;  // appended to the scratch folder's real path; nullptr for ""
+};
+
+TEST_F(FileListTest, RealPathResolvesEveryLink)
+{
+    ASSERT_EQ(::symlink("..", "tree/up"), 0);
+    ASSERT_EQ(::symlink(".", "tree/self"), 0);
+    ASSERT_EQ(::symlink("sub", "tree/link"), 0);
+    ASSERT_EQ(::symlink("Alpha.txt", "tree/alias.txt"), 0);
+    ASSERT_EQ(::symlink("nowhere", "tree/gone"), 0);
+    char* scratch = ::realpath(".", nullptr);
+    ASSERT_NE(scratch, nullptr);
+    const std::string here = scratch;
+    std::free(scratch);
+
+    const std::vector<RealPathCase> cases = {
+        {"tree/sub", "/tree/sub"},
+        {"tree/up", ""},
+        {"tree/self", "/tree"},
+        {"tree/link", "/tree/sub"},
+        {"tree/up/tree/link", "/tree/sub"},
+        {"TREE/SUB", "/tree/sub"},
+        {"tree/alias.txt", "/tree/Alpha.txt"},
+        {"tree/gone", nullptr},
+    };
+    for (const RealPathCase& c : cases) {
+        script::FileList list;
+        list.Build(c.pattern);
+        ASSERT_EQ(list.GetFileC(), 1) << c.pattern;
+        EXPECT_EQ(list.GetRealPath(0), c.real ? here + c.real : std::string()) << c.pattern;
+    }
+    script::FileList list;
+    list.Build("tree/sub");
+    EXPECT_EQ(list.GetRealPath(1), "");
+    EXPECT_EQ(list.GetRealPath(-1), "");
 }
 
 TEST_F(FileListTest, SortNumberByTheFirstNumberInThePath)

@@ -1,8 +1,9 @@
 """Checks what examples/run.sh built against the source data tree, reading
 the archives with the independent reader of the pack format. Only regular
-files (or links to them) are data: a FIFO, device or socket in the tree, or
-a link to one or to nothing, is expected to be passed over, and is never
-opened here either.
+files (or links to them, under their own names) are data: a FIFO, device or
+socket in the tree, or a link to one or to nothing, is expected to be passed
+over, and is never opened here either. Each folder is expected once: see
+Folders.
 
 usage: check_examples.py SOURCE_DIR OUTPUT_DIR [EXAMPLES_DIR]
   EXAMPLES_DIR: the examples that were run, by default SOURCE_DIR/examples.
@@ -23,19 +24,47 @@ def check(label, condition, detail=""):
     print("%s: %s%s" % ("ok" if condition else "FAIL", label, (" (" + detail + ")") if detail and not condition else ""))
 
 
-def data_files(root, skip_top=()):
-    """Every regular file below root by its name from root, without hidden ones."""
+class Folders:
+    """Which folders a run of the examples enters: each once, known by its real
+    path. One inside the data tree only under its own name (so a link to it,
+    or to the root or a folder above, adds nothing); one outside the tree the
+    first time a link leads there, in the order the examples walk: depth
+    first, names sorted without regard to case."""
+
+    def __init__(self, root):
+        self.root = os.path.realpath(root)
+        self.seen = {self.root}
+
+    def enters(self, rel):
+        real = os.path.realpath(os.path.join(self.root, rel))
+        if real in self.seen:
+            return False
+        if real.startswith(self.root + os.sep) and real != os.path.join(self.root, rel):
+            return False
+        self.seen.add(real)
+        return True
+
+
+def sorted_names(folder):
+    return sorted(os.listdir(folder), key=lambda n: (n.lower(), n))
+
+
+def data_files(root, folder="", skip_top=(), folders=None, deep=True):
+    """Every regular file below root/folder by its name from root, without
+    hidden ones; a link to a file is a file of its own name."""
+    folders = folders or Folders(root)
     files = {}
-    for folder, dirs, names in os.walk(root):
-        rel = os.path.relpath(folder, root)
-        dirs[:] = [d for d in dirs if not d.startswith(".") and not (rel == "." and d in skip_top)]
-        for name in names:
-            path = os.path.join(folder, name)
-            if name.startswith(".") or not os.path.isfile(path):
-                continue
-            key = os.path.relpath(path, root).replace(os.sep, "/")
+    for name in sorted_names(os.path.join(root, folder)):
+        rel = folder + "/" + name if folder else name
+        path = os.path.join(root, rel)
+        if name.startswith("."):
+            continue
+        if os.path.isdir(path):
+            if deep and not (folder == "" and name in skip_top) and folders.enters(rel):
+                files.update(data_files(root, rel, skip_top, folders))
+        elif os.path.isfile(path):
             with open(path, "rb") as f:
-                files[key] = f.read()
+                files[rel] = f.read()
     return files
 
 
@@ -77,11 +106,12 @@ def main():
     check_archive("data.pak", os.path.join(out, "data.pak"), data_files(source_data, skip_top=("localization",)))
 
     localization = os.path.join(source_data, "localization")
-    languages = sorted(l for l in os.listdir(localization)
-                       if not l.startswith(".") and os.path.isdir(os.path.join(localization, l)))
+    folders = Folders(source_data)
+    languages = [l for l in sorted_names(localization)
+                 if not l.startswith(".") and os.path.isdir(os.path.join(localization, l))
+                 and folders.enters("localization/" + l)]
     for language in languages:
-        files = {("localization/%s/%s" % (language, k)): v
-                 for k, v in data_files(os.path.join(source_data, "localization", language)).items()}
+        files = data_files(source_data, "localization/" + language, deep=False)
         check_archive(language + ".pak", os.path.join(out, "languages", language + ".pak"), files)
     check("one archive per language",
           sorted(os.listdir(os.path.join(out, "languages"))) == sorted(l + ".pak" for l in languages))

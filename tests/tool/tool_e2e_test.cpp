@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_tool.h"
@@ -359,14 +360,77 @@ TEST_F(ToolRun, ABadArgumentToAKitFunctionLeaksNothing)
 
 // The shipped examples, run as the README says, build archives that the
 // independent reader accepts entry for entry, and a manifest whose hashes
-// match the engine's name hash: over the data tree as shipped, and over one
-// that also holds what is neither a file nor a folder (a FIFO among the
-// panels, a language's texts and the animations, a socket, a link to a
-// device and one to nothing), which every step passes over. A step that
-// opened a FIFO would wait for ever: the runs are stopped at two minutes.
+// match the engine's name hash, with each file once: over the data tree as
+// shipped; over one that also holds what is neither a file nor a folder (a
+// FIFO among the panels, a language's texts and the animations, a socket, a
+// link to a device and one to nothing), which every step passes over; and
+// over trees with links to folders, each folder walked once. A step that
+// opened a FIFO or walked round a loop of links would not end: the runs are
+// stopped at two minutes.
+void AddSpecialFiles(const std::string& examples, const std::string&)
+{
+    for (const char* fifo : {"/data/ui/pipe.ui", "/data/localization/english/pipe.lua", "/anims/anim/Pipe.sbp"})
+        ASSERT_EQ(::mkfifo((examples + fifo).c_str(), 0644), 0) << fifo;
+    ASSERT_EQ(::symlink("/dev/zero", (examples + "/data/zero.dat").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere.lua", (examples + "/data/gone.lua").c_str()), 0);
+    // A socket's name is short: it is bound from its own folder.
+    char* cwd = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir((examples + "/data").c_str()), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "socket.dat");
+    const int bound = ::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    ::close(sock);
+    ASSERT_EQ(::chdir(cwd), 0);
+    std::free(cwd);
+    ASSERT_EQ(bound, 0);
+}
+
+// A folder whose link leads back to the root: every walk that follows it
+// goes round until the paths pass the length limit. Links to folders among
+// a language's texts and the animations too, which those steps list without
+// walking into.
+void AddLinkToTheParent(const std::string& examples, const std::string&)
+{
+    ASSERT_EQ(::mkdir((examples + "/data/sub").c_str(), 0755), 0);
+    WriteFile(examples + "/data/sub/note.txt", "below the root\n");
+    for (const char* link : {"/data/sub/up", "/data/localization/english/up", "/anims/anim/up.sbp"})
+        ASSERT_EQ(::symlink("..", (examples + link).c_str()), 0) << link;
+}
+
+// Two links to the root: a walk that follows both doubles its work at every
+// level and does not end in any time one would wait.
+void AddTwoLinksToItself(const std::string& examples, const std::string&)
+{
+    for (const char* link : {"/data/l1", "/data/l2"}) ASSERT_EQ(::symlink(".", (examples + link).c_str()), 0) << link;
+}
+
+// A folder outside the tree, reached by two links (walked once, under the
+// first), holding a link to itself; a link to a folder of the tree and one
+// to a language (passed over: their files are there under their own names);
+// a language outside the tree (packed once); and a link to a file (a file of
+// its own name, beside the file it leads to).
+void AddLinksOutOfTheTree(const std::string& examples, const std::string& folder)
+{
+    const std::string shared = folder + "/shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    WriteFile(shared + "/common.lua", "Common = 1\n");
+    ASSERT_EQ(::symlink(".", (shared + "/again").c_str()), 0);
+    ASSERT_EQ(::mkdir((folder + "/klingon").c_str(), 0755), 0);
+    WriteFile(folder + "/klingon/strings.lua", "Strings = { 'A', 'Qapla' }\n");
+    const std::vector<std::pair<std::string, std::string>> links = {
+        {shared, "/data/ext1"},           {shared, "/data/ext2"},
+        {"ui", "/data/panels"},           {"german", "/data/localization/deutsch"},
+        {folder + "/klingon", "/data/localization/klingon"}, {"config.ini", "/data/settings.ini"}};
+    for (const auto& link : links)
+        ASSERT_EQ(::symlink(link.first.c_str(), (examples + link.second).c_str()), 0) << link.second;
+}
+
 struct ExampleTree {
     const char* name;
-    bool specialFiles;
+    // Adds to the copied examples; the second folder is the test's own, outside them.
+    void (*add)(const std::string& examples, const std::string& folder);
 };
 
 class ExampleRun : public ToolRun, public ::testing::WithParamInterface<ExampleTree> {};
@@ -378,28 +442,12 @@ TEST_P(ExampleRun, BuildsArchivesTheReaderAccepts)
     ASSERT_EQ(::mkdir(examples.c_str(), 0755), 0);
     for (const char* part : {"run.sh", "pack_data.lua", "pack_languages.lua", "manifest.lua", "data", "anims"})
         ASSERT_EQ(tooltest::Run({"/bin/cp", "-r", source + "/" + part, examples}, "").status, 0) << part;
-    if (GetParam().specialFiles) {
-        for (const char* fifo : {"/data/ui/pipe.ui", "/data/localization/english/pipe.lua", "/anims/anim/Pipe.sbp"})
-            ASSERT_EQ(::mkfifo((examples + fifo).c_str(), 0644), 0) << fifo;
-        ASSERT_EQ(::symlink("/dev/zero", (examples + "/data/zero.dat").c_str()), 0);
-        ASSERT_EQ(::symlink("nowhere.lua", (examples + "/data/gone.lua").c_str()), 0);
-        // A socket's name is short: it is bound from its own folder.
-        char* cwd = ::getcwd(nullptr, 0);
-        ASSERT_EQ(::chdir((examples + "/data").c_str()), 0);
-        const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        std::strcpy(address.sun_path, "socket.dat");
-        const int bound = ::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-        ::close(sock);
-        ASSERT_EQ(::chdir(cwd), 0);
-        std::free(cwd);
-        ASSERT_EQ(bound, 0);
-    }
+    if (GetParam().add) GetParam().add(examples, m_Folder);
+    if (HasFatalFailure()) return;
     const std::string out = m_Folder + "/out";
     const RunResult run = tooltest::Run({"/bin/bash", examples + "/run.sh", ToolPath(), out}, m_Folder, 120);
-    ASSERT_FALSE(run.timedOut) << "a step waited on a special file\n" << run.out << run.err;
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    ASSERT_FALSE(run.timedOut) << "a step did not end\n" << run.out.substr(0, 4000) << run.err.substr(0, 4000);
+    ASSERT_EQ(run.status, 0) << run.out.substr(0, 4000) << run.err.substr(0, 4000);
     const RunResult check = tooltest::Run(
         {"/usr/bin/env", "python3", std::string(TARVIK_TEST_DIR) + "/check_examples.py", TARVIK_SOURCE_DIR, out, examples},
         m_Folder, 120);
@@ -407,7 +455,11 @@ TEST_P(ExampleRun, BuildsArchivesTheReaderAccepts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, ExampleRun,
-                         ::testing::Values(ExampleTree{"AsShipped", false}, ExampleTree{"WithSpecialFiles", true}),
+                         ::testing::Values(ExampleTree{"AsShipped", nullptr},
+                                           ExampleTree{"WithSpecialFiles", AddSpecialFiles},
+                                           ExampleTree{"WithALinkToTheParent", AddLinkToTheParent},
+                                           ExampleTree{"WithTwoLinksToItself", AddTwoLinksToItself},
+                                           ExampleTree{"WithLinksOutOfTheTree", AddLinksOutOfTheTree}),
                          [](const ::testing::TestParamInfo<ExampleTree>& info) { return std::string(info.param.name); });
 
 // A failing step inside a build script stops the run with status 1.
