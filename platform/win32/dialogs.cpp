@@ -1,6 +1,7 @@
 #include "win32/dialogs.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "win32/files.h"
+
 extern char** environ;
 
 namespace {
@@ -18,6 +21,45 @@ namespace {
 win32::FileDialogHook s_Hook = nullptr;
 win32::FileDialogOutput s_Output = nullptr;
 bool s_Told = false;
+
+// What the user should know about a dialog goes to the receiver, else to
+// standard error.
+void Tell(const std::string& text)
+{
+    if (s_Output)
+        s_Output(text.c_str());
+    else
+        std::fprintf(stderr, "win32: %s\n", text.c_str());
+}
+
+// The chooser starts in a folder only when it is given as an absolute path
+// (a relative one leaves it on its list of recent files), and takes a name
+// ending in "/" for the folder itself. No folder is the working folder.
+std::string AbsoluteFolder(const std::string& given)
+{
+    std::string path = given;
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+    std::string folder;
+    if (path.empty() || path[0] != '/') {
+        char* cwd = ::getcwd(nullptr, 0);
+        if (!cwd) return (path.empty() ? std::string(".") : path) + "/";  // nothing better to give
+        folder = cwd;
+        std::free(cwd);
+        if (folder == "/") folder.clear();
+    }
+    // "." parts and doubled separators go, for the title the chooser shows.
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (!part.empty() && part != ".") folder += "/" + part;
+        start = end + 1;
+    }
+    return folder + "/";
+}
 
 // A dialog that cannot open answers as cancelled, which the user cannot
 // tell from nothing happening: the first time in a run, the reason is told.
@@ -27,11 +69,7 @@ void TellWhyNoDialog(const std::string& why)
 {
     if (s_Told) return;
     s_Told = true;
-    const std::string text = "File dialogs cannot open: " + why + "; they answer as cancelled";
-    if (s_Output)
-        s_Output(text.c_str());
-    else
-        std::fprintf(stderr, "win32: %s\n", text.c_str());
+    Tell("File dialogs cannot open: " + why + "; they answer as cancelled");
 }
 
 bool HasDisplay()
@@ -64,22 +102,55 @@ std::string FindChooser()
     return std::string();
 }
 
-// Runs the program with the arguments as given (no shell) and collects what
-// it prints; true when it exits with status 0. A chooser that could not be
-// started or that failed (any end but an answer or a cancel, status 1) is
-// told as the reason no dialog opened.
-bool RunChooser(const std::string& program, const std::vector<std::string>& args, std::string& output)
+enum ChooserEnd { CHOOSER_ANSWERED, CHOOSER_CANCELLED, CHOOSER_FAILED };
+
+// What the chooser prints on its standard error is kept up to this many of
+// its last bytes: enough for the line that says why it failed, never a
+// chatty chooser's whole output.
+const size_t CHOOSER_ERROR_KEPT = 2048;
+const size_t CHOOSER_EXCERPT = 160;
+
+// The last line the chooser printed on its standard error, cut short and
+// with control characters replaced, for the log: "" when it said nothing.
+std::string Excerpt(const std::string& said)
 {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) {
+    const size_t end = said.find_last_not_of("\r\n ");
+    if (end == std::string::npos) return std::string();
+    const size_t newline = said.find_last_of('\n', end);
+    const size_t start = newline == std::string::npos ? 0 : newline + 1;
+    std::string line = said.substr(start, end + 1 - start);
+    const bool cut = line.size() > CHOOSER_EXCERPT;
+    if (cut) line.resize(CHOOSER_EXCERPT);
+    for (char& c : line) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    return cut ? line + "..." : line;
+}
+
+// Runs the program with the arguments as given (no shell) and collects what
+// it prints on its standard output. Its standard error is the chooser's own
+// business (a desktop's chooser prints warnings by the dozen on every run):
+// it goes through a pipe of its own and never reaches the game's. Only when
+// the chooser could not start or failed (any end but an answer, status 0,
+// or a cancel, status 1) is that told, with the last line it printed.
+ChooserEnd RunChooser(const std::string& program, const std::vector<std::string>& args, std::string& output)
+{
+    int outFds[2];
+    int errFds[2];
+    if (::pipe2(outFds, O_CLOEXEC) != 0) {
         TellWhyNoDialog(std::string("no pipe to the file chooser (") + std::strerror(errno) + ")");
-        return false;
+        return CHOOSER_FAILED;
+    }
+    if (::pipe2(errFds, O_CLOEXEC) != 0) {
+        ::close(outFds[0]);
+        ::close(outFds[1]);
+        TellWhyNoDialog(std::string("no pipe to the file chooser (") + std::strerror(errno) + ")");
+        return CHOOSER_FAILED;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    posix_spawn_file_actions_adddup2(&actions, outFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errFds[1], STDERR_FILENO);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -89,37 +160,63 @@ bool RunChooser(const std::string& program, const std::vector<std::string>& args
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
+    ::close(outFds[1]);
+    ::close(errFds[1]);
     if (spawned != 0) {
-        ::close(pipeFds[0]);
+        ::close(outFds[0]);
+        ::close(errFds[0]);
         TellWhyNoDialog("the file chooser " + program + " cannot be started (" + std::strerror(spawned) + ")");
-        return false;
+        return CHOOSER_FAILED;
     }
+    // Both pipes are read together: a chooser that fills one while its
+    // reader waits on the other would never end.
+    std::string said;
+    pollfd fds[2] = {{outFds[0], POLLIN, 0}, {errFds[0], POLLIN, 0}};
+    int openPipes = 2;
     char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(pipeFds[0], buffer, sizeof(buffer));
-        if (n > 0) {
-            output.append(buffer, static_cast<size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
+    while (openPipes > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
             break;
         }
+        for (pollfd& fd : fds) {
+            if (fd.fd < 0 || fd.revents == 0) continue;
+            const ssize_t n = ::read(fd.fd, buffer, sizeof(buffer));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ::close(fd.fd);
+                fd.fd = -1;
+                --openPipes;
+            } else if (fd.fd == outFds[0]) {
+                output.append(buffer, static_cast<size_t>(n));
+            } else {
+                said.append(buffer, static_cast<size_t>(n));
+                if (said.size() > 2 * CHOOSER_ERROR_KEPT) said.erase(0, said.size() - CHOOSER_ERROR_KEPT);
+            }
+        }
     }
-    ::close(pipeFds[0]);
+    for (pollfd& fd : fds) {
+        if (fd.fd >= 0) ::close(fd.fd);
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) {
         output.pop_back();
     }
+    const std::string excerpt = Excerpt(said);
+    const std::string saying = excerpt.empty() ? std::string() : " (it said: " + excerpt + ")";
     if (WIFSIGNALED(status)) {
-        TellWhyNoDialog("the file chooser " + program + " was ended by signal " + std::to_string(WTERMSIG(status)));
-    } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 1) {
-        TellWhyNoDialog("the file chooser " + program + " failed with status " +
-                        std::to_string(WEXITSTATUS(status)));
+        TellWhyNoDialog("the file chooser " + program + " was ended by signal " + std::to_string(WTERMSIG(status)) +
+                        saying);
+        return CHOOSER_FAILED;
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !output.empty();
+    if (!WIFEXITED(status)) return CHOOSER_FAILED;
+    if (WEXITSTATUS(status) == 0) return CHOOSER_ANSWERED;
+    if (WEXITSTATUS(status) == 1) return CHOOSER_CANCELLED;
+    TellWhyNoDialog("the file chooser " + program + " failed with status " + std::to_string(WEXITSTATUS(status)) +
+                    saying);
+    return CHOOSER_FAILED;
 }
 
 bool IsDirectory(const std::string& path)
@@ -132,6 +229,19 @@ bool Exists(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// Asks, as the chooser asks about a name typed in full, whether the existing
+// file may be replaced: true only for a yes.
+bool ConfirmReplace(const std::string& chooser, const std::string& title, const std::string& existing)
+{
+    const size_t slash = existing.find_last_of('/');
+    const std::string name = slash == std::string::npos ? existing : existing.substr(slash + 1);
+    const std::string text = "A file named \"" + name + "\" already exists. Do you want to replace it?";
+    const std::vector<std::string> args = {"--question",     "--title=" + title,   "--no-markup",
+                                           "--text=" + text, "--ok-label=Replace", "--cancel-label=Cancel"};
+    std::string output;
+    return RunChooser(chooser, args, output) == CHOOSER_ANSWERED;
 }
 
 BOOL RunDialog(LPOPENFILENAMEA ofn, bool save)
@@ -153,22 +263,24 @@ BOOL RunDialog(LPOPENFILENAMEA ofn, bool save)
     request.flags = ofn->Flags;
 
     std::string chosen;
+    std::string chooser;
     bool confirmed = false;
     if (s_Hook) {
         confirmed = s_Hook(request, chosen);
     } else if (!HasDisplay()) {
         TellWhyNoDialog("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     } else {
-        const std::string chooser = FindChooser();
+        chooser = FindChooser();
         if (chooser.empty()) {
             TellWhyNoDialog("the file chooser zenity is not on the search path (PATH); install zenity");
         } else {
-            confirmed = RunChooser(chooser, win32::FileDialogArguments(request), chosen);
+            confirmed = RunChooser(chooser, win32::FileDialogArguments(request), chosen) == CHOOSER_ANSWERED;
         }
     }
     if (!confirmed || chosen.empty()) {
         return FALSE;
     }
+    const std::string typed = chosen;
 
     // A typed name without an extension takes the default one, as the
     // platform's dialog does.
@@ -184,7 +296,21 @@ BOOL RunDialog(LPOPENFILENAMEA ofn, bool save)
         return FALSE;
     }
     if (chosen.size() + 1 > ofn->nMaxFile) {
-        return FALSE;  // the caller's buffer cannot hold the answer
+        Tell("The file dialog answers as cancelled: the chosen path is " + std::to_string(chosen.size()) +
+             " bytes, longer than the " + std::to_string(ofn->nMaxFile - 1) + " its caller can take: " + chosen);
+        return FALSE;
+    }
+    // The chooser asked about the name as typed, and only when a file of
+    // exactly that name was there. The game writes to the name with its
+    // default extension, and finds an existing file in any letter case, so
+    // whatever file the answer would replace is asked about here, unless it
+    // is the one the chooser already asked about.
+    if (!chooser.empty() && save && (ofn->Flags & OFN_OVERWRITEPROMPT)) {
+        const std::string replaced = win32::HostPath(chosen.c_str());
+        const bool chooserAsked = chosen == typed && Exists(typed);
+        if (!chooserAsked && Exists(replaced) && !ConfirmReplace(chooser, request.title, replaced)) {
+            return FALSE;
+        }
     }
     std::memcpy(ofn->lpstrFile, chosen.c_str(), chosen.size() + 1);
     ofn->nFileOffset = static_cast<WORD>(nameStart);
@@ -221,12 +347,7 @@ std::vector<std::string> FileDialogArguments(const FileDialogRequest& request)
     std::vector<std::string> args;
     args.push_back("--file-selection");
     args.push_back("--title=" + request.title);
-    std::string dir = request.initialDir.empty() ? "." : request.initialDir;
-    for (char& c : dir) {
-        if (c == '\\') c = '/';
-    }
-    if (dir.back() != '/') dir += '/';
-    args.push_back("--filename=" + dir);
+    args.push_back("--filename=" + AbsoluteFolder(request.initialDir));
     if (!request.filter.empty() && request.filter != "*.*" && request.filter != "*") {
         args.push_back("--file-filter=" + request.filter);
     }

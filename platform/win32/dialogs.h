@@ -1,8 +1,12 @@
 #pragma once
 // The common file dialogs. With a display and the zenity program they show a
 // real file chooser; otherwise every dialog answers "cancelled", and the first
-// time in a run the reason is told (see SetFileDialogOutput). Tests install a
-// hook that answers instead.
+// time in a run the reason is told (see SetFileDialogOutput). A save dialog
+// with OFN_OVERWRITEPROMPT asks before it answers the name of an existing
+// file, also one typed without its default extension or in another letter
+// case; declined, it answers "cancelled". What the chooser prints on its
+// standard error never reaches the game's. Tests install a hook that answers
+// instead.
 #include <string>
 #include <vector>
 
@@ -59,21 +63,25 @@ struct FileDialogRequest {
     DWORD flags = 0;
 };
 
-// Answers a dialog in place of the user: returns true with the chosen path,
-// or false for "cancelled".
+// Answers a dialog in place of the user, its question about replacing a
+// file included: returns true with the chosen path, or false for "cancelled".
 typedef bool (*FileDialogHook)(const FileDialogRequest& request, std::string& chosen);
 
 // A null hook restores the real chooser.
 void SetFileDialogHook(FileDialogHook hook);
 
 // Where the reason goes that no dialog could open (no display, no chooser
-// program, a chooser that could not start or failed): one line, once per
-// run. Without a receiver it goes to standard error; the engine installs
-// one that feeds its log. Answers the receiver before.
+// program, a chooser that could not start or failed, with the last line it
+// printed): one line, once per run. A chosen path too long for the caller's
+// buffer is told there too, each time, as the dialog answers "cancelled".
+// Without a receiver it goes to standard error; the engine installs one that
+// feeds its log. Answers the receiver before.
 typedef void (*FileDialogOutput)(const char* text);
 FileDialogOutput SetFileDialogOutput(FileDialogOutput receiver);
 
-// The arguments the chooser program gets for a request (tests check them).
+// The arguments the chooser program gets for a request (tests check them):
+// it starts in the request's folder made absolute, the working folder when
+// none is given.
 std::vector<std::string> FileDialogArguments(const FileDialogRequest& request);
 
 }  // namespace win32

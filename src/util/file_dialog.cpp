@@ -17,9 +17,10 @@ void CopyToBuffer(char* buffer, size_t size, const std::string& text)
     buffer[n] = '\0';
 }
 
-// The platform tells once a run why no dialog can open (a dialog that
-// cannot open answers as cancelled); the reason belongs in the log.
-void LogWhyNoDialog(const char* text) { LOG_MSG(MSG_WARNING) << text; }
+// The platform tells why a dialog answered as cancelled without the user
+// cancelling it (no dialog can open, or the chosen path does not fit the
+// buffer below); the reason belongs in the log.
+void LogWhyCancelled(const char* text) { LOG_MSG(MSG_WARNING) << text; }
 
 }  // namespace
 
@@ -55,7 +56,7 @@ std::string AskFileName(bool save, const std::string& defaultExtension, const st
     ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     if (save) ofn.Flags |= OFN_OVERWRITEPROMPT;
 
-    const win32::FileDialogOutput before = win32::SetFileDialogOutput(&LogWhyNoDialog);
+    const win32::FileDialogOutput before = win32::SetFileDialogOutput(&LogWhyCancelled);
     const BOOL confirmed = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
     win32::SetFileDialogOutput(before);
     return confirmed ? std::string(fileName) : std::string();
