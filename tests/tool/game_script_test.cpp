@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -195,8 +196,10 @@ TEST(FileDialogChooser, ArgumentsReachTheChooserUnchanged)
     std::ifstream in(dir + "/args.txt");
     std::stringstream got;
     got << in.rdbuf();
-    EXPECT_EQ(got.str(), "--file-selection\n--title=" + title + "\n--filename=some/folder/\n--save\n"
-                         "--confirm-overwrite\n");
+    // The chooser starts in the folder given, made absolute from the working folder.
+    EXPECT_EQ(got.str(), "--file-selection\n--title=" + title + "\n--filename=" +
+                             std::filesystem::current_path().string() + "/some/folder/\n--save\n"
+                             "--confirm-overwrite\n");
     struct stat st;
     EXPECT_NE(::stat("hacked", &st), 0);
 }
