@@ -223,6 +223,9 @@ const TakenOutCase TAKEN_OUT[] = {
     {"TakenOutAgainAfterARename", TAKE_OUT "c:RenameWidget('Title2') " TAKE_OUT, false, Freed::AT_QUIT},
     {"PutBackThenDeleted", TAKE_OUT "c:RenameWidget('Title2') c:GetParent():DeleteChild(c, true)", false,
      Freed::BY_A_FRAME},
+    // Put back, it dies with its panel: the reload deletes the panel as it stood.
+    {"PutBackThenItsPanelReloaded", TAKE_OUT "c:RenameWidget('Title2') GetUIMan():RefreshActive()", false,
+     Freed::BY_A_FRAME},
     // What the engine takes out, even after a script had it out, is the engine's own.
     {"TakenOutByTheEngine", nullptr, true, Freed::NEVER},
     {"TakenOutByTheEngineAfterAScript", TAKE_OUT "c:RenameWidget('Title2')", true, Freed::NEVER},
