@@ -178,35 +178,87 @@ TEST_F(ToolRun, ScriptThatRaisesWhileLoadingFails)
     EXPECT_NE(Log().find("cannot start"), std::string::npos) << Log();
 }
 
-// No frame runs in the tool: a widget a script deletes goes as the call
-// that deleted it returns, and a handle to it raises the error it raises in
-// a game; each reload of the shown panels frees the panels it replaced.
-TEST_F(ToolRun, WhatAScriptDeletesIsFreedAsTheCallReturns)
+// No frame runs in the tool: what a script's call deletes goes as the call
+// returns. A handle to it raises the error it raises in a game, and the call
+// repeated two hundred times takes no more memory than once. Each row's
+// statements run once a turn on a shown panel "Main" of 100 widgets, two of
+// them "A" and "B"; Gone(w) asserts that the handle w raises. The tips panel
+// is reached by no handle: only the memory tells whether the ones it
+// replaced were freed.
+struct DeletingCall {
+    const char* name;
+    const char* turn;
+    const char* raised;  // the first error of a handle Gone saw, or null
+};
+
+void PrintTo(const DeletingCall& c, std::ostream* out) { *out << c.name; }
+
+const DeletingCall DELETING_CALLS[] = {
+    {"DeleteChild",
+     "local p = GetUIMan():GetPanel('Main') local a = p:GetWidgetByName('A') assert(p:DeleteChild(a, true)) Gone(a) "
+     "GetUIMan():RefreshActive()",
+     "widget \"A\" was deleted"},
+    {"RefreshActive",
+     "local old, b = GetUIMan():GetPanel('Main'), GetUIMan():GetWidget('B') GetUIMan():RefreshActive() Gone(old) "
+     "Gone(b) assert(GetUIMan():GetWidget('B'):GetName() == 'B')",
+     "widget \"Main\" was deleted"},
+    {"AddPanelReplacingTheTips", "assert(GetUIMan():AddPanel('tips.ui') == nil)", nullptr},
+};
+
+class ScriptDeletion : public ToolRun, public ::testing::WithParamInterface<DeletingCall> {
+protected:
+    // A run of the turns, the sanitizer's quarantine of freed blocks off (it
+    // would hold them back and grow the peak with what was freed).
+    RunResult Turns(int times)
+    {
+        return proc::Run({ToolPath(), "delete.lua", "Check(" + std::to_string(times) + ")"}, m_Folder, 120,
+                         {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:quarantine_size_mb=0"});
+    }
+};
+
+std::string HundredWidgets(const std::string& name)
 {
-    Script("panel.ui", "Panel = { Name = 'Main', Children = { { Name = 'A', Text = 'a' }, { Name = 'B' } } }\n");
-    Script("build.lua",
-           "function Check()\n"
-           "  local p = GetUIMan():AddPanel('panel.ui')\n"
-           "  local a = p:GetWidgetByName('A')\n"
-           "  assert(p:DeleteChild(a, true))\n"
-           "  local ok, err = pcall(function() return a:GetName() end)\n"
-           "  assert(not ok, 'the deleted widget still answers')\n"
-           "  print('deleted: ', err)\n"
-           "  for i = 1, 100 do\n"
-           "    local old, b = GetUIMan():GetPanel('Main'), GetUIMan():GetWidget('B')\n"
-           "    GetUIMan():RefreshActive()\n"
-           "    assert(not pcall(function() return old:GetName() end), 'the replaced panel still answers')\n"
-           "    assert(not pcall(function() return b:GetName() end), 'a child of the replaced panel still answers')\n"
-           "    assert(GetUIMan():GetWidget('B'):GetName() == 'B')\n"
-           "  end\n"
-           "  print('reloaded')\n"
-           "end\n");
-    const RunResult run = Tool({"build.lua", "Check()"});
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    const std::string log = Log();
-    EXPECT_TRUE(LineWith(log, {"deleted: ", "widget \"A\" was deleted"})) << log;
-    EXPECT_NE(log.find("\nreloaded  [MSG_SCRIPT]\n"), std::string::npos) << log;
+    std::string panel =
+        "Panel = { Name = '" + name + "', Children = {\n  { Name = 'A', Text = 'a' }, { Name = 'B' },\n";
+    for (int i = 0; i < 98; ++i)
+        panel += "  { Name = 'W" + std::to_string(i) + "', Text = 'text " + std::to_string(i) + "' },\n";
+    return panel + "} }\n";
 }
+
+TEST_P(ScriptDeletion, IsFreedAsTheCallReturns)
+{
+    const DeletingCall& c = GetParam();
+    Script("panel.ui", HundredWidgets("Main"));
+    Script("tips.ui", HundredWidgets("_TipsPanel"));
+    Script("delete.lua", std::string("local seen\n"
+                                     "function Gone(w)\n"
+                                     "  local ok, err = pcall(function() return w:GetName() end)\n"
+                                     "  assert(not ok, 'a deleted widget still answers')\n"
+                                     "  if not seen then seen = err print('deleted: ', err) end\n"
+                                     "end\n"
+                                     "function Check(times)\n"
+                                     "  assert(GetUIMan():AddPanel('panel.ui'))\n"
+                                     "  for i = 1, times do ") +
+                             c.turn +
+                             " end\n"
+                             "  print('turns done')\n"
+                             "end\n");
+    const RunResult once = Turns(1);
+    ASSERT_EQ(once.status, 0) << once.out << once.err;
+    const RunResult many = Turns(200);
+    ASSERT_EQ(many.status, 0) << many.out << many.err;
+    const std::string log = Log();
+    EXPECT_NE(log.find("\nturns done  [MSG_SCRIPT]\n"), std::string::npos) << log;
+    if (c.raised) {
+        EXPECT_TRUE(LineWith(log, {"deleted: ", c.raised})) << log;
+    }
+    // Kept, two hundred of those panels would take 70 MiB and more.
+    EXPECT_LT(many.bounds.peakMegabytes - once.bounds.peakMegabytes, 16)
+        << "once: " << once.bounds.peakMegabytes << " MiB, two hundred times: " << many.bounds.peakMegabytes << " MiB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, ScriptDeletion, ::testing::ValuesIn(DELETING_CALLS),
+                         [](const ::testing::TestParamInfo<DeletingCall>& info) { return info.param.name; });
 
 // A script file that fails to load leaves its state to be closed, and the
 // finalizers of its objects run then: whatever they call reaches nothing
