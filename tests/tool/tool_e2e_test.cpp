@@ -319,22 +319,47 @@ TEST_F(ToolRun, FailingFunctionTextExitsWithOne)
     EXPECT_EQ(Tool({"ok.lua", "Fine()"}).status, 0);
 }
 
-struct BadArguments {
+// A C function of the kit that fails raises a Lua error without leaving
+// anything it made behind: a build step that probes it with pcall ends with
+// no leak report (the leak check runs at the tool's exit in the checked
+// build, and a leak found there makes the run fail), and the function still
+// answers right afterwards. It fails so on a bad argument, and where the
+// file names it builds outgrow the memory the run may have: C++ strings
+// throw then, and an exception that left the function would end the tool.
+struct KitFailure {
     const char* name;
-    const char* call;      // the function and its arguments, as pcall takes them
-    const char* complaint; // part of the error every call must give
+    const char* call;       // the function and its arguments, as pcall takes them
+    const char* complaint;  // part of the error every call must give
+    int probes = 1000;
+    long addressSpaceMegabytes = 0;  // the run's bound (ulimit -v); 0: none
 };
 
-// A C function of the kit raises an argument error without leaving anything
-// it made behind: a build step that probes with pcall a thousand times ends
-// with no leak report (the leak check runs at the tool's exit in the checked
-// build, and a leak found there makes the run fail), and the function still
-// answers right afterwards.
-TEST_F(ToolRun, ABadArgumentToAKitFunctionLeaksNothing)
+void PrintTo(const KitFailure& c, std::ostream* out) { *out << c.name; }
+
+const KitFailure KIT_FAILURES[] = {
+    {"SearchpathWithoutAPath", "package.searchpath, string.rep('a', 1000), nil", "bad argument #2"},
+    {"SearchpathWithASeparatorThatIsNoString", "package.searchpath, string.rep('a', 1000), './?.lua', {}",
+     "bad argument #3"},
+    {"SearchpathWithAReplacementThatIsNoString", "package.searchpath, string.rep('a', 1000), './?.lua', '.', {}",
+     "bad argument #4"},
+    // A name of 64 KiB in each of 8,192 places: a file name of 512 MiB.
+    {"SearchpathWhoseFileNameOutgrowsTheMemory", "package.searchpath, string.rep('a', 2^16), string.rep('?', 2^13)",
+     "not enough memory", 3, 128},
+};
+
+class KitCallFailure : public ToolRun, public ::testing::WithParamInterface<KitFailure> {};
+
+TEST_P(KitCallFailure, IsALuaErrorThatLeavesNothingBehind)
 {
+    const KitFailure& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    if (c.addressSpaceMegabytes)
+        GTEST_SKIP() << "AddressSanitizer ends the program where an allocation fails instead of throwing "
+                        "std::bad_alloc, and its shadow memory needs far more address space than the bound";
+#endif
     Script("probe.lua",
-           "function Probe(f, ...)\n"
-           "  for i = 1, 1000 do\n"
+           "function Probe(times, f, ...)\n"
+           "  for i = 1, times do\n"
            "    local ok, e = pcall(f, ...)\n"
            "    assert(not ok, 'no error')\n"
            "    if i == 1 then print('complaint: ', e) end\n"
@@ -343,23 +368,23 @@ TEST_F(ToolRun, ABadArgumentToAKitFunctionLeaksNothing)
            "  assert(found == nil and tried == \"\\n\\tno file './a/b.lua'\\n\\tno file './a/b/init.lua'\", tried)\n"
            "  print('probed')\n"
            "end\n");
-    const std::vector<BadArguments> cases = {
-        {"searchpath without a path", "package.searchpath, string.rep('a', 1000), nil", "bad argument #2"},
-        {"searchpath with a separator that is no string", "package.searchpath, string.rep('a', 1000), './?.lua', {}",
-         "bad argument #3"},
-        {"searchpath with a replacement that is no string",
-         "package.searchpath, string.rep('a', 1000), './?.lua', '.', {}", "bad argument #4"},
-    };
-    for (const BadArguments& c : cases) {
-        // The leak check on, whatever the environment says.
-        const RunResult run = proc::Run({ToolPath(), "probe.lua", std::string("Probe(") + c.call + ")"}, m_Folder, 120,
-                                        {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"});
-        EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out << run.err.substr(0, 2000);
-        EXPECT_EQ(run.err.find("LeakSanitizer"), std::string::npos) << c.name << "\n" << run.err.substr(0, 2000);
-        EXPECT_TRUE(LineWith(run.out, {"complaint: ", c.complaint})) << c.name << "\n" << run.out;
-        EXPECT_NE(run.out.find("probed"), std::string::npos) << c.name << "\n" << run.out;
+    std::vector<std::string> argv = {ToolPath(), "probe.lua",
+                                     "Probe(" + std::to_string(c.probes) + ", " + c.call + ")"};
+    if (c.addressSpaceMegabytes) {
+        const std::string bound =
+            "ulimit -v " + std::to_string(c.addressSpaceMegabytes * 1024) + " && exec \"$0\" \"$@\"";
+        argv.insert(argv.begin(), {"/bin/sh", "-c", bound});
     }
+    // The leak check on, whatever the environment says.
+    const RunResult run = proc::Run(argv, m_Folder, 120, {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err.substr(0, 2000);
+    EXPECT_EQ(run.err.find("LeakSanitizer"), std::string::npos) << run.err.substr(0, 2000);
+    EXPECT_TRUE(LineWith(run.out, {"complaint: ", c.complaint})) << run.out;
+    EXPECT_NE(run.out.find("probed"), std::string::npos) << run.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Probes, KitCallFailure, ::testing::ValuesIn(KIT_FAILURES),
+                         [](const ::testing::TestParamInfo<KitFailure>& info) { return info.param.name; });
 
 // The shipped examples, run as the README says, build archives that the
 // independent reader accepts entry for entry, and a manifest whose hashes
