@@ -285,6 +285,11 @@ const FinalizerCase FINALIZERS[] = {
      nullptr},
     {"TakesAWidgetOut", "local c = GetUIMan():GetWidget('Title') c:GetParent():DeleteChild(c, false)", nullptr},
     {"DeletesAWidget", "local c = GetUIMan():GetWidget('Title') c:GetParent():DeleteChild(c, true)", nullptr},
+    // As in a frame, the frame it asks for is not run, and what it deleted
+    // stays within its reach until the close is over.
+    {"DeletesAWidgetAsksForAFrameAndReadsIt",
+     "local c = GetUIMan():GetWidget('Title') c:GetParent():DeleteChild(c, true) ForceRedraw() c:SetText(c:GetName())",
+     "A frame was asked for while one runs: the screen is drawn as it stands, without a tick"},
     {"ChangesTheFonts", "ResetFonts('scripts/fonts.lua', 'english') GetUIMan():AddPanel('ui/credits.ui')", nullptr},
     {"RunsAScriptThroughTheUI", "GetUIMan():ExecuteScript('late = 1')",
      "Script not run: the console's Lua state is closing: late = 1"},

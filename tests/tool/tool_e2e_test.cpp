@@ -280,6 +280,8 @@ TEST_F(ToolRun, AFinalizerRunAsAFailedScriptsStateClosesReachesNothingFreed)
         {"StateChange", "AddGameScreen('Late', 'other.ui', '', '') GoState('Late', 0)"},
         {"TakeOut", "local c = GetUIMan():GetWidget('A') c:GetParent():DeleteChild(c, false)"},
         {"Delete", "local c = GetUIMan():GetWidget('A') c:GetParent():DeleteChild(c, true)"},
+        // As in a frame of a game: what it deleted stays within its reach until the close is over.
+        {"DeleteThenRead", "local c = GetUIMan():GetWidget('A') c:GetParent():DeleteChild(c, true) print(c:GetName())"},
     };
     for (const FinalizerCall& c : calls) {
         Script("gc.lua", std::string("GetUIMan():AddPanel('panel.ui')\n"
