@@ -34,13 +34,23 @@ echo "test.sh: tests done at $((SECONDS - start)) s"
 plain=${TARVIK_PLAIN_BUILD_DIR:-build-plain}
 cmake -S . -B "$plain" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_WERROR="$TARVIK_WERROR" -DTARVIK_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
-cmake --build "$plain" -j "$jobs" --target d3d8_tests
+cmake --build "$plain" -j "$jobs" --target d3d8_tests tool_tests
 ctest --test-dir "$plain" -R '^d3d8_tests$' --output-on-failure
 if ! grep -q '^\[       OK \] RenderTest.SteadyFramesDrawWithoutGrowingOrShrinkingTheHeap ' "$plain/Testing/Temporary/LastTest.log"; then
   echo "test.sh: the heap test did not run in the plain build" >&2
   exit 1
 fi
 echo "test.sh: plain device tests done at $((SECONDS - start)) s"
+# Only a plain build throws std::bad_alloc (the sanitizers' allocator ends the
+# program instead): the tool's kit probes once more there, one of them run
+# short of memory.
+GTEST_FILTER='Probes/KitCallFailure.*' ctest --test-dir "$plain" -R '^tool_tests$' --output-on-failure
+if ! grep -q '^\[       OK \] Probes/KitCallFailure.IsALuaErrorThatLeavesNothingBehind/SearchpathWhoseFileNameOutgrowsTheMemory ' \
+  "$plain/Testing/Temporary/LastTest.log"; then
+  echo "test.sh: the tool's probe short of memory did not run in the plain build" >&2
+  exit 1
+fi
+echo "test.sh: plain tool probes done at $((SECONDS - start)) s"
 # Archive saves deflate on worker threads: the archive tests once more under
 # ThreadSanitizer, building only the vfs library and its test.
 tsan=${TARVIK_TSAN_BUILD_DIR:-build-tsan}

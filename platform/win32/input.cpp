@@ -236,16 +236,14 @@ void HandleKeyEvent(HWND hwnd, const SDL_KeyboardEvent& e)
     lp &= 0xFFFFFFFF;
 
     SetKey(s.asyncKeys, k.vk, lp, down);
-    s.textOfDroppedKey = false;
     if (down) {
         for (PendingKey& p : s.pendingKeys) p.open = false;
         // A key dropped at the queue's bound never reaches TranslateMessage;
         // a text kept for it would be handed to the next press of that key
-        // in place of its own.
-        if (!PostInput(hwnd, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, k.vk, lp)) {
-            s.textOfDroppedKey = true;
-            return;
-        }
+        // in place of its own. Its text, SDL's next event, finds no open key
+        // and meets the same full queue: nothing is taken off the queue
+        // while PumpEvents hands the two over.
+        if (!PostInput(hwnd, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, k.vk, lp)) return;
         PendingKey p;
         p.vk = k.vk;
         p.scan = k.scan;
@@ -263,10 +261,6 @@ void HandleKeyEvent(HWND hwnd, const SDL_KeyboardEvent& e)
 void HandleTextEvent(HWND hwnd, const char* utf8)
 {
     State& s = GetState();
-    if (s.textOfDroppedKey) {
-        s.textOfDroppedKey = false;
-        return;
-    }
     const std::string bytes = Utf8ToCodePage(utf8 ? utf8 : "", 1252);
     if (!s.pendingKeys.empty() && s.pendingKeys.back().open) {
         s.pendingKeys.back().text += bytes;
@@ -397,7 +391,6 @@ void ResetInput()
     std::memset(s.asyncKeys, 0, sizeof(s.asyncKeys));
     s.altAlone = false;
     s.pendingKeys.clear();
-    s.textOfDroppedKey = false;
     s.drops.clear();
     s.dropBuffer.clear();
     s.dropWindow = nullptr;

@@ -89,9 +89,6 @@ struct State {
     BYTE asyncKeys[256] = {};  // as of the events turned into messages
     bool altAlone = false;
     std::deque<PendingKey> pendingKeys;
-    // The last key-down was dropped at the queue's bound: the text SDL
-    // reports with it goes with it.
-    bool textOfDroppedKey = false;
     POINT cursor = {0, 0};  // screen pixels
     DWORD messageTime = 0;
     std::map<uintptr_t, std::unique_ptr<DropData>> drops;

@@ -223,6 +223,9 @@ const TakenOutCase TAKEN_OUT[] = {
     {"TakenOutAgainAfterARename", TAKE_OUT "c:RenameWidget('Title2') " TAKE_OUT, false, Freed::AT_QUIT},
     {"PutBackThenDeleted", TAKE_OUT "c:RenameWidget('Title2') c:GetParent():DeleteChild(c, true)", false,
      Freed::BY_A_FRAME},
+    // Put back, it dies with its panel: the reload deletes the panel as it stood.
+    {"PutBackThenItsPanelReloaded", TAKE_OUT "c:RenameWidget('Title2') GetUIMan():RefreshActive()", false,
+     Freed::BY_A_FRAME},
     // What the engine takes out, even after a script had it out, is the engine's own.
     {"TakenOutByTheEngine", nullptr, true, Freed::NEVER},
     {"TakenOutByTheEngineAfterAScript", TAKE_OUT "c:RenameWidget('Title2')", true, Freed::NEVER},
@@ -295,6 +298,11 @@ const FinalizerCase FINALIZERS[] = {
      nullptr},
     {"TakesAWidgetOut", "local c = GetUIMan():GetWidget('Title') c:GetParent():DeleteChild(c, false)", nullptr},
     {"DeletesAWidget", "local c = GetUIMan():GetWidget('Title') c:GetParent():DeleteChild(c, true)", nullptr},
+    // As in a frame, the frame it asks for is not run, and what it deleted
+    // stays within its reach until the close is over.
+    {"DeletesAWidgetAsksForAFrameAndReadsIt",
+     "local c = GetUIMan():GetWidget('Title') c:GetParent():DeleteChild(c, true) ForceRedraw() c:SetText(c:GetName())",
+     "A frame was asked for while one runs: the screen is drawn as it stands, without a tick"},
     {"ChangesTheFonts", "ResetFonts('scripts/fonts.lua', 'english') GetUIMan():AddPanel('ui/credits.ui')", nullptr},
     {"RunsAScriptThroughTheUI", "GetUIMan():ExecuteScript('late = 1')",
      "Script not run: the console's Lua state is closing: late = 1"},

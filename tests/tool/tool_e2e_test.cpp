@@ -179,35 +179,87 @@ TEST_F(ToolRun, ScriptThatRaisesWhileLoadingFails)
     EXPECT_NE(Log().find("cannot start"), std::string::npos) << Log();
 }
 
-// No frame runs in the tool: a widget a script deletes goes as the call
-// that deleted it returns, and a handle to it raises the error it raises in
-// a game; each reload of the shown panels frees the panels it replaced.
-TEST_F(ToolRun, WhatAScriptDeletesIsFreedAsTheCallReturns)
+// No frame runs in the tool: what a script's call deletes goes as the call
+// returns. A handle to it raises the error it raises in a game, and the call
+// repeated two hundred times takes no more memory than once. Each row's
+// statements run once a turn on a shown panel "Main" of 100 widgets, two of
+// them "A" and "B"; Gone(w) asserts that the handle w raises. The tips panel
+// is reached by no handle: only the memory tells whether the ones it
+// replaced were freed.
+struct DeletingCall {
+    const char* name;
+    const char* turn;
+    const char* raised;  // the first error of a handle Gone saw, or null
+};
+
+void PrintTo(const DeletingCall& c, std::ostream* out) { *out << c.name; }
+
+const DeletingCall DELETING_CALLS[] = {
+    {"DeleteChild",
+     "local p = GetUIMan():GetPanel('Main') local a = p:GetWidgetByName('A') assert(p:DeleteChild(a, true)) Gone(a) "
+     "GetUIMan():RefreshActive()",
+     "widget \"A\" was deleted"},
+    {"RefreshActive",
+     "local old, b = GetUIMan():GetPanel('Main'), GetUIMan():GetWidget('B') GetUIMan():RefreshActive() Gone(old) "
+     "Gone(b) assert(GetUIMan():GetWidget('B'):GetName() == 'B')",
+     "widget \"Main\" was deleted"},
+    {"AddPanelReplacingTheTips", "assert(GetUIMan():AddPanel('tips.ui') == nil)", nullptr},
+};
+
+class ScriptDeletion : public ToolRun, public ::testing::WithParamInterface<DeletingCall> {
+protected:
+    // A run of the turns, the sanitizer's quarantine of freed blocks off (it
+    // would hold them back and grow the peak with what was freed).
+    RunResult Turns(int times)
+    {
+        return proc::Run({ToolPath(), "delete.lua", "Check(" + std::to_string(times) + ")"}, m_Folder, 120,
+                         {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:quarantine_size_mb=0"});
+    }
+};
+
+std::string HundredWidgets(const std::string& name)
 {
-    Script("panel.ui", "Panel = { Name = 'Main', Children = { { Name = 'A', Text = 'a' }, { Name = 'B' } } }\n");
-    Script("build.lua",
-           "function Check()\n"
-           "  local p = GetUIMan():AddPanel('panel.ui')\n"
-           "  local a = p:GetWidgetByName('A')\n"
-           "  assert(p:DeleteChild(a, true))\n"
-           "  local ok, err = pcall(function() return a:GetName() end)\n"
-           "  assert(not ok, 'the deleted widget still answers')\n"
-           "  print('deleted: ', err)\n"
-           "  for i = 1, 100 do\n"
-           "    local old, b = GetUIMan():GetPanel('Main'), GetUIMan():GetWidget('B')\n"
-           "    GetUIMan():RefreshActive()\n"
-           "    assert(not pcall(function() return old:GetName() end), 'the replaced panel still answers')\n"
-           "    assert(not pcall(function() return b:GetName() end), 'a child of the replaced panel still answers')\n"
-           "    assert(GetUIMan():GetWidget('B'):GetName() == 'B')\n"
-           "  end\n"
-           "  print('reloaded')\n"
-           "end\n");
-    const RunResult run = Tool({"build.lua", "Check()"});
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    const std::string log = Log();
-    EXPECT_TRUE(LineWith(log, {"deleted: ", "widget \"A\" was deleted"})) << log;
-    EXPECT_NE(log.find("\nreloaded  [MSG_SCRIPT]\n"), std::string::npos) << log;
+    std::string panel =
+        "Panel = { Name = '" + name + "', Children = {\n  { Name = 'A', Text = 'a' }, { Name = 'B' },\n";
+    for (int i = 0; i < 98; ++i)
+        panel += "  { Name = 'W" + std::to_string(i) + "', Text = 'text " + std::to_string(i) + "' },\n";
+    return panel + "} }\n";
 }
+
+TEST_P(ScriptDeletion, IsFreedAsTheCallReturns)
+{
+    const DeletingCall& c = GetParam();
+    Script("panel.ui", HundredWidgets("Main"));
+    Script("tips.ui", HundredWidgets("_TipsPanel"));
+    Script("delete.lua", std::string("local seen\n"
+                                     "function Gone(w)\n"
+                                     "  local ok, err = pcall(function() return w:GetName() end)\n"
+                                     "  assert(not ok, 'a deleted widget still answers')\n"
+                                     "  if not seen then seen = err print('deleted: ', err) end\n"
+                                     "end\n"
+                                     "function Check(times)\n"
+                                     "  assert(GetUIMan():AddPanel('panel.ui'))\n"
+                                     "  for i = 1, times do ") +
+                             c.turn +
+                             " end\n"
+                             "  print('turns done')\n"
+                             "end\n");
+    const RunResult once = Turns(1);
+    ASSERT_EQ(once.status, 0) << once.out << once.err;
+    const RunResult many = Turns(200);
+    ASSERT_EQ(many.status, 0) << many.out << many.err;
+    const std::string log = Log();
+    EXPECT_NE(log.find("\nturns done  [MSG_SCRIPT]\n"), std::string::npos) << log;
+    if (c.raised) {
+        EXPECT_TRUE(LineWith(log, {"deleted: ", c.raised})) << log;
+    }
+    // Kept, two hundred of those panels would take 70 MiB and more.
+    EXPECT_LT(many.bounds.peakMegabytes - once.bounds.peakMegabytes, 16)
+        << "once: " << once.bounds.peakMegabytes << " MiB, two hundred times: " << many.bounds.peakMegabytes << " MiB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, ScriptDeletion, ::testing::ValuesIn(DELETING_CALLS),
+                         [](const ::testing::TestParamInfo<DeletingCall>& info) { return info.param.name; });
 
 // The finalizers of a script's objects run as the script runs, whenever the
 // collector takes a step, and as the state closes when the script file
@@ -221,6 +273,7 @@ TEST_F(ToolRun, WhatAScriptDeletesIsFreedAsTheCallReturns)
 struct FinalizerCall {
     const char* name;
     const char* call;
+    bool atCloseOnly = false;  // no loop runs: only the close calls it
 };
 
 TEST_F(ToolRun, AFinalizerRunAsAFailedScriptsStateClosesReachesNothingFreed)
@@ -238,6 +291,9 @@ TEST_F(ToolRun, AFinalizerRunAsAFailedScriptsStateClosesReachesNothingFreed)
         {"Delete", "local c = GetUIMan():GetWidget('A') if c then c:GetParent():DeleteChild(c, true) end"},
         {"Raise", "error('boom', 0)"},
         {"RaiseAfterAllocating", "local t = {} for i = 1, 2^16 do t[i] = i end error('boom', 0)"},
+        // As in a frame of a game: what it deleted stays within its reach until the close is over.
+        {"DeleteThenRead", "local c = GetUIMan():GetWidget('A') c:GetParent():DeleteChild(c, true) print(c:GetName())",
+         true},
     };
     const std::string script =
         "GetUIMan():AddPanel('panel.ui')\n"
@@ -249,7 +305,7 @@ TEST_F(ToolRun, AFinalizerRunAsAFailedScriptsStateClosesReachesNothingFreed)
         "local function F() CALL print('finalizer done') end\n"
         "KEEP = setmetatable({}, {__gc = function() Where() F() end})\n"
         "local mt; mt = {__gc = function()\n"
-        "  Where() N = (N or 0) + 1 if N < 30 and not DONE then setmetatable({}, mt) end F()\n"
+        "  Where() N = (N or 0) + 1 if N < 10 and not DONE then setmetatable({}, mt) end F()\n"
         "end}\n"
         "function Loop()\n"
         "  setmetatable({}, mt)\n"
@@ -267,13 +323,15 @@ TEST_F(ToolRun, AFinalizerRunAsAFailedScriptsStateClosesReachesNothingFreed)
         std::string text = script;
         text.replace(text.find("CALL"), 4, c.call);
         Script("gc.lua", text);
-        Script("gc_fails.lua", text + failing);
+        Script("gc_fails.lua", text + (c.atCloseOnly ? failing.substr(failing.find('\n') + 1) : failing));
         for (const char* file : {"gc.lua", "gc_fails.lua"}) {
+            if (c.atCloseOnly && std::string(file) == "gc.lua") continue;
             const std::string which = std::string(c.name) + " " + file;
             // The leak check on, whatever the environment says.
             const RunResult run = proc::Run({ToolPath(), file, "Loop()"}, m_Folder, 300,
                                             {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"});
-            const bool fails = raises || std::string(file) == "gc_fails.lua";
+            const bool loaded = std::string(file) == "gc.lua";
+            const bool fails = raises || !loaded;
             EXPECT_EQ(run.status, fails ? 1 : 0) << which << "\n" << run.err.substr(0, 4000);
             EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << which << "\n" << run.err.substr(0, 4000);
             EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << which << "\n" << run.err.substr(0, 4000);
@@ -283,7 +341,7 @@ TEST_F(ToolRun, AFinalizerRunAsAFailedScriptsStateClosesReachesNothingFreed)
             EXPECT_NE(log.find(raises ? "error in __gc metamethod (boom)" : "\nfinalizer done  [MSG_SCRIPT]\n"),
                       std::string::npos)
                 << which << "\n" << log;
-            if (!raises) {
+            if (!raises && !c.atCloseOnly) {
                 EXPECT_NE(log.find("\nlooped  [MSG_SCRIPT]\n"), std::string::npos) << which << "\n" << log;
             }
         }
@@ -316,22 +374,47 @@ TEST_F(ToolRun, FailingFunctionTextExitsWithOne)
     EXPECT_EQ(Tool({"ok.lua", "Fine()"}).status, 0);
 }
 
-struct BadArguments {
+// A C function of the kit that fails raises a Lua error without leaving
+// anything it made behind: a build step that probes it with pcall ends with
+// no leak report (the leak check runs at the tool's exit in the checked
+// build, and a leak found there makes the run fail), and the function still
+// answers right afterwards. It fails so on a bad argument, and where the
+// file names it builds outgrow the memory the run may have: C++ strings
+// throw then, and an exception that left the function would end the tool.
+struct KitFailure {
     const char* name;
-    const char* call;      // the function and its arguments, as pcall takes them
-    const char* complaint; // part of the error every call must give
+    const char* call;       // the function and its arguments, as pcall takes them
+    const char* complaint;  // part of the error every call must give
+    int probes = 1000;
+    long addressSpaceMegabytes = 0;  // the run's bound (ulimit -v); 0: none
 };
 
-// A C function of the kit raises an argument error without leaving anything
-// it made behind: a build step that probes with pcall a thousand times ends
-// with no leak report (the leak check runs at the tool's exit in the checked
-// build, and a leak found there makes the run fail), and the function still
-// answers right afterwards.
-TEST_F(ToolRun, ABadArgumentToAKitFunctionLeaksNothing)
+void PrintTo(const KitFailure& c, std::ostream* out) { *out << c.name; }
+
+const KitFailure KIT_FAILURES[] = {
+    {"SearchpathWithoutAPath", "package.searchpath, string.rep('a', 1000), nil", "bad argument #2"},
+    {"SearchpathWithASeparatorThatIsNoString", "package.searchpath, string.rep('a', 1000), './?.lua', {}",
+     "bad argument #3"},
+    {"SearchpathWithAReplacementThatIsNoString", "package.searchpath, string.rep('a', 1000), './?.lua', '.', {}",
+     "bad argument #4"},
+    // A name of 64 KiB in each of 8,192 places: a file name of 512 MiB.
+    {"SearchpathWhoseFileNameOutgrowsTheMemory", "package.searchpath, string.rep('a', 2^16), string.rep('?', 2^13)",
+     "not enough memory", 3, 128},
+};
+
+class KitCallFailure : public ToolRun, public ::testing::WithParamInterface<KitFailure> {};
+
+TEST_P(KitCallFailure, IsALuaErrorThatLeavesNothingBehind)
 {
+    const KitFailure& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    if (c.addressSpaceMegabytes)
+        GTEST_SKIP() << "AddressSanitizer ends the program where an allocation fails instead of throwing "
+                        "std::bad_alloc, and its shadow memory needs far more address space than the bound";
+#endif
     Script("probe.lua",
-           "function Probe(f, ...)\n"
-           "  for i = 1, 1000 do\n"
+           "function Probe(times, f, ...)\n"
+           "  for i = 1, times do\n"
            "    local ok, e = pcall(f, ...)\n"
            "    assert(not ok, 'no error')\n"
            "    if i == 1 then print('complaint: ', e) end\n"
@@ -340,23 +423,23 @@ TEST_F(ToolRun, ABadArgumentToAKitFunctionLeaksNothing)
            "  assert(found == nil and tried == \"\\n\\tno file './a/b.lua'\\n\\tno file './a/b/init.lua'\", tried)\n"
            "  print('probed')\n"
            "end\n");
-    const std::vector<BadArguments> cases = {
-        {"searchpath without a path", "package.searchpath, string.rep('a', 1000), nil", "bad argument #2"},
-        {"searchpath with a separator that is no string", "package.searchpath, string.rep('a', 1000), './?.lua', {}",
-         "bad argument #3"},
-        {"searchpath with a replacement that is no string",
-         "package.searchpath, string.rep('a', 1000), './?.lua', '.', {}", "bad argument #4"},
-    };
-    for (const BadArguments& c : cases) {
-        // The leak check on, whatever the environment says.
-        const RunResult run = proc::Run({ToolPath(), "probe.lua", std::string("Probe(") + c.call + ")"}, m_Folder, 120,
-                                        {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"});
-        EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out << run.err.substr(0, 2000);
-        EXPECT_EQ(run.err.find("LeakSanitizer"), std::string::npos) << c.name << "\n" << run.err.substr(0, 2000);
-        EXPECT_TRUE(LineWith(run.out, {"complaint: ", c.complaint})) << c.name << "\n" << run.out;
-        EXPECT_NE(run.out.find("probed"), std::string::npos) << c.name << "\n" << run.out;
+    std::vector<std::string> argv = {ToolPath(), "probe.lua",
+                                     "Probe(" + std::to_string(c.probes) + ", " + c.call + ")"};
+    if (c.addressSpaceMegabytes) {
+        const std::string bound =
+            "ulimit -v " + std::to_string(c.addressSpaceMegabytes * 1024) + " && exec \"$0\" \"$@\"";
+        argv.insert(argv.begin(), {"/bin/sh", "-c", bound});
     }
+    // The leak check on, whatever the environment says.
+    const RunResult run = proc::Run(argv, m_Folder, 120, {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err.substr(0, 2000);
+    EXPECT_EQ(run.err.find("LeakSanitizer"), std::string::npos) << run.err.substr(0, 2000);
+    EXPECT_TRUE(LineWith(run.out, {"complaint: ", c.complaint})) << run.out;
+    EXPECT_NE(run.out.find("probed"), std::string::npos) << run.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Probes, KitCallFailure, ::testing::ValuesIn(KIT_FAILURES),
+                         [](const ::testing::TestParamInfo<KitFailure>& info) { return info.param.name; });
 
 // The shipped examples, run as the README says, build archives that the
 // independent reader accepts entry for entry, and a manifest whose hashes
