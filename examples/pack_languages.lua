@@ -22,31 +22,9 @@ local function FileSize(path)
    return size
 end
 
--- Which folders are packed: each one once, known by its real path
--- (GetRealPath: every link resolved). A folder inside the data tree only
--- under its own name, one outside the first time a link leads there.
-local function FolderFilter()
-   local root = SearchDir("."):GetRealPath(0)
-   if root == "" then
-      error("unable to find the real path of the current folder")
-   end
-   local inside = root
-   if string.sub(root, -1) ~= "/" then
-      inside = root .. "/"
-   end
-   local seen = { [root] = true }
-   return function(list, i)
-      local real = list:GetRealPath(i)
-      if real == "" or seen[real] then
-         return false
-      end
-      if string.sub(real, 1, #inside) == inside and real ~= inside .. list:GetFileName(i) then
-         return false
-      end
-      seen[real] = true
-      return true
-   end
-end
+-- The walk's rule for folders (FolderFilter), from the file beside this one.
+dofile((string.match(debug.getinfo(1, "S").source, "^@(.*[/\\])") or "") .. "folder_filter.lua")
+assert(FolderFilter, "folder_filter.lua was not found beside this script")
 
 local function PackLanguage(language, outFolder)
    local list = SearchDir("localization/" .. language .. "/*")

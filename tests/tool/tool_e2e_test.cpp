@@ -523,7 +523,7 @@ TEST_P(ExampleRun, BuildsArchivesTheReaderAccepts)
     const std::string source = std::string(TARVIK_SOURCE_DIR) + "/examples";
     const std::string examples = m_Folder + "/examples";
     ASSERT_EQ(::mkdir(examples.c_str(), 0755), 0);
-    for (const char* part : {"run.sh", "pack_data.lua", "pack_languages.lua", "manifest.lua", "data", "anims"})
+    for (const char* part : {"run.sh", "pack_data.lua", "pack_languages.lua", "manifest.lua", "folder_filter.lua", "data", "anims"})
         ASSERT_EQ(tooltest::Run({"/bin/cp", "-r", source + "/" + part, examples}, "").status, 0) << part;
     if (GetParam().add) GetParam().add(examples, m_Folder);
     if (HasFatalFailure()) return;
