@@ -323,6 +323,19 @@ TEST_F(SampleGameRun, DISABLED_PlaysAndDropsABlockOfItsOwn)
     DropABlock();
 }
 
+// The leak check is LeakSanitizer's, part of AddressSanitizer: a build
+// without it has nothing that could report the dropped block.
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVIK_TEST_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVIK_TEST_LEAK_CHECK 1
+#endif
+#endif
+#if !defined(TARVIK_TEST_LEAK_CHECK)
+#define TARVIK_TEST_LEAK_CHECK 0
+#endif
+
 struct LeakCheckRun {
     const char* name;
     std::vector<std::string> environment;  // as proc::Run takes it
@@ -338,6 +351,7 @@ class CheckedLeakCheck : public SampleGameRun, public ::testing::WithParamInterf
 // are its own), playing the game headless and then dropping 4,321 bytes.
 TEST_P(CheckedLeakCheck, ReportsALeakOfItsOwnAndNothingOfTheLibraries)
 {
+    if (!TARVIK_TEST_LEAK_CHECK) GTEST_SKIP() << "built without AddressSanitizer, so without its leak check";
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
     ASSERT_GT(n, 0);
