@@ -34,9 +34,13 @@ find_library(SQUISH_LIBRARY NAMES squish)
 find_package(benchmark QUIET)
 
 # Debian's luabind is built with std::unique_ptr in its interface; its users
-# must see the same declarations or scope::scope does not link.
+# must see the same declarations or scope::scope does not link. Its headers
+# include <boost/bind.hpp>, which keeps the placeholders _1, _2... in the
+# global namespace and, unless its includer says it wants them there, prints
+# a long note of deprecation in every file that includes it.
 if(TARGET luabind::luabind)
-  set_property(TARGET luabind::luabind APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS LUABIND_USE_CXX11)
+  set_property(TARGET luabind::luabind APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS
+    LUABIND_USE_CXX11 BOOST_BIND_GLOBAL_PLACEHOLDERS)
 endif()
 # The SWF player tessellates shape outlines with the GLU tessellator.
 pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)

@@ -28,29 +28,31 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Entries without a limit of their own get 25 minutes.
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1500
 echo "test.sh: tests done at $((SECONDS - start)) s"
-# The heap test reads glibc's allocator, which the sanitizers replace (it
-# skips there): the device's tests once more in a plain build of that one
-# program, about fifty files.
+# Every test once more in a build without the sanitizers, of the code the
+# default configuration makes (RelWithDebInfo's -O2 and NDEBUG): what a
+# user's own build runs, and the warnings only the optimiser of -O2 finds.
+# Line tables only (-g1 for -g) change no instruction and save near a third
+# of the compile time. A test that needs the sanitizers skips there, saying
+# why; the heap test, which reads glibc's allocator (the sanitizers replace
+# it), runs only there.
 plain=${TARVIK_PLAIN_BUILD_DIR:-build-plain}
 cmake -S . -B "$plain" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_WERROR="$TARVIK_WERROR" -DTARVIK_BUILD_BENCH=OFF \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
-cmake --build "$plain" -j "$jobs" --target d3d8_tests tool_tests
-ctest --test-dir "$plain" -R '^d3d8_tests$' --output-on-failure
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+cmake --build "$plain" -j "$jobs"
+echo "test.sh: plain build done at $((SECONDS - start)) s"
+ctest --test-dir "$plain" --output-on-failure -j "$jobs" --timeout 1500
 if ! grep -q '^\[       OK \] RenderTest.SteadyFramesDrawWithoutGrowingOrShrinkingTheHeap ' "$plain/Testing/Temporary/LastTest.log"; then
   echo "test.sh: the heap test did not run in the plain build" >&2
   exit 1
 fi
-echo "test.sh: plain device tests done at $((SECONDS - start)) s"
 # Only a plain build throws std::bad_alloc (the sanitizers' allocator ends the
-# program instead): the tool's kit probes once more there, one of them run
-# short of memory.
-GTEST_FILTER='Probes/KitCallFailure.*' ctest --test-dir "$plain" -R '^tool_tests$' --output-on-failure
+# program instead): one of the tool's kit probes runs short of memory there.
 if ! grep -q '^\[       OK \] Probes/KitCallFailure.IsALuaErrorThatLeavesNothingBehind/SearchpathWhoseFileNameOutgrowsTheMemory ' \
   "$plain/Testing/Temporary/LastTest.log"; then
   echo "test.sh: the tool's probe short of memory did not run in the plain build" >&2
   exit 1
 fi
-echo "test.sh: plain tool probes done at $((SECONDS - start)) s"
+echo "test.sh: plain tests done at $((SECONDS - start)) s"
 # Archive saves deflate on worker threads: the archive tests once more under
 # ThreadSanitizer, building only the vfs library and its test.
 tsan=${TARVIK_TSAN_BUILD_DIR:-build-tsan}

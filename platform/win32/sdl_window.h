@@ -13,6 +13,8 @@ SDL_Window* GetSDLWindow(HWND hwnd);
 // the window fills a display of another size. False for an SDL window that
 // is none of ours.
 bool GetClientViewport(SDL_Window* window, SDL_Rect* viewport);
-// Starts SDL's video subsystem once; false when no driver could start.
+// Starts SDL's video subsystem once; false when no driver could start, and
+// without trying for a headless run (TARVIK_HEADLESS, or neither a display
+// nor SDL_VIDEODRIVER named).
 bool EnsureVideo();
 }  // namespace win32

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "win32/display.h"
@@ -398,6 +399,23 @@ void HandleEvent(HWND hwnd, const SDL_Event& e)
     }
 }
 
+namespace {
+
+// Starting SDL's video tries its drivers in turn, and each that finds no
+// desktop says so on standard error (Wayland's without XDG_RUNTIME_DIR, for
+// one). A headless run, forced or with no display named, shows no window, so
+// it starts none of them; a driver named in SDL_VIDEODRIVER is asked for,
+// and started whatever the display variables say.
+bool VideoWanted()
+{
+    if (std::getenv("TARVIK_HEADLESS")) return false;
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && *driver) return true;
+    return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+}
+
+}  // namespace
+
 }  // namespace detail
 
 bool EnsureVideo()
@@ -405,7 +423,7 @@ bool EnsureVideo()
     detail::State& s = detail::GetState();
     if (!s.videoTried) {
         s.videoTried = true;
-        if (!loader::SdlAvailable()) return false;
+        if (!detail::VideoWanted() || !loader::SdlAvailable()) return false;
         s.videoOk = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (!s.videoOk) {
             std::fprintf(stderr, "win32: no video driver (%s); windows run without a display\n", SDL_GetError());

@@ -274,6 +274,41 @@ TEST_F(SampleGameRun, AFifoAtANameTheGameOpensIsNeverWaitedOn)
     }
 }
 
+struct HeadlessStart {
+    const char* name;
+    std::vector<std::string> environment;  // as proc::Run takes it, over a machine without a desktop
+};
+
+class HeadlessRun : public SampleGameRun, public ::testing::WithParamInterface<HeadlessStart> {};
+
+// The program as a server, a container or a build machine starts it: no
+// desktop session (no display, no XDG_RUNTIME_DIR) and no SDL driver named,
+// headless because it finds no display or because it is told to. It plays
+// its frames, quits saving as the Quit button does, and says nothing on
+// standard error: no window system was tried for a window nobody sees.
+TEST_P(HeadlessRun, PlaysItsFramesAndPrintsNothingOnStandardError)
+{
+    std::vector<std::string> environment = {"DISPLAY",         "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
+                                            "SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "TARVIK_HEADLESS",
+                                            "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"};
+    environment.insert(environment.end(), GetParam().environment.begin(), GetParam().environment.end());
+    const proc::Result run =
+        proc::Run({SAMPLEGAME_PROGRAM, "--frames", "60", "--log", m_Dir + "/headless.log"},
+                  std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame", 120, environment);
+    EXPECT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(fs::is_regular_file(SavePath())) << "the game did not run on to its save";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, HeadlessRun,
+    ::testing::Values(HeadlessStart{"WithoutADisplay", {}}, HeadlessStart{"ToldTo", {"TARVIK_HEADLESS=1"}},
+                      // A display named but not there: told to, the game does
+                      // not look for it.
+                      HeadlessStart{"ToldToBesideADisplayName", {"TARVIK_HEADLESS=1", "DISPLAY=:4079"}}),
+    [](const ::testing::TestParamInfo<HeadlessStart>& info) { return std::string(info.param.name); });
+
 // A checked build of the program started by hand in a real window, on an X
 // server of its own, with no suppression file and no options: the blocks
 // the system libraries keep for the life of the process (D-Bus, fontconfig,
@@ -323,6 +358,19 @@ TEST_F(SampleGameRun, DISABLED_PlaysAndDropsABlockOfItsOwn)
     DropABlock();
 }
 
+// The leak check is LeakSanitizer's, part of AddressSanitizer: a build
+// without it has nothing that could report the dropped block.
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVIK_TEST_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVIK_TEST_LEAK_CHECK 1
+#endif
+#endif
+#if !defined(TARVIK_TEST_LEAK_CHECK)
+#define TARVIK_TEST_LEAK_CHECK 0
+#endif
+
 struct LeakCheckRun {
     const char* name;
     std::vector<std::string> environment;  // as proc::Run takes it
@@ -338,6 +386,7 @@ class CheckedLeakCheck : public SampleGameRun, public ::testing::WithParamInterf
 // are its own), playing the game headless and then dropping 4,321 bytes.
 TEST_P(CheckedLeakCheck, ReportsALeakOfItsOwnAndNothingOfTheLibraries)
 {
+    if (!TARVIK_TEST_LEAK_CHECK) GTEST_SKIP() << "built without AddressSanitizer, so without its leak check";
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
     ASSERT_GT(n, 0);
