@@ -55,8 +55,7 @@ bool DisplayAvailable()
 {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return false;
-    if (std::getenv("TARVIK_HEADLESS")) return false;
-    return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+    return !win32::HeadlessForced() && win32::DisplayNamed();
 }
 
 bool MakeWindowContext(Context& c, SDL_Window* window)

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "win32/files.h"
+#include "win32/sdl_window.h"
 
 extern char** environ;
 
@@ -70,13 +71,6 @@ void TellWhyNoDialog(const std::string& why)
     if (s_Told) return;
     s_Told = true;
     Tell("File dialogs cannot open: " + why + "; they answer as cancelled");
-}
-
-bool HasDisplay()
-{
-    const char* x = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (wayland && *wayland);
 }
 
 // The chooser program on the search path, or empty.
@@ -267,7 +261,7 @@ BOOL RunDialog(LPOPENFILENAMEA ofn, bool save)
     bool confirmed = false;
     if (s_Hook) {
         confirmed = s_Hook(request, chosen);
-    } else if (!HasDisplay()) {
+    } else if (!win32::DisplayNamed()) {
         TellWhyNoDialog("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     } else {
         chooser = FindChooser();

@@ -13,6 +13,11 @@ SDL_Window* GetSDLWindow(HWND hwnd);
 // the window fills a display of another size. False for an SDL window that
 // is none of ours.
 bool GetClientViewport(SDL_Window* window, SDL_Rect* viewport);
+// What the environment says about the display: a headless run asked for
+// (TARVIK_HEADLESS), and a display named (DISPLAY or WAYLAND_DISPLAY, not
+// empty).
+bool HeadlessForced();
+bool DisplayNamed();
 // Starts SDL's video subsystem once; false when no driver could start, and
 // without trying for a headless run (TARVIK_HEADLESS, or neither a display
 // nor SDL_VIDEODRIVER named).

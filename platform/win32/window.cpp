@@ -408,15 +408,27 @@ namespace {
 // and started whatever the display variables say.
 bool VideoWanted()
 {
-    if (std::getenv("TARVIK_HEADLESS")) return false;
+    if (HeadlessForced()) return false;
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && *driver) return true;
-    return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+    return DisplayNamed();
 }
 
 }  // namespace
 
 }  // namespace detail
+
+bool HeadlessForced()
+{
+    return std::getenv("TARVIK_HEADLESS") != nullptr;
+}
+
+bool DisplayNamed()
+{
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
 
 bool EnsureVideo()
 {
