@@ -24,14 +24,8 @@ struct Pace {
     bool inCycle;
     bool running;      // collectgarbage("stop") clears it
     int pause;
-    bool scriptHooks;  // a script ever set a hook with debug.sethook
-    lua_Hook scriptHook;  // the debug library's dispatcher of scripts' hooks
+    lua_Hook scriptHook;  // the debug library's dispatcher of scripts' hooks, once a script set one
 };
-
-size_t BytesInUse(lua_State* L)
-{
-    return static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + static_cast<size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
-}
 
 Pace* GetPace(lua_State* L)
 {
@@ -53,14 +47,21 @@ void AfterStep(lua_State* L, Pace& pace, bool cycleEnded)
     }
 }
 
-// One step sized by what was allocated since the last. The pace is brought
-// up to date first: a finalizer's error leaves lua_gc by a jump.
-void Step(lua_State* L, Pace& pace, size_t debt)
+// One step of kb kilobytes' work; true when it ended a cycle. The pace is
+// brought up to date first: a finalizer's error leaves lua_gc by a jump.
+bool Step(lua_State* L, Pace& pace, int kb)
 {
     pace.inCycle = true;
     pace.stepped = BytesInUse(L);
-    const int kb = static_cast<int>(debt / 1024 > 1 << 20 ? 1 << 20 : debt / 1024 + 1);
-    AfterStep(L, pace, lua_gc(L, LUA_GCSTEP, kb) != 0);
+    const bool ended = lua_gc(L, LUA_GCSTEP, kb) != 0;
+    AfterStep(L, pace, ended);
+    return ended;
+}
+
+// A step sized by what was allocated since the last.
+void StepFor(lua_State* L, Pace& pace, size_t debt)
+{
+    Step(L, pace, static_cast<int>(debt / 1024 > 1 << 20 ? 1 << 20 : debt / 1024 + 1));
 }
 
 void Advance(lua_State* L, Pace& pace)
@@ -69,9 +70,9 @@ void Advance(lua_State* L, Pace& pace)
     const size_t inUse = BytesInUse(L);
     if (pace.inCycle) {
         if (inUse < pace.stepped + STEP_BYTES) return;
-        Step(L, pace, inUse - pace.stepped);
+        StepFor(L, pace, inUse - pace.stepped);
     } else if (inUse > pace.threshold) {
-        Step(L, pace, inUse - pace.threshold);
+        StepFor(L, pace, inUse - pace.threshold);
     }
 }
 
@@ -112,7 +113,7 @@ void Hook(lua_State* L, lua_Debug* ar)
     Pace* pace = GetPace(L);
     if (!pace) return;
     if (ar->event == LUA_HOOKCOUNT) Advance(L, *pace);
-    if (!pace->scriptHooks || !pace->scriptHook) return;
+    if (!pace->scriptHook) return;
     const lua_Number packed = ScriptHookOf(L, L);
     if (packed > 0 && Wants(static_cast<int>(packed) & 15, ar->event)) pace->scriptHook(L, ar);
 }
@@ -128,7 +129,6 @@ void TakeOverHook(lua_State* L, lua_State* thread)
     const int mask = hook ? lua_gethookmask(thread) : 0;
     const int count = lua_gethookcount(thread);
     if (hook) pace->scriptHook = hook;
-    pace->scriptHooks = pace->scriptHooks || mask != 0;
 
     lua_rawgetp(L, LUA_REGISTRYINDEX, &HOOKS_KEY);
     if (!lua_istable(L, -1)) {
@@ -223,14 +223,9 @@ int CollectGarbage(lua_State* L)
         lua_pushinteger(L, bytes);
         return 2;
     }
-    case 4: {
-        pace->inCycle = true;
-        pace->stepped = BytesInUse(L);
-        const bool ended = lua_gc(L, LUA_GCSTEP, argument) != 0;
-        AfterStep(L, *pace, ended);
-        lua_pushboolean(L, ended);
+    case 4:
+        lua_pushboolean(L, Step(L, *pace, argument));
         return 1;
-    }
     case 5: {
         const int previous = pace->pause;
         pace->pause = argument;
@@ -259,7 +254,7 @@ void StartCollector(lua_State* L, bool libraries)
 {
     lua_gc(L, LUA_GCSTOP, 0);
     Pace* pace = static_cast<Pace*>(lua_newuserdata(L, sizeof(Pace)));
-    *pace = Pace{BytesInUse(L) / 100 * DEFAULT_PAUSE, 0, false, true, DEFAULT_PAUSE, false, nullptr};
+    *pace = Pace{BytesInUse(L) / 100 * DEFAULT_PAUSE, 0, false, true, DEFAULT_PAUSE, nullptr};
     lua_rawsetp(L, LUA_REGISTRYINDEX, &PACE_KEY);
     lua_sethook(L, Hook, LUA_MASKCOUNT, PACE_INSTRUCTIONS);
     if (!libraries) return;
@@ -276,6 +271,11 @@ void StartCollector(lua_State* L, bool libraries)
         lua_setfield(L, -2, "gethook");
     }
     lua_pop(L, 1);
+}
+
+size_t BytesInUse(lua_State* L)
+{
+    return static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + static_cast<size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
 }
 
 void PaceCollector(lua_State* L)

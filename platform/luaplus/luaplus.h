@@ -180,6 +180,8 @@ private:
 // place while it is set. Call it only between Lua instructions; it may
 // raise a finalizer's error.
 void PaceCollector(lua_State* L);
+// The bytes the state holds, as its collector counts them.
+size_t BytesInUse(lua_State* L);
 
 // Compiles text (translated first) and leaves the function on the stack, or
 // the message; returns the Lua status, as luaL_loadbufferx does.

@@ -96,10 +96,15 @@ LuaPlus::LuaState* CreateState()
 
 namespace {
 
-int CollectGarbage(lua_State* L)
+// Runs f in a protected call: an error it raises (a finalizer's, say) goes
+// to the log, never to Lua's panic. False when it raised.
+template <class F>
+bool RunLogged(lua_State* L, F& f, const char* otherwise)
 {
-    lua_gc(L, LUA_GCCOLLECT, 0);
-    return 0;
+    if (LuaPlus::Protect(L, 0, 0, f) == LUA_OK) return true;
+    LOG_MSG(util::MSG_SCRIPT) << (lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : otherwise);
+    lua_settop(L, 0);
+    return false;
 }
 
 // The engine's side of a state: the classes luabind registered and the
@@ -164,11 +169,6 @@ void PinEngineSide(lua_State* L, int pins, int seen, int depth, int& tables, int
     }
 }
 
-size_t BytesInUse(lua_State* L)
-{
-    return static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + static_cast<size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
-}
-
 }  // namespace
 
 void CloseState(LuaPlus::LuaState* state)
@@ -176,7 +176,6 @@ void CloseState(LuaPlus::LuaState* state)
     if (!state) return;
     lua_State* L = state->GetCState();
     lua_settop(L, 0);
-    // Protected: any error on the way ends in the log, never in Lua's panic.
     auto letGo = [](lua_State* S) -> int {
         if (luabind::detail::class_registry* classes = luabind::detail::class_registry::get_registry(S)) {
             lua_newtable(S);  // 1: pins, held by the registry until the close
@@ -194,21 +193,17 @@ void CloseState(LuaPlus::LuaState* state)
         lua_setfield(S, LUA_REGISTRYINDEX, "_LOADED");
         return 0;
     };
-    if (LuaPlus::Protect(L, 0, 0, letGo) != LUA_OK) {
-        LOG_MSG(util::MSG_SCRIPT) << (lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "error closing a state");
-        lua_settop(L, 0);
-    }
+    RunLogged(L, letGo, "error closing a state");
+    auto collect = [](lua_State* S) -> int {
+        lua_gc(S, LUA_GCCOLLECT, 0);
+        return 0;
+    };
     for (int round = 0; round < MAX_CLOSING_COLLECTIONS; ++round) {
-        const size_t before = BytesInUse(L);
+        const size_t before = LuaPlus::BytesInUse(L);
         // A finalizer's error leaves the collection here; the next round
         // goes on with the finalizers after it.
-        lua_pushcfunction(L, CollectGarbage);
-        if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
-            LOG_MSG(util::MSG_SCRIPT) << (lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "error in a finalizer");
-            lua_settop(L, 0);
-            continue;
-        }
-        if (BytesInUse(L) >= before) break;
+        if (!RunLogged(L, collect, "error in a finalizer")) continue;
+        if (LuaPlus::BytesInUse(L) >= before) break;
     }
     LuaPlus::LuaState::Destroy(state);
 }
