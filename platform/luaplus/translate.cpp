@@ -767,12 +767,27 @@ bool Translator::Run(std::string& out, TranslateError& err)
     return true;
 }
 
+// Whether the bytes hold the character c twice in a row. memchr is many
+// times faster than memmem's search for a two-byte pattern, and the
+// character alone is rare in data files.
+bool HasDoubled(const char* p, size_t n, char c)
+{
+    const char* end = p + n;
+    for (const char* at = p; at < end;) {
+        const char* found = static_cast<const char*>(std::memchr(at, c, static_cast<size_t>(end - at)));
+        if (!found || found + 1 >= end) return false;
+        if (found[1] == c) return true;
+        at = found + 1;
+    }
+    return false;
+}
+
 // Whether the raw bytes can hold anything to rewrite; most data files cannot,
 // and they skip the scanner altogether.
 bool MayNeedTranslation(const char* p, size_t n)
 {
-    return std::memchr(p, '&', n) || std::memchr(p, '|', n) || memmem(p, n, "<<", 2) || memmem(p, n, ">>", 2) ||
-           memmem(p, n, "^^", 2) || memmem(p, n, "continue", 8);
+    return std::memchr(p, '&', n) || std::memchr(p, '|', n) || HasDoubled(p, n, '<') || HasDoubled(p, n, '>') ||
+           HasDoubled(p, n, '^') || memmem(p, n, "continue", 8);
 }
 
 }  // namespace

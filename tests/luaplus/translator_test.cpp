@@ -65,7 +65,11 @@ INSTANTIATE_TEST_SUITE_P(Operators, Translated, ::testing::Values(
     Case{"small negative fraction is 0", "r = -0.5 | 0", "0"},
     Case{"large values wrap modulo 2^32", "r = (2^32 + 5) & 0xFF", "5"},
     Case{"numeric strings convert", "r = '12' & 4", "4"},
-    Case{"over two lines", "r = 1 |\n 2", "3"}));
+    Case{"over two lines", "r = 1 |\n 2", "3"},
+    Case{"shift left after a lone less-than", "r = 1 < 2 and 1 << 3", "8"},
+    Case{"shift right after a lone greater-than", "r = 2 > 1 and 64 >> 2", "16"},
+    Case{"xor after a lone power", "r = 2 ^ 1 + (5 ^^ 3)", "8"},
+    Case{"a less-than ends the text", "r = 1 << 2 --<", "4"}));
 
 INSTANTIATE_TEST_SUITE_P(Priorities, Translated, ::testing::Values(
     Case{"above additive", "r = a + b << 2", "5"},
