@@ -43,6 +43,7 @@ inline bool IsAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 inline bool IsAlnum(unsigned char c) { return IsAlpha(c) || IsDigit(c); }
 inline bool IsXDigit(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+inline bool IsBitOp(Kind k) { return k >= B_AND && k <= B_SHR; }
 
 // Splits the text into tokens the way Lua 5.2's scanner does. At the first
 // malformed piece (an unfinished string, say) scanning stops: the rest is left
@@ -65,6 +66,22 @@ public:
                 (tokens.back().kind == O_DOT || tokens.back().kind == O_COLON))
                 t.kind = T_NAME;
             tokens.push_back(t);
+        }
+    }
+
+    // Whether the text holds an operator or a continue to rewrite, scanned as
+    // Run scans it but keeping no token: most texts hold none, and need no
+    // token list at all.
+    bool FindsRewrite()
+    {
+        Kind last = T_OTHER;
+        while (true) {
+            SkipSpace();
+            if (m_Failed || m_Pos >= m_Size) return false;
+            Kind kind;
+            if (!Next(kind)) return false;
+            if (IsBitOp(kind) || (kind == K_CONTINUE && last != O_DOT && last != O_COLON)) return true;
+            last = kind;
         }
     }
 
@@ -298,8 +315,6 @@ private:
     int m_Line = 1;
     bool m_Failed = false;
 };
-
-inline bool IsBitOp(Kind k) { return k >= B_AND && k <= B_SHR; }
 
 inline bool IsBinaryOp(Kind k)
 {
@@ -816,17 +831,10 @@ TranslateResult TranslateChunk(const char* text, size_t size, const char* chunkN
 {
     if (size == 0 || size > 0xFFFFFFF0u || (text[0] == '\x1b') || !MayNeedTranslation(text, size))
         return TRANSLATE_UNCHANGED;
+    if (!Lexer(text, size).FindsRewrite()) return TRANSLATE_UNCHANGED;
     std::vector<Token> tokens;
     tokens.reserve(size / 6 + 16);
     Lexer(text, size).Run(tokens);
-    bool needed = false;
-    for (const Token& t : tokens) {
-        if (IsBitOp(t.kind) || t.kind == K_CONTINUE) {
-            needed = true;
-            break;
-        }
-    }
-    if (!needed) return TRANSLATE_UNCHANGED;
     Translator tr(text, size, tokens);
     TranslateError err;
     if (!tr.Run(out, err)) {
