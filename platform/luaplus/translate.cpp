@@ -52,36 +52,28 @@ class Lexer {
 public:
     Lexer(const char* text, size_t size) : m_p(text), m_Size(size) {}
 
-    void Run(std::vector<Token>& tokens)
-    {
-        while (true) {
-            SkipSpace();
-            if (m_Failed || m_Pos >= m_Size) break;
-            Token t;
-            t.start = static_cast<uint32_t>(m_Pos);
-            t.line = m_Line;
-            if (!Next(t.kind)) break;
-            t.len = static_cast<uint32_t>(m_Pos - t.start);
-            if (t.kind == K_CONTINUE && !tokens.empty() &&
-                (tokens.back().kind == O_DOT || tokens.back().kind == O_COLON))
-                t.kind = T_NAME;
-            tokens.push_back(t);
-        }
-    }
-
-    // Whether the text holds an operator or a continue to rewrite, scanned as
-    // Run scans it but keeping no token: most texts hold none, and need no
-    // token list at all.
-    bool FindsRewrite()
+    // Splits the text into tokens. Given no list, it only looks for an
+    // operator or a continue to rewrite and stops at the first: most texts
+    // hold none, and then need no token list at all. Kept out of line so
+    // that its one call of Next, the scanner's hot path, is inlined.
+    __attribute__((noinline)) bool Run(std::vector<Token>* tokens)
     {
         Kind last = T_OTHER;
         while (true) {
             SkipSpace();
             if (m_Failed || m_Pos >= m_Size) return false;
-            Kind kind;
-            if (!Next(kind)) return false;
-            if (IsBitOp(kind) || (kind == K_CONTINUE && last != O_DOT && last != O_COLON)) return true;
-            last = kind;
+            Token t;
+            t.start = static_cast<uint32_t>(m_Pos);
+            t.line = m_Line;
+            if (!Next(t.kind)) return false;
+            t.len = static_cast<uint32_t>(m_Pos - t.start);
+            if (t.kind == K_CONTINUE && (last == O_DOT || last == O_COLON)) t.kind = T_NAME;
+            if (!tokens) {
+                if (IsBitOp(t.kind) || t.kind == K_CONTINUE) return true;
+            } else {
+                tokens->push_back(t);
+            }
+            last = t.kind;
         }
     }
 
@@ -831,10 +823,10 @@ TranslateResult TranslateChunk(const char* text, size_t size, const char* chunkN
 {
     if (size == 0 || size > 0xFFFFFFF0u || (text[0] == '\x1b') || !MayNeedTranslation(text, size))
         return TRANSLATE_UNCHANGED;
-    if (!Lexer(text, size).FindsRewrite()) return TRANSLATE_UNCHANGED;
+    if (!Lexer(text, size).Run(nullptr)) return TRANSLATE_UNCHANGED;
     std::vector<Token> tokens;
     tokens.reserve(size / 6 + 16);
-    Lexer(text, size).Run(tokens);
+    Lexer(text, size).Run(&tokens);
     Translator tr(text, size, tokens);
     TranslateError err;
     if (!tr.Run(out, err)) {
