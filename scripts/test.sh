@@ -21,7 +21,21 @@ python3 scripts/check_link_cycles.py "$build/graph/tarvik.dot"
 # And include downward only, but for the few upward includes the script lists
 # with their reasons: a new cycle between src/ folders fails the run.
 python3 scripts/check_include_cycles.py .
-cmake --build "$build" -j "$jobs"
+# A clean build prints no note from a library's headers (luabind's users
+# define what Boost's bind asks of them): the build's output is kept and read.
+cmake --build "$build" -j "$jobs" 2>&1 | tee "$build/build-output.txt"
+if grep -q '#pragma message' "$build/build-output.txt"; then
+  echo "test.sh: the build printed a header's note:" >&2
+  grep -m 3 -A 2 '#pragma message' "$build/build-output.txt" >&2
+  exit 1
+fi
+# The level editor, played from the checkout, writes its snapshots into the
+# data folder: git ignores them.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1 &&
+  ! git check-ignore -q examples/samplegame/data/autosave/auto_000; then
+  echo "test.sh: git does not ignore the level editor's snapshots (examples/samplegame/data/autosave/)" >&2
+  exit 1
+fi
 echo "test.sh: checked build done at $((SECONDS - start)) s"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
