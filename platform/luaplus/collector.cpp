@@ -22,7 +22,7 @@ struct Pace {
     size_t threshold;  // in use above this starts the next cycle
     size_t stepped;    // in use after the last step of the cycle under way
     bool inCycle;
-    bool running;      // collectgarbage("stop") clears it
+    bool running;  // collectgarbage("stop") clears it
     int pause;
     lua_Hook scriptHook;  // the debug library's dispatcher of scripts' hooks, once a script set one
 };
@@ -143,18 +143,17 @@ void TakeOverHook(lua_State* L, lua_State* thread)
     }
     lua_pushthread(thread);
     if (thread != L) lua_xmove(thread, L, 1);
-    if (mask) lua_pushnumber(L, mask + 16.0 * count);
-    else lua_pushnil(L);
+    if (mask)
+        lua_pushnumber(L, mask + 16.0 * count);
+    else
+        lua_pushnil(L);
     lua_rawset(L, -3);
     lua_pop(L, 1);
     const bool counts = (mask & LUA_MASKCOUNT) != 0;
     lua_sethook(thread, Hook, mask | LUA_MASKCOUNT, counts ? count : PACE_INSTRUCTIONS);
 }
 
-lua_State* ThreadArgument(lua_State* L)
-{
-    return lua_type(L, 1) == LUA_TTHREAD ? lua_tothread(L, 1) : L;
-}
+lua_State* ThreadArgument(lua_State* L) { return lua_type(L, 1) == LUA_TTHREAD ? lua_tothread(L, 1) : L; }
 
 // debug.sethook: the library's own (upvalue 1), then the kit's hook back.
 int SetHook(lua_State* L)
@@ -192,60 +191,77 @@ int GetHook(lua_State* L)
     return 3;
 }
 
+// collectgarbage's options, in the order of their names below.
+enum GcOption {
+    GC_STOP,
+    GC_RESTART,
+    GC_COLLECT,
+    GC_COUNT,
+    GC_STEP,
+    GC_SETPAUSE,
+    GC_SETSTEPMUL,
+    GC_SETMAJORINC,
+    GC_ISRUNNING,
+    GC_GENERATIONAL,
+    GC_INCREMENTAL
+};
+
 // collectgarbage, with the kit's pacing in place of the automatic collector.
 int CollectGarbage(lua_State* L)
 {
-    static const char* const OPTIONS[] = {"stop",       "restart",    "collect",     "count",
-                                          "step",       "setpause",   "setstepmul",  "setmajorinc",
-                                          "isrunning",  "generational", "incremental", nullptr};
-    const int option = luaL_checkoption(L, 1, "collect", OPTIONS);
+    static const char* const OPTIONS[] = {"stop",      "restart",      "collect",     "count",
+                                          "step",      "setpause",     "setstepmul",  "setmajorinc",
+                                          "isrunning", "generational", "incremental", nullptr};
+    const GcOption option = static_cast<GcOption>(luaL_checkoption(L, 1, "collect", OPTIONS));
     const int argument = luaL_optint(L, 2, 0);
     Pace* pace = GetPace(L);
     if (!pace) return luaL_error(L, "collectgarbage: the state has no collector");
     switch (option) {
-    case 0:
+    case GC_STOP:
         pace->running = false;
         lua_pushinteger(L, 0);
         return 1;
-    case 1:
+    case GC_RESTART:
         pace->running = true;
         lua_pushinteger(L, 0);
         return 1;
-    case 2:
+    case GC_COLLECT:
         pace->inCycle = true;
         lua_gc(L, LUA_GCCOLLECT, 0);
         AfterStep(L, *pace, true);
         lua_pushinteger(L, 0);
         return 1;
-    case 3: {
+    case GC_COUNT: {
         const int bytes = lua_gc(L, LUA_GCCOUNTB, 0);
         lua_pushnumber(L, lua_gc(L, LUA_GCCOUNT, 0) + bytes / 1024.0);
         lua_pushinteger(L, bytes);
         return 2;
     }
-    case 4:
+    case GC_STEP:
         lua_pushboolean(L, Step(L, *pace, argument));
         return 1;
-    case 5: {
+    case GC_SETPAUSE: {
         const int previous = pace->pause;
         pace->pause = argument;
         lua_gc(L, LUA_GCSETPAUSE, argument);
         lua_pushinteger(L, previous);
         return 1;
     }
-    case 6:
+    case GC_SETSTEPMUL:
         lua_pushinteger(L, lua_gc(L, LUA_GCSETSTEPMUL, argument));
         return 1;
-    case 7:
+    case GC_SETMAJORINC:
         lua_pushinteger(L, lua_gc(L, LUA_GCSETMAJORINC, argument));
         return 1;
-    case 8:
+    case GC_ISRUNNING:
         lua_pushboolean(L, pace->running);
         return 1;
-    default:
+    case GC_GENERATIONAL:
+    case GC_INCREMENTAL:  // accepted; the collector stays incremental
         lua_pushinteger(L, 0);
         return 1;
     }
+    return 0;
 }
 
 }  // namespace
