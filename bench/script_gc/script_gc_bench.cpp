@@ -130,11 +130,23 @@ const Loop LOOPS[] = {
      "  end\n"
      "  print(\"RESULT made \" .. bytes .. \" bytes\")\n"},
     {"drop 8 MiB x200, ulimit -v 1000000", "drop_8m.lua", 200, nullptr, true},
-    {"tables with __gc x200k", "finalizers.lua", 200000,
+    // The tool's scripts finalize script class instances (__finalize); a
+    // table's __gc does nothing there. lua5.2 has no classes: the same
+    // work there is a table with a __gc.
+    {"objects with finalizers x200k", "finalizers.lua", 200000,
      "  local finalized = 0\n"
-     "  local mt = { __gc = function() finalized = finalized + 1 end }\n"
+     "  local make\n"
+     "  if class then\n"
+     "    class 'Fin'\n"
+     "    function Fin:__init() end\n"
+     "    function Fin:__finalize() finalized = finalized + 1 end\n"
+     "    make = Fin\n"
+     "  else\n"
+     "    local mt = { __gc = function() finalized = finalized + 1 end }\n"
+     "    make = function() return setmetatable({}, mt) end\n"
+     "  end\n"
      "  for i = 1, @N@ do\n"
-     "    local t = setmetatable({i}, mt)\n"
+     "    local t = make()\n"
      "  end\n"
      "  local during = finalized\n"
      "  collectgarbage()\n"

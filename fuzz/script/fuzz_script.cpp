@@ -44,11 +44,9 @@ void* BoundedAlloc(void* ud, void* block, size_t oldSize, size_t newSize)
     return result;
 }
 
-// In the kit's place while set, so it paces the kit's collector too.
 void CountHook(lua_State* L, lua_Debug*)
 {
     if (++g_Budget.steps > kBudgetSteps) luaL_error(L, "instruction budget spent");
-    LuaPlus::PaceCollector(L);
 }
 
 void Remove(lua_State* L, const char* table, const char* name)
@@ -156,8 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!state) return 0;
     lua_State* L = state->GetCState();
     g_Budget = Budget();
-    g_Budget.inner = lua_getallocf(L, &g_Budget.innerData);
-    lua_setallocf(L, BoundedAlloc, &g_Budget);
+    g_Budget.inner = LuaPlus::GetAllocator(L, &g_Budget.innerData);
+    LuaPlus::SetAllocator(L, BoundedAlloc, &g_Budget);
     Sandbox(L);
     const std::set<std::string> before = GlobalNames(L);
     lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookStep);

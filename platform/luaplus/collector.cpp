@@ -1,290 +1,556 @@
 #include "luaplus/collector.h"
 
-#include <cstddef>
+#include <algorithm>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "luaplus/kit.h"
 #include "luaplus/luaplus.h"
+#include "luaplus/protect.h"
 
 namespace LuaPlus {
 
 namespace {
 
-// Their addresses key the pace and the scripts' hooks in the registry.
-const char PACE_KEY = 0;
-const char HOOKS_KEY = 0;
+// Their addresses key the kit's tables in the registry. A script reaches
+// the registry through the debug library, so each is checked where it is
+// read, and a table found replaced is made anew (what it held is lost).
+const char QUEUE_KEY = 0;    // the objects whose finalizers wait, in order
+const char PENDING_KEY = 0;  // object -> its marking order
 
-// Lua's own defaults for the pause between cycles, in percent of the memory
-// in use after a cycle.
-const int DEFAULT_PAUSE = 200;
-// How much a script allocates between two steps of a cycle under way.
-const size_t STEP_BYTES = 32 * 1024;
-
-struct Pace {
-    size_t threshold;  // in use above this starts the next cycle
-    size_t stepped;    // in use after the last step of the cycle under way
-    bool inCycle;
-    bool running;  // collectgarbage("stop") clears it
-    int pause;
-    lua_Hook scriptHook;  // the debug library's dispatcher of scripts' hooks, once a script set one
+// The hook a thread had before the kit set its one-shot hook.
+struct SavedHook {
+    lua_Hook hook = nullptr;
+    int mask = 0;
+    int count = 0;
 };
 
-Pace* GetPace(lua_State* L)
+}  // namespace
+
+struct Collector {
+    lua_Alloc inner;
+    void* innerData;
+    UserdataFinalizers userdata = {nullptr, nullptr};
+    lua_Number nextOrder = 0;
+    // The queue's entries run from head to tail - 1.
+    lua_Integer head = 1;
+    lua_Integer tail = 1;
+    bool closing = false;
+    // A finalizer is running: the one-shot hook leaves the queue to the
+    // drain under way.
+    bool draining = false;
+    std::unordered_map<lua_State*, SavedHook> armed;
+    // A thread made while its maker was armed takes the kit's hook along
+    // (Lua copies the hook into a new thread); it gets what its maker had.
+    SavedHook lastArmed;
+};
+
+Collector* NewCollector(lua_Alloc inner, void* innerData)
 {
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &PACE_KEY);
-    Pace* pace = static_cast<Pace*>(lua_touserdata(L, -1));
+    Collector* collector = new (std::nothrow) Collector();
+    if (!collector) return nullptr;
+    collector->inner = inner;
+    collector->innerData = innerData;
+    return collector;
+}
+
+void DeleteCollector(Collector* collector) { delete collector; }
+
+void* CollectorAlloc(void* ud, void* block, size_t oldSize, size_t newSize)
+{
+    Collector* collector = static_cast<Collector*>(ud);
+    return collector->inner(collector->innerData, block, oldSize, newSize);
+}
+
+Collector* FindCollector(lua_State* L)
+{
+    void* ud = nullptr;
+    return lua_getallocf(L, &ud) == CollectorAlloc ? static_cast<Collector*>(ud) : nullptr;
+}
+
+namespace {
+
+// Pushes the kit's table under key; made anew (weak as mode says) when the
+// registry holds no table there. May raise (out of memory).
+void PushTable(lua_State* L, const char* key, const char* mode)
+{
+    lua_rawgetp(L, LUA_REGISTRYINDEX, key);
+    if (lua_istable(L, -1)) return;
     lua_pop(L, 1);
-    return pace;
-}
-
-// Where the collector stands after a step or a full collection.
-void AfterStep(lua_State* L, Pace& pace, bool cycleEnded)
-{
-    const size_t inUse = BytesInUse(L);
-    if (cycleEnded) {
-        pace.inCycle = false;
-        pace.threshold = inUse / 100 * static_cast<size_t>(pace.pause);
-    } else {
-        pace.stepped = inUse;
-    }
-}
-
-// One step of kb kilobytes' work; true when it ended a cycle. The pace is
-// brought up to date first: a finalizer's error leaves lua_gc by a jump.
-bool Step(lua_State* L, Pace& pace, int kb)
-{
-    pace.inCycle = true;
-    pace.stepped = BytesInUse(L);
-    const bool ended = lua_gc(L, LUA_GCSTEP, kb) != 0;
-    AfterStep(L, pace, ended);
-    return ended;
-}
-
-// A step sized by what was allocated since the last.
-void StepFor(lua_State* L, Pace& pace, size_t debt)
-{
-    Step(L, pace, static_cast<int>(debt / 1024 > 1 << 20 ? 1 << 20 : debt / 1024 + 1));
-}
-
-void Advance(lua_State* L, Pace& pace)
-{
-    if (!pace.running) return;
-    const size_t inUse = BytesInUse(L);
-    if (pace.inCycle) {
-        if (inUse < pace.stepped + STEP_BYTES) return;
-        StepFor(L, pace, inUse - pace.stepped);
-    } else if (inUse > pace.threshold) {
-        StepFor(L, pace, inUse - pace.threshold);
-    }
-}
-
-// The script's own hook of a thread: its mask and count, packed as
-// mask + 16 * count; 0 for none.
-lua_Number ScriptHookOf(lua_State* L, lua_State* thread)
-{
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &HOOKS_KEY);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return 0;
-    }
-    lua_pushthread(thread);
-    if (thread != L) lua_xmove(thread, L, 1);
-    lua_rawget(L, -2);
-    const lua_Number packed = lua_tonumber(L, -1);
-    lua_pop(L, 2);
-    return packed;
-}
-
-bool Wants(int mask, int event)
-{
-    switch (event) {
-    case LUA_HOOKCALL:
-    case LUA_HOOKTAILCALL:
-        return (mask & LUA_MASKCALL) != 0;
-    case LUA_HOOKRET:
-        return (mask & LUA_MASKRET) != 0;
-    case LUA_HOOKLINE:
-        return (mask & LUA_MASKLINE) != 0;
-    default:
-        return (mask & LUA_MASKCOUNT) != 0;
-    }
-}
-
-void Hook(lua_State* L, lua_Debug* ar)
-{
-    Pace* pace = GetPace(L);
-    if (!pace) return;
-    if (ar->event == LUA_HOOKCOUNT) Advance(L, *pace);
-    if (!pace->scriptHook) return;
-    const lua_Number packed = ScriptHookOf(L, L);
-    if (packed > 0 && Wants(static_cast<int>(packed) & 15, ar->event)) pace->scriptHook(L, ar);
-}
-
-// After debug.sethook changed a thread's hook: the script's hook is noted
-// and the kit's hook put back in its place, called for the script's events
-// and counting instructions for the pace.
-void TakeOverHook(lua_State* L, lua_State* thread)
-{
-    Pace* pace = GetPace(L);
-    const lua_Hook hook = lua_gethook(thread);
-    if (!pace || hook == Hook) return;
-    const int mask = hook ? lua_gethookmask(thread) : 0;
-    const int count = lua_gethookcount(thread);
-    if (hook) pace->scriptHook = hook;
-
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &HOOKS_KEY);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
+    lua_newtable(L);
+    if (mode) {
         lua_createtable(L, 0, 1);
-        lua_createtable(L, 0, 1);  // threads are weak keys: a hook goes with its thread
-        lua_pushliteral(L, "k");
+        lua_pushstring(L, mode);
         lua_setfield(L, -2, "__mode");
         lua_setmetatable(L, -2);
-        lua_pushvalue(L, -1);
-        lua_rawsetp(L, LUA_REGISTRYINDEX, &HOOKS_KEY);
     }
-    lua_pushthread(thread);
-    if (thread != L) lua_xmove(thread, L, 1);
-    if (mask)
-        lua_pushnumber(L, mask + 16.0 * count);
-    else
-        lua_pushnil(L);
-    lua_rawset(L, -3);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, key);
+}
+
+// Pushes the kit's table under key as it stands, or nothing and false.
+// Never raises.
+bool PushExistingTable(lua_State* L, const char* key)
+{
+    lua_rawgetp(L, LUA_REGISTRYINDEX, key);
+    if (lua_istable(L, -1)) return true;
     lua_pop(L, 1);
-    const bool counts = (mask & LUA_MASKCOUNT) != 0;
-    lua_sethook(thread, Hook, mask | LUA_MASKCOUNT, counts ? count : PACE_INSTRUCTIONS);
+    return false;
+}
+
+void KitHook(lua_State* L, lua_Debug* ar);
+
+SavedHook TakeSaved(Collector& collector, lua_State* thread)
+{
+    auto found = collector.armed.find(thread);
+    if (found == collector.armed.end()) return collector.lastArmed;
+    const SavedHook saved = found->second;
+    collector.armed.erase(found);
+    return saved;
+}
+
+// Sets the one-shot hook that runs the queue before the thread's next
+// instruction; the thread's own hook is kept aside until then.
+void Arm(Collector& collector, lua_State* thread)
+{
+    const lua_Hook hook = lua_gethook(thread);
+    if (hook == KitHook) return;
+    SavedHook saved;
+    saved.hook = hook;
+    saved.mask = hook ? lua_gethookmask(thread) : 0;
+    saved.count = lua_gethookcount(thread);
+    try {
+        collector.armed[thread] = saved;
+    } catch (const std::bad_alloc&) {
+        return;  // the queue waits for its next chance
+    }
+    collector.lastArmed = saved;
+    lua_sethook(thread, KitHook, saved.mask | LUA_MASKCOUNT, 1);
+}
+
+bool Queued(const Collector& collector) { return collector.head < collector.tail; }
+
+// Pushes the finalizer of the object at the top of the stack and answers
+// true, or pushes nothing and answers false. Never raises.
+bool PushFinalizer(lua_State* L, const Collector& collector)
+{
+    return lua_type(L, -1) == LUA_TUSERDATA && collector.userdata.pushFinalizer &&
+           collector.userdata.pushFinalizer(L, lua_absindex(L, -1));
+}
+
+// Runs the finalizer of the object at the top of the stack (popped), as the
+// collector would, called straight from where the kit runs it: a
+// collectgarbage("stop") or "restart" inside it does not outlast it. A userdata is freed after it,
+// whatever it did; with discard, only freed. Returns the status; on failure
+// the message is left on the stack.
+int RunOne(lua_State* L, Collector& collector, bool discard)
+{
+    const int object = lua_gettop(L);
+    int status = LUA_OK;
+    if (!discard && PushFinalizer(L, collector)) {
+        const bool running = lua_gc(L, LUA_GCISRUNNING, 0) != 0;
+        lua_pushvalue(L, object);
+        const bool draining = collector.draining;
+        collector.draining = true;
+        status = lua_pcall(L, 1, 0, 0);
+        collector.draining = draining;
+        const bool runningNow = lua_gc(L, LUA_GCISRUNNING, 0) != 0;
+        if (running && !runningNow) lua_gc(L, LUA_GCRESTART, 0);
+        if (!running && runningNow) lua_gc(L, LUA_GCSTOP, 0);
+    }
+    if (lua_type(L, object) == LUA_TUSERDATA && collector.userdata.discard) collector.userdata.discard(L, object);
+    lua_remove(L, object);
+    return status;
+}
+
+// Takes the next object off the queue onto the stack; false when there is
+// none. Never raises.
+bool PopQueued(lua_State* L, Collector& collector)
+{
+    while (Queued(collector)) {
+        if (!PushExistingTable(L, &QUEUE_KEY)) {
+            collector.head = collector.tail = 1;
+            return false;
+        }
+        const lua_Integer at = collector.head++;
+        lua_rawgeti(L, -1, static_cast<int>(at));
+        lua_pushnil(L);
+        lua_rawseti(L, -3, static_cast<int>(at));  // a slot that holds a value: nothing to allocate
+        lua_remove(L, -2);
+        if (!Queued(collector)) collector.head = collector.tail = 1;
+        if (!lua_isnil(L, -1)) return true;
+        lua_pop(L, 1);
+    }
+    return false;
+}
+
+// The message of a finalizer's error, as Lua words it.
+const char* GcMessage(lua_State* L)
+{
+    const char* message = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "no message";
+    return lua_pushfstring(L, "error in __gc metamethod (%s)", message);
+}
+
+// Runs what was queued when it began; a finalizer's error is raised after
+// the thread is armed again for the rest.
+void DrainRaising(lua_State* L, Collector& collector)
+{
+    lua_Integer left = collector.tail - collector.head;
+    while (left-- > 0 && lua_checkstack(L, 8) && PopQueued(L, collector)) {
+        if (RunOne(L, collector, false) == LUA_OK) continue;
+        if (Queued(collector)) Arm(collector, L);
+        GcMessage(L);
+        lua_error(L);
+    }
+}
+
+// The same where the engine called: each error goes to the kit's messages.
+// Never raises into Lua; the message handler may throw, as it may anywhere.
+bool DrainLogged(lua_State* L, Collector& collector, bool discard)
+{
+    bool ran = false;
+    lua_Integer left = collector.tail - collector.head;
+    while (left-- > 0 && lua_checkstack(L, 8) && PopQueued(L, collector)) {
+        ran = true;
+        if (RunOne(L, collector, discard) == LUA_OK) continue;
+        const std::string message = std::string("error in __gc metamethod (") +
+                                    (lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "no message") + ")";
+        lua_pop(L, 1);
+        ReportMessage(message.c_str());
+    }
+    return ran;
+}
+
+void KitHook(lua_State* L, lua_Debug* ar)
+{
+    Collector* collector = FindCollector(L);
+    SavedHook saved;
+    if (collector) saved = TakeSaved(*collector, L);
+    lua_sethook(L, saved.hook, saved.mask, saved.count);
+    if (collector && !collector->draining) DrainRaising(L, *collector);
+    // An event the thread's own hook asked for goes on to it. A line event
+    // that follows this count event reaches it from Lua itself.
+    if (!saved.hook) return;
+    bool wanted = false;
+    switch (ar->event) {
+    case LUA_HOOKCALL:
+    case LUA_HOOKTAILCALL: wanted = (saved.mask & LUA_MASKCALL) != 0; break;
+    case LUA_HOOKRET: wanted = (saved.mask & LUA_MASKRET) != 0; break;
+    case LUA_HOOKLINE: wanted = (saved.mask & LUA_MASKLINE) != 0; break;
+    default: wanted = (saved.mask & LUA_MASKCOUNT) != 0 && saved.count <= 1; break;
+    }
+    if (wanted) saved.hook(L, ar);
+}
+
+// Appends the object at index to the queue and arms the thread.
+int DeferProtected(lua_State* L)
+{
+    Collector* collector = FindCollector(L);
+    if (!collector) return 0;
+    PushTable(L, &QUEUE_KEY, nullptr);
+    lua_pushvalue(L, 1);
+    lua_rawseti(L, -2, static_cast<int>(collector->tail));
+    ++collector->tail;
+    if (PushExistingTable(L, &PENDING_KEY)) {
+        lua_pushvalue(L, 1);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    Arm(*collector, L);
+    return 0;
+}
+
+// Sets the metatable at index 2 on the value at index 1 (checked by the
+// caller) with its __gc hidden, so that Lua never marks the value for
+// finalization: a table's __gc does nothing, as in the dialect the engine's
+// scripts are written in. Nothing in between allocates, so the hidden
+// field's slot is still there when it is put back. Upvalue 1 is "__gc".
+void SetMetatableWithoutGc(lua_State* L)
+{
+    bool finalizer = false;
+    if (lua_type(L, 2) == LUA_TTABLE && lua_type(L, lua_upvalueindex(1)) == LUA_TSTRING) {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_rawget(L, 2);
+        finalizer = !lua_isnil(L, -1);
+        if (finalizer) {
+            lua_pushvalue(L, lua_upvalueindex(1));
+            lua_pushnil(L);
+            lua_rawset(L, 2);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pushvalue(L, 2);
+    lua_setmetatable(L, 1);
+    if (finalizer) {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, -2);
+        lua_rawset(L, 2);
+    }
+    lua_settop(L, 1);
+}
+
+// setmetatable, as the base library's.
+int SetMetatable(lua_State* L)
+{
+    const int t = lua_type(L, 2);
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_argcheck(L, t == LUA_TNIL || t == LUA_TTABLE, 2, "nil or table expected");
+    if (luaL_getmetafield(L, 1, "__metatable")) return luaL_error(L, "cannot change a protected metatable");
+    lua_settop(L, 2);
+    SetMetatableWithoutGc(L);
+    return 1;
+}
+
+// debug.setmetatable, the same.
+int DebugSetMetatable(lua_State* L)
+{
+    const int t = lua_type(L, 2);
+    luaL_argcheck(L, t == LUA_TNIL || t == LUA_TTABLE, 2, "nil or table expected");
+    lua_settop(L, 2);
+    SetMetatableWithoutGc(L);
+    return 1;
+}
+
+// The library function a wrapper stands over (its upvalue 1), called in the
+// wrapper's own frame, so that a script's call hook sees one call, as
+// without the wrapper. Returns its result count; its errors go through.
+int CallOriginal(lua_State* L)
+{
+    const lua_CFunction original = lua_tocfunction(L, lua_upvalueindex(1));
+    if (!original) return luaL_error(L, "the library function is missing");
+    return original(L);
+}
+
+// collectgarbage, the library's own (upvalue 1), then what it found dead
+// is finalized.
+int CollectGarbage(lua_State* L)
+{
+    const int results = CallOriginal(L);
+    if (Collector* collector = FindCollector(L)) DrainRaising(L, *collector);
+    return results;
 }
 
 lua_State* ThreadArgument(lua_State* L) { return lua_type(L, 1) == LUA_TTHREAD ? lua_tothread(L, 1) : L; }
 
-// debug.sethook: the library's own (upvalue 1), then the kit's hook back.
+// debug.sethook, the library's own (upvalue 1). A thread the kit had armed
+// gets the new hook at once, and is armed again over it while the queue
+// waits.
 int SetHook(lua_State* L)
 {
     lua_State* thread = ThreadArgument(L);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    // Whatever the library did before an error, the kit's hook goes back.
-    const int status = lua_pcall(L, lua_gettop(L) - 1, 0, 0);
-    TakeOverHook(L, thread);
-    if (status != LUA_OK) return lua_error(L);
+    CallOriginal(L);
+    if (Collector* collector = FindCollector(L)) {
+        collector->armed.erase(thread);
+        if (Queued(*collector)) Arm(*collector, thread);
+    }
     return 0;
 }
 
-// debug.gethook: the library's own (upvalue 1), asked while the thread
-// holds the script's hook alone.
+// debug.gethook, the library's own (upvalue 1), asked while an armed thread
+// holds its own hook again.
 int GetHook(lua_State* L)
 {
     lua_State* thread = ThreadArgument(L);
-    const lua_Hook hook = lua_gethook(thread);
-    const int mask = lua_gethookmask(thread);
-    const int count = lua_gethookcount(thread);
-    Pace* pace = GetPace(L);
-    if (hook == Hook && pace) {
-        const lua_Number packed = ScriptHookOf(L, thread);
-        const int scriptMask = static_cast<int>(packed) & 15;
-        lua_sethook(thread, scriptMask ? pace->scriptHook : nullptr, scriptMask, static_cast<int>(packed / 16));
+    Collector* collector = FindCollector(L);
+    const bool armed = collector && lua_gethook(thread) == KitHook;
+    SavedHook saved;
+    if (armed) {
+        auto found = collector->armed.find(thread);
+        saved = found == collector->armed.end() ? collector->lastArmed : found->second;
+        lua_sethook(thread, saved.hook, saved.mask, saved.count);
     }
-    const int args = lua_gettop(L);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    const int status = lua_pcall(L, args, 3, 0);
-    lua_sethook(thread, hook, mask, count);
-    if (status != LUA_OK) return lua_error(L);
-    return 3;
+    const int results = CallOriginal(L);
+    if (armed) lua_sethook(thread, KitHook, saved.mask | LUA_MASKCOUNT, 1);
+    return results;
 }
 
-// collectgarbage's options, in the order of their names below.
-enum GcOption {
-    GC_STOP,
-    GC_RESTART,
-    GC_COLLECT,
-    GC_COUNT,
-    GC_STEP,
-    GC_SETPAUSE,
-    GC_SETSTEPMUL,
-    GC_SETMAJORINC,
-    GC_ISRUNNING,
-    GC_GENERATIONAL,
-    GC_INCREMENTAL
-};
-
-// collectgarbage, with the kit's pacing in place of the automatic collector.
-int CollectGarbage(lua_State* L)
+// Replaces the library function table[name] by a closure of f over it.
+void Wrap(lua_State* L, const char* name, lua_CFunction f)
 {
-    static const char* const OPTIONS[] = {"stop",      "restart",      "collect",     "count",
-                                          "step",      "setpause",     "setstepmul",  "setmajorinc",
-                                          "isrunning", "generational", "incremental", nullptr};
-    const GcOption option = static_cast<GcOption>(luaL_checkoption(L, 1, "collect", OPTIONS));
-    const int argument = luaL_optint(L, 2, 0);
-    Pace* pace = GetPace(L);
-    if (!pace) return luaL_error(L, "collectgarbage: the state has no collector");
-    switch (option) {
-    case GC_STOP:
-        pace->running = false;
-        lua_pushinteger(L, 0);
-        return 1;
-    case GC_RESTART:
-        pace->running = true;
-        lua_pushinteger(L, 0);
-        return 1;
-    case GC_COLLECT:
-        pace->inCycle = true;
-        lua_gc(L, LUA_GCCOLLECT, 0);
-        AfterStep(L, *pace, true);
-        lua_pushinteger(L, 0);
-        return 1;
-    case GC_COUNT: {
-        const int bytes = lua_gc(L, LUA_GCCOUNTB, 0);
-        lua_pushnumber(L, lua_gc(L, LUA_GCCOUNT, 0) + bytes / 1024.0);
-        lua_pushinteger(L, bytes);
-        return 2;
+    lua_getfield(L, -1, name);
+    lua_pushcclosure(L, f, 1);
+    lua_setfield(L, -2, name);
+}
+
+// The objects still waiting for their finalizers at close, pushed as an
+// array with their orders beside it.
+int SnapshotPending(lua_State* L)
+{
+    lua_newtable(L);  // 1: objects
+    lua_newtable(L);  // 2: orders
+    if (!PushExistingTable(L, &PENDING_KEY)) return 2;
+    int n = 0;
+    lua_pushnil(L);
+    while (lua_next(L, 3)) {
+        const lua_Number order = lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : -1;
+        lua_pop(L, 1);
+        if (order < 0) continue;
+        ++n;
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, 1, n);
+        lua_pushnumber(L, order);
+        lua_rawseti(L, 2, n);
     }
-    case GC_STEP:
-        lua_pushboolean(L, Step(L, *pace, argument));
-        return 1;
-    case GC_SETPAUSE: {
-        const int previous = pace->pause;
-        pace->pause = argument;
-        lua_gc(L, LUA_GCSETPAUSE, argument);
-        lua_pushinteger(L, previous);
-        return 1;
+    lua_pop(L, 1);
+    return 2;
+}
+
+// One round at close: the queue, then every object still waiting, newest
+// first. True when a finalizer ran.
+bool CloseRound(lua_State* L, Collector& collector)
+{
+    bool ran = DrainLogged(L, collector, false);
+    const int top = lua_gettop(L);
+    auto snapshot = [](lua_State* S) -> int { return SnapshotPending(S); };
+    if (Protect(L, 0, 2, snapshot) != LUA_OK) {
+        lua_settop(L, top);
+        return ran;
     }
-    case GC_SETSTEPMUL:
-        lua_pushinteger(L, lua_gc(L, LUA_GCSETSTEPMUL, argument));
-        return 1;
-    case GC_SETMAJORINC:
-        lua_pushinteger(L, lua_gc(L, LUA_GCSETMAJORINC, argument));
-        return 1;
-    case GC_ISRUNNING:
-        lua_pushboolean(L, pace->running);
-        return 1;
-    case GC_GENERATIONAL:
-    case GC_INCREMENTAL:  // accepted; the collector stays incremental
-        lua_pushinteger(L, 0);
-        return 1;
+    const int objects = top + 1;
+    const int orders = top + 2;
+    std::vector<std::pair<lua_Number, int>> order;
+    for (int i = 1;; ++i) {
+        lua_rawgeti(L, orders, i);
+        if (lua_isnil(L, -1)) break;
+        order.emplace_back(lua_tonumber(L, -1), i);
+        lua_pop(L, 1);
     }
-    return 0;
+    lua_pop(L, 1);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& entry : order) {
+        if (!lua_checkstack(L, 8) || !PushExistingTable(L, &PENDING_KEY)) break;
+        lua_rawgeti(L, objects, entry.second);
+        lua_pushvalue(L, -1);
+        lua_rawget(L, -3);
+        const bool waiting = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!waiting) {
+            lua_pop(L, 2);
+            continue;
+        }
+        lua_pushvalue(L, -1);
+        lua_pushnil(L);
+        lua_rawset(L, -4);
+        lua_remove(L, -2);
+        ran = true;
+        if (RunOne(L, collector, false) != LUA_OK) {
+            const std::string message = std::string("error in __gc metamethod (") +
+                                        (lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "no message") + ")";
+            lua_pop(L, 1);
+            ReportMessage(message.c_str());
+        }
+    }
+    lua_settop(L, top);
+    return ran;
 }
 
 }  // namespace
 
+void DeferFinalizer(lua_State* L, int index)
+{
+    Collector* collector = FindCollector(L);
+    if (!collector || collector->closing || !lua_checkstack(L, 4)) return;
+    // Never raises: it runs inside a finalizer, where an error would be
+    // raised at the allocation that ran the collector. Out of memory, the
+    // finalizer is lost.
+    lua_pushvalue(L, index);
+    lua_pushcfunction(L, DeferProtected);
+    lua_insert(L, -2);
+    if (lua_pcall(L, 1, 0, 0) != LUA_OK) lua_pop(L, 1);
+}
+
+void KeepForClose(lua_State* L, int index)
+{
+    Collector* collector = FindCollector(L);
+    if (!collector) return;
+    index = lua_absindex(L, index);
+    PushTable(L, &PENDING_KEY, "k");
+    lua_pushvalue(L, index);
+    lua_pushnumber(L, ++collector->nextOrder);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void SetUserdataFinalizers(lua_State* L, const UserdataFinalizers& finalizers)
+{
+    if (Collector* collector = FindCollector(L)) collector->userdata = finalizers;
+}
+
+bool IsClosing(lua_State* L)
+{
+    Collector* collector = FindCollector(L);
+    return collector && collector->closing;
+}
+
+void RunPendingFinalizers(lua_State* L)
+{
+    Collector* collector = FindCollector(L);
+    if (collector && Queued(*collector) && !collector->closing) DrainLogged(L, *collector, false);
+}
+
+void FinalizeAtClose(lua_State* L)
+{
+    Collector* collector = FindCollector(L);
+    if (!collector || collector->closing) return;
+    try {
+        int round = 0;
+        while (round < CLOSING_ROUNDS && CloseRound(L, *collector)) ++round;
+        if (round == CLOSING_ROUNDS)
+            ReportMessage("Finalizers at close kept making objects to finalize; the rest are freed without them");
+    } catch (...) {
+        // The message handler threw (out of memory): the rest is freed as is.
+    }
+    collector->closing = true;
+    // What is still queued was found dead already: Lua will not finalize it
+    // again, so the userdata among it are freed here.
+    try {
+        DrainLogged(L, *collector, true);
+    } catch (...) {
+    }
+}
+
+lua_Alloc GetAllocator(lua_State* L, void** userData)
+{
+    if (Collector* collector = FindCollector(L)) {
+        if (userData) *userData = collector->innerData;
+        return collector->inner;
+    }
+    return lua_getallocf(L, userData);
+}
+
+void SetAllocator(lua_State* L, lua_Alloc function, void* userData)
+{
+    if (Collector* collector = FindCollector(L)) {
+        collector->inner = function;
+        collector->innerData = userData;
+    } else {
+        lua_setallocf(L, function, userData);
+    }
+}
+
 void StartCollector(lua_State* L, bool libraries)
 {
-    lua_gc(L, LUA_GCSTOP, 0);
-    Pace* pace = static_cast<Pace*>(lua_newuserdata(L, sizeof(Pace)));
-    *pace = Pace{BytesInUse(L) / 100 * DEFAULT_PAUSE, 0, false, true, DEFAULT_PAUSE, nullptr};
-    lua_rawsetp(L, LUA_REGISTRYINDEX, &PACE_KEY);
-    lua_sethook(L, Hook, LUA_MASKCOUNT, PACE_INSTRUCTIONS);
+    PushTable(L, &QUEUE_KEY, nullptr);
+    PushTable(L, &PENDING_KEY, "k");
+    lua_pop(L, 2);
     if (!libraries) return;
-
-    lua_pushcfunction(L, CollectGarbage);
-    lua_setglobal(L, "collectgarbage");
+    lua_pushglobaltable(L);
+    Wrap(L, "collectgarbage", CollectGarbage);
+    lua_pushliteral(L, "__gc");
+    lua_pushcclosure(L, SetMetatable, 1);
+    lua_setfield(L, -2, "setmetatable");
+    lua_pop(L, 1);
     lua_getglobal(L, "debug");
     if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "sethook");
-        lua_pushcclosure(L, SetHook, 1);
-        lua_setfield(L, -2, "sethook");
-        lua_getfield(L, -1, "gethook");
-        lua_pushcclosure(L, GetHook, 1);
-        lua_setfield(L, -2, "gethook");
+        Wrap(L, "sethook", SetHook);
+        Wrap(L, "gethook", GetHook);
+        lua_pushliteral(L, "__gc");
+        lua_pushcclosure(L, DebugSetMetatable, 1);
+        lua_setfield(L, -2, "setmetatable");
     }
     lua_pop(L, 1);
 }
@@ -292,11 +558,6 @@ void StartCollector(lua_State* L, bool libraries)
 size_t BytesInUse(lua_State* L)
 {
     return static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + static_cast<size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
-}
-
-void PaceCollector(lua_State* L)
-{
-    if (Pace* pace = GetPace(L)) Advance(L, *pace);
 }
 
 }  // namespace LuaPlus

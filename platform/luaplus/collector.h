@@ -1,32 +1,57 @@
 #pragma once
-// The collector of the kit's states. Lua runs a step of its collector, and
-// with it the scripts' finalizers (__gc, and the __finalize of script
-// classes), at any allocation: inside a C function of the engine while it
-// builds its result, say, or inside the engine's own calls into a state.
-// A finalizer that calls back into the engine there could free the object
-// being handed back, and one that raises an error there would jump over C++
-// frames (leaking what they hold) or reach Lua's panic.
+// Finalizers of the kit's states. Lua's own collector runs as it ships (its
+// pacing, its emergency collection when an allocation fails), and so it
+// may run a step at any allocation: inside a C function of the engine while
+// it builds its result, say, or inside the engine's own calls into a state.
+// A script's finalizer that ran there could free the object being handed
+// back, and one that raised an error there would jump over C++ frames.
 //
-// So each state's automatic collector is stopped when the state is made, and
-// the kit does its work instead at points where no engine frame is under
-// way: every PACE_INSTRUCTIONS instructions of Lua code, through a count
-// hook, as memory use calls for it (Lua's own pause and step rules, in
-// coarser steps), and when a script calls collectgarbage. A finalizer then
-// runs as if the script had called it between two of its instructions, and
-// its error is raised there. collectgarbage keeps its options: "stop" and
-// "restart" pause and resume the kit's pacing, "isrunning" reports it, and
-// "generational" is accepted but leaves the collector incremental.
-// debug.sethook and debug.gethook see only the script's own hooks; the
-// kit's hook runs beside them.
+// So no script code runs from the collector itself. A table's __gc does
+// nothing, as in the dialect the engine's scripts are written in
+// (setmetatable and debug.setmetatable hide it from Lua while they set the
+// metatable). What does run is the __finalize of a script class instance
+// (see script/instance_finalizers.h): the instance is only queued when it
+// is found dead, and the kit runs the queue where no engine frame is under
+// way: before the next Lua instruction of the thread that found it
+// (through a one-shot count hook that then gives the thread its own hook
+// back), when a script calls collectgarbage, as an engine call into the
+// state returns and at close. A finalizer thus runs as if the script had
+// called it between two of its instructions, and its error ("error in __gc
+// metamethod (...)") is raised there. collectgarbage and the debug hooks
+// are Lua's own; a script's hook is set aside only while a queued
+// finalizer waits for the next instruction, and debug.gethook answers it
+// all the same.
+//
+// At close every object still waiting for its finalizer is finalized while
+// the whole state still stands, newest first, each error logged; what those
+// finalizers leave for finalizing is taken in further rounds, at most
+// CLOSING_ROUNDS. Lua's own close then frees everything and runs no script
+// code.
 #include <lua.hpp>
+
+#include <cstddef>
 
 namespace LuaPlus {
 
-const int PACE_INSTRUCTIONS = 1000;
+const int CLOSING_ROUNDS = 16;
 
-// Stops Lua's collector and installs the kit's pacing; with the libraries
-// open, also the collectgarbage and debug hook functions that go with it.
-// Runs inside a protected call.
+// The kit's part of a state, kept where no script reaches it: it rides on
+// the state's allocator. Made before the state, deleted after its close.
+struct Collector;
+Collector* NewCollector(lua_Alloc inner, void* innerData);
+void DeleteCollector(Collector* collector);
+// The allocator that goes with it (its userdata is the collector).
+void* CollectorAlloc(void* ud, void* block, size_t oldSize, size_t newSize);
+// The state's collector; null for a state the kit did not make.
+Collector* FindCollector(lua_State* L);
+
+// Installs the queue and, with the libraries open, the setmetatable,
+// collectgarbage and debug hook functions that go with it. Runs inside a
+// protected call.
 void StartCollector(lua_State* L, bool libraries);
+
+// Finalizes what waits, as described above, and marks the state closing:
+// the finalizers a close would run find nothing left to do. Never raises.
+void FinalizeAtClose(lua_State* L);
 
 }  // namespace LuaPlus

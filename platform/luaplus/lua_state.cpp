@@ -80,8 +80,13 @@ bool LuaState::SpendRead(uint64_t units)
 
 LuaState* LuaState::Create(bool initStandardLibrary)
 {
-    lua_State* L = lua_newstate(s_Alloc ? s_Alloc : DefaultAlloc, s_Alloc ? s_AllocData : nullptr);
-    if (!L) return nullptr;
+    Collector* collector = NewCollector(s_Alloc ? s_Alloc : DefaultAlloc, s_Alloc ? s_AllocData : nullptr);
+    if (!collector) return nullptr;
+    lua_State* L = lua_newstate(CollectorAlloc, collector);
+    if (!L) {
+        DeleteCollector(collector);
+        return nullptr;
+    }
     lua_atpanic(L, Panic);
     LuaState* state = new LuaState(L);
     auto f = [state, initStandardLibrary](lua_State* S) -> int {
@@ -94,6 +99,7 @@ LuaState* LuaState::Create(bool initStandardLibrary)
     if (Protect(L, 0, 0, f) != LUA_OK) {
         std::fprintf(stderr, "LuaState::Create: %s\n", lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
         lua_close(L);
+        DeleteCollector(collector);
         delete state;
         return nullptr;
     }
@@ -103,7 +109,11 @@ LuaState* LuaState::Create(bool initStandardLibrary)
 void LuaState::Destroy(LuaState* state)
 {
     if (!state) return;
+    lua_settop(state->m_L, 0);
+    FinalizeAtClose(state->m_L);
+    Collector* collector = FindCollector(state->m_L);
     lua_close(state->m_L);
+    DeleteCollector(collector);
     delete state;
 }
 
@@ -174,6 +184,9 @@ int DoBuffer(lua_State* L, const char* data, size_t size, const char* chunkName,
     int top = lua_gettop(L);
     int status = LoadBuffer(L, data, size, chunkName);
     if (status == LUA_OK) status = lua_pcall(L, 0, 0, 0);
+    // What the chunk left dead is finalized as the call returns, the chunk's
+    // own error kept on the stack below.
+    RunPendingFinalizers(L);
     if (status != LUA_OK && error) {
         // Read without converting: lua_tostring of a number would allocate,
         // and so could raise where nothing catches it.

@@ -175,12 +175,30 @@ private:
     std::string m_SourceName;
 };
 
-// The collector's pending work (see collector.h), as the kit's own count
-// hook does it: for an embedder's own count hook, which takes the kit's
-// place while it is set. Call it only between Lua instructions; it may
-// raise a finalizer's error.
-void PaceCollector(lua_State* L);
-// The bytes the state holds, as its collector counts them.
+// Finalizers (see collector.h). A userdata whose finalizer is script code
+// (a script class instance's __finalize) has a __gc of the embedder's that
+// hands it to DeferFinalizer, which queues it and never raises. The queue
+// asks the state's userdata finalizers for the function to call with the
+// object (pushFinalizer: pushes it and answers true, or pushes nothing) and
+// then frees the object (discard), whatever that function did; at close,
+// what is left is only freed. Neither may raise. KeepForClose marks a live
+// object to be finalized at close, in its turn, if it is still alive then;
+// once the state is closing (IsClosing), a __gc frees and runs nothing.
+struct UserdataFinalizers {
+    bool (*pushFinalizer)(lua_State* L, int index);
+    void (*discard)(lua_State* L, int index);
+};
+void SetUserdataFinalizers(lua_State* L, const UserdataFinalizers& finalizers);
+void DeferFinalizer(lua_State* L, int index);
+void KeepForClose(lua_State* L, int index);
+bool IsClosing(lua_State* L);
+// Runs the queued finalizers now, each error to the kit's messages; for the
+// engine, where it called into the state and the call has returned.
+void RunPendingFinalizers(lua_State* L);
+// The allocator under the kit's own, for an embedder that counts or bounds
+// what a state allocates.
+lua_Alloc GetAllocator(lua_State* L, void** userData);
+void SetAllocator(lua_State* L, lua_Alloc function, void* userData);
 size_t BytesInUse(lua_State* L);
 
 // Compiles text (translated first) and leaves the function on the stack, or

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <luabind/detail/class_registry.hpp>
 #include <luabind/open.hpp>
 
 #include "luaplus/protect.h"
+#include "script/instance_finalizers.h"
 #include "script/lua_handles.h"
 #include "util/log.h"
 #include "vfs/vfs.h"
@@ -76,6 +76,15 @@ LuaPlus::LuaState* CreateState()
     }
     state->SetReadBudget(READ_BUDGET);
     luabind::open(state->GetCState());
+    auto takeOver = [](lua_State* S) -> int {
+        TakeOverInstanceFinalizers(S);
+        return 0;
+    };
+    if (LuaPlus::Protect(state->GetCState(), 0, 0, takeOver) != LUA_OK) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to create state! Out of memory";
+        LuaPlus::LuaState::Destroy(state);
+        return nullptr;
+    }
     // Before any script runs: Lua's operators on every class instance, a
     // handle or not, end in an answer or a Lua error.
     handles::InstallOperators(state->GetCState());
@@ -94,117 +103,8 @@ LuaPlus::LuaState* CreateState()
     return state;
 }
 
-namespace {
-
-// Runs f in a protected call: an error it raises (a finalizer's, say) goes
-// to the log, never to Lua's panic. False when it raised.
-template <class F>
-bool RunLogged(lua_State* L, F& f, const char* otherwise)
-{
-    if (LuaPlus::Protect(L, 0, 0, f) == LUA_OK) return true;
-    LOG_MSG(util::MSG_SCRIPT) << (lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : otherwise);
-    lua_settop(L, 0);
-    return false;
-}
-
-// The engine's side of a state: the classes luabind registered and the
-// engine's functions (IsEngineFunction), found in the global table and in the tables under it
-// (the modules) down to PIN_DEPTH, at most PIN_TABLES tables. They are
-// kept in a table the registry holds while the scripts' objects are
-// collected, so no finalizer finds a class or function of the engine
-// already finalized before it; the close finalizes them last.
-const int PIN_DEPTH = 3;
-const int PIN_TABLES = 4096;
-
-bool IsEngineClass(lua_State* L, int index, int cppClass, int luaClass)
-{
-    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return false;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, cppClass);
-    bool found = lua_rawequal(L, -1, -2) != 0;
-    lua_pop(L, 1);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, luaClass);
-    found = found || lua_rawequal(L, -1, -2) != 0;
-    lua_pop(L, 2);
-    return found;
-}
-
-// A function of the engine: a C function whose values (luabind's function
-// objects) are no tables. The standard library's closures that hold the
-// package table would keep the global table, and so every script object,
-// from being collected.
-bool IsEngineFunction(lua_State* L, int index)
-{
-    if (!lua_iscfunction(L, index)) return false;
-    const int function = lua_absindex(L, index);
-    for (int up = 1;; ++up) {
-        if (!lua_getupvalue(L, function, up)) return true;
-        const bool table = lua_type(L, -1) == LUA_TTABLE;
-        lua_pop(L, 1);
-        if (table) return false;
-    }
-}
-
-// The table at the top of the stack is walked; what is pinned goes into the
-// table at `pins`, and `seen` (an absolute index) records the tables walked.
-void PinEngineSide(lua_State* L, int pins, int seen, int depth, int& tables, int cppClass, int luaClass)
-{
-    if (++tables > PIN_TABLES || !lua_checkstack(L, 8)) return;
-    lua_pushvalue(L, -1);
-    lua_pushboolean(L, 1);
-    lua_rawset(L, seen);
-    lua_pushnil(L);
-    while (lua_next(L, -2) != 0) {
-        if (IsEngineFunction(L, -1) || IsEngineClass(L, -1, cppClass, luaClass)) {
-            lua_pushvalue(L, -1);
-            lua_pushboolean(L, 1);
-            lua_rawset(L, pins);
-        } else if (lua_type(L, -1) == LUA_TTABLE && depth < PIN_DEPTH) {
-            lua_pushvalue(L, -1);
-            lua_rawget(L, seen);
-            const bool walked = lua_toboolean(L, -1) != 0;
-            lua_pop(L, 1);
-            if (!walked) PinEngineSide(L, pins, seen, depth + 1, tables, cppClass, luaClass);
-        }
-        lua_pop(L, 1);
-    }
-}
-
-}  // namespace
-
 void CloseState(LuaPlus::LuaState* state)
 {
-    if (!state) return;
-    lua_State* L = state->GetCState();
-    lua_settop(L, 0);
-    auto letGo = [](lua_State* S) -> int {
-        if (luabind::detail::class_registry* classes = luabind::detail::class_registry::get_registry(S)) {
-            lua_newtable(S);  // 1: pins, held by the registry until the close
-            lua_pushvalue(S, 1);
-            luaL_ref(S, LUA_REGISTRYINDEX);
-            lua_newtable(S);  // 2: the tables walked
-            lua_rawgeti(S, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-            int tables = 0;
-            PinEngineSide(S, 1, 2, 0, tables, classes->cpp_class(), classes->lua_class());
-            lua_settop(S, 0);
-        }
-        lua_newtable(S);
-        lua_rawseti(S, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-        lua_newtable(S);
-        lua_setfield(S, LUA_REGISTRYINDEX, "_LOADED");
-        return 0;
-    };
-    RunLogged(L, letGo, "error closing a state");
-    auto collect = [](lua_State* S) -> int {
-        lua_gc(S, LUA_GCCOLLECT, 0);
-        return 0;
-    };
-    for (int round = 0; round < MAX_CLOSING_COLLECTIONS; ++round) {
-        const size_t before = LuaPlus::BytesInUse(L);
-        // A finalizer's error leaves the collection here; the next round
-        // goes on with the finalizers after it.
-        if (!RunLogged(L, collect, "error in a finalizer")) continue;
-        if (LuaPlus::BytesInUse(L) >= before) break;
-    }
     LuaPlus::LuaState::Destroy(state);
 }
 

@@ -34,16 +34,9 @@ const uint64_t READ_BUDGET = uint64_t{1} << 22;
 // the engine's LOG, _ALERT, print and dofile, and the read budget. Null when
 // none can be made.
 LuaPlus::LuaState* CreateState();
-// Closes a state whose scripts' objects may have finalizers (__gc) that call
-// into the engine. Lua runs the finalizers of a closing state, but what they
-// make then is swept without its own finalizer, so a class instance they
-// construct would never be destroyed. The state first lets go of its global
-// table and loaded modules, and a few collections (at most
-// MAX_CLOSING_COLLECTIONS, each protected: a finalizer's error is logged)
-// run the finalizers of all that became garbage the ordinary way, then of
-// what they made; the close finalizes what the engine still holds. The
-// finalizers keep the globals they were made with. A null state is nothing.
-const int MAX_CLOSING_COLLECTIONS = 16;
+// Closes a state: the finalizers still waiting run first while the whole
+// state stands (newest first, each error logged), then Lua frees it and
+// runs no script code (see luaplus/collector.h). A null state is nothing.
 void CloseState(LuaPlus::LuaState* state);
 // Whether what was read out of the state stayed within its budget; a loader
 // that reads past it fails (the line naming the file was logged when the

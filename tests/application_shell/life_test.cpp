@@ -262,7 +262,7 @@ TEST_P(TakenOut, IsFreedOnceByTheUIAtQuitOrKeptByTheEngine)
 INSTANTIATE_TEST_SUITE_P(Widgets, TakenOut, ::testing::ValuesIn(TAKEN_OUT),
                          [](const ::testing::TestParamInfo<TakenOutCase>& info) { return info.param.name; });
 
-// The scripts' finalizers (__gc) run while the game plays, whenever the
+// The scripts' finalizers (__finalize) run while the game plays, whenever the
 // collector takes a step, and as the console's Lua state closes at quit.
 // Whatever engine function one calls, or error it raises, it reaches nothing
 // freed, leaks nothing and costs neither the game nor its save: the
@@ -316,9 +316,19 @@ const FinalizerCase FINALIZERS[] = {
      "for i = 1, 100000 do pcall(GetUIMan().GetWidget, GetUIMan(), 'Title') end"},
     // The last screen's exit script leaves them as the game quits.
     {"RaisesAfterTheLastScreensExit", RAISES, nullptr, false,
-     "function ArmTrap() for i = 1, 8 do setmetatable({}, {__gc = F}) end "
+     "function ArmTrap() for i = 1, 8 do Gc() end "
      "local t = {} for i = 1, 2^21 do t[i] = i end end "
      "AddGameScreen('Trap', 'ui/credits.ui', '', 'ArmTrap()') GoState('Trap', 0)"},
+    // Whatever order classes, objects and finalizers were made in.
+    {"MakesAClassMadeAfterItsObject", "local n = Late() LOG('made ', n.v)", nullptr, false,
+     "class 'Late' function Late:__init() self.v = 7 end"},
+    {"RaisesMakingHandlesBesideAClassReadingAGlobal",
+     "for i = 1, 50 do local w = GetUIMan():GetWidget('Title') end " RAISES, nullptr, false,
+     "class 'Reader' function Reader:__init() end function Reader:Get() return SOME_GLOBAL end READER = Reader()"},
+    {"RaisesOverAnEngineClass", RAISES, nullptr, false,
+     "class 'Pt' (Vec4) function Pt:__init() Vec4.__init(self, 1, 2, 3, 4) end "
+     "function Pt:__finalize() error('boom', 0) end PT = Pt() "
+     "local function One() local p = Pt() p = nil collectgarbage() end for i = 1, 200 do pcall(One) end"},
 };
 
 class FinalizerAtQuit : public ShellTest, public ::testing::WithParamInterface<FinalizerCase> {};
@@ -326,9 +336,9 @@ class FinalizerAtQuit : public ShellTest, public ::testing::WithParamInterface<F
 TEST_P(FinalizerAtQuit, IsSafeAndLeavesNothing)
 {
     const FinalizerCase& c = GetParam();
-    const bool raises = std::string(c.call) == RAISES;
-    const std::string keep = std::string("KEEP = setmetatable({}, {__gc = function() ") + c.call +
-                             " LOG('finalizer done') end})";
+    const bool raises = std::string(c.call).find(RAISES) != std::string::npos;
+    const std::string keep = std::string("class 'Keep' function Keep:__init() end function Keep:__finalize() ") +
+                             c.call + " LOG('finalizer done') end KEEP = Keep()";
     if (c.atLoad) AppendFile("scripts/console.lua", "\n" + keep + "\n");
     WriteFile("ui/parts.ui", "Panel = { Name = 'Parts', Children = { { Type = 'Part2D', Name = 'PW', "
                              "Partsys = 'effects/sparks.p2d', Pos = { 0, 0 }, Size = { 1, 1 } } } }\n");
@@ -341,10 +351,11 @@ TEST_P(FinalizerAtQuit, IsSafeAndLeavesNothing)
     if (c.during) {
         // Each finalizer notes first what called it.
         const std::string during =
-            std::string("F = function() local caller = debug.getinfo(2, 'Sn') "
-                        "if caller and caller.what == 'C' and debug.getinfo(3, 'S') then "
+            std::string("F = function() local caller = debug.getinfo(3, 'Sn') "
+                        "if caller and caller.what == 'C' and debug.getinfo(4, 'S') then "
                         "LOG('finalizer under ', caller.name or '?') end ") +
-            c.call + " end for i = 1, 8 do setmetatable({}, {__gc = F}) end " + c.during;
+            c.call + " end class 'Gc' function Gc:__init() end function Gc:__finalize() F() end "
+                     "for i = 1, 8 do Gc() end " + c.during;
         // A finalizer's error stops the loop, as any error there would.
         if (state->DoString(during.c_str()) != 0) {
             EXPECT_TRUE(raises) << state->GetLastError();

@@ -1,6 +1,7 @@
-// The kit's collector: garbage goes as a script runs, finalizers run between
-// its instructions (their errors raised there), and collectgarbage and the
-// debug hooks work as scripts expect.
+// The kit's collector: garbage goes as a script runs, whatever hooks it
+// sets, a table's __gc does nothing, and collectgarbage and the debug hooks
+// work as scripts expect. (Script classes' finalizers, which need luabind,
+// are tested with the script states.)
 #include "luaplus/luaplus.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +24,12 @@ void PrintTo(const CollectorCase& c, std::ostream* out) { *out << c.name; }
 const CollectorCase CASES[] = {
     {"GarbageGoesAsTheScriptRuns", GARBAGE BOUNDED},
     {"GarbageGoesInACoroutine", "coroutine.wrap(function() " GARBAGE " end)() " BOUNDED},
-    {"FinalizersRunWithoutBeingAsked",
+    {"ATablesGcDoesNothing",
      "local n = 0 local mt = {__gc = function() n = n + 1 end} "
-     "for i = 1, 1000 do setmetatable({}, mt) end " GARBAGE "assert(n == 1000, n)"},
-    {"AFinalizersErrorIsRaisedInTheScript",
-     "setmetatable({}, {__gc = function() error('boom', 0) end}) "
-     "local ok, message = pcall(function() " GARBAGE " end) "
-     "assert(not ok and message == 'error in __gc metamethod (boom)', message)"},
+     "for i = 1, 1000 do setmetatable({}, mt) debug.setmetatable({}, mt) end " GARBAGE "collectgarbage() "
+     "assert(n == 0, n) assert(rawget(mt, '__gc')) assert(getmetatable(setmetatable({}, mt)) == mt) "
+     "assert(not pcall(setmetatable, setmetatable({}, {__metatable = 1}), mt)) "
+     "assert(not pcall(setmetatable, 1, mt)) assert(not pcall(setmetatable, {}, 1))"},
     {"StopAndRestart",
      "assert(collectgarbage('isrunning') == true) collectgarbage('stop') "
      "assert(collectgarbage('isrunning') == false) "
@@ -37,11 +37,6 @@ const CollectorCase CASES[] = {
      "for i = 1, 100000 do local t = {i, i, i, i} end "
      "assert(collectgarbage('count') > before + 4096, 'nothing piled up while stopped') "
      "collectgarbage('restart') assert(collectgarbage('isrunning') == true) " GARBAGE BOUNDED},
-    {"CollectRunsEveryFinalizer",
-     "local n = 0 for i = 1, 10 do setmetatable({}, {__gc = function() n = n + 1 end}) end "
-     "assert(collectgarbage() == 0) assert(n == 10, n) "
-     "for i = 1, 10 do setmetatable({}, {__gc = function() n = n + 1 end}) end "
-     "collectgarbage('collect') assert(n == 20, n)"},
     {"StepEndsACycle",
      "local ended = false for i = 1, 10000 do if collectgarbage('step', 1) then ended = true break end end "
      "assert(ended) assert(collectgarbage('step', 100000) == true)"},
@@ -72,6 +67,45 @@ const CollectorCase CASES[] = {
      "debug.sethook() local g, m, n = debug.gethook() assert(g == nil and m == '' and n == 0) "
      "local co = coroutine.create(function() end) debug.sethook(co, hook, 'l') "
      "assert(debug.gethook(co) == hook) assert(debug.gethook() == nil)"},
+    // What a library function allocates in one call is paced as Lua paces
+    // it: the heap's peak stays near what one iteration holds.
+    {"BigStringsFromTheLibraryStayBounded",
+     "local kb, peak = string.rep('x', 1024), 0 for i = 1, 100 do local s = string.rep(kb, 8192) "
+     "peak = math.max(peak, collectgarbage('count')) end assert(peak < 64 * 1024, peak)"},
+    {"ConcatenationsStayBounded",
+     "local parts, peak = {}, 0 for i = 1, 1024 do parts[i] = string.rep('y', 1024) end "
+     "for i = 1, 300 do local s = table.concat(parts) peak = math.max(peak, collectgarbage('count')) end "
+     "assert(peak < 16 * 1024, peak)"},
+    // A script's hooks never change when garbage goes, and garbage goes
+    // whatever hooks a script sets.
+    {"ALineHookProfilerKeepsGarbageBounded",
+     "local n = 0 debug.sethook(function() n = n + 1 end, 'l') " GARBAGE "debug.sethook() "
+     "assert(n >= 2000000, n) " BOUNDED},
+    {"ACallHookToggledAroundEachItemKeepsGarbageBounded",
+     "local calls = 0 local function hook() calls = calls + 1 end "
+     "for i = 1, 1000000 do debug.sethook(hook, 'c') local t = {i, i, i, i, i, i} debug.sethook() end "
+     "assert(calls > 0) " BOUNDED},
+    {"AskingForTheHookInALoopKeepsGarbageBounded",
+     "local x = 0 for i = 1, 2000000 do if debug.gethook() then x = x + 1 end local t = {i, i, i, i, i, i} end "
+     "assert(x == 0) " BOUNDED},
+    {"ARareCountHookKeepsGarbageBounded",
+     "debug.sethook(function() end, '', 100000000) " GARBAGE "debug.sethook() " BOUNDED},
+    {"AHugeHookCountKeepsItsMask",
+     "local lines = 0 debug.sethook(function(e) if e == 'line' then lines = lines + 1 end end, 'l', 2^27) "
+     "for i = 1, 3 do end local f, mask, count = debug.gethook() debug.sethook() "
+     "assert(mask == 'l' and count == 2^27, mask .. ' ' .. count) assert(lines > 0) "
+     "debug.sethook(function() end, 'c', 2^31 - 1) local _, m, c = debug.gethook() debug.sethook() "
+     "assert(m == 'c' and c == 2^31 - 1, m .. ' ' .. c)"},
+    {"ACoroutinesHookKeepsGarbageBounded",
+     "local n = 0 local co = coroutine.create(function() " GARBAGE " end) "
+     "debug.sethook(co, function() n = n + 1 end, 'l') assert(coroutine.resume(co)) "
+     "assert(n >= 2000000, n) " BOUNDED},
+    {"ANegativePauseCollectsAllTheTime",
+     "assert(collectgarbage('setpause', -1) == 200) " GARBAGE BOUNDED
+     "assert(collectgarbage('setpause', 200) == -1)"},
+    {"AHugePauseAnswersAndIsTakenBack",
+     "assert(collectgarbage('setpause', 2^31 - 1) == 200) assert(collectgarbage('setpause', 200) == 2^31 - 1) "
+     GARBAGE BOUNDED},
     {"ClearingTheHooksKeepsTheCollector", "debug.sethook() debug.sethook(print, 'l') debug.sethook() " GARBAGE BOUNDED},
     {"ABadHookArgumentIsAnErrorAndTheCollectorStays",
      "assert(not pcall(debug.sethook, 1, 2, 3)) " GARBAGE BOUNDED},

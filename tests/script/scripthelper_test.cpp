@@ -7,6 +7,7 @@
 #include <luabind/luabind.hpp>
 
 #include "luaplus/protect.h"
+#include "math/vector.h"
 #include "vfs/vfs.h"
 
 using script_test::Captured;
@@ -55,16 +56,59 @@ TEST_F(ScriptTest, StateCarriesLibrariesKitGlobalsAndLuabind)
 }
 
 // The finalizers of script classes run as garbage goes, between the
-// script's instructions, as tables' __gc do; and a state's close runs the
-// rest.
+// script's instructions, as if the script had called them there: their
+// errors are raised there, a collectgarbage("stop") inside one does not
+// outlast it, the script's hooks stay as it set them, and every instance is
+// destroyed whatever its finalizer does. Each script asserts what it
+// expects.
+struct FinalizerCase {
+    const char* name;
+    const char* script;
+};
+
+#define THING "class 'Thing' function Thing:__init() end function Thing:__finalize() N = (N or 0) + 1 end "
+#define GARBAGE_TABLES "for i = 1, 2000000 do local t = {i, i, i, i} end "
+
+const FinalizerCase FINALIZER_CASES[] = {
+    {"RunWithoutBeingAsked", THING "for i = 1, 1000 do Thing() end " GARBAGE_TABLES "assert(N == 1000, N)"},
+    {"CollectRunsEveryOne",
+     THING "for i = 1, 10 do Thing() end assert(collectgarbage() == 0) assert(N == 10, N) "
+     "for i = 1, 10 do Thing() end collectgarbage('collect') assert(N == 20, N)"},
+    {"AnErrorIsRaisedInTheScript",
+     "class 'Bad' function Bad:__init() end function Bad:__finalize() error('boom', 0) end Bad() "
+     "local ok, message = pcall(function() " GARBAGE_TABLES " end) "
+     "assert(not ok and message == 'error in __gc metamethod (boom)', message)"},
+    {"ARaisingOneStillDestroysItsObject",
+     "class 'Pt' (Vec4) function Pt:__init() Vec4.__init(self, 1, 2, 3, 4) end "
+     "function Pt:__finalize() error('boom', 0) end "
+     "local function One() local p = Pt() p = nil collectgarbage() end "
+     "for i = 1, 200 do assert(not pcall(One)) end"},
+    {"StopInsideOneDoesNotOutlastIt",
+     "class 'Stopper' function Stopper:__init() end function Stopper:__finalize() collectgarbage('stop') end "
+     "Stopper() collectgarbage() assert(collectgarbage('isrunning') == true) " GARBAGE_TABLES
+     "assert(collectgarbage('count') < 64 * 1024)"},
+    {"AKeptInstanceIsAPlainUserdataAfterwards",
+     "class 'Keeper' function Keeper:__init() self.x = 1 end function Keeper:__finalize() KEPT = self end "
+     "Keeper() collectgarbage() assert(type(KEPT) == 'userdata') "
+     "assert(not pcall(function() return KEPT.x end))"},
+    {"TheScriptsHookStaysAsSetWhileTheyWait",
+     THING "local lines, bad = 0, 0 local function hook() lines = lines + 1 end debug.sethook(hook, 'l') "
+     "for i = 1, 20000 do Thing() local h, m, c = debug.gethook() "
+     "if h ~= hook or m ~= 'l' or c ~= 0 then bad = bad + 1 end end debug.sethook() "
+     "assert(bad == 0, bad) assert(N and N > 0) assert(lines >= 20000, lines)"},
+    {"ACountHookKeepsItsCountWhileTheyWait",
+     THING "local calls = 0 debug.sethook(function() calls = calls + 1 end, '', 1) "
+     "for i = 1, 20000 do Thing() end debug.sethook() local f, m, c = debug.gethook() "
+     "assert(f == nil and m == '' and c == 0) assert(N and N > 0) assert(calls >= 80000, calls)"},
+};
+
 TEST_F(ScriptTest, ScriptClassesAreFinalizedAsTheScriptRuns)
 {
-    ASSERT_TRUE(Run("class 'Thing' function Thing:__init() end "
-                    "function Thing:__finalize() finalized = (finalized or 0) + 1 end "
-                    "for i = 1, 1000 do Thing() end "
-                    "for i = 1, 2000000 do local t = {i, i, i, i} end "
-                    "r = finalized or 0"));
-    EXPECT_EQ(1000, Global("r").GetInteger());
+    math::Vec4::RegisterLua(m_pState->GetCState());
+    for (const FinalizerCase& c : FINALIZER_CASES) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(Run(std::string("N = nil ") + c.script)) << m_pState->GetLastError();
+    }
 }
 
 // The C functions of every state hold C++ strings and the log: out of

@@ -303,12 +303,14 @@ TEST_F(ToolRun, AFinalizerRunAsAFailedScriptsStateClosesReachesNothingFreed)
         "  if caller and caller.what == 'C' and debug.getinfo(4, 'S') then print('finalizer under ', caller.name or '?') end\n"
         "end\n"
         "local function F() CALL print('finalizer done') end\n"
-        "KEEP = setmetatable({}, {__gc = function() Where() F() end})\n"
-        "local mt; mt = {__gc = function()\n"
-        "  Where() N = (N or 0) + 1 if N < 10 and not DONE then setmetatable({}, mt) end F()\n"
-        "end}\n"
+        "class 'Keep' function Keep:__init() end function Keep:__finalize() Where() F() end\n"
+        "KEEP = Keep()\n"
+        "class 'Chain' function Chain:__init() end\n"
+        "function Chain:__finalize()\n"
+        "  Where() N = (N or 0) + 1 if N < 10 and not DONE then Chain() end F()\n"
+        "end\n"
         "function Loop()\n"
-        "  setmetatable({}, mt)\n"
+        "  Chain()\n"
         "  local m = GetUIMan()\n"
         "  for i = 1, 20000 do\n"
         "    local ok, w = pcall(m.GetWidget, m, 'A')\n"
@@ -347,6 +349,73 @@ TEST_F(ToolRun, AFinalizerRunAsAFailedScriptsStateClosesReachesNothingFreed)
         }
     }
 }
+
+// What waits for its finalizer at close is finalized while the whole state
+// stands, newest first, whatever order its classes, objects and finalizers
+// were made in; each error is logged, and every object is destroyed, its
+// finalizer raising or not. Each case runs in a script that loads and runs
+// (the state lives on to the process's end) and in one that then fails to
+// load (the tool closes its state), with the leak check on.
+struct CloseCase {
+    const char* name;
+    const char* script;
+    const char* logged;  // a line the close logs
+};
+
+const CloseCase CLOSE_CASES[] = {
+    {"AFinalizerMakesAClassMadeAfterItsObject",
+     "class 'Old' function Old:__init() end function Old:__finalize() local n = New() print('made ', n.v) end\n"
+     "KEEP = Old()\n"
+     "class 'New' function New:__init() self.v = 7 end\n",
+     "made 7"},
+    {"RaisingFinalizersMakeHandlesBesideAClassReadingAGlobal",
+     "GetUIMan():AddPanel('panel.ui')\n"
+     "class 'Reader' function Reader:__init() end function Reader:Get() return SOME_GLOBAL end\n"
+     "READER = Reader()\n"
+     "class 'Maker' function Maker:__init() end function Maker:__finalize()\n"
+     "  for i = 1, 50 do local w = GetUIMan():GetWidget('A') end error('boom', 0)\n"
+     "end\n"
+     "KEEP = { Maker(), Maker() }\n",
+     "error in __gc metamethod (boom)"},
+    {"ARaisingFinalizerOverAnEngineClass",
+     "class 'Pt' (Vec4) function Pt:__init() Vec4.__init(self, 1, 2, 3, 4) end\n"
+     "function Pt:__finalize() error('boom', 0) end\n"
+     "local function One() local p = Pt() p = nil collectgarbage() end\n"
+     "function Loop() for i = 1, 500 do assert(not pcall(One)) end print('looped') end\n"
+     "KEEP = Pt()\n",
+     "error in __gc metamethod (boom)"},
+    {"AFinalizerMakesAnObjectThatHasOne",
+     "class 'Late' function Late:__init() end function Late:__finalize() print('late finalized') end\n"
+     "class 'Early' function Early:__init() end function Early:__finalize() LATE = Late() end\n"
+     "KEEP = Early()\n",
+     "late finalized"},
+};
+
+class ToolClose : public ToolRun, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ToolClose, FinalizesEverythingAndLeaksNothing)
+{
+    const CloseCase& c = GetParam();
+    Script("panel.ui", "Panel = { Name = 'Main', Children = { { Name = 'A', Text = 'a' } } }\n");
+    const std::string script = std::string("function Loop() print('looped') end\n") + c.script;
+    Script("close.lua", script);
+    Script("close_fails.lua", script + "local x = nope.nope\n");
+    for (const char* file : {"close.lua", "close_fails.lua"}) {
+        const bool loads = std::string(file) == "close.lua";
+        const RunResult run = proc::Run({ToolPath(), file, "Loop()"}, m_Folder, 300,
+                                        {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"});
+        EXPECT_EQ(run.status, loads ? 0 : 1) << file << "\n" << run.err.substr(0, 4000);
+        EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << file << "\n" << run.err.substr(0, 4000);
+        EXPECT_EQ(run.err.find("PANIC"), std::string::npos) << file << "\n" << run.err.substr(0, 4000);
+        // The tool closes the state of a script that failed to load; one that
+        // ran lives until the process ends.
+        const std::string log = Log();
+        EXPECT_TRUE(LineWith(log, {loads ? "looped" : c.logged})) << file << "\n" << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ToolClose, ::testing::ValuesIn(CLOSE_CASES),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 
 struct FailingText {
     const char* name;
