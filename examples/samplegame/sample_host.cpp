@@ -178,9 +178,14 @@ int RunSample(int argc, char** argv)
         host.Finish();
         return 1;
     }
+    // Ctrl+C or a SIGTERM while the frames run quits as the Quit button
+    // does (the save is written); a second one, or one once the frames have
+    // ended, ends the program at once.
+    win32::CatchStopSignals();
     for (long frame = 0; frames < 0 || frame < frames; ++frame) {
         if (!host.Frame()) break;
     }
+    win32::ReleaseStopSignals();
     host.Finish();
     return 0;
 }

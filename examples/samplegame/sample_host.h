@@ -65,7 +65,8 @@ private:
 };
 
 // The sample's command line: --frames N runs N frames and quits (without it
-// the game runs until the player quits); --screenshot DIR writes the settled
+// the game runs until the player quits, or until a SIGINT or SIGTERM, which
+// quit the same way); --screenshot DIR writes the settled
 // screens into DIR; --log FILE writes the log there instead of
 // "samplegame.log" in the build's folder of the program. Returns the
 // process's exit status.

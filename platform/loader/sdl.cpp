@@ -13,9 +13,10 @@ SdlApi Load()
     bool ok = library.IsOpen();
     TARVIK_SDL_FUNCTIONS(TARVIK_LOADER_RESOLVE)
     if (!ok) return SdlApi();
-    // SIGINT and SIGTERM must end the process as they would without SDL;
-    // SDL would otherwise turn them into a quit event that nothing reads
-    // once the game has left its frame loop (in its exit handlers, say).
+    // SIGINT and SIGTERM are the window layer's to catch, and only while a
+    // game's frames run (win32/stop_signals.h); SDL's own handlers would turn
+    // them into a quit event that nothing reads once the game has left its
+    // frame loop (in its exit handlers, say), so they stay off.
     api.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     api.loaded = true;
     return api;

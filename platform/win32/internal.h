@@ -131,6 +131,9 @@ bool PostRaw(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 bool PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PumpEvents();
 void HandleEvent(HWND hwnd, const SDL_Event& e);
+// Posts WM_QUIT for a stop signal caught since CatchStopSignals, once
+// (stop_signals.cpp).
+void PostCaughtStopSignal();
 
 // Input side (input.cpp).
 void HandleKeyEvent(HWND hwnd, const SDL_KeyboardEvent& e);

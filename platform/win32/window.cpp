@@ -899,6 +899,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
 {
     State& s = GetState();
     win32::detail::PumpEvents();
+    win32::detail::PostCaughtStopSignal();
     for (std::deque<MSG>* queue : {&s.queue, &s.input}) {
         for (auto it = queue->begin(); it != queue->end(); ++it) {
             if (!Matches(*it, hwnd, filterMin, filterMax)) continue;

@@ -8,6 +8,7 @@
 #include "win32/nls.h"
 #include "win32/time.h"
 #include "win32/window.h"
+#include "win32/stop_signals.h"
 #include "win32/input.h"
 #include "win32/display.h"
 #include "win32/system.h"

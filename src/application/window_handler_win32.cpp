@@ -365,6 +365,10 @@ bool WindowHandlerWin32::PumpMessages(float)
 {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        // The system tells the program to end (the session closing, the
+        // terminal's Ctrl+C): it quits as the confirmed close does, without
+        // the question, since nobody may be there to answer it.
+        if (msg.message == WM_QUIT) Quit();
         WindowProc(m_hWnd, msg.message, msg.wParam, msg.lParam);
     }
     return true;

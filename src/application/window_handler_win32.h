@@ -29,6 +29,8 @@ public:
                          uint32_t height) override;
     bool InitGraphics() override;
     bool Quit() override;
+    // Hands every waiting message to the window procedure; a WM_QUIT quits
+    // at once.
     bool PumpMessages(float delta) override;
     bool ResetDevice() override;
     bool OnFocusGained() override;

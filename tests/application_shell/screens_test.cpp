@@ -378,6 +378,25 @@ TEST_F(Screens, QuitAsksFirstAndYesEndsTheGame)
     EXPECT_TRUE(m_pGame->IsQuitting());
 }
 
+// Closing the window asks first, as the Quit button does; the system telling
+// the program to end (a WM_QUIT in its queue: the session closing, Ctrl+C in
+// its terminal) quits it at the next frame without asking, since nobody may
+// be there to answer.
+TEST_F(Screens, ClosingTheWindowAsksButTheSystemsQuitDoesNot)
+{
+    ASSERT_TRUE(StartWithScreens());
+    SendMessageA(m_pWindow->GetHandle(), WM_CLOSE, 0, 0);
+    Settle();
+    ASSERT_TRUE(Shown("Yesno"));
+    ASSERT_TRUE(ClickWidget("NoWidget"));
+    EXPECT_FALSE(Shown("Yesno"));
+    EXPECT_FALSE(m_pGame->IsQuitting());
+    PostQuitMessage(0);
+    EXPECT_FALSE(Frame());
+    EXPECT_TRUE(m_pGame->IsQuitting());
+    EXPECT_FALSE(Shown("Yesno"));
+}
+
 TEST_F(Screens, ReturningToTheMainMenuHidesEveryPopupAtOnce)
 {
     ASSERT_TRUE(StartWithScreens());

@@ -1,4 +1,9 @@
+#include <signal.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "recorder.h"
 
@@ -307,6 +312,53 @@ TEST_F(Win32Test, CloseRequestIsSentAndTheProcedureDecides)
     EXPECT_EQ(WM_CLOSE, Messages().front());
     EXPECT_FALSE(IsWindow(hwnd));
 }
+
+struct StopCase {
+    const char* name;
+    std::vector<int> raised;  // raised one after the other once the signals are caught
+    bool released;            // ReleaseStopSignals before they are raised
+    bool ignoredBefore;       // SIGINT ignored before CatchStopSignals
+    int killedBy;             // the signal that ends the process at once; 0: it goes on
+    int quits;                // WM_QUIT messages the queue then gives out
+};
+
+class StopSignals : public Win32Test, public ::testing::WithParamInterface<StopCase> {};
+
+// SIGINT and SIGTERM while they are caught: the first becomes one WM_QUIT in
+// the thread's queue, however often the queue is read; a second, or one once
+// they are released, ends the process at once by that signal; a SIGINT the
+// process ignored stays ignored. Each runs in a process of its own.
+TEST_P(StopSignals, TheFirstIsAQuitMessageALaterOneEndsTheProcess)
+{
+    const StopCase& c = GetParam();
+    const auto run = [&c] {
+        if (c.ignoredBefore) ::signal(SIGINT, SIG_IGN);
+        win32::CatchStopSignals();
+        if (c.released) win32::ReleaseStopSignals();
+        for (const int signal : c.raised) ::raise(signal);
+        int quits = 0;
+        MSG m;
+        for (int pass = 0; pass < 3; ++pass) {
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) quits += m.message == WM_QUIT ? 1 : 0;
+        }
+        std::_Exit(quits);
+    };
+    if (c.killedBy)
+        EXPECT_EXIT(run(), ::testing::KilledBySignal(c.killedBy), "");
+    else
+        EXPECT_EXIT(run(), ::testing::ExitedWithCode(c.quits), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caught, StopSignals,
+    ::testing::Values(StopCase{"SigTerm", {SIGTERM}, false, false, 0, 1},
+                      StopCase{"SigInt", {SIGINT}, false, false, 0, 1},
+                      StopCase{"SecondOfAnotherKind", {SIGINT, SIGTERM}, false, false, SIGTERM, 0},
+                      StopCase{"SecondOfTheSameKind", {SIGTERM, SIGTERM}, false, false, SIGTERM, 0},
+                      StopCase{"AfterTheRelease", {SIGINT}, true, false, SIGINT, 0},
+                      StopCase{"IgnoredBefore", {SIGINT}, false, true, 0, 0},
+                      StopCase{"IgnoredBeforeThenSigTerm", {SIGINT, SIGTERM}, false, true, 0, 1}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Win32Test, WindowManagerEventsBecomeSentMessages)
 {

@@ -3,12 +3,16 @@
 // and the program itself, started as a player or a developer starts it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +23,7 @@
 #include "application/window_handler.h"
 #include "console/console.h"
 #include "graphics/graphics_util.h"
+#include "support/files.h"
 #include "support/game_scratch.h"
 #include "support/process.h"
 #include "support/screenshots.h"
@@ -308,6 +313,85 @@ INSTANTIATE_TEST_SUITE_P(
                       // not look for it.
                       HeadlessStart{"ToldToBesideADisplayName", {"TARVIK_HEADLESS=1", "DISPLAY=:4079"}}),
     [](const ::testing::TestParamInfo<HeadlessStart>& info) { return std::string(info.param.name); });
+
+struct StopSignals {
+    const char* name;
+    std::vector<int> signals;  // sent together once the main menu shows
+    bool quits;                // the game quits as its Quit button does; else it ends at once by a signal sent
+};
+
+class StoppedBySignal : public SampleGameRun, public ::testing::WithParamInterface<StopSignals> {};
+
+// The program as the README starts it on a machine without a display:
+// headless, without --frames, so only a signal ends it. Ctrl+C in its
+// terminal or a SIGTERM quits it as the Quit button does, without the
+// question: the save holds what the session set (the language, which the
+// save made at start-up lacks) and the log its shutdown. A second signal
+// close behind the first (both sent while the game is held, so the first
+// cannot have ended it before the second comes) ends it at once, by that
+// signal, with nothing saved.
+TEST_P(StoppedBySignal, TheFirstQuitsAsTheQuitButtonDoesASecondEndsAtOnce)
+{
+    const StopSignals& c = GetParam();
+    const std::string log = m_Dir + "/signalled.log";
+    bool sent = false;
+    bool wentOn = false;
+    std::chrono::steady_clock::time_point sentAt;
+    // Start-up takes several seconds checked on a busy machine, the quit
+    // after the signal well under one: a game that has not shown its menu
+    // after three minutes, or is still running a minute after the signal,
+    // is stopped.
+    const proc::Result run = proc::Run(
+        {SAMPLEGAME_PROGRAM, "--log", log}, std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame", 180,
+        {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"},
+        [&](pid_t pid, const proc::Result&) {
+            if (sent) {
+                if (!wentOn && std::chrono::steady_clock::now() - sentAt > std::chrono::seconds(60)) {
+                    wentOn = true;
+                    ::kill(-pid, SIGKILL);
+                }
+                return;
+            }
+            // The menu is entered in the first frame, so the frames run.
+            if (testfiles::ReadText(log).find("Entering game state MainMenu") == std::string::npos) return;
+            const bool together = c.signals.size() > 1;
+            if (together) ::kill(pid, SIGSTOP);
+            for (const int signal : c.signals) ::kill(pid, signal);
+            if (together) ::kill(pid, SIGCONT);
+            sent = true;
+            sentAt = std::chrono::steady_clock::now();
+        });
+    ASSERT_TRUE(sent) << "the main menu never showed\n" << run.err;
+    ASSERT_FALSE(wentOn || run.timedOut) << "the game went on after the signal";
+    const std::vector<uint8_t> save = testfiles::ReadBytes(SavePath());
+    std::string language;
+    if (save.size() == GameRMS::IMAGE_SIZE) {
+        const char* field = reinterpret_cast<const char*>(&save[GameRMS::OFFSET_LANGUAGE]);
+        language.assign(field, ::strnlen(field, GameRMS::OFFSET_PROFILE_COUNT - GameRMS::OFFSET_LANGUAGE));
+    }
+    const std::string text = testfiles::ReadText(log);
+    if (c.quits) {
+        EXPECT_EQ(run.signal, 0) << "ended by the signal itself\n" << run.err;
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(language, "english") << "the save was not written at the quit";
+        std::string missing;
+        for (const char* line : {"Server connection shutdown", "Gameflow manager shutdown", "Console shutdown",
+                                 "Font manager shutdown", "UI shutdown", "Graphics shutdown"})
+            if (text.find(line) == std::string::npos) missing += std::string(line) + "; ";
+        EXPECT_EQ(missing, "") << "the shutdown lines missing from the log\n" << text;
+    } else {
+        EXPECT_TRUE(std::find(c.signals.begin(), c.signals.end(), run.signal) != c.signals.end())
+            << "status " << run.status << ", signal " << run.signal << "\n" << run.err;
+        EXPECT_EQ(language, "") << "the game saved before it ended";
+        EXPECT_EQ(text.find("Server connection shutdown"), std::string::npos) << "the game went on to shut down";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, StoppedBySignal,
+    ::testing::Values(StopSignals{"SigTerm", {SIGTERM}, true}, StopSignals{"SigInt", {SIGINT}, true},
+                      StopSignals{"SecondSignalWhileQuitting", {SIGINT, SIGTERM}, false}),
+    [](const ::testing::TestParamInfo<StopSignals>& info) { return std::string(info.param.name); });
 
 // A checked build of the program started by hand in a real window, on an X
 // server of its own, with no suppression file and no options: the blocks

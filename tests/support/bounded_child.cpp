@@ -37,6 +37,7 @@ std::string Describe(const Outcome& outcome, const Limits& limits)
     if (outcome.overTime) s << "killed past " << limits.seconds << " s";
     else if (outcome.overMemory) s << "killed past " << limits.megabytes << " MiB";
     else if (outcome.finished) s << "finished (status " << outcome.status << ")";
+    else if (outcome.signal) s << "ended by signal " << outcome.signal;
     else s << "died (status " << outcome.status << ")";
     s << " after " << outcome.seconds << " s, peak " << outcome.peakMegabytes << " MiB (limits " << limits.seconds
       << " s, " << limits.megabytes << " MiB)";
@@ -78,6 +79,7 @@ Outcome Watch::Wait()
     outcome.overTime = m_OverTime;
     outcome.overMemory = m_OverMemory;
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     outcome.finished = WIFEXITED(status) && !m_OverTime && !m_OverMemory;
     return outcome;
 }

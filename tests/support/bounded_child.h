@@ -26,6 +26,7 @@ struct Outcome {
     bool overTime = false;    // killed past its time
     bool overMemory = false;  // killed past its memory
     int status = -1;          // exit status when it exited, else -1
+    int signal = 0;           // the signal that ended it, else 0
     double seconds = 0.0;     // elapsed
     long peakMegabytes = 0;   // peak resident memory
     std::string report;       // what the work returned (Run only)

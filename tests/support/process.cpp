@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,14 +33,14 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& added)
 }  // namespace
 
 Result Run(const std::vector<std::string>& argv, const std::string& folder, double seconds,
-           const std::vector<std::string>& environment)
+           const std::vector<std::string>& environment, const WhileRunning& whileRunning)
 {
     return Run(argv, folder, bounded::Limits{seconds > 0 ? seconds : bounded::NO_LIMIT_SECONDS, bounded::NO_LIMIT_MEGABYTES},
-               environment);
+               environment, whileRunning);
 }
 
 Result Run(const std::vector<std::string>& argv, const std::string& folder, const bounded::Limits& limits,
-           const std::vector<std::string>& environment)
+           const std::vector<std::string>& environment, const WhileRunning& whileRunning)
 {
     Result result;
     if (argv.empty()) return result;
@@ -63,6 +64,13 @@ Result Run(const std::vector<std::string>& argv, const std::string& folder, cons
         // A group of its own, so that a kill at a limit reaches whatever it
         // started too.
         ::setpgid(0, 0);
+        // A test run in the background by a script ignores SIGINT, and an
+        // ignored signal stays ignored across exec.
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::dup2(outPipe[1], 1);
         ::dup2(errPipe[1], 2);
         if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
@@ -82,6 +90,7 @@ Result Run(const std::vector<std::string>& argv, const std::string& folder, cons
     int open = 2;
     // A killed program's group closes the pipes, which ends the loop.
     while (open > 0 && watch.Check()) {
+        if (whileRunning) whileRunning(pid, result);
         const int ready = ::poll(fds, 2, 5);
         if (ready < 0) {
             if (errno == EINTR) continue;
@@ -105,6 +114,7 @@ Result Run(const std::vector<std::string>& argv, const std::string& folder, cons
     result.bounds = watch.Wait();
     result.timedOut = result.bounds.overTime;
     result.status = result.bounds.finished ? result.bounds.status : -1;
+    result.signal = result.bounds.signal;
     return result;
 }
 

@@ -2,7 +2,12 @@
 // Runs a program as a user starts it: in a folder of the test's choosing,
 // with variables added to the environment, its output collected, and a
 // limit on how long it may run, so a program that hangs fails its test in
-// seconds instead of holding the whole run until CTest's limit.
+// seconds instead of holding the whole run until CTest's limit. It starts
+// with SIGINT and SIGTERM at their default action and no signal blocked, as
+// from a terminal, whatever the test program's own runner set.
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,11 +17,17 @@ namespace proc {
 
 struct Result {
     int status = -1;        // exit status, or -1 when it did not exit normally
+    int signal = 0;         // the signal that ended it, else 0
     bool timedOut = false;  // still running at the time limit, and killed then
     std::string out;
     std::string err;
     bounded::Outcome bounds;  // its time and peak memory, and which limit stopped it
 };
+
+// Called every few milliseconds while the program runs, with its process
+// id (it leads a process group of its own) and its output so far: a test
+// signals it from here once it shows it is ready.
+typedef std::function<void(pid_t pid, const Result& sofar)> WhileRunning;
 
 // argv[0] is the program's path. `folder` empty: the test's own working
 // folder. `environment` holds "NAME=value" entries that are set (or
@@ -24,9 +35,9 @@ struct Result {
 // entries that take the inherited variable away. `seconds` 0:
 // no limit. A program killed at its limit takes its child processes along.
 Result Run(const std::vector<std::string>& argv, const std::string& folder, double seconds = 0,
-           const std::vector<std::string>& environment = {});
+           const std::vector<std::string>& environment = {}, const WhileRunning& whileRunning = nullptr);
 // With a memory limit too: the program is killed past either.
 Result Run(const std::vector<std::string>& argv, const std::string& folder, const bounded::Limits& limits,
-           const std::vector<std::string>& environment = {});
+           const std::vector<std::string>& environment = {}, const WhileRunning& whileRunning = nullptr);
 
 }  // namespace proc

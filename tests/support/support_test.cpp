@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "support/bounded_child.h"
@@ -147,6 +148,30 @@ TEST(Programs, RunInTheirFolderWithTheirEnvironmentAndEndAtTheirLimit)
     EXPECT_EQ(held.status, -1);
     EXPECT_EQ(held.out, "started\n");
     EXPECT_LT(seconds, 10.0) << "the limit did not end the program, or what it started kept the output open";
+}
+
+// A program is signalled while it runs, once its output shows it ready, and
+// the signal that ended it comes back; SIGINT reaches it at its default
+// action even where the test program ignores it (a job a script started in
+// the background does).
+TEST(Programs, TakeSignalsWhileTheyRunAndSayWhichEndedThem)
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before = {};
+    ASSERT_EQ(::sigaction(SIGINT, &ignore, &before), 0);
+    bool sent = false;
+    const proc::Result run = proc::Run({"/bin/sh", "-c", "echo ready; exec sleep 60"}, "", 20, {},
+                                       [&sent](pid_t pid, const proc::Result& sofar) {
+                                           if (sent || sofar.out.find("ready") == std::string::npos) return;
+                                           sent = ::kill(pid, SIGINT) == 0;
+                                       });
+    ::sigaction(SIGINT, &before, nullptr);
+    EXPECT_TRUE(sent);
+    EXPECT_FALSE(run.timedOut) << "the program did not end by the signal";
+    EXPECT_EQ(run.signal, SIGINT);
+    EXPECT_EQ(run.status, -1);
+    EXPECT_EQ(run.out, "ready\n");
 }
 
 // A child that runs past its time or memory is killed within a moment of
