@@ -516,7 +516,8 @@ void AddLinksOutOfTheTree(const std::string& examples, const std::string& folder
 // A checkout of the test's own, of the examples as ours tracks them, into
 // which a user has since written what the README's tool example used to
 // leave beside the data (an archive packed in place, the tool's log, which
-// git ignores): the run copies neither.
+// git ignores): neither the test's copy of the examples nor run.sh's copy of
+// the data, run in the checkout, takes them.
 std::string ACheckoutWithStrayFiles(const std::string& folder)
 {
     const std::string root = folder + "/checkout";
@@ -534,6 +535,9 @@ struct ExampleTree {
     void (*add)(const std::string& examples, const std::string& folder);
     // The checkout copied, made in the test's folder; by default the source tree.
     std::string (*checkout)(const std::string& folder) = nullptr;
+    // run.sh run in that checkout itself rather than in the copy, which then
+    // only tells what the checkout tracks.
+    bool inTheCheckout = false;
 };
 
 class ExampleRun : public ToolRun, public ::testing::WithParamInterface<ExampleTree> {};
@@ -552,7 +556,8 @@ TEST_P(ExampleRun, BuildsArchivesTheReaderAccepts)
     if (GetParam().add) GetParam().add(examples, m_Folder);
     if (HasFatalFailure()) return;
     const std::string out = m_Folder + "/out";
-    const RunResult run = tooltest::Run({"/bin/bash", examples + "/run.sh", ToolPath(), out}, m_Folder, 120);
+    const std::string script = (GetParam().inTheCheckout ? root + "/examples" : examples) + "/run.sh";
+    const RunResult run = tooltest::Run({"/bin/bash", script, ToolPath(), out}, m_Folder, 120);
     ASSERT_FALSE(run.timedOut) << "a step did not end\n" << run.out.substr(0, 4000) << run.err.substr(0, 4000);
     ASSERT_EQ(run.status, 0) << run.out.substr(0, 4000) << run.err.substr(0, 4000);
     const RunResult check = tooltest::Run(
@@ -567,7 +572,8 @@ INSTANTIATE_TEST_SUITE_P(Trees, ExampleRun,
                                            ExampleTree{"WithALinkToTheParent", AddLinkToTheParent},
                                            ExampleTree{"WithTwoLinksToItself", AddTwoLinksToItself},
                                            ExampleTree{"WithLinksOutOfTheTree", AddLinksOutOfTheTree},
-                                           ExampleTree{"FromACheckoutWithStrayFiles", nullptr, ACheckoutWithStrayFiles}),
+                                           ExampleTree{"FromACheckoutWithStrayFiles", nullptr, ACheckoutWithStrayFiles},
+                                           ExampleTree{"InACheckoutWithStrayFiles", nullptr, ACheckoutWithStrayFiles, true}),
                          [](const ::testing::TestParamInfo<ExampleTree>& info) { return std::string(info.param.name); });
 
 // The README's tool example ("Using the tool"), taken from the README as it
