@@ -26,7 +26,6 @@
 #include "graphics/dx8_graphics.h"
 #include "gameflow/ui_state.h"
 #include "sample_host.h"
-#include "support/checkout.h"
 #include "support/game_scratch.h"
 #include "support/screenshots.h"
 #include "support/typing.h"
@@ -78,9 +77,7 @@ protected:
     // not the test's.
     sample::HostOptions OnACopyOfTheData()
     {
-        const std::string data = m_Dir + "/data";
-        EXPECT_EQ(checkout::CopyTracked(TARVIK_SOURCE_DIR, "examples/samplegame/data", data), "");
-        fs::current_path(data);
+        fs::current_path(scratch::SampleGameFolder(m_Dir) + "/data");
         sample::HostOptions options;
         options.width = WIDTH;
         options.height = HEIGHT;
