@@ -75,7 +75,7 @@ std::string CopyTracked(const std::string& root, const std::string& part, const 
         if (error) return "cannot make " + to + ": " + error.message();
         for (const fs::directory_entry& entry : fs::directory_iterator(source, error)) {
             const std::string name = entry.path().filename().string();
-            if (name.compare(0, 5, "build") == 0 && entry.is_directory()) continue;
+            if (name == ".git" || (name.compare(0, 5, "build") == 0 && entry.is_directory())) continue;
             const std::string failure = CopyEntry(entry.path(), fs::path(to) / name);
             if (!failure.empty()) return failure;
         }

@@ -28,8 +28,8 @@ bool IsGitCheckout(const std::string& root);
 // work tree (one deleted there is left out); links stay links. Anywhere else,
 // such as a tree unpacked from an exported tarball, there is no telling what
 // the user added, so everything is copied, except, for the whole tree, the
-// build folders at its top ("build*", as .gitignore has them). Answers "" once
-// the copy is made, or what failed.
+// build folders at its top ("build*", as .gitignore has them) and ".git".
+// Answers "" once the copy is made, or what failed.
 std::string CopyTracked(const std::string& root, const std::string& part, const std::string& to);
 
 // Makes `folder` a git repository whose one commit holds every file now in it

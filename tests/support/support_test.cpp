@@ -211,8 +211,10 @@ std::set<std::string> Listing(const fs::path& top)
     if (fs::is_regular_file(fs::symlink_status(top))) return {"."};
     for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
         const std::string name = it->path().lexically_relative(top).string();
-        if (it->is_symlink()) names.insert(name + "@");
-        else if (it->is_regular_file()) names.insert(name);
+        if (it->is_symlink())
+            names.insert(name + "@");
+        else if (it->is_regular_file())
+            names.insert(name);
     }
     return names;
 }
@@ -225,15 +227,16 @@ TEST_P(CopiesOfTheCheckout, HoldWhatTheCheckoutTracks)
     for (const char* file : {"examples/data/config.ini", "examples/data/ui/panel.ui", "examples/data/gone.txt",
                              "examples/samplegame/data/ui/main_menu.ui", "examples/run.sh"})
         ASSERT_TRUE(testfiles::WriteText(root + "/" + file, std::string("-- ") + file + "\n"));
-    ASSERT_TRUE(testfiles::WriteText(root + "/.gitignore", "Tarvik.log\n/build*/\n/examples/samplegame/data/autosave/\n"));
+    ASSERT_TRUE(
+        testfiles::WriteText(root + "/.gitignore", "Tarvik.log\n/build*/\n/examples/samplegame/data/autosave/\n"));
     fs::create_symlink("config.ini", root + "/examples/data/link.ini");
     if (c.git) {
         ASSERT_EQ(checkout::MakeRepository(root), "");
     }
     fs::remove(root + "/examples/data/gone.txt");
-    for (const char* stray : {"examples/data/data.pak", "examples/data/Tarvik.log",
-                              "examples/samplegame/data/ui/main_menu.lua",
-                              "examples/samplegame/data/autosave/auto_000", "build/tools/tarvik/tarvik"})
+    for (const char* stray :
+         {"examples/data/data.pak", "examples/data/Tarvik.log", "examples/samplegame/data/ui/main_menu.lua",
+          "examples/samplegame/data/autosave/auto_000", "build/tools/tarvik/tarvik"})
         ASSERT_TRUE(testfiles::WriteText(root + "/" + stray, "stray\n"));
     EXPECT_EQ(checkout::IsGitCheckout(root), c.git);
     // Below the top of a checkout is not a checkout of its own.

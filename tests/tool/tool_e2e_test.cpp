@@ -551,7 +551,8 @@ TEST_P(ExampleRun, BuildsArchivesTheReaderAccepts)
     ASSERT_EQ(::mkdir(examples.c_str(), 0755), 0);
     // Only what the checkout tracks: what a user wrote into the examples is
     // not the examples'.
-    for (const char* part : {"run.sh", "pack_data.lua", "pack_languages.lua", "manifest.lua", "folder_filter.lua", "data", "anims"})
+    for (const char* part :
+         {"run.sh", "pack_data.lua", "pack_languages.lua", "manifest.lua", "folder_filter.lua", "data", "anims"})
         ASSERT_EQ(checkout::CopyTracked(root, std::string("examples/") + part, examples + "/" + part), "") << part;
     if (GetParam().add) GetParam().add(examples, m_Folder);
     if (HasFatalFailure()) return;
@@ -566,15 +567,15 @@ TEST_P(ExampleRun, BuildsArchivesTheReaderAccepts)
     EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, ExampleRun,
-                         ::testing::Values(ExampleTree{"AsShipped", nullptr},
-                                           ExampleTree{"WithSpecialFiles", AddSpecialFiles},
-                                           ExampleTree{"WithALinkToTheParent", AddLinkToTheParent},
-                                           ExampleTree{"WithTwoLinksToItself", AddTwoLinksToItself},
-                                           ExampleTree{"WithLinksOutOfTheTree", AddLinksOutOfTheTree},
-                                           ExampleTree{"FromACheckoutWithStrayFiles", nullptr, ACheckoutWithStrayFiles},
-                                           ExampleTree{"InACheckoutWithStrayFiles", nullptr, ACheckoutWithStrayFiles, true}),
-                         [](const ::testing::TestParamInfo<ExampleTree>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Trees, ExampleRun,
+    ::testing::Values(ExampleTree{"AsShipped", nullptr}, ExampleTree{"WithSpecialFiles", AddSpecialFiles},
+                      ExampleTree{"WithALinkToTheParent", AddLinkToTheParent},
+                      ExampleTree{"WithTwoLinksToItself", AddTwoLinksToItself},
+                      ExampleTree{"WithLinksOutOfTheTree", AddLinksOutOfTheTree},
+                      ExampleTree{"FromACheckoutWithStrayFiles", nullptr, ACheckoutWithStrayFiles},
+                      ExampleTree{"InACheckoutWithStrayFiles", nullptr, ACheckoutWithStrayFiles, true}),
+    [](const ::testing::TestParamInfo<ExampleTree>& info) { return std::string(info.param.name); });
 
 // The README's tool example ("Using the tool"), taken from the README as it
 // stands and run as a reader runs its commands: from the top of the checkout,
@@ -586,7 +587,8 @@ INSTANTIATE_TEST_SUITE_P(Trees, ExampleRun,
 // outside build/; elsewhere the copy's listing outside build/ must not change.
 std::string ReadmeToolExample()
 {
-    const std::vector<std::string> lines = tooltest::SplitLines(ReadFile(std::string(TARVIK_SOURCE_DIR) + "/README.md"));
+    const std::vector<std::string> lines =
+        tooltest::SplitLines(ReadFile(std::string(TARVIK_SOURCE_DIR) + "/README.md"));
     std::string commands;
     bool inSection = false;
     for (const std::string& line : lines) {
@@ -610,8 +612,8 @@ std::string ReadmeToolExample()
 std::vector<std::string> TreeListing(const std::string& top)
 {
     std::vector<std::string> names;
-    for (auto it = std::filesystem::recursive_directory_iterator(top); it != std::filesystem::recursive_directory_iterator();
-         ++it) {
+    for (auto it = std::filesystem::recursive_directory_iterator(top);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
         const std::filesystem::path below = it->path().lexically_relative(top);
         if (it.depth() == 0 && below.string().compare(0, 5, "build") == 0) {
             it.disable_recursion_pending();
@@ -650,8 +652,8 @@ TEST_F(ToolRun, TheReadmeExampleLeavesTheSourceTreeAsTheCheckoutHasIt)
     EXPECT_TRUE(logged) << "the tool left no log in the build folder\n" << commands;
 
     if (git) {
-        const RunResult status =
-            checkout::Git(copy, {"status", "--porcelain", "--ignored", "--untracked-files=all", "--", ".", ":(exclude)build"});
+        const RunResult status = checkout::Git(
+            copy, {"status", "--porcelain", "--ignored", "--untracked-files=all", "--", ".", ":(exclude)build"});
         ASSERT_EQ(status.status, 0) << status.err;
         EXPECT_EQ(status.out, "") << "the README's tool example left these in the source tree:\n" << commands;
     } else {
