@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Runs the example build scripts with a built tarvik:
 #   examples/run.sh <path to tarvik> [output folder]
-# The data tree is copied into the output folder (default examples/out) and
-# each script runs from that copy's root, as a data build would run them. The
-# copy makes a FIFO, device or socket in the tree anew without reading it,
-# links stay links, and the scripts pass over whatever is neither a file nor
-# a folder, so nothing here waits on a FIFO.
+# The data tree is copied into the output folder (default build/example-runs
+# beside the examples, where scripts/example.sh puts it too) and each script
+# runs from that copy's root, as a data build would run them; nothing is
+# written beside the examples. In a git checkout the copy holds only the
+# files git tracks: an archive, a log or anything else a user left in the
+# examples is not part of them. Elsewhere (an unpacked tarball, a copy of the
+# examples) the folder is copied whole: the copy makes a FIFO, device or
+# socket in the tree anew without reading it, links stay links, and the
+# scripts pass over whatever is neither a file nor a folder, so nothing here
+# waits on a FIFO.
 set -euo pipefail
 if [ $# -lt 1 ]; then
   echo "usage: $0 <path to tarvik> [output folder]" >&2
@@ -13,11 +18,25 @@ if [ $# -lt 1 ]; then
 fi
 tool=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-out=$(realpath -m "${2:-$here/out}")
+out=$(realpath -m "${2:-$here/../build/example-runs}")
+
+# copy_part PART: the folder examples/PART to $out/PART.
+copy_part() {
+  if git -c safe.directory='*' -C "$here" ls-files --error-unmatch -- "$1" > /dev/null 2>&1; then
+    git -c safe.directory='*' -C "$here" ls-files -z -- "$1" | while IFS= read -r -d '' name; do
+      # A tracked file deleted in the work tree is left out.
+      [ -e "$here/$name" ] || [ -L "$here/$name" ] || continue
+      mkdir -p "$out/$(dirname "$name")"
+      cp -P "$here/$name" "$out/$name"
+    done
+  else
+    cp -r "$here/$1" "$out/$1"
+  fi
+}
 
 rm -rf "$out"
 mkdir -p "$out/languages"
-cp -r "$here/data" "$out/data"
+copy_part data
 cd "$out/data"
 
 echo "== pack the data tree"
@@ -30,7 +49,7 @@ echo "== manifest (continue and bit operators)"
 # The animation examples convert Lua animation descriptions into binary ones,
 # in a copy of their folder.
 if [ -f "$here/anims/anims.lua" ]; then
-  cp -r "$here/anims" "$out/anims"
+  copy_part anims
   cd "$out/anims"
   if "$tool" anims.lua "assert(ConvertAnimations, 'no ConvertAnimations')" > /dev/null; then
     echo "== animations"

@@ -23,6 +23,7 @@
 #include "graphics/graphics_util.h"
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
+#include "support/checkout.h"
 #include "support/log_capture.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
@@ -95,14 +96,9 @@ protected:
         std::error_code error;
         fs::remove_all(m_Dir, error);
         fs::create_directories(m_Dir + "/save");
-        fs::create_directories(m_Dir + "/data");
-        const fs::path sample = fs::path(TARVIK_SOURCE_DIR) / "examples/samplegame/data";
-        for (const fs::directory_entry& entry : fs::directory_iterator(sample)) {
-            const std::string name = entry.path().filename().string();
-            if (name == "fonts" || name == "samplegame.log") continue;
-            fs::copy(entry.path(), m_Dir + "/data/" + name, fs::copy_options::recursive, error);
-            ASSERT_FALSE(error) << "copying " << name << ": " << error.message();
-        }
+        // The sample's data as the checkout tracks it, without its fonts.
+        ASSERT_EQ(checkout::CopyTracked(TARVIK_SOURCE_DIR, "examples/samplegame/data", m_Dir + "/data"), "");
+        fs::remove_all(m_Dir + "/data/fonts", error);
         fs::copy_file(SAMPLEGAME_STRINGS, m_Dir + "/data/localization/english.bin",
                       fs::copy_options::overwrite_existing, error);
         ASSERT_FALSE(error) << "copying the string table: " << error.message();

@@ -71,12 +71,13 @@ protected:
     }
 
     // The game on a copy of the sample's data in the test's folder: the
-    // editor writes its snapshots beside the data.
+    // editor writes its snapshots beside the data. The copy holds only what
+    // the checkout tracks, so a level a user saved into the sample's data
+    // (over the main menu's scene, say) or the editor's snapshots there are
+    // not the test's.
     sample::HostOptions OnACopyOfTheData()
     {
-        const std::string data = m_Dir + "/data";
-        fs::copy(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame/data", data, fs::copy_options::recursive);
-        fs::current_path(data);
+        fs::current_path(scratch::SampleGameFolder(m_Dir) + "/data");
         sample::HostOptions options;
         options.width = WIDTH;
         options.height = HEIGHT;

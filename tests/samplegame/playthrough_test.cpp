@@ -19,6 +19,7 @@
 #include "graphics/graphics_util.h"
 #include "lang/tables/swear_filter.h"
 #include "sample_host.h"
+#include "support/game_scratch.h"
 #include "support/scratch.h"
 #include "support/screenshots.h"
 #include "ui/ui_manager.h"
@@ -64,7 +65,7 @@ protected:
     // for the main menu.
     void StartGame()
     {
-        fs::current_path(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame/data");
+        fs::current_path(scratch::SampleGameFolder(m_Dir) + "/data");
         sample::HostOptions options;
         options.width = WIDTH;
         options.height = HEIGHT;

@@ -83,7 +83,7 @@ bool RunUntilShots(sample::SampleHost& host, size_t count, int limit = 240)
 // settled screen is compared with its reference, and quitting saves.
 TEST_F(SampleGameRun, ShowsItsScreensAndSavesOnQuit)
 {
-    fs::current_path(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame/data");
+    fs::current_path(scratch::SampleGameFolder(m_Dir) + "/data");
     sample::HostOptions options;
     options.width = 320;
     options.height = 240;
@@ -134,7 +134,7 @@ TEST_F(SampleGameRun, ShowsItsScreensAndSavesOnQuit)
 // once and ends the game.
 TEST_F(SampleGameRun, ConsoleOpensOverTheMenuAndQuitsTheGame)
 {
-    fs::current_path(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame/data");
+    fs::current_path(scratch::SampleGameFolder(m_Dir) + "/data");
     sample::HostOptions options;
     options.width = 320;
     options.height = 240;
@@ -193,10 +193,10 @@ TEST_F(SampleGameRun, ConsoleOpensOverTheMenuAndQuitsTheGame)
 
 TEST_F(SampleGameRun, CommandLineRunsFramesAndExitsZero)
 {
-    fs::current_path(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame");
+    fs::current_path(scratch::SampleGameFolder(m_Dir));
     const std::string shots = m_Dir + "/cli";
     const std::string log = m_Dir + "/cli.log";
-    const fs::path dataLog = fs::path(TARVIK_SOURCE_DIR) / "examples/samplegame/data/samplegame.log";
+    const fs::path dataLog = fs::path(scratch::SampleGameFolder(m_Dir)) / "data/samplegame.log";
     const bool dataLogBefore = fs::exists(dataLog);
     const char* args[] = {"samplegame", "--frames", "20", "--screenshot", shots.c_str(), "--log", log.c_str(), nullptr};
     char* argv[8];
@@ -218,7 +218,7 @@ TEST_F(SampleGameRun, ALinkAtTheLogsNameIsNotWrittenThrough)
     const std::string victim = "the victim's own text\n";
     std::ofstream(m_Dir + "/victim.txt", std::ios::binary) << victim;
     fs::create_symlink("victim.txt", m_Dir + "/game.log");
-    fs::current_path(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame");
+    fs::current_path(scratch::SampleGameFolder(m_Dir));
     const std::string log = m_Dir + "/GAME.LOG";
     const char* args[] = {"samplegame", "--frames", "2", "--log", log.c_str(), nullptr};
     char* argv[6];
@@ -256,7 +256,7 @@ TEST_F(SampleGameRun, AFifoAtANameTheGameOpensIsNeverWaitedOn)
         // after a minute waits on the FIFO.
         const proc::Result run =
             proc::Run({SAMPLEGAME_PROGRAM, "--frames", "30", "--log", log},
-                      std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame", 60,
+                      scratch::SampleGameFolder(m_Dir), 60,
                       {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"});
         EXPECT_FALSE(run.timedOut) << c.name << ": the game waited on the FIFO";
         EXPECT_EQ(run.status, 0) << c.name << "\n" << run.err;
@@ -299,7 +299,7 @@ TEST_P(HeadlessRun, PlaysItsFramesAndPrintsNothingOnStandardError)
     environment.insert(environment.end(), GetParam().environment.begin(), GetParam().environment.end());
     const proc::Result run =
         proc::Run({SAMPLEGAME_PROGRAM, "--frames", "60", "--log", m_Dir + "/headless.log"},
-                  std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame", 120, environment);
+                  scratch::SampleGameFolder(m_Dir), 120, environment);
     EXPECT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -407,7 +407,7 @@ TEST_F(SampleGameRun, ACheckedRunInARealWindowEndsWithoutALeakReport)
     const proc::Result run = proc::Run(
         {xvfbRun, "-a", "-s", "-screen 0 1152x864x24 -nolisten tcp", SAMPLEGAME_PROGRAM, "--frames", "60", "--log",
          log},
-        std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame", 120,
+        scratch::SampleGameFolder(m_Dir), 120,
         {"LSAN_OPTIONS", "ASAN_OPTIONS", "TARVIK_HEADLESS", "SDL_VIDEODRIVER=x11", "XDG_DATA_HOME=" + m_Dir + "/save",
          "LANGUAGE=en"});
     EXPECT_FALSE(run.timedOut) << run.err;
@@ -433,7 +433,7 @@ __attribute__((noinline)) void DropABlock()
 
 TEST_F(SampleGameRun, DISABLED_PlaysAndDropsABlockOfItsOwn)
 {
-    fs::current_path(std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame");
+    fs::current_path(scratch::SampleGameFolder(m_Dir));
     const std::string log = m_Dir + "/probe.log";
     const char* args[] = {"samplegame", "--frames", "10", "--log", log.c_str(), nullptr};
     char* argv[6];

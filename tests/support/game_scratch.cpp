@@ -2,10 +2,21 @@
 
 #include <cstdlib>
 
+#include "support/checkout.h"
+
 #include "win32/testing.h"
 #include "win32/windows.h"
 
 namespace scratch {
+
+std::string SampleGameFolder(const std::string& under)
+{
+    const std::string folder = under + "/samplegame";
+    if (std::filesystem::exists(folder + "/data/config.ini")) return folder;
+    const std::string failure = checkout::CopyTracked(TARVIK_SOURCE_DIR, "examples/samplegame/data", folder + "/data");
+    EXPECT_EQ(failure, "");
+    return failure.empty() ? folder : "";
+}
 
 void GameTest::SetUp()
 {

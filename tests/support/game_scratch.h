@@ -10,6 +10,13 @@
 
 namespace scratch {
 
+// A copy of the sample game's folder as the checkout tracks it (its "data"
+// folder: what a player starts the game from) at `under`/samplegame, made on
+// the first call and reused after; its path, or "" when it cannot be made
+// (the test has failed then). A level or snapshots a user saved into the
+// sample's data are not in it, and the game writes nothing into the source.
+std::string SampleGameFolder(const std::string& under);
+
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override;

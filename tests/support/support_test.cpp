@@ -1,6 +1,7 @@
 // The support library's promises to every test program: a fresh scratch
-// folder per test under the build tree, and one comparison with reference
-// pictures that TARVIK_WRITE_REFERENCE turns into a rewrite.
+// folder per test under the build tree, one comparison with reference
+// pictures that TARVIK_WRITE_REFERENCE turns into a rewrite, and copies of
+// the source tree that hold only what the checkout tracks.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include <unistd.h>
 
 #include "support/bounded_child.h"
+#include "support/checkout.h"
 #include "support/files.h"
 #include "support/full_disk.h"
 #include "support/pictures.h"
@@ -205,5 +209,91 @@ TEST(BoundedChild, StopsAChildPastItsTimeOrMemoryAndBringsBackAFinishedOnesRepor
     EXPECT_LT(greedy.peakMegabytes, 512);
     EXPECT_EQ(greedy.report, "");
 }
+
+// The copies the tool's, the editor's and the examples' tests run on. A
+// scratch checkout laid out as ours, into which a user has since written what
+// the README's commands and the editor used to leave there: an archive packed
+// in place and the tool's log beside the example data, a level saved from the
+// editor over the main menu's scene and the editor's snapshots in the
+// sample's data, a build folder. From a git checkout the copy holds only
+// what git tracks (a tracked file deleted in the work tree is left out);
+// from a tree that is not one, everything but the build folders.
+struct TrackedCopy {
+    const char* name;
+    bool git;
+    const char* part;
+    // What the copy holds, by name below it; links marked "@".
+    std::set<std::string> holds;
+};
+
+void PrintTo(const TrackedCopy& c, std::ostream* out) { *out << c.name; }
+
+class CopiesOfTheCheckout : public ::testing::TestWithParam<TrackedCopy> {};
+
+std::set<std::string> Listing(const fs::path& top)
+{
+    std::set<std::string> names;
+    if (fs::is_regular_file(fs::symlink_status(top))) return {"."};
+    for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().lexically_relative(top).string();
+        if (it->is_symlink())
+            names.insert(name + "@");
+        else if (it->is_regular_file())
+            names.insert(name);
+    }
+    return names;
+}
+
+TEST_P(CopiesOfTheCheckout, HoldWhatTheCheckoutTracks)
+{
+    const TrackedCopy& c = GetParam();
+    if (!checkout::GitInstalled()) GTEST_SKIP() << "git is not installed";
+    const std::string root = fs::absolute("checkout").string();
+    for (const char* file : {"examples/data/config.ini", "examples/data/ui/panel.ui", "examples/data/gone.txt",
+                             "examples/samplegame/data/ui/main_menu.ui", "examples/run.sh"})
+        ASSERT_TRUE(testfiles::WriteText(root + "/" + file, std::string("-- ") + file + "\n"));
+    ASSERT_TRUE(
+        testfiles::WriteText(root + "/.gitignore", "Tarvik.log\n/build*/\n/examples/samplegame/data/autosave/\n"));
+    fs::create_symlink("config.ini", root + "/examples/data/link.ini");
+    if (c.git) {
+        ASSERT_EQ(checkout::MakeRepository(root), "");
+    }
+    fs::remove(root + "/examples/data/gone.txt");
+    for (const char* stray :
+         {"examples/data/data.pak", "examples/data/Tarvik.log", "examples/samplegame/data/ui/main_menu.lua",
+          "examples/samplegame/data/autosave/auto_000", "build/tools/tarvik/tarvik"})
+        ASSERT_TRUE(testfiles::WriteText(root + "/" + stray, "stray\n"));
+    EXPECT_EQ(checkout::IsGitCheckout(root), c.git);
+    // Below the top of a checkout is not a checkout of its own.
+    EXPECT_FALSE(checkout::IsGitCheckout(root + "/examples"));
+
+    ASSERT_EQ(checkout::CopyTracked(root, c.part, "copy"), "");
+    EXPECT_EQ(Listing("copy"), c.holds);
+    if (c.holds.count("link.ini@")) {
+        EXPECT_EQ(fs::read_symlink("copy/link.ini"), "config.ini");
+    }
+    // A second copy to the same place is refused, not merged.
+    EXPECT_NE(checkout::CopyTracked(root, c.part, "copy"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, CopiesOfTheCheckout,
+    ::testing::Values(
+        TrackedCopy{"ExampleDataOfAGitCheckout", true, "examples/data", {"config.ini", "link.ini@", "ui/panel.ui"}},
+        TrackedCopy{"SampleDataOfAGitCheckout", true, "examples/samplegame/data", {"ui/main_menu.ui"}},
+        TrackedCopy{"AFileOfAGitCheckout", true, "examples/run.sh", {"."}},
+        TrackedCopy{"AGitCheckoutWhole", true, "",
+                    {".gitignore", "examples/data/config.ini", "examples/data/link.ini@", "examples/data/ui/panel.ui",
+                     "examples/run.sh", "examples/samplegame/data/ui/main_menu.ui"}},
+        // An exported tarball unpacked (here inside the build tree, which
+        // may itself lie in a work tree: it is not that tree's top).
+        TrackedCopy{"ExampleDataOfAnUnpackedTree", false, "examples/data",
+                    {"Tarvik.log", "config.ini", "data.pak", "link.ini@", "ui/panel.ui"}},
+        TrackedCopy{"AnUnpackedTreeWhole", false, "",
+                    {".gitignore", "examples/data/Tarvik.log", "examples/data/config.ini", "examples/data/data.pak",
+                     "examples/data/link.ini@", "examples/data/ui/panel.ui", "examples/run.sh",
+                     "examples/samplegame/data/autosave/auto_000", "examples/samplegame/data/ui/main_menu.lua",
+                     "examples/samplegame/data/ui/main_menu.ui"}}),
+    [](const ::testing::TestParamInfo<TrackedCopy>& info) { return std::string(info.param.name); });
 
 }  // namespace

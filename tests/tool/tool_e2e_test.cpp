@@ -7,15 +7,18 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "run_tool.h"
+#include "support/checkout.h"
 
 namespace {
 
@@ -579,25 +582,52 @@ void AddLinksOutOfTheTree(const std::string& examples, const std::string& folder
         ASSERT_EQ(::symlink(link.first.c_str(), (examples + link.second).c_str()), 0) << link.second;
 }
 
+// A checkout of the test's own, of the examples as ours tracks them, into
+// which a user has since written what the README's tool example used to
+// leave beside the data (an archive packed in place, the tool's log, which
+// git ignores): neither the test's copy of the examples nor run.sh's copy of
+// the data, run in the checkout, takes them.
+std::string ACheckoutWithStrayFiles(const std::string& folder)
+{
+    const std::string root = folder + "/checkout";
+    for (const char* part : {".gitignore", "examples"})
+        EXPECT_EQ(checkout::CopyTracked(TARVIK_SOURCE_DIR, part, root + "/" + part), "") << part;
+    EXPECT_EQ(checkout::MakeRepository(root), "");
+    for (const char* stray : {"/examples/data/data.pak", "/examples/data/Tarvik.log"})
+        WriteFile(root + stray, "stray\n");
+    return root;
+}
+
 struct ExampleTree {
     const char* name;
     // Adds to the copied examples; the second folder is the test's own, outside them.
     void (*add)(const std::string& examples, const std::string& folder);
+    // The checkout copied, made in the test's folder; by default the source tree.
+    std::string (*checkout)(const std::string& folder) = nullptr;
+    // run.sh run in that checkout itself rather than in the copy, which then
+    // only tells what the checkout tracks.
+    bool inTheCheckout = false;
 };
 
 class ExampleRun : public ToolRun, public ::testing::WithParamInterface<ExampleTree> {};
 
 TEST_P(ExampleRun, BuildsArchivesTheReaderAccepts)
 {
-    const std::string source = std::string(TARVIK_SOURCE_DIR) + "/examples";
+    if (GetParam().checkout && !checkout::GitInstalled()) GTEST_SKIP() << "git is not installed";
+    const std::string root = GetParam().checkout ? GetParam().checkout(m_Folder) : std::string(TARVIK_SOURCE_DIR);
+    if (HasFatalFailure() || HasNonfatalFailure()) return;
     const std::string examples = m_Folder + "/examples";
     ASSERT_EQ(::mkdir(examples.c_str(), 0755), 0);
-    for (const char* part : {"run.sh", "pack_data.lua", "pack_languages.lua", "manifest.lua", "folder_filter.lua", "data", "anims"})
-        ASSERT_EQ(tooltest::Run({"/bin/cp", "-r", source + "/" + part, examples}, "").status, 0) << part;
+    // Only what the checkout tracks: what a user wrote into the examples is
+    // not the examples'.
+    for (const char* part :
+         {"run.sh", "pack_data.lua", "pack_languages.lua", "manifest.lua", "folder_filter.lua", "data", "anims"})
+        ASSERT_EQ(checkout::CopyTracked(root, std::string("examples/") + part, examples + "/" + part), "") << part;
     if (GetParam().add) GetParam().add(examples, m_Folder);
     if (HasFatalFailure()) return;
     const std::string out = m_Folder + "/out";
-    const RunResult run = tooltest::Run({"/bin/bash", examples + "/run.sh", ToolPath(), out}, m_Folder, 120);
+    const std::string script = (GetParam().inTheCheckout ? root + "/examples" : examples) + "/run.sh";
+    const RunResult run = tooltest::Run({"/bin/bash", script, ToolPath(), out}, m_Folder, 120);
     ASSERT_FALSE(run.timedOut) << "a step did not end\n" << run.out.substr(0, 4000) << run.err.substr(0, 4000);
     ASSERT_EQ(run.status, 0) << run.out.substr(0, 4000) << run.err.substr(0, 4000);
     const RunResult check = tooltest::Run(
@@ -606,13 +636,99 @@ TEST_P(ExampleRun, BuildsArchivesTheReaderAccepts)
     EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, ExampleRun,
-                         ::testing::Values(ExampleTree{"AsShipped", nullptr},
-                                           ExampleTree{"WithSpecialFiles", AddSpecialFiles},
-                                           ExampleTree{"WithALinkToTheParent", AddLinkToTheParent},
-                                           ExampleTree{"WithTwoLinksToItself", AddTwoLinksToItself},
-                                           ExampleTree{"WithLinksOutOfTheTree", AddLinksOutOfTheTree}),
-                         [](const ::testing::TestParamInfo<ExampleTree>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Trees, ExampleRun,
+    ::testing::Values(ExampleTree{"AsShipped", nullptr}, ExampleTree{"WithSpecialFiles", AddSpecialFiles},
+                      ExampleTree{"WithALinkToTheParent", AddLinkToTheParent},
+                      ExampleTree{"WithTwoLinksToItself", AddTwoLinksToItself},
+                      ExampleTree{"WithLinksOutOfTheTree", AddLinksOutOfTheTree},
+                      ExampleTree{"FromACheckoutWithStrayFiles", nullptr, ACheckoutWithStrayFiles},
+                      ExampleTree{"InACheckoutWithStrayFiles", nullptr, ACheckoutWithStrayFiles, true}),
+    [](const ::testing::TestParamInfo<ExampleTree>& info) { return std::string(info.param.name); });
+
+// The README's tool example ("Using the tool"), taken from the README as it
+// stands and run as a reader runs its commands: from the top of the checkout,
+// with the tool where scripts/example.sh builds it. It runs on a copy of the
+// checkout, with the built tool at the path the README names, and must leave
+// everything but the build folder as the checkout has it: no archive, no log,
+// tracked, untracked or ignored. From a git checkout the copy is made a
+// repository, and git's status of it, ignored files included, must be empty
+// outside build/; elsewhere the copy's listing outside build/ must not change.
+std::string ReadmeToolExample()
+{
+    const std::vector<std::string> lines =
+        tooltest::SplitLines(ReadFile(std::string(TARVIK_SOURCE_DIR) + "/README.md"));
+    std::string commands;
+    bool inSection = false;
+    for (const std::string& line : lines) {
+        if (line.compare(0, 3, "## ") == 0) {
+            if (inSection) break;
+            inSection = line == "## Using the tool";
+            continue;
+        }
+        if (!inSection) continue;
+        if (line.compare(0, 4, "    ") == 0) {
+            commands += line.substr(4) + "\n";
+        } else if (!commands.empty() && !line.empty()) {
+            break;  // the end of the first block
+        }
+    }
+    return commands;
+}
+
+// Every entry below the top, but the build folders at the top, with its size
+// and time of change.
+std::vector<std::string> TreeListing(const std::string& top)
+{
+    std::vector<std::string> names;
+    for (auto it = std::filesystem::recursive_directory_iterator(top);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        const std::filesystem::path below = it->path().lexically_relative(top);
+        if (it.depth() == 0 && below.string().compare(0, 5, "build") == 0) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        struct stat st = {};
+        ::lstat(it->path().c_str(), &st);
+        names.push_back(below.string() + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) +
+                        "." + std::to_string(st.st_mtim.tv_nsec));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(ToolRun, TheReadmeExampleLeavesTheSourceTreeAsTheCheckoutHasIt)
+{
+    const std::string commands = ReadmeToolExample();
+    ASSERT_FALSE(commands.empty()) << "README.md has no command block under \"## Using the tool\"";
+    const std::string copy = m_Folder + "/checkout";
+    ASSERT_EQ(checkout::CopyTracked(TARVIK_SOURCE_DIR, "", copy), "");
+    const bool git = checkout::IsGitCheckout(TARVIK_SOURCE_DIR);
+    if (git) {
+        ASSERT_EQ(checkout::MakeRepository(copy), "");
+    }
+    // The build folder as scripts/example.sh leaves it, as far as the
+    // example needs it.
+    std::filesystem::create_directories(copy + "/build/tools/tarvik");
+    std::filesystem::create_symlink(ToolPath(), copy + "/build/tools/tarvik/tarvik");
+    const std::vector<std::string> before = git ? std::vector<std::string>{} : TreeListing(copy);
+
+    const RunResult run = tooltest::Run({"/bin/bash", "-e", "-c", commands}, copy, 120);
+    EXPECT_EQ(run.status, 0) << commands << run.out.substr(0, 4000) << run.err.substr(0, 4000);
+    bool logged = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(copy + "/build"))
+        logged = logged || entry.path().filename() == "Tarvik.log";
+    EXPECT_TRUE(logged) << "the tool left no log in the build folder\n" << commands;
+
+    if (git) {
+        const RunResult status = checkout::Git(
+            copy, {"status", "--porcelain", "--ignored", "--untracked-files=all", "--", ".", ":(exclude)build"});
+        ASSERT_EQ(status.status, 0) << status.err;
+        EXPECT_EQ(status.out, "") << "the README's tool example left these in the source tree:\n" << commands;
+    } else {
+        EXPECT_EQ(TreeListing(copy), before) << "the README's tool example changed the source tree:\n" << commands;
+    }
+}
 
 // A failing step inside a build script stops the run with status 1.
 TEST_F(ToolRun, AFailingArchiveStepFailsTheRun)
