@@ -248,8 +248,8 @@ void Log::EndLine()
         std::snprintf(note, sizeof(note), CUT_NOTE, static_cast<unsigned long long>(m_LineBytes));
         Put(note, std::strlen(note));
     }
-    const char* closing = m_ShowLocation ? (ValidLevel(m_CurrentLevel) ? LEVEL_TAGS[m_CurrentLevel] : UNKNOWN_TAG)
-                                         : PLAIN_END;
+    const char* closing =
+        m_ShowLocation ? (ValidLevel(m_CurrentLevel) ? LEVEL_TAGS[m_CurrentLevel] : UNKNOWN_TAG) : PLAIN_END;
     const size_t n = std::strlen(closing);
     // A line that fits only without its closing text leaves first, and the
     // closing text follows it.

@@ -98,7 +98,7 @@ private:
     int m_CurrentLevel = MSG_NONE;
     std::unique_ptr<char[]> m_pBuffer;
     uint32_t m_Capacity = BUFFER_SIZE;
-    uint32_t m_Used = 0;   // bytes held, with the terminating NUL; 0 when empty
+    uint32_t m_Used = 0;  // bytes held, with the terminating NUL; 0 when empty
     // The open line: where its text starts in the buffer (earlier lines wait
     // ahead of it while flushing after every line is off), how many bytes
     // its message has had, and whether it has been cut.

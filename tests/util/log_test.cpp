@@ -283,7 +283,9 @@ std::vector<LongLine> LongLineCases()
         {"OnePieceOfExactly4096Bytes", {std::string(4096, 'm')}, 0},
         {"FiftyPiecesOf100Bytes", std::vector<std::string>(50, std::string(100, 'p')), 0},
         {"PiecesAfterTheCutOnlyCount", {"Unable to run Go(): ", std::string(5000, 'f'), " and", " more"}, 0},
-        {"TheToolsMissingFiles", {"Unable to run Go(): missing files:", Repeated(" data/ui/missing_image.png", 300)}, 0},
+        {"TheToolsMissingFiles",
+         {"Unable to run Go(): missing files:", Repeated(" data/ui/missing_image.png", 300)},
+         0},
         {"AfterThreeHeldLines", std::vector<std::string>(5, std::string(1000, 'h')), 3},
     };
     // Characters of two, three and four bytes, shifted by up to three ASCII
@@ -293,7 +295,8 @@ std::vector<LongLine> LongLineCases()
     for (const auto& c : characters) {
         for (size_t shift = 0; shift < 4; ++shift) {
             cases.push_back({std::string(c.first) + "CharactersShiftedBy" + std::to_string(shift),
-                             {std::string(shift, 's'), Repeated(c.second, 9000 / std::strlen(c.second))}, 0});
+                             {std::string(shift, 's'), Repeated(c.second, 9000 / std::strlen(c.second))},
+                             0});
         }
     }
     return cases;
@@ -314,7 +317,8 @@ TEST_P(LongLines, AreCutOnACharacterWithANoteOfTheFullLengthAndKeepTheirTag)
     for (int i = 0; i < c.heldBefore; ++i) {
         log.SetLocation(util::MSG_INIT, "held.cpp", i) << std::string(1000, static_cast<char>('a' + i));
         log.EndLine();
-        held += "held.cpp(" + std::to_string(i) + ")> " + std::string(1000, static_cast<char>('a' + i)) + "  [MSG_INIT]\n";
+        held +=
+            "held.cpp(" + std::to_string(i) + ")> " + std::string(1000, static_cast<char>('a' + i)) + "  [MSG_INIT]\n";
     }
     ::testing::internal::CaptureStdout();
     log.SetEchoStdout(true);
@@ -336,7 +340,8 @@ TEST_P(LongLines, AreCutOnACharacterWithANoteOfTheFullLengthAndKeepTheirTag)
     std::string before;
     for (const std::string& chunk : chunks) before += chunk;
     EXPECT_TRUE(before == held) << "sent ahead of the line: " << before.size() << " bytes, held " << held.size();
-    EXPECT_TRUE(echoed == before + line) << "echoed " << echoed.size() << " bytes, sent " << before.size() + line.size();
+    EXPECT_TRUE(echoed == before + line) << "echoed " << echoed.size() << " bytes, sent "
+                                         << before.size() + line.size();
 
     const std::string head = "tool.cpp(7)> ";
     const std::string tail = " ... [cut: " + std::to_string(message.size()) + " bytes in all]  [MSG_ERROR]\n";
