@@ -284,6 +284,12 @@ BOOL RunDialog(LPOPENFILENAMEA ofn, bool save)
         chosen += "." + request.defaultExtension;
     }
     if ((ofn->Flags & OFN_PATHMUSTEXIST) && nameStart > 0 && !IsDirectory(chosen.substr(0, nameStart))) {
+        // A name typed into a folder that is not there: the caller could not
+        // write or read it, and the user would see only that nothing happened.
+        const std::string folder = chosen.substr(0, nameStart);
+        const bool somethingElse = nameStart > 1 && Exists(chosen.substr(0, nameStart - 1));
+        Tell("The file dialog answers as cancelled: the chosen path's folder " + folder +
+             (somethingElse ? " is not a folder: " : " does not exist: ") + chosen);
         return FALSE;
     }
     if ((ofn->Flags & OFN_FILEMUSTEXIST) && !Exists(chosen)) {

@@ -73,7 +73,8 @@ void SetFileDialogHook(FileDialogHook hook);
 // Where the reason goes that no dialog could open (no display, no chooser
 // program, a chooser that could not start or failed, with the last line it
 // printed): one line, once per run. A chosen path too long for the caller's
-// buffer is told there too, each time, as the dialog answers "cancelled".
+// buffer, or in a folder that does not exist (OFN_PATHMUSTEXIST), is told
+// there too, each time, as the dialog answers "cancelled".
 // Without a receiver it goes to standard error; the engine installs one that
 // feeds its log. Answers the receiver before.
 typedef void (*FileDialogOutput)(const char* text);

@@ -18,8 +18,9 @@ void CopyToBuffer(char* buffer, size_t size, const std::string& text)
 }
 
 // The platform tells why a dialog answered as cancelled without the user
-// cancelling it (no dialog can open, or the chosen path does not fit the
-// buffer below); the reason belongs in the log.
+// cancelling it (no dialog can open, the chosen path does not fit the buffer
+// below or lies in a folder that does not exist); the reason belongs in the
+// log.
 void LogWhyCancelled(const char* text) { LOG_MSG(MSG_WARNING) << text; }
 
 }  // namespace

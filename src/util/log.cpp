@@ -10,13 +10,39 @@
 namespace util {
 
 namespace {
-const char* const LEVEL_TAGS[MSG_LEVEL_COUNT] = {
+constexpr const char* LEVEL_TAGS[MSG_LEVEL_COUNT] = {
     "  [MSG_FATAL]\n", "  [MSG_ERROR]\n", "  [MSG_WARNING]\n", "  [MSG_INIT]\n",
     "  [MSG_LOAD]\n",  "  [MSG_COMMENT]\n", "  [MSG_SCRIPT]\n"};
-const char* const UNKNOWN_TAG = "  [MSG_UNKNOWN]\n";
+constexpr const char* UNKNOWN_TAG = "  [MSG_UNKNOWN]\n";
+constexpr const char* PLAIN_END = " \n";  // the closing text without the location
 const uint32_t DEFAULT_MASK = LOG_TO_FILE | LOG_TO_CALLBACK | LOG_TO_DEBUGGER;
 
 bool ValidLevel(int level) { return level >= 0 && level < MSG_LEVEL_COUNT; }
+
+constexpr uint32_t Length(const char* text)
+{
+    uint32_t n = 0;
+    while (text[n] != '\0') ++n;
+    return n;
+}
+
+constexpr uint32_t LongestClosingText()
+{
+    uint32_t longest = Length(UNKNOWN_TAG) > Length(PLAIN_END) ? Length(UNKNOWN_TAG) : Length(PLAIN_END);
+    for (const char* tag : LEVEL_TAGS) longest = Length(tag) > longest ? Length(tag) : longest;
+    return longest;
+}
+
+// A cut line ends with this note of its message's full length, then its
+// closing text. Behind the cut, room for both stays free (the length at its
+// 20 digits, the longest closing text), so the line leaves in one piece.
+const char* const CUT_NOTE = " ... [cut: %llu bytes in all]";
+constexpr uint32_t NOTE_ROOM = Length(" ... [cut:  bytes in all]") + 20;
+constexpr uint32_t CUT_ROOM = NOTE_ROOM + LongestClosingText();
+static_assert(CUT_ROOM < Log::BUFFER_SIZE / 8, "a cut line keeps most of the buffer");
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool IsLeadByte(char c) { return static_cast<unsigned char>(c) >= 0xC0; }
 
 // Constant-initialised, so it is valid before and after every constructor
 // and destructor of the program.
@@ -92,12 +118,21 @@ void Log::Close()
 Log& Log::SetLocation(int level, const char* file, int line)
 {
     m_CurrentLevel = level;
+    StartLine();
     if (m_ShowLocation && level != MSG_SCRIPT) {
         char prefix[512];
         std::snprintf(prefix, sizeof(prefix), "%s(%i)> ", file ? file : "", line);
         Write(prefix);
+        m_LineBytes = 0;  // a cut line's note counts its message, not the prefix
     }
     return *this;
+}
+
+void Log::StartLine()
+{
+    m_LineStart = Held();
+    m_LineBytes = 0;
+    m_LineCut = false;
 }
 
 Log& Log::operator<<(const char* text)
@@ -156,46 +191,114 @@ Log& Log::operator<<(uint64_t v)
 void Log::Write(const char* text)
 {
     if (!text) return;
-    const size_t n = std::strlen(text) + 1;
-    if (n > m_Capacity) return;  // a piece of 4096 characters or more is dropped
-    if (m_Used + n >= m_Capacity) Flush();
-    if (m_Used != 0) --m_Used;  // overwrite the previous terminating NUL
-    std::memcpy(m_pBuffer.get() + m_Used, text, n);
-    m_Used += static_cast<uint32_t>(n);
+    const size_t n = std::strlen(text);
+    m_LineBytes += n;
+    if (!m_LineCut) Append(text, n);  // behind a cut, the rest only counts
+}
+
+void Log::Append(const char* text, size_t n)
+{
+    // Text that does not fit behind what is held sends the lines ahead of
+    // the open one first; only a line too long for the buffer on its own is
+    // cut.
+    if (Held() + n >= m_Capacity && m_LineStart > 0) SendHeldLines();
+    if (Held() + n >= m_Capacity) {
+        Cut(text, n);
+        return;
+    }
+    Put(text, n);
+}
+
+void Log::Put(const char* text, size_t n)
+{
+    const uint32_t held = Held();
+    std::memcpy(m_pBuffer.get() + held, text, n);
+    m_pBuffer[held + n] = '\0';
+    m_Used = held + static_cast<uint32_t>(n) + 1;
+}
+
+void Log::Cut(const char* text, size_t n)
+{
+    char* buffer = m_pBuffer.get();
+    const uint32_t held = Held();
+    uint32_t end = m_Capacity - 1 - CUT_ROOM;
+    char next;  // the first byte that goes
+    if (held > end) {
+        next = buffer[end];
+    } else {
+        const size_t taken = end - held;  // less than n: the piece did not fit
+        std::memcpy(buffer + held, text, taken);
+        next = taken < n ? text[taken] : '\0';
+    }
+    // A cut inside a UTF-8 character moves back to its first byte, so the
+    // line never ends in half a character.
+    if (IsContinuationByte(next)) {
+        for (int i = 0; i < 3 && end > 0 && IsContinuationByte(buffer[end - 1]); ++i) --end;
+        if (end > 0 && IsLeadByte(buffer[end - 1])) --end;
+    }
+    buffer[end] = '\0';
+    m_Used = end + 1;
+    m_LineCut = true;
 }
 
 void Log::EndLine()
 {
-    if (m_ShowLocation)
-        Write(ValidLevel(m_CurrentLevel) ? LEVEL_TAGS[m_CurrentLevel] : UNKNOWN_TAG);
-    else
-        Write(" \n");
+    if (m_LineCut) {
+        char note[NOTE_ROOM + 1];
+        std::snprintf(note, sizeof(note), CUT_NOTE, static_cast<unsigned long long>(m_LineBytes));
+        Put(note, std::strlen(note));
+    }
+    const char* closing =
+        m_ShowLocation ? (ValidLevel(m_CurrentLevel) ? LEVEL_TAGS[m_CurrentLevel] : UNKNOWN_TAG) : PLAIN_END;
+    const size_t n = std::strlen(closing);
+    // A line that fits only without its closing text leaves first, and the
+    // closing text follows it.
+    if (Held() + n >= m_Capacity) Flush();
+    Put(closing, n);
     if (m_AutoFlush) Flush();
     m_CurrentLevel = MSG_NONE;
+    StartLine();
 }
 
 void Log::Flush()
 {
-    // Text flushed while no message is open (or under a level outside 0..6)
-    // goes to every output, so nothing written is lost at Close.
-    const uint32_t mask = ValidLevel(m_CurrentLevel) ? m_Masks[m_CurrentLevel] : DEFAULT_MASK;
-    if (m_Used > 0) {
-        const char* text = m_pBuffer.get();
-        if ((mask & LOG_TO_FILE) && m_pFile) {
-            m_pFile->WriteString(text);
-            m_pFile->FlushStream();
-        }
-        if ((mask & LOG_TO_CALLBACK) && m_Callback) m_Callback(text);
-        if (mask & LOG_TO_DEBUGGER) {
-            OutputDebugStringA(text);
-            if (m_EchoStdout) {
-                std::fputs(text, stdout);
-                std::fflush(stdout);
-            }
-        }
-    }
+    if (m_Used > 0) Send(m_pBuffer.get());
     std::memset(m_pBuffer.get(), 0, m_Capacity);
     m_Used = 0;
+    m_LineStart = 0;
+}
+
+void Log::SendHeldLines()
+{
+    char* buffer = m_pBuffer.get();
+    const uint32_t line = Held() - m_LineStart;
+    const char first = buffer[m_LineStart];
+    buffer[m_LineStart] = '\0';
+    Send(buffer);
+    buffer[m_LineStart] = first;
+    std::memmove(buffer, buffer + m_LineStart, line);
+    std::memset(buffer + line, 0, m_Capacity - line);
+    m_Used = line != 0 ? line + 1 : 0;
+    m_LineStart = 0;
+}
+
+void Log::Send(const char* text)
+{
+    // Text sent while no message is open (or under a level outside 0..6)
+    // goes to every output, so nothing written is lost at Close.
+    const uint32_t mask = ValidLevel(m_CurrentLevel) ? m_Masks[m_CurrentLevel] : DEFAULT_MASK;
+    if ((mask & LOG_TO_FILE) && m_pFile) {
+        m_pFile->WriteString(text);
+        m_pFile->FlushStream();
+    }
+    if ((mask & LOG_TO_CALLBACK) && m_Callback) m_Callback(text);
+    if (mask & LOG_TO_DEBUGGER) {
+        OutputDebugStringA(text);
+        if (m_EchoStdout) {
+            std::fputs(text, stdout);
+            std::fflush(stdout);
+        }
+    }
 }
 
 Log& Log::SetLevelMask(int level, uint32_t mask)

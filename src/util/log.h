@@ -29,6 +29,10 @@ enum LogOutput : uint32_t {
 
 // The engine's one logger. A message is opened with SetLocation, built from
 // pieces and closed with EndLine; all text passes through one 4096-byte buffer.
+// A line whose text does not fit the buffer is written cut, on a character,
+// and ends with " ... [cut: <n> bytes in all]" (n the message's full length,
+// without the location prefix) before its tag, so the whole line goes out
+// in one piece.
 class Log {
 public:
     typedef void (*TextCallback)(const char* text);
@@ -79,6 +83,14 @@ private:
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
 
+    uint32_t Held() const { return m_Used != 0 ? m_Used - 1 : 0; }
+    void Append(const char* text, size_t n);
+    void Put(const char* text, size_t n);
+    void Cut(const char* text, size_t n);
+    void SendHeldLines();
+    void Send(const char* text);
+    void StartLine();
+
     std::unique_ptr<FileIO> m_pFile;
     uint32_t m_Masks[MSG_LEVEL_COUNT];
     bool m_ShowLocation = true;
@@ -86,7 +98,13 @@ private:
     int m_CurrentLevel = MSG_NONE;
     std::unique_ptr<char[]> m_pBuffer;
     uint32_t m_Capacity = BUFFER_SIZE;
-    uint32_t m_Used = 0;
+    uint32_t m_Used = 0;  // bytes held, with the terminating NUL; 0 when empty
+    // The open line: where its text starts in the buffer (earlier lines wait
+    // ahead of it while flushing after every line is off), how many bytes
+    // its message has had, and whether it has been cut.
+    uint32_t m_LineStart = 0;
+    uint64_t m_LineBytes = 0;
+    bool m_LineCut = false;
     std::string m_FileName;
     TextCallback m_Callback = nullptr;
     bool m_EchoStdout = false;

@@ -324,13 +324,17 @@ TEST_P(ConsoleFailures, AreLoggedOnceAtTheScriptLevel)
     c.Shutdown();
 }
 
+// Longer than the log's buffer: cut, with the message's full length.
+const std::string LONG_REPORT = std::string(4034, 'z') + " ... [cut: 5000 bytes in all]";
+
 INSTANTIATE_TEST_SUITE_P(
     Chunks, ConsoleFailures,
     ::testing::Values(FailureCase{"CallOfAMissingFunction", "nosuchfn()",
                                   "[string \"nosuchfn()\"]:1: attempt to call global 'nosuchfn' (a nil value)"},
                       FailureCase{"SyntaxError", "for = 1", "[string \"for = 1\"]:1: <name> expected near '='"},
                       FailureCase{"RaisedError", "error('boom')", "[string \"error('boom')\"]:1: boom"},
-                      FailureCase{"ErrorThatIsNoString", "error({})", "(error object is not a string)"}),
+                      FailureCase{"ErrorThatIsNoString", "error({})", "(error object is not a string)"},
+                      FailureCase{"ErrorLongerThanTheLog", "error(string.rep('z', 5000), 0)", LONG_REPORT.c_str()}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConsoleTest, MissingScriptIsLoggedAndDefaultsStay)

@@ -428,11 +428,17 @@ struct FailingText {
 
 TEST_F(ToolRun, FailingFunctionTextExitsWithOne)
 {
-    Script("ok.lua", "function Fail() error('archive step failed') end\nfunction Fine() end\n");
+    // A message longer than the log's buffer is written cut, with its full
+    // length: "Unable to run Long(): " and 5000 bytes.
+    Script("ok.lua",
+           "function Fail() error('archive step failed') end\nfunction Fine() end\n"
+           "function Long() error(string.rep('x', 5000), 0) end\n");
     const std::vector<FailingText> cases = {
         {"raises", "Fail()", "archive step failed"},
         {"undefined", "Nope()", "Nope"},
         {"syntax", "Fine(", "Fine("},
+        {"raisesALongMessage", "Long()", "> Unable to run Long(): xxxxxxxxxxxxxxxx"},
+        {"raisesALongMessageCut", "Long()", "xxxxxxxxxxxxxxxx ... [cut: 5022 bytes in all]  [MSG_ERROR]\n"},
     };
     for (const FailingText& c : cases) {
         const RunResult run = Tool({"ok.lua", c.text});

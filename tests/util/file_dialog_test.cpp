@@ -160,6 +160,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "The file dialog answers as cancelled: the chosen path is SIZE bytes, longer than the 255 its "
                     "caller can take: BASE/" +
                         LONG_NAME + "\n"},
+        // A name typed into a folder that is not there: the game could not write it.
+        ChooserCase{"SavingIntoAMissingFolder", true, "", "BASE/nothere/deeper/mylevel", 0, 0, "", "", "BASE/",
+                    "The file dialog answers as cancelled: the chosen path's folder BASE/nothere/deeper/ does not "
+                    "exist: BASE/nothere/deeper/mylevel.lua\n"},
+        ChooserCase{"SavingIntoAFileNotAFolder", true, "", "BASE/data/mylevel.lua/level", 0, 0, "", "", "BASE/",
+                    "The file dialog answers as cancelled: the chosen path's folder BASE/data/mylevel.lua/ is not a "
+                    "folder: BASE/data/mylevel.lua/level.lua\n"},
         ChooserCase{"CancelledQuietly", true, "", "", 1, 0, "", "", "BASE/", ""},
         ChooserCase{"FailureTellsTheChoosersLastLine", false, "", "", 255, 0, "", "", "BASE/",
                     "File dialogs cannot open: the file chooser BASE/bin/zenity failed with status 255 (it said: "

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "util/log.h"
 
@@ -212,10 +215,15 @@ TEST_F(LogTest, TheBufferHolds4095CharactersAndFlushesWhenFull)
     log.EndLine();  // the closing text does not fit behind it: the piece goes out first
     EXPECT_TRUE(g_Captured == fits + " \n") << g_Captured.size();
 
+    // A piece that could never fit is cut, not dropped (LongLines below).
     g_Captured.clear();
     log.SetLocation(util::MSG_INIT, "x", 1) << "before " << tooLong << "after";
     log.EndLine();
-    EXPECT_EQ(g_Captured, "before after \n");
+    const std::string note = " ... [cut: 4108 bytes in all] \n";
+    ASSERT_GT(g_Captured.size(), note.size() + 7) << g_Captured;
+    EXPECT_EQ(g_Captured.substr(0, 8), "before b");
+    EXPECT_EQ(g_Captured.substr(g_Captured.size() - note.size()), note);
+    EXPECT_EQ(g_Captured.find("after"), std::string::npos);
 
     // With flushing after every line off, lines collect until the buffer is
     // full; the line that fills it goes out in two parts.
@@ -243,6 +251,114 @@ TEST_F(LogTest, TheBufferHolds4095CharactersAndFlushesWhenFull)
     log.Flush();
     EXPECT_EQ(chunks.size(), 2u);  // an empty buffer sends nothing
 }
+}  // namespace
+
+namespace {
+// A line too long for the log's buffer is written cut, whole characters
+// only, with a note of the message's full length before its tag: one line,
+// sent in one piece to every output. Each row is the pieces of one message
+// at MSG_ERROR; `heldBefore` short lines wait in the buffer ahead of it
+// (flushing after every line off) and must go out first, whole.
+struct LongLine {
+    std::string name;
+    std::vector<std::string> pieces;
+    int heldBefore;
+};
+
+void PrintTo(const LongLine& c, std::ostream* out) { *out << c.name; }
+
+std::string Repeated(const std::string& text, size_t times)
+{
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::vector<LongLine> LongLineCases()
+{
+    std::vector<LongLine> cases = {
+        {"OnePieceOf10000Bytes", {std::string(10000, 'm')}, 0},
+        {"OnePieceOfExactly4096Bytes", {std::string(4096, 'm')}, 0},
+        {"FiftyPiecesOf100Bytes", std::vector<std::string>(50, std::string(100, 'p')), 0},
+        {"PiecesAfterTheCutOnlyCount", {"Unable to run Go(): ", std::string(5000, 'f'), " and", " more"}, 0},
+        {"TheToolsMissingFiles",
+         {"Unable to run Go(): missing files:", Repeated(" data/ui/missing_image.png", 300)},
+         0},
+        {"AfterThreeHeldLines", std::vector<std::string>(5, std::string(1000, 'h')), 3},
+    };
+    // Characters of two, three and four bytes, shifted by up to three ASCII
+    // bytes so that wherever the cut falls, some row puts it inside one.
+    const std::pair<const char*, const char*> characters[] = {
+        {"TwoByte", "\xC3\xA9"}, {"ThreeByte", "\xE2\x82\xAC"}, {"FourByte", "\xF0\x9F\x98\x80"}};
+    for (const auto& c : characters) {
+        for (size_t shift = 0; shift < 4; ++shift) {
+            cases.push_back({std::string(c.first) + "CharactersShiftedBy" + std::to_string(shift),
+                             {std::string(shift, 's'), Repeated(c.second, 9000 / std::strlen(c.second))},
+                             0});
+        }
+    }
+    return cases;
+}
+
+class LongLines : public LogTest, public ::testing::WithParamInterface<LongLine> {};
+
+TEST_P(LongLines, AreCutOnACharacterWithANoteOfTheFullLengthAndKeepTheirTag)
+{
+    const LongLine& c = GetParam();
+    util::Log& log = util::Log::Instance();
+    static std::vector<std::string>* s_Chunks;
+    std::vector<std::string> chunks;
+    s_Chunks = &chunks;
+    log.SetCallback([](const char* text) { s_Chunks->push_back(text); });
+    log.SetAutoFlush(c.heldBefore == 0);
+    std::string held;
+    for (int i = 0; i < c.heldBefore; ++i) {
+        log.SetLocation(util::MSG_INIT, "held.cpp", i) << std::string(1000, static_cast<char>('a' + i));
+        log.EndLine();
+        held +=
+            "held.cpp(" + std::to_string(i) + ")> " + std::string(1000, static_cast<char>('a' + i)) + "  [MSG_INIT]\n";
+    }
+    ::testing::internal::CaptureStdout();
+    log.SetEchoStdout(true);
+    log.SetLocation(util::MSG_ERROR, "tool.cpp", 7);
+    std::string message;
+    for (const std::string& piece : c.pieces) {
+        log << piece;
+        message += piece;
+    }
+    log.EndLine();
+    log.Flush();
+    log.SetEchoStdout(false);
+    log.SetAutoFlush(true);
+    const std::string echoed = ::testing::internal::GetCapturedStdout();
+
+    ASSERT_FALSE(chunks.empty());
+    const std::string line = chunks.back();
+    chunks.pop_back();
+    std::string before;
+    for (const std::string& chunk : chunks) before += chunk;
+    EXPECT_TRUE(before == held) << "sent ahead of the line: " << before.size() << " bytes, held " << held.size();
+    EXPECT_TRUE(echoed == before + line) << "echoed " << echoed.size() << " bytes, sent "
+                                         << before.size() + line.size();
+
+    const std::string head = "tool.cpp(7)> ";
+    const std::string tail = " ... [cut: " + std::to_string(message.size()) + " bytes in all]  [MSG_ERROR]\n";
+    EXPECT_LE(line.size(), util::Log::BUFFER_SIZE - 1);
+    ASSERT_GT(line.size(), head.size() + tail.size()) << line;
+    EXPECT_EQ(line.substr(0, head.size()), head);
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
+    const std::string kept = line.substr(head.size(), line.size() - head.size() - tail.size());
+    // The cut gives up no more than the room of the note, the tag and a character.
+    EXPECT_GE(kept.size(), 4000u);
+    EXPECT_TRUE(message.compare(0, kept.size(), kept) == 0) << "the line is not the message's start";
+    ASSERT_LT(kept.size(), message.size());
+    EXPECT_FALSE(IsContinuationByte(message[kept.size()])) << "cut inside a character at " << kept.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, LongLines, ::testing::ValuesIn(LongLineCases()),
+                         [](const ::testing::TestParamInfo<LongLine>& info) { return info.param.name; });
 }  // namespace
 
 namespace {
