@@ -30,6 +30,13 @@ public:
     enum { COLOR_TABLE = 256, MAX_OBSTACLES = 10 };
     // Larger pools, from a file or a script, are cut to this with a warning.
     static constexpr int32_t MAX_POOL = 100000;
+    // What a file's group table may list: one colour key for each entry of
+    // the colour table (more keys than entries leave none an entry of its
+    // own) and MAX_FORCES forces (a real effect has a few). The entries past
+    // them are not read, with a warning naming the file: many groups may
+    // name one long list, and each group makes its own copy.
+    static constexpr int MAX_COLOR_KEYS = COLOR_TABLE;
+    static constexpr int MAX_FORCES = 32;
 
     typedef void (*DeathFunc)(Particle* pPart, void* pUserData);
     struct DeathCallback {
@@ -147,6 +154,9 @@ private:
     PartGroup& operator=(const PartGroup&) = delete;
 
     Particle* FindFreeSlot();
+    // A file's list of count entries read up to the first most, with a
+    // warning naming the owner's file when that cuts it.
+    int CutList(int count, int most, const char* what) const;
     void Die(Particle& part);
     void ResolveObstacles();
 

@@ -29,6 +29,10 @@ public:
     // it are cut (to nothing once it is spent), with one warning naming the
     // file.
     static constexpr int64_t MAX_LOADED_PARTICLES = 200000;
+    // The most groups one file gives: far above any real effect, whose
+    // groups number a handful. The table entries past them are not read,
+    // with one warning naming the file.
+    static constexpr int MAX_LOADED_GROUPS = 1024;
 
     // Appends the file's groups to those present; false (and nothing
     // changed) when the file cannot be loaded or run.

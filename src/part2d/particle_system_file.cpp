@@ -1,6 +1,7 @@
 // ".p2d" files: a Lua script assigning the table Part2D, one group table per
-// entry, read with the typed readers (every key optional) and written back
-// in a fixed key order.
+// entry, read with the typed readers (every key optional, the lists of
+// groups, forces and colour keys up to their caps) and written back in a
+// fixed key order.
 #include <algorithm>
 #include <cstdint>
 
@@ -35,10 +36,17 @@ bool Part2D::Load(const std::string& fileName)
             int64_t total = 0;
             for (const auto& group : m_Groups) total += group->GetMaxC();
             bool cut = false;
+            int made = 0;
             const int count = table.GetTableCount();
             for (int i = 1; i <= count; ++i) {
                 const LuaPlus::LuaObject entry = table.GetByIndex(i);
                 if (!entry.IsTable()) continue;
+                if (made == MAX_LOADED_GROUPS) {
+                    LOG_MSG(util::MSG_WARNING) << "Particle system " << fileName << " has more than "
+                                               << MAX_LOADED_GROUPS << " groups: the rest are dropped";
+                    break;
+                }
+                ++made;
                 const int32_t room = static_cast<int32_t>(std::clamp<int64_t>(
                     MAX_LOADED_PARTICLES - total, 0, PartGroup::MAX_POOL));
                 m_Groups.emplace_back(new PartGroup(this));
@@ -98,12 +106,12 @@ bool PartGroup::Load(const LuaPlus::LuaObject& t, int32_t poolLimit)
 
         const LuaPlus::LuaObject forces = script::GetField(t, "Forces");
         if (forces.IsTable()) {
-            const int count = forces.GetTableCount();
+            const int count = CutList(forces.GetTableCount(), MAX_FORCES, "forces");
             for (int i = 1; i <= count; ++i) LoadForce(forces.GetByIndex(i));
         }
         const LuaPlus::LuaObject colors = script::GetField(t, "Color");
         if (colors.IsTable()) {
-            const int count = colors.GetTableCount();
+            const int count = CutList(colors.GetTableCount(), MAX_COLOR_KEYS, "colour keys");
             m_ColorKeys.reserve(m_ColorKeys.size() + static_cast<size_t>(count));
             for (int i = 1; i <= count; ++i)
                 m_ColorKeys.push_back(script::ToVec4(colors.GetByIndex(i), math::Vec4(1.0f, 1.0f, 1.0f, 1.0f)));
@@ -115,6 +123,14 @@ bool PartGroup::Load(const LuaPlus::LuaObject& t, int32_t poolLimit)
     if (poolLimit < MAX_POOL) m_MaxC = std::min(m_MaxC, std::max(poolLimit, 0));
     SetMaxC(m_MaxC);
     return true;
+}
+
+int PartGroup::CutList(int count, int most, const char* what) const
+{
+    if (count <= most) return count;
+    LOG_MSG(util::MSG_WARNING) << "Particle system " << (m_pOwner ? m_pOwner->GetFileName() : std::string())
+                               << ": a group's " << count << " " << what << " are cut to " << most;
+    return most;
 }
 
 P2DForce* PartGroup::LoadForce(const LuaPlus::LuaObject& value)

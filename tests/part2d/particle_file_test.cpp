@@ -299,6 +299,66 @@ TEST_F(Part2DTest, PoolsOfALoadedSystemShareABudget)
     EXPECT_FALSE(LogContains("asks for more than"));
 }
 
+// A file's group list, and each group's colour keys and forces, are read up
+// to a cap (1024 groups, 256 keys, 32 forces), with a warning naming the file
+// for each list cut. One long list named by many groups is copied by each:
+// cut, it stays within the file's read budget and loads, where read whole it
+// would copy billions of entries (the loaders fuzzer's find) and fail.
+TEST_F(Part2DTest, ListsOfAFileAreCutToTheirCaps)
+{
+    struct ListCase {
+        const char* name;
+        std::string text;
+        int groups;
+        size_t colorKeys;  // of every group
+        int forces;        // of every group
+        std::string warning;
+        int warnings;
+    };
+    const ListCase cases[] = {
+        // The 256th key (red) is the last kept.
+        {"colours.p2d",
+         "local c = {} for i = 1, 300 do c[i] = { 0, 0, 1, 1 } end c[256] = { 1, 0, 0, 1 } "
+         "Part2D = { { Color = c } }",
+         1, 256, 0, "Particle system colours.p2d: a group's 300 colour keys are cut to 256", 1},
+        {"all_colours.p2d",
+         "local c = {} for i = 1, 256 do c[i] = { 0, 0, 1, 1 } end c[256] = { 1, 0, 0, 1 } "
+         "Part2D = { { Color = c } }",
+         1, 256, 0, "colour keys are cut", 0},
+        {"shared_colours.p2d",
+         "local c = {} for i = 1, 4096 do c[i] = { 0, 0, 1, 1 } end c[256] = { 1, 0, 0, 1 } "
+         "Part2D = {} for g = 1, 300 do Part2D[g] = { MaxC = 1, Color = c } end",
+         300, 256, 0, "Particle system shared_colours.p2d: a group's 4096 colour keys are cut to 256", 300},
+        {"forces.p2d",
+         "local f = {} for i = 1, 40 do f[i] = { Type = 'Linear' } end Part2D = { { Forces = f } }", 1, 0, 32,
+         "Particle system forces.p2d: a group's 40 forces are cut to 32", 1},
+        {"shared_forces.p2d",
+         "local f = {} for i = 1, 100 do f[i] = { Type = 'Linear' } end "
+         "Part2D = {} for g = 1, 200 do Part2D[g] = { MaxC = 1, Forces = f } end",
+         200, 0, 32, "Particle system shared_forces.p2d: a group's 100 forces are cut to 32", 200},
+        {"groups.p2d", "Part2D = {} for g = 1, 2000 do Part2D[g] = { MaxC = 1 } end", 1024, 0, 0,
+         "Particle system groups.p2d has more than 1024 groups: the rest are dropped", 1},
+        // Entries that are no tables make no group and count for nothing.
+        {"all_groups.p2d", "Part2D = { 5, 'x' } for g = 3, 1026 do Part2D[g] = { MaxC = 1 } end Part2D[1027] = 7",
+         1024, 0, 0, "groups: the rest are dropped", 0},
+    };
+    for (const ListCase& c : cases) {
+        devicetest::LogLines().clear();
+        Part2D system;
+        ASSERT_TRUE(LoadText(system, c.text, c.name)) << c.name;
+        ASSERT_EQ(system.GroupC(), c.groups) << c.name;
+        for (int i = 0; i < c.groups; ++i) {
+            const PartGroup* g = system.GetGroup(static_cast<unsigned>(i));
+            ASSERT_EQ(g->GetColorKeys().size(), c.colorKeys) << c.name << " group " << i;
+            if (c.colorKeys > 0) {
+                EXPECT_EQ(g->GetColorKeys().back(), math::Vec4(1, 0, 0, 1)) << c.name;
+            }
+            ASSERT_EQ(g->GetForceCount(), c.forces) << c.name << " group " << i;
+        }
+        EXPECT_EQ(LogCount(c.warning), c.warnings) << c.name;
+    }
+}
+
 TEST_F(Part2DTest, SaveToAnUnwritablePathFailsButTakesTheName)
 {
     Part2D system;
