@@ -179,6 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (value.IsTable()) ReadTable(state, name, value, 0);
     }
     script::GetGlobalInt(state, "missing", "key", 3);
+    // The close runs the finalizers still waiting: script code again, under
+    // a budget of its own.
+    g_Budget.steps = 0;
+    lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookStep);
     LuaPlus::LuaState::Destroy(state);
     return 0;
 }
