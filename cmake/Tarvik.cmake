@@ -152,3 +152,47 @@ function(tarvik_test name)
     ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0;OMP_NUM_THREADS=1;LSAN_OPTIONS=${TARVIK_LSAN_OPTIONS}"
     TIMEOUT 1200)
 endfunction()
+
+# Every program and generated file of the targets defined in FOLDER and the
+# folders added below it: executables and custom targets (libraries come as
+# their dependencies).
+function(_tarvik_programs_below out folder)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  set(found "")
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE" OR type STREQUAL "UTILITY")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subfolders})
+    _tarvik_programs_below(below ${sub})
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# tarvik_tests_target()
+# The target `tarvik_tests`, called at the end of the top folder: what CTest
+# runs and nothing more, for a test run to build
+# (`cmake --build B --target tarvik_tests`): every program of tests/ (the
+# test programs and the helpers they start) and of tools/ and examples/ (the
+# tool and the sample game, which tests start as a user does). Benchmarks
+# and fuzzers stay out. A test added anywhere below those folders joins it
+# by itself.
+function(tarvik_tests_target)
+  set(programs "")
+  get_property(folders DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+  foreach(folder ${folders})
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${folder})
+    if(relative MATCHES "^(tests|tools|examples)(/|$)")
+      _tarvik_programs_below(found ${folder})
+      list(APPEND programs ${found})
+    endif()
+  endforeach()
+  add_custom_target(tarvik_tests)
+  if(programs)
+    add_dependencies(tarvik_tests ${programs})
+  endif()
+endfunction()

@@ -13,9 +13,14 @@ start=$SECONDS
 # The checked build is compiled lightly: -O1 keeps AddressSanitizer's stacks
 # readable and the tests quick, -g1 keeps line numbers, and NDEBUG matches what
 # ships. It nearly halves the compile time against -O2 -g on a small machine.
+# The test programs' own code (tests/) is compiled with -Og: instrumented the
+# same, it halves the time of their sources, which are most of this build's
+# (the engine's code under test keeps -O1; the plain build below compiles the
+# tests with -O2 for the optimiser's warnings). Every build here builds only
+# the target tarvik_tests, what CTest runs (no benchmark: none runs here).
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_SANITIZE=ON -DTARVIK_WERROR="$TARVIK_WERROR" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-  --graphviz="$build/graph/tarvik.dot"
+  -DTARVIK_TEST_COMPILE_OPTIONS=-Og -DTARVIK_BUILD_BENCH=OFF --graphviz="$build/graph/tarvik.dot"
 # Modules link downward only: a cycle in the link graph fails the run.
 python3 scripts/check_link_cycles.py "$build/graph/tarvik.dot"
 # And include downward only, but for the few upward includes the script lists
@@ -23,7 +28,7 @@ python3 scripts/check_link_cycles.py "$build/graph/tarvik.dot"
 python3 scripts/check_include_cycles.py .
 # A clean build prints no note from a library's headers (luabind's users
 # define what Boost's bind asks of them): the build's output is kept and read.
-cmake --build "$build" -j "$jobs" 2>&1 | tee "$build/build-output.txt"
+cmake --build "$build" -j "$jobs" --target tarvik_tests 2>&1 | tee "$build/build-output.txt"
 if grep -q '#pragma message' "$build/build-output.txt"; then
   echo "test.sh: the build printed a header's note:" >&2
   grep -m 3 -A 2 '#pragma message' "$build/build-output.txt" >&2
@@ -52,7 +57,7 @@ echo "test.sh: tests done at $((SECONDS - start)) s"
 plain=${TARVIK_PLAIN_BUILD_DIR:-build-plain}
 cmake -S . -B "$plain" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_WERROR="$TARVIK_WERROR" -DTARVIK_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
-cmake --build "$plain" -j "$jobs"
+cmake --build "$plain" -j "$jobs" --target tarvik_tests
 echo "test.sh: plain build done at $((SECONDS - start)) s"
 ctest --test-dir "$plain" --output-on-failure -j "$jobs" --timeout 1500
 if ! grep -q '^\[       OK \] RenderTest.SteadyFramesDrawWithoutGrowingOrShrinkingTheHeap ' "$plain/Testing/Temporary/LastTest.log"; then
@@ -68,7 +73,8 @@ if ! grep -q '^\[       OK \] Probes/KitCallFailure.IsALuaErrorThatLeavesNothing
 fi
 echo "test.sh: plain tests done at $((SECONDS - start)) s"
 # Archive saves deflate on worker threads: the archive tests once more under
-# ThreadSanitizer, building only the vfs library and its test.
+# ThreadSanitizer, building only the vfs library and its test (which links
+# the tests' main alone, not the engine test_support brings).
 tsan=${TARVIK_TSAN_BUILD_DIR:-build-tsan}
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_SANITIZE_THREAD=ON -DTARVIK_BUILD_BENCH=OFF
 cmake --build "$tsan" -j "$jobs" --target vfs_tests
