@@ -33,7 +33,7 @@ struct SavedHook {
 struct Collector {
     lua_Alloc inner;
     void* innerData;
-    UserdataFinalizers userdata = {nullptr, nullptr};
+    UserdataFinalizers userdata = {nullptr, nullptr, nullptr, LUA_NOREF};
     lua_Number nextOrder = 0;
     // The queue's entries run from head to tail - 1.
     lua_Integer head = 1;
@@ -245,24 +245,6 @@ void KitHook(lua_State* L, lua_Debug* ar)
     if (wanted) saved.hook(L, ar);
 }
 
-// Appends the object at index to the queue and arms the thread.
-int DeferProtected(lua_State* L)
-{
-    Collector* collector = FindCollector(L);
-    if (!collector) return 0;
-    PushTable(L, &QUEUE_KEY, nullptr);
-    lua_pushvalue(L, 1);
-    lua_rawseti(L, -2, static_cast<int>(collector->tail));
-    ++collector->tail;
-    if (PushExistingTable(L, &PENDING_KEY)) {
-        lua_pushvalue(L, 1);
-        lua_pushnil(L);
-        lua_rawset(L, -3);
-    }
-    Arm(*collector, L);
-    return 0;
-}
-
 // Sets the metatable at index 2 on the value at index 1 (checked by the
 // caller) with its __gc hidden, so that Lua never marks the value for
 // finalization: a table's __gc does nothing, as in the dialect the engine's
@@ -454,13 +436,18 @@ void DeferFinalizer(lua_State* L, int index)
 {
     Collector* collector = FindCollector(L);
     if (!collector || collector->closing || !lua_checkstack(L, 4)) return;
-    // Never raises: it runs inside a finalizer, where an error would be
-    // raised at the allocation that ran the collector. Out of memory, the
-    // finalizer is lost.
+    // It runs inside a finalizer, at whatever allocation ran the collector,
+    // so it raises nothing but what that allocation itself could: out of
+    // memory.
+    index = lua_absindex(L, index);
+    PushTable(L, &QUEUE_KEY, nullptr);
     lua_pushvalue(L, index);
-    lua_pushcfunction(L, DeferProtected);
-    lua_insert(L, -2);
-    if (lua_pcall(L, 1, 0, 0) != LUA_OK) lua_pop(L, 1);
+    lua_rawseti(L, -2, static_cast<int>(collector->tail));
+    ++collector->tail;
+    lua_pop(L, 1);
+    // Its entry among those kept for close goes with the next collection;
+    // by then its finalizer has run and it is freed, which the close tells.
+    Arm(*collector, L);
 }
 
 void KeepForClose(lua_State* L, int index)
@@ -478,6 +465,12 @@ void KeepForClose(lua_State* L, int index)
 void SetUserdataFinalizers(lua_State* L, const UserdataFinalizers& finalizers)
 {
     if (Collector* collector = FindCollector(L)) collector->userdata = finalizers;
+}
+
+const UserdataFinalizers* GetUserdataFinalizers(lua_State* L)
+{
+    Collector* collector = FindCollector(L);
+    return collector && collector->userdata.pushFinalizer ? &collector->userdata : nullptr;
 }
 
 bool IsClosing(lua_State* L)

@@ -177,18 +177,26 @@ private:
 
 // Finalizers (see collector.h). A userdata whose finalizer is script code
 // (a script class instance's __finalize) has a __gc of the embedder's that
-// hands it to DeferFinalizer, which queues it and never raises. The queue
+// hands it to DeferFinalizer, which queues it and raises nothing but out of
+// memory, as the allocation that ran the collector could. The queue
 // asks the state's userdata finalizers for the function to call with the
 // object (pushFinalizer: pushes it and answers true, or pushes nothing) and
 // then frees the object (discard), whatever that function did; at close,
 // what is left is only freed. Neither may raise. KeepForClose marks a live
 // object to be finalized at close, in its turn, if it is still alive then;
 // once the state is closing (IsClosing), a __gc frees and runs nothing.
+// kind and name are the embedder's own, kept beside its functions where no
+// script reaches them (what its objects are told by, say, and a registry
+// reference), and handed back by GetUserdataFinalizers (null when none was
+// set).
 struct UserdataFinalizers {
     bool (*pushFinalizer)(lua_State* L, int index);
     void (*discard)(lua_State* L, int index);
+    const void* kind;
+    int name;
 };
 void SetUserdataFinalizers(lua_State* L, const UserdataFinalizers& finalizers);
+const UserdataFinalizers* GetUserdataFinalizers(lua_State* L);
 void DeferFinalizer(lua_State* L, int index);
 void KeepForClose(lua_State* L, int index);
 bool IsClosing(lua_State* L);

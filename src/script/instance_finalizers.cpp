@@ -11,35 +11,32 @@ namespace {
 
 using luabind::detail::object_rep;
 
-int InstanceGc(lua_State* L);
-
 // A luabind instance not yet destroyed: a userdata of an object_rep's size
-// under the instance metatable, whose __gc is the one below.
-bool IsLiveInstance(lua_State* L, int index)
+// under the instance metatable (the finalizers' kind).
+bool IsLiveInstance(lua_State* L, int index, const LuaPlus::UserdataFinalizers& finalizers)
 {
     if (lua_type(L, index) != LUA_TUSERDATA || lua_rawlen(L, index) != sizeof(object_rep)) return false;
     if (!lua_getmetatable(L, index)) return false;
-    lua_pushliteral(L, "__gc");
-    lua_rawget(L, -2);
-    const bool ours = lua_tocfunction(L, -1) == InstanceGc;
-    lua_pop(L, 2);
-    return ours;
+    const bool instance = lua_topointer(L, -1) == finalizers.kind;
+    lua_pop(L, 1);
+    return instance;
 }
 
 // Pushes the instance's __finalize, looked up raw where luabind looks (the
 // instance's own table, then its class's), and answers true; nothing and
-// false when it has none. Never raises.
-bool PushFinalize(lua_State* L, int index)
+// false when it has none. The name is held by the registry, so the lookup
+// allocates nothing and never raises.
+bool PushFinalize(lua_State* L, int index, const LuaPlus::UserdataFinalizers& finalizers)
 {
     lua_getuservalue(L, index);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         return false;
     }
-    lua_pushliteral(L, "__finalize");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, finalizers.name);
     lua_rawget(L, -2);
     if (lua_isnil(L, -1) && lua_getmetatable(L, -2)) {
-        lua_pushliteral(L, "__finalize");
+        lua_rawgeti(L, LUA_REGISTRYINDEX, finalizers.name);
         lua_rawget(L, -2);
         lua_remove(L, -2);
         lua_remove(L, -2);
@@ -50,9 +47,9 @@ bool PushFinalize(lua_State* L, int index)
     return false;
 }
 
-bool HasFinalize(lua_State* L, int index)
+bool HasFinalize(lua_State* L, int index, const LuaPlus::UserdataFinalizers& finalizers)
 {
-    if (!PushFinalize(L, index)) return false;
+    if (!PushFinalize(L, index, finalizers)) return false;
     lua_pop(L, 1);
     return true;
 }
@@ -70,8 +67,9 @@ void Destroy(lua_State* L, int index)
 
 int InstanceGc(lua_State* L)
 {
-    if (!IsLiveInstance(L, 1)) return 0;
-    if (LuaPlus::IsClosing(L) || !HasFinalize(L, 1)) {
+    const LuaPlus::UserdataFinalizers* finalizers = LuaPlus::GetUserdataFinalizers(L);
+    if (!finalizers || !IsLiveInstance(L, 1, *finalizers)) return 0;
+    if (LuaPlus::IsClosing(L) || !HasFinalize(L, 1, *finalizers)) {
         Destroy(L, 1);
         return 0;
     }
@@ -79,11 +77,16 @@ int InstanceGc(lua_State* L)
     return 0;
 }
 
-bool PushFinalizer(lua_State* L, int index) { return IsLiveInstance(L, index) && PushFinalize(L, index); }
+bool PushFinalizer(lua_State* L, int index)
+{
+    const LuaPlus::UserdataFinalizers* finalizers = LuaPlus::GetUserdataFinalizers(L);
+    return finalizers && IsLiveInstance(L, index, *finalizers) && PushFinalize(L, index, *finalizers);
+}
 
 void Discard(lua_State* L, int index)
 {
-    if (IsLiveInstance(L, index)) Destroy(L, index);
+    const LuaPlus::UserdataFinalizers* finalizers = LuaPlus::GetUserdataFinalizers(L);
+    if (finalizers && IsLiveInstance(L, index, *finalizers)) Destroy(L, index);
 }
 
 // A script class's constructor (the __call of its class, upvalue 1); the
@@ -93,7 +96,9 @@ int Construct(lua_State* L)
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    if (lua_gettop(L) >= 1 && IsLiveInstance(L, 1) && HasFinalize(L, 1)) LuaPlus::KeepForClose(L, 1);
+    const LuaPlus::UserdataFinalizers* finalizers = LuaPlus::GetUserdataFinalizers(L);
+    if (finalizers && lua_gettop(L) >= 1 && IsLiveInstance(L, 1, *finalizers) && HasFinalize(L, 1, *finalizers))
+        LuaPlus::KeepForClose(L, 1);
     return lua_gettop(L);
 }
 
@@ -103,11 +108,14 @@ void TakeOverInstanceFinalizers(lua_State* L)
 {
     luabind::detail::class_registry* classes = luabind::detail::class_registry::get_registry(L);
     if (!classes) return;
-    LuaPlus::SetUserdataFinalizers(L, {PushFinalizer, Discard});
-    // The name stays interned, so looking it up inside a __gc allocates
-    // nothing and so cannot fail.
+    // Instances are told by their metatable, which luabind's registry
+    // holds for the state's life; the name is held by the registry too.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, classes->cpp_instance());
+    const void* metatable = lua_istable(L, -1) ? lua_topointer(L, -1) : nullptr;
+    lua_pop(L, 1);
     lua_pushliteral(L, "__finalize");
-    luaL_ref(L, LUA_REGISTRYINDEX);
+    const int name = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (metatable) LuaPlus::SetUserdataFinalizers(L, {PushFinalizer, Discard, metatable, name});
     lua_rawgeti(L, LUA_REGISTRYINDEX, classes->cpp_instance());
     if (lua_istable(L, -1)) {
         lua_pushcfunction(L, InstanceGc);
