@@ -103,13 +103,11 @@ bool PushExistingTable(lua_State* L, const char* key)
 
 void KitHook(lua_State* L, lua_Debug* ar);
 
-SavedHook TakeSaved(Collector& collector, lua_State* thread)
+// What the armed thread had; a thread armed by inheritance has its maker's.
+SavedHook SavedFor(const Collector& collector, lua_State* thread)
 {
     auto found = collector.armed.find(thread);
-    if (found == collector.armed.end()) return collector.lastArmed;
-    const SavedHook saved = found->second;
-    collector.armed.erase(found);
-    return saved;
+    return found == collector.armed.end() ? collector.lastArmed : found->second;
 }
 
 // Sets the one-shot hook that runs the queue before the thread's next
@@ -143,8 +141,8 @@ bool PushFinalizer(lua_State* L, const Collector& collector)
 
 // Runs the finalizer of the object at the top of the stack (popped), as the
 // collector would, called straight from where the kit runs it: a
-// collectgarbage("stop") or "restart" inside it does not outlast it. A userdata is freed after it,
-// whatever it did; with discard, only freed. Returns the status; on failure
+// collectgarbage("stop") or "restart" inside it does not outlast it. A
+// userdata is freed after it, whatever it did; with discard, only freed. Returns the status; on failure
 // the message is left on the stack.
 int RunOne(lua_State* L, Collector& collector, bool discard)
 {
@@ -187,11 +185,19 @@ bool PopQueued(lua_State* L, Collector& collector)
     return false;
 }
 
-// The message of a finalizer's error, as Lua words it.
-const char* GcMessage(lua_State* L)
+// The error object of a failed finalizer at the top of the stack, as text.
+const char* ErrorText(lua_State* L)
 {
-    const char* message = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "no message";
-    return lua_pushfstring(L, "error in __gc metamethod (%s)", message);
+    return lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "no message";
+}
+
+// Pops a finalizer's error into the kit's messages. The message handler may
+// throw, as it may anywhere.
+void ReportFailure(lua_State* L)
+{
+    const std::string message = std::string("error in __gc metamethod (") + ErrorText(L) + ")";
+    lua_pop(L, 1);
+    ReportMessage(message.c_str());
 }
 
 // Runs what was queued when it began; a finalizer's error is raised after
@@ -202,7 +208,7 @@ void DrainRaising(lua_State* L, Collector& collector)
     while (left-- > 0 && lua_checkstack(L, 8) && PopQueued(L, collector)) {
         if (RunOne(L, collector, false) == LUA_OK) continue;
         if (Queued(collector)) Arm(collector, L);
-        GcMessage(L);
+        lua_pushfstring(L, "error in __gc metamethod (%s)", ErrorText(L));
         lua_error(L);
     }
 }
@@ -215,11 +221,7 @@ bool DrainLogged(lua_State* L, Collector& collector, bool discard)
     lua_Integer left = collector.tail - collector.head;
     while (left-- > 0 && lua_checkstack(L, 8) && PopQueued(L, collector)) {
         ran = true;
-        if (RunOne(L, collector, discard) == LUA_OK) continue;
-        const std::string message = std::string("error in __gc metamethod (") +
-                                    (lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "no message") + ")";
-        lua_pop(L, 1);
-        ReportMessage(message.c_str());
+        if (RunOne(L, collector, discard) != LUA_OK) ReportFailure(L);
     }
     return ran;
 }
@@ -228,7 +230,10 @@ void KitHook(lua_State* L, lua_Debug* ar)
 {
     Collector* collector = FindCollector(L);
     SavedHook saved;
-    if (collector) saved = TakeSaved(*collector, L);
+    if (collector) {
+        saved = SavedFor(*collector, L);
+        collector->armed.erase(L);
+    }
     lua_sethook(L, saved.hook, saved.mask, saved.count);
     if (collector && !collector->draining) DrainRaising(L, *collector);
     // An event the thread's own hook asked for goes on to it. A line event
@@ -341,8 +346,7 @@ int GetHook(lua_State* L)
     const bool armed = collector && lua_gethook(thread) == KitHook;
     SavedHook saved;
     if (armed) {
-        auto found = collector->armed.find(thread);
-        saved = found == collector->armed.end() ? collector->lastArmed : found->second;
+        saved = SavedFor(*collector, thread);
         lua_sethook(thread, saved.hook, saved.mask, saved.count);
     }
     const int results = CallOriginal(L);
@@ -419,12 +423,7 @@ bool CloseRound(lua_State* L, Collector& collector)
         lua_rawset(L, -4);
         lua_remove(L, -2);
         ran = true;
-        if (RunOne(L, collector, false) != LUA_OK) {
-            const std::string message = std::string("error in __gc metamethod (") +
-                                        (lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "no message") + ")";
-            lua_pop(L, 1);
-            ReportMessage(message.c_str());
-        }
+        if (RunOne(L, collector, false) != LUA_OK) ReportFailure(L);
     }
     lua_settop(L, top);
     return ran;
@@ -546,11 +545,6 @@ void StartCollector(lua_State* L, bool libraries)
         lua_setfield(L, -2, "setmetatable");
     }
     lua_pop(L, 1);
-}
-
-size_t BytesInUse(lua_State* L)
-{
-    return static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + static_cast<size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
 }
 
 }  // namespace LuaPlus

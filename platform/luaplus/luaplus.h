@@ -207,7 +207,6 @@ void RunPendingFinalizers(lua_State* L);
 // what a state allocates.
 lua_Alloc GetAllocator(lua_State* L, void** userData);
 void SetAllocator(lua_State* L, lua_Alloc function, void* userData);
-size_t BytesInUse(lua_State* L);
 
 // Compiles text (translated first) and leaves the function on the stack, or
 // the message; returns the Lua status, as luaL_loadbufferx does.
