@@ -1,9 +1,10 @@
 #include "luaplus/collector.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,15 +19,8 @@ namespace {
 // Their addresses key the kit's tables in the registry. A script reaches
 // the registry through the debug library, so each is checked where it is
 // read, and a table found replaced is made anew (what it held is lost).
-const char QUEUE_KEY = 0;    // the objects whose finalizers wait, in order
-const char PENDING_KEY = 0;  // object -> its marking order
-
-// The hook a thread had before the kit set its one-shot hook.
-struct SavedHook {
-    lua_Hook hook = nullptr;
-    int mask = 0;
-    int count = 0;
-};
+const char QUEUE_KEY = 0;  // the objects whose finalizers wait, in order
+const char KEPT_KEY = 0;   // slot -> an object kept for close (weak values)
 
 }  // namespace
 
@@ -34,18 +28,27 @@ struct Collector {
     lua_Alloc inner;
     void* innerData;
     UserdataFinalizers userdata = {nullptr, nullptr, nullptr, LUA_NOREF};
-    lua_Number nextOrder = 0;
+    // The objects kept for close sit in the slots 1..slots of a table with
+    // weak values, which Lua clears as it finds them dead, before their
+    // finalizers run; a cleared slot is taken again. So the table holds no
+    // more slots than objects that lived at once (and the dead Lua had not
+    // yet found), and it costs the collector no work per object that died.
+    // A table keyed by the objects themselves would keep an entry for each
+    // dead one until the collection after its finalizer ran, and what Lua
+    // counts as live would grow with the garbage: each cycle would be
+    // longer than the one before.
+    int slots = 0;
+    int cursor = 1;  // where the search for a cleared slot goes on
+    // The marking order of each slot's object (index slot - 1): at close the
+    // newest is finalized first.
+    std::vector<uint64_t> orders;
+    uint64_t nextOrder = 0;
     // The queue's entries run from head to tail - 1.
     lua_Integer head = 1;
     lua_Integer tail = 1;
     bool closing = false;
-    // A finalizer is running: the one-shot hook leaves the queue to the
-    // drain under way.
+    // A finalizer is running: the queue is left to the drain under way.
     bool draining = false;
-    std::unordered_map<lua_State*, SavedHook> armed;
-    // A thread made while its maker was armed takes the kit's hook along
-    // (Lua copies the hook into a new thread); it gets what its maker had.
-    SavedHook lastArmed;
 };
 
 Collector* NewCollector(lua_Alloc inner, void* innerData)
@@ -74,11 +77,12 @@ Collector* FindCollector(lua_State* L)
 namespace {
 
 // Pushes the kit's table under key; made anew (weak as mode says) when the
-// registry holds no table there. May raise (out of memory).
-void PushTable(lua_State* L, const char* key, const char* mode)
+// registry holds no table there, and then answers true. May raise (out of
+// memory).
+bool PushTable(lua_State* L, const char* key, const char* mode)
 {
     lua_rawgetp(L, LUA_REGISTRYINDEX, key);
-    if (lua_istable(L, -1)) return;
+    if (lua_istable(L, -1)) return false;
     lua_pop(L, 1);
     lua_newtable(L);
     if (mode) {
@@ -89,6 +93,7 @@ void PushTable(lua_State* L, const char* key, const char* mode)
     }
     lua_pushvalue(L, -1);
     lua_rawsetp(L, LUA_REGISTRYINDEX, key);
+    return true;
 }
 
 // Pushes the kit's table under key as it stands, or nothing and false.
@@ -103,52 +108,42 @@ bool PushExistingTable(lua_State* L, const char* key)
 
 void KitHook(lua_State* L, lua_Debug* ar);
 
-// What the armed thread had; a thread armed by inheritance has its maker's.
-SavedHook SavedFor(const Collector& collector, lua_State* thread)
-{
-    auto found = collector.armed.find(thread);
-    return found == collector.armed.end() ? collector.lastArmed : found->second;
-}
-
 // Sets the one-shot hook that runs the queue before the thread's next
-// instruction; the thread's own hook is kept aside until then.
-void Arm(Collector& collector, lua_State* thread)
+// instruction. Only a thread without a hook of its own is armed: setting a
+// hook starts a thread's count again, so a script's count hook would never
+// come due while objects kept dying, and a line or call hook would have to
+// be kept aside and given back. A thread with a hook has its queue run at
+// the other places (its class constructors, collectgarbage, the engine's
+// calls as they return). A thread made while its maker is armed takes the
+// kit's hook along, and so gives itself back no hook, as its maker had.
+void Arm(lua_State* thread)
 {
-    const lua_Hook hook = lua_gethook(thread);
-    if (hook == KitHook) return;
-    SavedHook saved;
-    saved.hook = hook;
-    saved.mask = hook ? lua_gethookmask(thread) : 0;
-    saved.count = lua_gethookcount(thread);
-    try {
-        collector.armed[thread] = saved;
-    } catch (const std::bad_alloc&) {
-        return;  // the queue waits for its next chance
-    }
-    collector.lastArmed = saved;
-    lua_sethook(thread, KitHook, saved.mask | LUA_MASKCOUNT, 1);
+    if (!lua_gethook(thread)) lua_sethook(thread, KitHook, LUA_MASKCOUNT, 1);
 }
 
 bool Queued(const Collector& collector) { return collector.head < collector.tail; }
 
-// Pushes the finalizer of the object at the top of the stack and answers
-// true, or pushes nothing and answers false. Never raises.
-bool PushFinalizer(lua_State* L, const Collector& collector)
+// Pushes the finalizer of the object at the top of the stack, or nil when
+// it has none. Never raises.
+void PushFinalizer(lua_State* L, const Collector& collector)
 {
-    return lua_type(L, -1) == LUA_TUSERDATA && collector.userdata.pushFinalizer &&
-           collector.userdata.pushFinalizer(L, lua_absindex(L, -1));
+    if (lua_type(L, -1) == LUA_TUSERDATA && collector.userdata.pushFinalizer &&
+        collector.userdata.pushFinalizer(L, lua_absindex(L, -1)))
+        return;
+    lua_pushnil(L);
 }
 
-// Runs the finalizer of the object at the top of the stack (popped), as the
-// collector would, called straight from where the kit runs it: a
-// collectgarbage("stop") or "restart" inside it does not outlast it. A
-// userdata is freed after it, whatever it did; with discard, only freed. Returns the status; on failure
-// the message is left on the stack.
+// Runs the finalizer at the top of the stack (or nil: none) with the object
+// below it, both popped, as the collector would, called straight from where
+// the kit runs it: a collectgarbage("stop") or "restart" inside it does not
+// outlast it. A userdata is freed after it, whatever it did; with discard,
+// only freed. Returns the status; on failure the message is left on the
+// stack.
 int RunOne(lua_State* L, Collector& collector, bool discard)
 {
-    const int object = lua_gettop(L);
+    const int object = lua_gettop(L) - 1;
     int status = LUA_OK;
-    if (!discard && PushFinalizer(L, collector)) {
+    if (!discard && !lua_isnil(L, -1)) {
         const bool running = lua_gc(L, LUA_GCISRUNNING, 0) != 0;
         lua_pushvalue(L, object);
         const bool draining = collector.draining;
@@ -158,14 +153,16 @@ int RunOne(lua_State* L, Collector& collector, bool discard)
         const bool runningNow = lua_gc(L, LUA_GCISRUNNING, 0) != 0;
         if (running && !runningNow) lua_gc(L, LUA_GCRESTART, 0);
         if (!running && runningNow) lua_gc(L, LUA_GCSTOP, 0);
+    } else {
+        lua_pop(L, 1);
     }
     if (lua_type(L, object) == LUA_TUSERDATA && collector.userdata.discard) collector.userdata.discard(L, object);
     lua_remove(L, object);
     return status;
 }
 
-// Takes the next object off the queue onto the stack; false when there is
-// none. Never raises.
+// Takes the next object and its finalizer (two entries of the queue) off
+// the queue onto the stack; false when there is none. Never raises.
 bool PopQueued(lua_State* L, Collector& collector)
 {
     while (Queued(collector)) {
@@ -173,14 +170,19 @@ bool PopQueued(lua_State* L, Collector& collector)
             collector.head = collector.tail = 1;
             return false;
         }
-        const lua_Integer at = collector.head++;
+        const lua_Integer at = collector.head;
+        collector.head += 2;
         lua_rawgeti(L, -1, static_cast<int>(at));
+        lua_rawgeti(L, -2, static_cast<int>(at + 1));
+        // Slots that hold values: nothing to allocate.
         lua_pushnil(L);
-        lua_rawseti(L, -3, static_cast<int>(at));  // a slot that holds a value: nothing to allocate
-        lua_remove(L, -2);
+        lua_rawseti(L, -4, static_cast<int>(at));
+        lua_pushnil(L);
+        lua_rawseti(L, -4, static_cast<int>(at + 1));
+        lua_remove(L, -3);
         if (!Queued(collector)) collector.head = collector.tail = 1;
-        if (!lua_isnil(L, -1)) return true;
-        lua_pop(L, 1);
+        if (!lua_isnil(L, -2)) return true;
+        lua_pop(L, 2);
     }
     return false;
 }
@@ -200,54 +202,36 @@ void ReportFailure(lua_State* L)
     ReportMessage(message.c_str());
 }
 
-// Runs what was queued when it began; a finalizer's error is raised after
-// the thread is armed again for the rest.
+// Runs what was queued when it began; what its finalizers leave waits for
+// the thread's next instruction. A finalizer's error is raised after the
+// thread is armed for the rest.
 void DrainRaising(lua_State* L, Collector& collector)
 {
     lua_Integer left = collector.tail - collector.head;
     while (left-- > 0 && lua_checkstack(L, 8) && PopQueued(L, collector)) {
         if (RunOne(L, collector, false) == LUA_OK) continue;
-        if (Queued(collector)) Arm(collector, L);
+        if (Queued(collector)) Arm(L);
         lua_pushfstring(L, "error in __gc metamethod (%s)", ErrorText(L));
         lua_error(L);
     }
+    if (Queued(collector)) Arm(L);
 }
 
 // The same where the engine called: each error goes to the kit's messages.
 // Never raises into Lua; the message handler may throw, as it may anywhere.
-bool DrainLogged(lua_State* L, Collector& collector, bool discard)
+void DrainLogged(lua_State* L, Collector& collector, bool discard)
 {
-    bool ran = false;
     lua_Integer left = collector.tail - collector.head;
     while (left-- > 0 && lua_checkstack(L, 8) && PopQueued(L, collector)) {
-        ran = true;
         if (RunOne(L, collector, discard) != LUA_OK) ReportFailure(L);
     }
-    return ran;
 }
 
-void KitHook(lua_State* L, lua_Debug* ar)
+void KitHook(lua_State* L, lua_Debug*)
 {
+    lua_sethook(L, nullptr, 0, 0);
     Collector* collector = FindCollector(L);
-    SavedHook saved;
-    if (collector) {
-        saved = SavedFor(*collector, L);
-        collector->armed.erase(L);
-    }
-    lua_sethook(L, saved.hook, saved.mask, saved.count);
-    if (collector && !collector->draining) DrainRaising(L, *collector);
-    // An event the thread's own hook asked for goes on to it. A line event
-    // that follows this count event reaches it from Lua itself.
-    if (!saved.hook) return;
-    bool wanted = false;
-    switch (ar->event) {
-    case LUA_HOOKCALL:
-    case LUA_HOOKTAILCALL: wanted = (saved.mask & LUA_MASKCALL) != 0; break;
-    case LUA_HOOKRET: wanted = (saved.mask & LUA_MASKRET) != 0; break;
-    case LUA_HOOKLINE: wanted = (saved.mask & LUA_MASKLINE) != 0; break;
-    default: wanted = (saved.mask & LUA_MASKCOUNT) != 0 && saved.count <= 1; break;
-    }
-    if (wanted) saved.hook(L, ar);
+    if (collector && !collector->draining && !collector->closing) DrainRaising(L, *collector);
 }
 
 // Sets the metatable at index 2 on the value at index 1 (checked by the
@@ -317,40 +301,21 @@ int CallOriginal(lua_State* L)
 int CollectGarbage(lua_State* L)
 {
     const int results = CallOriginal(L);
-    if (Collector* collector = FindCollector(L)) DrainRaising(L, *collector);
+    RunQueuedFinalizers(L);
     return results;
 }
 
 lua_State* ThreadArgument(lua_State* L) { return lua_type(L, 1) == LUA_TTHREAD ? lua_tothread(L, 1) : L; }
 
-// debug.sethook, the library's own (upvalue 1). A thread the kit had armed
-// gets the new hook at once, and is armed again over it while the queue
-// waits.
-int SetHook(lua_State* L)
-{
-    lua_State* thread = ThreadArgument(L);
-    CallOriginal(L);
-    if (Collector* collector = FindCollector(L)) {
-        collector->armed.erase(thread);
-        if (Queued(*collector)) Arm(*collector, thread);
-    }
-    return 0;
-}
-
-// debug.gethook, the library's own (upvalue 1), asked while an armed thread
-// holds its own hook again.
+// debug.gethook, the library's own (upvalue 1): an armed thread has no hook
+// of its own.
 int GetHook(lua_State* L)
 {
     lua_State* thread = ThreadArgument(L);
-    Collector* collector = FindCollector(L);
-    const bool armed = collector && lua_gethook(thread) == KitHook;
-    SavedHook saved;
-    if (armed) {
-        saved = SavedFor(*collector, thread);
-        lua_sethook(thread, saved.hook, saved.mask, saved.count);
-    }
+    const bool armed = lua_gethook(thread) == KitHook;
+    if (armed) lua_sethook(thread, nullptr, 0, 0);
     const int results = CallOriginal(L);
-    if (armed) lua_sethook(thread, KitHook, saved.mask | LUA_MASKCOUNT, 1);
+    if (armed) Arm(thread);
     return results;
 }
 
@@ -362,76 +327,87 @@ void Wrap(lua_State* L, const char* name, lua_CFunction f)
     lua_setfield(L, -2, name);
 }
 
-// The objects still waiting for their finalizers at close, pushed as an
-// array with their orders beside it.
-int SnapshotPending(lua_State* L)
+// Runs the finalizer at the top of the stack with the object below it
+// (both popped), its error logged.
+void FinalizeLogged(lua_State* L, Collector& collector)
 {
-    lua_newtable(L);  // 1: objects
-    lua_newtable(L);  // 2: orders
-    if (!PushExistingTable(L, &PENDING_KEY)) return 2;
-    int n = 0;
-    lua_pushnil(L);
-    while (lua_next(L, 3)) {
-        const lua_Number order = lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : -1;
-        lua_pop(L, 1);
-        if (order < 0) continue;
-        ++n;
-        lua_pushvalue(L, -1);
-        lua_rawseti(L, 1, n);
-        lua_pushnumber(L, order);
-        lua_rawseti(L, 2, n);
-    }
-    lua_pop(L, 1);
-    return 2;
+    if (RunOne(L, collector, false) != LUA_OK) ReportFailure(L);
 }
 
-// One round at close: the queue, then every object still waiting, newest
-// first. True when a finalizer ran.
-bool CloseRound(lua_State* L, Collector& collector)
+// Takes the object of a slot kept for close off its slot onto the stack, if
+// the slot still holds the object of that marking order. Never raises.
+bool TakeKept(lua_State* L, Collector& collector, int slot, uint64_t order)
 {
-    bool ran = DrainLogged(L, collector, false);
-    const int top = lua_gettop(L);
-    auto snapshot = [](lua_State* S) -> int { return SnapshotPending(S); };
-    if (Protect(L, 0, 2, snapshot) != LUA_OK) {
-        lua_settop(L, top);
-        return ran;
+    if (collector.orders[slot - 1] != order || !PushExistingTable(L, &KEPT_KEY)) return false;
+    lua_rawgeti(L, -1, slot);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 2);
+        return false;
     }
-    const int objects = top + 1;
-    const int orders = top + 2;
-    std::vector<std::pair<lua_Number, int>> order;
-    for (int i = 1;; ++i) {
-        lua_rawgeti(L, orders, i);
-        if (lua_isnil(L, -1)) break;
-        order.emplace_back(lua_tonumber(L, -1), i);
+    lua_pushnil(L);
+    lua_rawseti(L, -3, slot);  // a slot that holds a value: nothing to allocate
+    lua_remove(L, -2);
+    return true;
+}
+
+// True when an object waits for its finalizer or is kept for close.
+bool AnyLeft(lua_State* L, const Collector& collector)
+{
+    if (Queued(collector)) return true;
+    if (!PushExistingTable(L, &KEPT_KEY)) return false;
+    bool any = false;
+    for (int slot = 1; slot <= collector.slots && !any; ++slot) {
+        lua_rawgeti(L, -1, slot);
+        any = !lua_isnil(L, -1);
         lua_pop(L, 1);
     }
     lua_pop(L, 1);
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& entry : order) {
-        if (!lua_checkstack(L, 8) || !PushExistingTable(L, &PENDING_KEY)) break;
-        lua_rawgeti(L, objects, entry.second);
-        lua_pushvalue(L, -1);
-        lua_rawget(L, -3);
-        const bool waiting = !lua_isnil(L, -1);
-        lua_pop(L, 1);
-        if (!waiting) {
-            lua_pop(L, 2);
-            continue;
-        }
-        lua_pushvalue(L, -1);
-        lua_pushnil(L);
-        lua_rawset(L, -4);
-        lua_remove(L, -2);
+    return any;
+}
+
+// One round at close: what was queued when it began, then every object kept
+// for close that was marked before it began, newest first. What the round's
+// finalizers make or drop waits for the next round. left, when given, is
+// what the rounds may still finalize, counted down. True when a finalizer
+// ran.
+bool CloseRound(lua_State* L, Collector& collector, long* left)
+{
+    const uint64_t marked = collector.nextOrder;
+    bool ran = false;
+    auto spend = [left]() {
+        if (!left) return true;
+        if (*left == 0) return false;
+        --*left;
+        return true;
+    };
+    lua_Integer waiting = collector.tail - collector.head;
+    while (waiting-- > 0 && lua_checkstack(L, 8) && spend() && PopQueued(L, collector)) {
         ran = true;
-        if (RunOne(L, collector, false) != LUA_OK) ReportFailure(L);
+        FinalizeLogged(L, collector);
     }
-    lua_settop(L, top);
+    std::vector<std::pair<uint64_t, int>> kept;
+    kept.reserve(collector.slots);
+    for (int slot = 1; slot <= collector.slots; ++slot) {
+        if (collector.orders[slot - 1] <= marked) kept.emplace_back(collector.orders[slot - 1], slot);
+    }
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& entry : kept) {
+        if (!lua_checkstack(L, 8)) break;
+        if (!TakeKept(L, collector, entry.second, entry.first)) continue;
+        if (!spend()) {
+            lua_pop(L, 1);  // freed at the state's close, without its finalizer
+            break;
+        }
+        ran = true;
+        PushFinalizer(L, collector);
+        FinalizeLogged(L, collector);
+    }
     return ran;
 }
 
 }  // namespace
 
-void DeferFinalizer(lua_State* L, int index)
+void DeferFinalizer(lua_State* L, int index, int finalizer)
 {
     Collector* collector = FindCollector(L);
     if (!collector || collector->closing || !lua_checkstack(L, 4)) return;
@@ -439,14 +415,15 @@ void DeferFinalizer(lua_State* L, int index)
     // so it raises nothing but what that allocation itself could: out of
     // memory.
     index = lua_absindex(L, index);
+    finalizer = lua_absindex(L, finalizer);
     PushTable(L, &QUEUE_KEY, nullptr);
     lua_pushvalue(L, index);
     lua_rawseti(L, -2, static_cast<int>(collector->tail));
-    ++collector->tail;
+    lua_pushvalue(L, finalizer);
+    lua_rawseti(L, -2, static_cast<int>(collector->tail + 1));
+    collector->tail += 2;
     lua_pop(L, 1);
-    // Its entry among those kept for close goes with the next collection;
-    // by then its finalizer has run and it is freed, which the close tells.
-    Arm(*collector, L);
+    Arm(L);
 }
 
 void KeepForClose(lua_State* L, int index)
@@ -454,10 +431,41 @@ void KeepForClose(lua_State* L, int index)
     Collector* collector = FindCollector(L);
     if (!collector) return;
     index = lua_absindex(L, index);
-    PushTable(L, &PENDING_KEY, "k");
+    if (PushTable(L, &KEPT_KEY, "v")) {
+        collector->slots = 0;  // a table made anew holds nothing
+        collector->cursor = 1;
+    }
+    // A few slots after the last one taken are looked at for one that Lua
+    // cleared; the search goes round the table as objects are made, so
+    // every slot cleared is found again before the table has grown by a
+    // quarter.
+    const int LOOKS = 4;
+    int slot = 0;
+    for (int look = 0; look < LOOKS && !slot; ++look) {
+        if (collector->cursor > collector->slots) {
+            collector->cursor = 1;
+            break;
+        }
+        lua_rawgeti(L, -1, collector->cursor);
+        if (lua_isnil(L, -1)) slot = collector->cursor;
+        lua_pop(L, 1);
+        ++collector->cursor;
+    }
+    if (!slot) {
+        bool grown = collector->slots < INT_MAX;
+        if (grown) {
+            try {
+                collector->orders.resize(static_cast<size_t>(collector->slots) + 1);
+            } catch (const std::bad_alloc&) {
+                grown = false;
+            }
+        }
+        if (!grown) luaL_error(L, "not enough memory");
+        slot = ++collector->slots;
+    }
     lua_pushvalue(L, index);
-    lua_pushnumber(L, ++collector->nextOrder);
-    lua_rawset(L, -3);
+    lua_rawseti(L, -2, slot);
+    collector->orders[slot - 1] = ++collector->nextOrder;
     lua_pop(L, 1);
 }
 
@@ -481,17 +489,28 @@ bool IsClosing(lua_State* L)
 void RunPendingFinalizers(lua_State* L)
 {
     Collector* collector = FindCollector(L);
-    if (collector && Queued(*collector) && !collector->closing) DrainLogged(L, *collector, false);
+    if (collector && Queued(*collector) && !collector->draining && !collector->closing)
+        DrainLogged(L, *collector, false);
+}
+
+void RunQueuedFinalizers(lua_State* L)
+{
+    Collector* collector = FindCollector(L);
+    if (collector && Queued(*collector) && !collector->draining && !collector->closing) DrainRaising(L, *collector);
 }
 
 void FinalizeAtClose(lua_State* L)
 {
     Collector* collector = FindCollector(L);
     if (!collector || collector->closing) return;
+    // Only the rounds run finalizers from here on.
+    collector->draining = true;
     try {
-        int round = 0;
-        while (round < CLOSING_ROUNDS && CloseRound(L, *collector)) ++round;
-        if (round == CLOSING_ROUNDS)
+        bool more = CloseRound(L, *collector, nullptr);
+        long left = CLOSING_LATE_FINALIZERS;
+        int round = 1;
+        for (; more && round < CLOSING_ROUNDS && left > 0; ++round) more = CloseRound(L, *collector, &left);
+        if (more && AnyLeft(L, *collector))
             ReportMessage("Finalizers at close kept making objects to finalize; the rest are freed without them");
     } catch (...) {
         // The message handler threw (out of memory): the rest is freed as is.
@@ -527,7 +546,7 @@ void SetAllocator(lua_State* L, lua_Alloc function, void* userData)
 void StartCollector(lua_State* L, bool libraries)
 {
     PushTable(L, &QUEUE_KEY, nullptr);
-    PushTable(L, &PENDING_KEY, "k");
+    PushTable(L, &KEPT_KEY, "v");
     lua_pop(L, 2);
     if (!libraries) return;
     lua_pushglobaltable(L);
@@ -538,7 +557,6 @@ void StartCollector(lua_State* L, bool libraries)
     lua_pop(L, 1);
     lua_getglobal(L, "debug");
     if (lua_istable(L, -1)) {
-        Wrap(L, "sethook", SetHook);
         Wrap(L, "gethook", GetHook);
         lua_pushliteral(L, "__gc");
         lua_pushcclosure(L, DebugSetMetatable, 1);

@@ -12,21 +12,24 @@
 // metatable). What does run is the __finalize of a script class instance
 // (see script/instance_finalizers.h): the instance is only queued when it
 // is found dead, and the kit runs the queue where no engine frame is under
-// way: before the next Lua instruction of the thread that found it
-// (through a one-shot count hook that then gives the thread its own hook
-// back), when a script calls collectgarbage, as an engine call into the
-// state returns and at close. A finalizer thus runs as if the script had
-// called it between two of its instructions, and its error ("error in __gc
-// metamethod (...)") is raised there. collectgarbage and the debug hooks
-// are Lua's own; a script's hook is set aside only while a queued
-// finalizer waits for the next instruction, and debug.gethook answers it
-// all the same.
+// way: before the next Lua instruction of the thread that found it, when a
+// script makes a script class instance or calls collectgarbage, and as an
+// engine call into the state returns. A finalizer thus runs as if the
+// script had called it between two of its instructions, and its error
+// ("error in __gc metamethod (...)") is raised there. collectgarbage and
+// the debug hooks are Lua's own. The next instruction is reached through a
+// one-shot count hook, set only on a thread without a hook of its own: a
+// script's hooks are never touched, and its count hook fires every so many
+// instructions as it asked, whatever finalizers wait or run.
 //
-// At close every object still waiting for its finalizer is finalized while
-// the whole state still stands, newest first, each error logged; what those
-// finalizers leave for finalizing is taken in further rounds, at most
-// CLOSING_ROUNDS. Lua's own close then frees everything and runs no script
-// code.
+// At close, in rounds while the whole state still stands, each error
+// logged: a round finalizes what waited when it began, then every script
+// class instance kept for close (its class had a __finalize when it was
+// made) that was alive when it began, newest first. What its finalizers
+// make or drop waits for the next round. At most CLOSING_ROUNDS rounds run,
+// and those after the first run at most CLOSING_LATE_FINALIZERS finalizers
+// in all, whatever each finalizer makes; the rest is freed without its
+// finalizer. Lua's own close then frees everything and runs no script code.
 #include <lua.hpp>
 
 #include <cstddef>
@@ -34,6 +37,7 @@
 namespace LuaPlus {
 
 const int CLOSING_ROUNDS = 16;
+const long CLOSING_LATE_FINALIZERS = 65536;
 
 // The kit's part of a state, kept where no script reaches it: it rides on
 // the state's allocator. Made before the state, deleted after its close.
@@ -46,7 +50,7 @@ void* CollectorAlloc(void* ud, void* block, size_t oldSize, size_t newSize);
 Collector* FindCollector(lua_State* L);
 
 // Installs the queue and, with the libraries open, the setmetatable,
-// collectgarbage and debug hook functions that go with it. Runs inside a
+// collectgarbage and debug.gethook functions that go with it. Runs inside a
 // protected call.
 void StartCollector(lua_State* L, bool libraries);
 

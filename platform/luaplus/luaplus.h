@@ -177,14 +177,15 @@ private:
 
 // Finalizers (see collector.h). A userdata whose finalizer is script code
 // (a script class instance's __finalize) has a __gc of the embedder's that
-// hands it to DeferFinalizer, which queues it and raises nothing but out of
-// memory, as the allocation that ran the collector could. The queue
-// asks the state's userdata finalizers for the function to call with the
-// object (pushFinalizer: pushes it and answers true, or pushes nothing) and
-// then frees the object (discard), whatever that function did; at close,
-// what is left is only freed. Neither may raise. KeepForClose marks a live
-// object to be finalized at close, in its turn, if it is still alive then;
-// once the state is closing (IsClosing), a __gc frees and runs nothing.
+// hands it with that function to DeferFinalizer, which queues both and
+// raises nothing but out of memory, as the allocation that ran the
+// collector could. The queue calls the function with the object and then
+// frees the object (discard), whatever that function did; at close, what is
+// left is only freed. KeepForClose marks a live object to be finalized at
+// close, in its turn, if it is still alive then: the close asks the state's
+// userdata finalizers for the function to call (pushFinalizer: pushes it
+// and answers true, or pushes nothing). Neither callback may raise. Once
+// the state is closing (IsClosing), a __gc frees and runs nothing.
 // kind and name are the embedder's own, kept beside its functions where no
 // script reaches them (what its objects are told by, say, and a registry
 // reference), and handed back by GetUserdataFinalizers (null when none was
@@ -197,12 +198,16 @@ struct UserdataFinalizers {
 };
 void SetUserdataFinalizers(lua_State* L, const UserdataFinalizers& finalizers);
 const UserdataFinalizers* GetUserdataFinalizers(lua_State* L);
-void DeferFinalizer(lua_State* L, int index);
+void DeferFinalizer(lua_State* L, int index, int finalizer);
 void KeepForClose(lua_State* L, int index);
 bool IsClosing(lua_State* L);
 // Runs the queued finalizers now, each error to the kit's messages; for the
 // engine, where it called into the state and the call has returned.
 void RunPendingFinalizers(lua_State* L);
+// The same from a C function that Lua called, before it does its work: the
+// first error is raised in the calling script. Does nothing while a
+// finalizer runs.
+void RunQueuedFinalizers(lua_State* L);
 // The allocator under the kit's own, for an embedder that counts or bounds
 // what a state allocates.
 lua_Alloc GetAllocator(lua_State* L, void** userData);

@@ -252,6 +252,13 @@ bool GameApp::Shutdown()
     LOG_MSG(util::MSG_INIT) << "Server connection shutdown";
     gameflow::GameFlowManager::Instance().Shutdown();
     LOG_MSG(util::MSG_INIT) << "Gameflow manager shutdown";
+    auto saveOnExit = [this]() {
+        if (m_pRMS && m_pRMS->IsLoaded() && ShouldSaveOnExit()) m_pRMS->Save();
+    };
+    // The end of the game is saved before the console's state closes: the
+    // finalizers that run there may end the process or never return. It is
+    // saved again last, with whatever they changed.
+    saveOnExit();
     // Closing the console's state runs the scripts' finalizers, which may
     // call anything of the engine: it closes while the fonts, the UI, the
     // screens and the device all stand. What the finalizers made goes with
@@ -280,7 +287,7 @@ bool GameApp::Shutdown()
     editor::SetFileDialogs(nullptr, nullptr);
     delete m_pScript;
     m_pScript = nullptr;
-    if (m_pRMS && m_pRMS->IsLoaded() && ShouldSaveOnExit()) m_pRMS->Save();
+    saveOnExit();
     delete m_pRMS;
     m_pRMS = nullptr;
     return true;

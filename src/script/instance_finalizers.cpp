@@ -69,11 +69,11 @@ int InstanceGc(lua_State* L)
 {
     const LuaPlus::UserdataFinalizers* finalizers = LuaPlus::GetUserdataFinalizers(L);
     if (!finalizers || !IsLiveInstance(L, 1, *finalizers)) return 0;
-    if (LuaPlus::IsClosing(L) || !HasFinalize(L, 1, *finalizers)) {
+    if (LuaPlus::IsClosing(L) || !PushFinalize(L, 1, *finalizers)) {
         Destroy(L, 1);
         return 0;
     }
-    LuaPlus::DeferFinalizer(L, 1);
+    LuaPlus::DeferFinalizer(L, 1, -1);
     return 0;
 }
 
@@ -89,10 +89,14 @@ void Discard(lua_State* L, int index)
     if (finalizers && IsLiveInstance(L, index, *finalizers)) Destroy(L, index);
 }
 
-// A script class's constructor (the __call of its class, upvalue 1); the
-// instance it makes is kept for close when it has a __finalize.
+// A script class's constructor (the __call of its class, upvalue 1). What
+// waits for its finalizer is finalized first, so that a script that makes
+// and drops instances in a loop has them finalized as it goes whatever
+// hooks it set. The instance it makes is kept for close when it has a
+// __finalize.
 int Construct(lua_State* L)
 {
+    LuaPlus::RunQueuedFinalizers(L);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);

@@ -329,6 +329,10 @@ const FinalizerCase FINALIZERS[] = {
      "class 'Pt' (Vec4) function Pt:__init() Vec4.__init(self, 1, 2, 3, 4) end "
      "function Pt:__finalize() error('boom', 0) end PT = Pt() "
      "local function One() local p = Pt() p = nil collectgarbage() end for i = 1, 200 do pcall(One) end"},
+    // Each finalizer makes three more of its class, kept for close: the
+    // close ends all the same, and the game is saved.
+    {"KeepsMakingMoreOfItsClass", "Keep() Keep() Keep()",
+     "Finalizers at close kept making objects to finalize; the rest are freed without them", true},
 };
 
 class FinalizerAtQuit : public ShellTest, public ::testing::WithParamInterface<FinalizerCase> {};
@@ -351,8 +355,10 @@ TEST_P(FinalizerAtQuit, IsSafeAndLeavesNothing)
     if (c.during) {
         // Each finalizer notes first what called it.
         const std::string during =
-            std::string("F = function() local caller = debug.getinfo(3, 'Sn') "
-                        "if caller and caller.what == 'C' and debug.getinfo(4, 'S') then "
+            std::string("F = function() local caller = debug.getinfo(3, 'Snf') "
+                        "local runs = caller and (caller.func == collectgarbage or "
+                        "caller.func == debug.getmetatable(Gc).__call) "
+                        "if caller and caller.what == 'C' and not runs and debug.getinfo(4, 'S') then "
                         "LOG('finalizer under ', caller.name or '?') end ") +
             c.call + " end class 'Gc' function Gc:__init() end function Gc:__finalize() F() end "
                      "for i = 1, 8 do Gc() end " + c.during;

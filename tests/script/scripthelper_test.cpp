@@ -100,16 +100,52 @@ const FinalizerCase FINALIZER_CASES[] = {
      THING "local calls = 0 debug.sethook(function() calls = calls + 1 end, '', 1) "
      "for i = 1, 20000 do Thing() end debug.sethook() local f, m, c = debug.gethook() "
      "assert(f == nil and m == '' and c == 0) assert(N and N > 0) assert(calls >= 80000, calls)"},
+    // Made and dropped by the hundred thousand, they cost what the same
+    // instances without a finalizer cost.
+    {"ManyMadeAndDroppedStayBounded",
+     THING "local peak = 0 for i = 1, 300000 do local t = Thing() "
+     "if i % 100 == 0 then peak = math.max(peak, collectgarbage('count')) end end "
+     "assert(N > 250000, N) assert(peak < 8 * 1024, peak)"},
+    // A count hook comes due at its count however often instances die, as
+    // a script's watchdog expects.
+    {"ACountHookStopsALoopThatMakesThem",
+     THING "local ok, message = pcall(function() "
+     "debug.sethook(function() error('script took too long', 0) end, '', 3000000) "
+     "for i = 1, 1000000 do local t = Thing() end end) debug.sethook() "
+     "assert(not ok and message:find('script took too long', 1, true), tostring(message))"},
+    {"AHookSetInsideOneGetsOnlyItsOwnEvents",
+     "class 'Hooker' function Hooker:__init() end function Hooker:__finalize() "
+     "debug.sethook(function(e) EVENTS[e] = (EVENTS[e] or 0) + 1 end, 'l') end "
+     "EVENTS = {} debug.sethook(function() end, '', 1) for i = 1, 20000 do Hooker() end debug.sethook() "
+     "assert(EVENTS.count == nil and (EVENTS.line or 0) > 0, tostring(EVENTS.count))"},
+    // A thread made while a finalizer waits for its maker's next instruction
+    // has no hook, as its maker had none.
+    {"ACoroutineMadeWhileTheyWaitHasNoHook",
+     THING "local bad = 0 for i = 1, 20000 do Thing() "
+     "local co = coroutine.create(function() return debug.gethook() end) "
+     "local h, m, c = debug.gethook(co) if h ~= nil or m ~= '' or c ~= 0 then bad = bad + 1 end "
+     "local ok, inside = coroutine.resume(co) if not ok or inside ~= nil or debug.gethook(co) ~= nil then "
+     "bad = bad + 1 end end assert(bad == 0, bad) assert(N > 0)"},
+    // collectgarbage finalizes what it collected before it returns: an error
+    // there is its own.
+    {"CollectgarbageRaisesTheirErrors",
+     "class 'Bad' function Bad:__init() end function Bad:__finalize() error('boom', 0) end Bad() "
+     "local ok, message = pcall(collectgarbage) "
+     "assert(not ok and message == 'error in __gc metamethod (boom)', tostring(message))"},
 };
 
-TEST_F(ScriptTest, ScriptClassesAreFinalizedAsTheScriptRuns)
+class ScriptFinalizers : public ScriptTest, public ::testing::WithParamInterface<FinalizerCase> {};
+
+void PrintTo(const FinalizerCase& c, std::ostream* out) { *out << c.name; }
+
+TEST_P(ScriptFinalizers, RunAsTheScriptRuns)
 {
     math::Vec4::RegisterLua(m_pState->GetCState());
-    for (const FinalizerCase& c : FINALIZER_CASES) {
-        SCOPED_TRACE(c.name);
-        EXPECT_TRUE(Run(std::string("N = nil ") + c.script)) << m_pState->GetLastError();
-    }
+    EXPECT_TRUE(Run(GetParam().script)) << m_pState->GetLastError();
 }
+
+INSTANTIATE_TEST_SUITE_P(ScriptClasses, ScriptFinalizers, ::testing::ValuesIn(FINALIZER_CASES),
+                         [](const ::testing::TestParamInfo<FinalizerCase>& info) { return info.param.name; });
 
 // The C functions of every state hold C++ strings and the log: out of
 // memory there throws, and an exception must not cross Lua's C frames. Each

@@ -300,10 +300,15 @@ TEST_F(ToolRun, AFinalizerRunAsAFailedScriptsStateClosesReachesNothingFreed)
     };
     const std::string script =
         "GetUIMan():AddPanel('panel.ui')\n"
-        // Called first by each finalizer: what called the finalizer.
+        // Called first by each finalizer: a C function that called it, other
+        // than those that run finalizers (collectgarbage and the script
+        // classes' constructor), is an engine function handing back its result.
         "local function Where()\n"
-        "  local caller = debug.getinfo(3, 'Sn')\n"
-        "  if caller and caller.what == 'C' and debug.getinfo(4, 'S') then print('finalizer under ', caller.name or '?') end\n"
+        "  local caller = debug.getinfo(3, 'Snf')\n"
+        "  local runs = caller and (caller.func == collectgarbage or caller.func == debug.getmetatable(Keep).__call)\n"
+        "  if caller and caller.what == 'C' and not runs and debug.getinfo(4, 'S') then\n"
+        "    print('finalizer under ', caller.name or '?')\n"
+        "  end\n"
         "end\n"
         "local function F() CALL print('finalizer done') end\n"
         "class 'Keep' function Keep:__init() end function Keep:__finalize() Where() F() end\n"
@@ -362,7 +367,8 @@ TEST_F(ToolRun, AFinalizerRunAsAFailedScriptsStateClosesReachesNothingFreed)
 struct CloseCase {
     const char* name;
     const char* script;
-    const char* logged;  // a line the close logs
+    const char* logged;            // a line the close logs
+    const char* absent = nullptr;  // what it never logs
 };
 
 const CloseCase CLOSE_CASES[] = {
@@ -392,6 +398,29 @@ const CloseCase CLOSE_CASES[] = {
      "class 'Early' function Early:__init() end function Early:__finalize() LATE = Late() end\n"
      "KEEP = Early()\n",
      "late finalized"},
+    {"KeptObjectsNewestFirst",
+     "class 'Ord' function Ord:__init(n) self.n = n end\n"
+     "function Ord:__finalize() ORDER = (ORDER or '') .. self.n if self.n == 1 then print('order ', ORDER) end end\n"
+     "KEEP = {} for i = 1, 5 do KEEP[i] = Ord(i) end\n",
+     "order 54321"},
+    // A round finalizes what waited or lived when it began.
+    {"AFinalizerThatKeepsMakingItsClassStopsAfterTheRounds",
+     "class 'Again' function Again:__init() end\n"
+     "function Again:__finalize() R = (R or 0) + 1 print('round ', R) AGAIN = Again() end\n"
+     "AGAIN = Again()\n",
+     "round 16", "round 17"},
+    // Some 10 x 3^15 finalizers in 16 rounds: the total is bounded too.
+    {"AFanOutOfThreeEnds",
+     "class 'Item' function Item:__init() end function Item:__finalize() Item() Item() Item() end\n"
+     "KEEP = {} for i = 1, 10 do KEEP[i] = Item() end\n",
+     "Finalizers at close kept making objects to finalize; the rest are freed without them"},
+    // Only a class that had its __finalize when the object was made has it
+    // run at close; the object is destroyed all the same.
+    {"AFinalizeGivenAfterTheObjectWasMadeIsNotRunButTheObjectGoes",
+     "class 'Pt' (Vec4) function Pt:__init() Vec4.__init(self, 1, 2, 3, 4) end\n"
+     "KEEP = Pt()\n"
+     "function Pt:__finalize() print('late finalized') end\n",
+     "nope", "late finalized"},
 };
 
 class ToolClose : public ToolRun, public ::testing::WithParamInterface<CloseCase> {};
@@ -414,6 +443,9 @@ TEST_P(ToolClose, FinalizesEverythingAndLeaksNothing)
         // ran lives until the process ends.
         const std::string log = Log();
         EXPECT_TRUE(LineWith(log, {loads ? "looped" : c.logged})) << file << "\n" << log;
+        if (c.absent) {
+            EXPECT_FALSE(LineWith(log, {c.absent})) << file << "\n" << log;
+        }
     }
 }
 
