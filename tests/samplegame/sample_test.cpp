@@ -210,6 +210,36 @@ TEST_F(SampleGameRun, CommandLineRunsFramesAndExitsZero)
     EXPECT_EQ(sample::RunSample(2, argv), 2) << "--frames without a number";
 }
 
+// The console's state closes as the game quits, and its finalizers run
+// there: one that ends the process, or one that makes three more of its
+// class each time it runs, costs neither the end of the game nor its save.
+struct QuitFinalizer {
+    const char* name;
+    const char* finalize;  // the body of the finalizer
+    int status;            // the game's exit status
+};
+
+class FinalizedAtQuit : public SampleGameRun, public ::testing::WithParamInterface<QuitFinalizer> {};
+
+TEST_P(FinalizedAtQuit, TheGameIsSavedAllTheSame)
+{
+    const std::string folder = scratch::SampleGameFolder(m_Dir);
+    std::ofstream(folder + "/data/scripts/console.lua", std::ios::app)
+        << "\nclass 'AtQuit' function AtQuit:__init() end function AtQuit:__finalize() " << GetParam().finalize
+        << " end\nAT_QUIT = AtQuit()\n";
+    const proc::Result run = proc::Run({SAMPLEGAME_PROGRAM, "--frames", "30", "--log", m_Dir + "/quit.log"}, folder,
+                                       300, {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"});
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, GetParam().status) << run.err.substr(0, 4000);
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err.substr(0, 4000);
+    EXPECT_TRUE(fs::is_regular_file(SavePath())) << "the game was not saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(Finalizers, FinalizedAtQuit,
+                         ::testing::Values(QuitFinalizer{"EndingTheProcess", "os.exit(3)", 3},
+                                           QuitFinalizer{"MakingThreeMoreOfItsClass", "AtQuit() AtQuit() AtQuit()", 0}),
+                         [](const ::testing::TestParamInfo<QuitFinalizer>& info) { return std::string(info.param.name); });
+
 // `--log` naming a link, in another letter case: the game runs and exits 0
 // without its log, the file the link names keeps its text, and standard
 // error says why there is no log.

@@ -371,6 +371,8 @@ struct CloseCase {
     const char* absent = nullptr;  // what it never logs
 };
 
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+
 const CloseCase CLOSE_CASES[] = {
     {"AFinalizerMakesAClassMadeAfterItsObject",
      "class 'Old' function Old:__init() end function Old:__finalize() local n = New() print('made ', n.v) end\n"
