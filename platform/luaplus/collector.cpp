@@ -123,6 +123,9 @@ void Arm(lua_State* thread)
 
 bool Queued(const Collector& collector) { return collector.head < collector.tail; }
 
+// How many objects wait (each takes two entries: it and its finalizer).
+lua_Integer QueuedCount(const Collector& collector) { return (collector.tail - collector.head) / 2; }
+
 // Pushes the finalizer of the object at the top of the stack, or nil when
 // it has none. Never raises.
 void PushFinalizer(lua_State* L, const Collector& collector)
@@ -207,7 +210,7 @@ void ReportFailure(lua_State* L)
 // thread is armed for the rest.
 void DrainRaising(lua_State* L, Collector& collector)
 {
-    lua_Integer left = collector.tail - collector.head;
+    lua_Integer left = QueuedCount(collector);
     while (left-- > 0 && lua_checkstack(L, 8) && PopQueued(L, collector)) {
         if (RunOne(L, collector, false) == LUA_OK) continue;
         if (Queued(collector)) Arm(L);
@@ -221,7 +224,7 @@ void DrainRaising(lua_State* L, Collector& collector)
 // Never raises into Lua; the message handler may throw, as it may anywhere.
 void DrainLogged(lua_State* L, Collector& collector, bool discard)
 {
-    lua_Integer left = collector.tail - collector.head;
+    lua_Integer left = QueuedCount(collector);
     while (left-- > 0 && lua_checkstack(L, 8) && PopQueued(L, collector)) {
         if (RunOne(L, collector, discard) != LUA_OK) ReportFailure(L);
     }
@@ -372,6 +375,15 @@ bool AnyLeft(lua_State* L, const Collector& collector)
 // ran.
 bool CloseRound(lua_State* L, Collector& collector, long* left)
 {
+    // What is garbage by now is found dead and queued: Lua hands an object
+    // it found dead to its __gc only as its collection goes on. A state
+    // that never kept an object for close (a data file's, say) has nothing
+    // to find. (Out of memory there leaves the rest to the next round.)
+    auto collect = [](lua_State* S) -> int {
+        lua_gc(S, LUA_GCCOLLECT, 0);
+        return 0;
+    };
+    if ((collector.slots > 0 || Queued(collector)) && Protect(L, 0, 0, collect) != LUA_OK) lua_pop(L, 1);
     const uint64_t marked = collector.nextOrder;
     bool ran = false;
     auto spend = [left]() {
@@ -380,7 +392,7 @@ bool CloseRound(lua_State* L, Collector& collector, long* left)
         --*left;
         return true;
     };
-    lua_Integer waiting = collector.tail - collector.head;
+    lua_Integer waiting = QueuedCount(collector);
     while (waiting-- > 0 && lua_checkstack(L, 8) && spend() && PopQueued(L, collector)) {
         ran = true;
         FinalizeLogged(L, collector);

@@ -411,11 +411,19 @@ const CloseCase CLOSE_CASES[] = {
      "function Again:__finalize() R = (R or 0) + 1 print('round ', R) AGAIN = Again() end\n"
      "AGAIN = Again()\n",
      "round 16", "round 17"},
-    // Some 10 x 3^15 finalizers in 16 rounds: the total is bounded too.
-    {"AFanOutOfThreeEnds",
-     "class 'Item' function Item:__init() end function Item:__finalize() Item() Item() Item() end\n"
+    // What each round's finalizers make is finalized in the next: 1 + 2 +
+    // ... + 2^15 finalizers in 16 rounds.
+    {"AFanOutOfTwoEndsAfterSixteenRounds",
+     "class 'Item' function Item:__init() end\n"
+     "function Item:__finalize() N = (N or 0) + 1 if N >= 65535 then print('finalized ', N) end Item() Item() end\n"
+     "KEEP = Item()\n",
+     "finalized 65535", "finalized 65536"},
+    // Some 10 x 3^15 in 16 rounds: the rounds after the first stop at 65,536.
+    {"AFanOutOfThreeEndsAtTheBound",
+     "class 'Item' function Item:__init() end\n"
+     "function Item:__finalize() N = (N or 0) + 1 if N >= 65546 then print('finalized ', N) end Item() Item() Item() end\n"
      "KEEP = {} for i = 1, 10 do KEEP[i] = Item() end\n",
-     "Finalizers at close kept making objects to finalize; the rest are freed without them"},
+     "finalized 65546", "finalized 65547"},
     // Only a class that had its __finalize when the object was made has it
     // run at close; the object is destroyed all the same.
     {"AFinalizeGivenAfterTheObjectWasMadeIsNotRunButTheObjectGoes",
