@@ -336,10 +336,14 @@ TEST_P(StopSignals, TheFirstIsAQuitMessageALaterOneEndsTheProcess)
         win32::CatchStopSignals();
         if (c.released) win32::ReleaseStopSignals();
         for (const int signal : c.raised) ::raise(signal);
+        // Each pass reads until the queue is empty, or 16 messages at most:
+        // a queue that gives out a WM_QUIT on every read ends the count at
+        // 48, a failure at once rather than a loop without end.
         int quits = 0;
         MSG m;
         for (int pass = 0; pass < 3; ++pass) {
-            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) quits += m.message == WM_QUIT ? 1 : 0;
+            for (int read = 0; read < 16 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++read)
+                quits += m.message == WM_QUIT ? 1 : 0;
         }
         std::_Exit(quits);
     };
