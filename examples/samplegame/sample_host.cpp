@@ -179,8 +179,10 @@ int RunSample(int argc, char** argv)
         return 1;
     }
     // Ctrl+C or a SIGTERM while the frames run quits as the Quit button
-    // does (the save is written); a second one, or one once the frames have
-    // ended, ends the program at once.
+    // does (the save is written); those that come with it (the pair
+    // `timeout` sends) leave that quit to run, even once the frames have
+    // ended. One that comes a second or more after the first, or while the
+    // game shuts down after a quit of its own, ends the program at once.
     win32::CatchStopSignals();
     for (long frame = 0; frames < 0 || frame < frames; ++frame) {
         if (!host.Frame()) break;

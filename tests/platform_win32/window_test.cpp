@@ -1,8 +1,10 @@
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "recorder.h"
@@ -313,34 +315,70 @@ TEST_F(Win32Test, CloseRequestIsSentAndTheProcedureDecides)
     EXPECT_FALSE(IsWindow(hwnd));
 }
 
+// What a row does once the signals are caught, in order.
+enum StopStep {
+    RAISE_TERM,
+    RAISE_INT,
+    PAST_THE_WINDOW,  // waits longer than STOP_SIGNALS_TOGETHER_MS
+    PUMP,             // reads the queue, as a frame does
+    RELEASE,          // ReleaseStopSignals, as the game does when its frames end
+};
+
 struct StopCase {
     const char* name;
-    std::vector<int> raised;  // raised one after the other once the signals are caught
-    bool released;            // ReleaseStopSignals before they are raised
-    bool ignoredBefore;       // SIGINT ignored before CatchStopSignals
-    int killedBy;             // the signal that ends the process at once; 0: it goes on
-    int quits;                // WM_QUIT messages the queue then gives out
+    std::vector<StopStep> steps;
+    bool ignoredBefore;  // SIGINT ignored before CatchStopSignals
+    int killedBy;        // the signal that ends the process at once; 0: it goes on
+    int quits;           // WM_QUIT messages the queue gives out, at its PUMP steps and then
 };
+
+// The quit messages among what the queue gives out until it is empty, or
+// among 16 messages at most: a queue that gives out a WM_QUIT on every read
+// ends the count at 16, a failure at once rather than a loop without end.
+int PumpQuits()
+{
+    int quits = 0;
+    MSG m;
+    for (int read = 0; read < 16 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++read)
+        quits += m.message == WM_QUIT ? 1 : 0;
+    return quits;
+}
 
 class StopSignals : public Win32Test, public ::testing::WithParamInterface<StopCase> {};
 
 // SIGINT and SIGTERM while they are caught: the first becomes one WM_QUIT in
-// the thread's queue, however often the queue is read; a second, or one once
-// they are released, ends the process at once by that signal; a SIGINT the
-// process ignored stays ignored. Each runs in a process of its own.
-TEST_P(StopSignals, TheFirstIsAQuitMessageALaterOneEndsTheProcess)
+// the thread's queue, however often the queue is read; those that come
+// together with it change nothing, even once the signals are released after
+// it; one that comes after the window, or one once they are released with
+// none caught, ends the process at once by that signal; a SIGINT the process
+// ignored stays ignored. Each runs in a process of its own.
+TEST_P(StopSignals, TheFirstIsAQuitMessageOneAfterTheWindowEndsTheProcess)
 {
     const StopCase& c = GetParam();
     const auto run = [&c] {
         if (c.ignoredBefore) ::signal(SIGINT, SIG_IGN);
         win32::CatchStopSignals();
-        if (c.released) win32::ReleaseStopSignals();
-        for (const int signal : c.raised) ::raise(signal);
         int quits = 0;
-        MSG m;
-        for (int pass = 0; pass < 3; ++pass) {
-            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) quits += m.message == WM_QUIT ? 1 : 0;
+        for (const StopStep step : c.steps) {
+            switch (step) {
+            case RAISE_TERM:
+                ::raise(SIGTERM);
+                break;
+            case RAISE_INT:
+                ::raise(SIGINT);
+                break;
+            case PAST_THE_WINDOW:
+                std::this_thread::sleep_for(std::chrono::milliseconds(win32::STOP_SIGNALS_TOGETHER_MS + 100));
+                break;
+            case PUMP:
+                quits += PumpQuits();
+                break;
+            case RELEASE:
+                win32::ReleaseStopSignals();
+                break;
+            }
         }
+        for (int pass = 0; pass < 3; ++pass) quits += PumpQuits();
         std::_Exit(quits);
     };
     if (c.killedBy)
@@ -349,15 +387,21 @@ TEST_P(StopSignals, TheFirstIsAQuitMessageALaterOneEndsTheProcess)
         EXPECT_EXIT(run(), ::testing::ExitedWithCode(c.quits), "");
 }
 
+// Raised back to back, two signals are together on any machine; the rows
+// that wait past the window take a second each.
 INSTANTIATE_TEST_SUITE_P(
     Caught, StopSignals,
-    ::testing::Values(StopCase{"SigTerm", {SIGTERM}, false, false, 0, 1},
-                      StopCase{"SigInt", {SIGINT}, false, false, 0, 1},
-                      StopCase{"SecondOfAnotherKind", {SIGINT, SIGTERM}, false, false, SIGTERM, 0},
-                      StopCase{"SecondOfTheSameKind", {SIGTERM, SIGTERM}, false, false, SIGTERM, 0},
-                      StopCase{"AfterTheRelease", {SIGINT}, true, false, SIGINT, 0},
-                      StopCase{"IgnoredBefore", {SIGINT}, false, true, 0, 0},
-                      StopCase{"IgnoredBeforeThenSigTerm", {SIGINT, SIGTERM}, false, true, 0, 1}),
+    ::testing::Values(
+        StopCase{"SigTerm", {RAISE_TERM}, false, 0, 1}, StopCase{"SigInt", {RAISE_INT}, false, 0, 1},
+        StopCase{"TwoOfAnotherKindTogether", {RAISE_INT, RAISE_TERM}, false, 0, 1},
+        StopCase{"TwoOfTheSameKindTogether", {RAISE_TERM, RAISE_TERM}, false, 0, 1},
+        StopCase{"SecondOfAnotherKindLater", {RAISE_INT, PAST_THE_WINDOW, RAISE_TERM}, false, SIGTERM, 0},
+        StopCase{"SecondOfTheSameKindLater", {RAISE_TERM, PUMP, PAST_THE_WINDOW, RAISE_TERM}, false, SIGTERM, 0},
+        StopCase{"AfterTheRelease", {RELEASE, RAISE_INT}, false, SIGINT, 0},
+        StopCase{"SecondTogetherOnceReleased", {RAISE_TERM, PUMP, RELEASE, RAISE_TERM}, false, 0, 1},
+        StopCase{"SecondLaterOnceReleased", {RAISE_TERM, PUMP, RELEASE, PAST_THE_WINDOW, RAISE_INT}, false, SIGINT, 0},
+        StopCase{"IgnoredBefore", {RAISE_INT}, true, 0, 0},
+        StopCase{"IgnoredBeforeThenSigTerm", {RAISE_INT, RAISE_TERM}, true, 0, 1}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Win32Test, WindowManagerEventsBecomeSentMessages)

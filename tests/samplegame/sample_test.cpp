@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "application/game_rms.h"
@@ -344,10 +344,18 @@ INSTANTIATE_TEST_SUITE_P(
                       HeadlessStart{"ToldToBesideADisplayName", {"TARVIK_HEADLESS=1", "DISPLAY=:4079"}}),
     [](const ::testing::TestParamInfo<HeadlessStart>& info) { return std::string(info.param.name); });
 
+// How a row's signals are sent, once the main menu shows.
+enum StopSending {
+    ONE,         // a single signal
+    HELD,        // together, while the game is held (SIGSTOP), so none is taken before the last is sent
+    APART_2MS,   // one after the other, 2 ms apart
+    BY_TIMEOUT,  // the game runs under `timeout --preserve-status`, whose time is up (its SIGALRM)
+};
+
 struct StopSignals {
     const char* name;
-    std::vector<int> signals;  // sent together once the main menu shows
-    bool quits;                // the game quits as its Quit button does; else it ends at once by a signal sent
+    std::vector<int> signals;  // sent to the program started: the game, or `timeout`
+    StopSending sending;
 };
 
 class StoppedBySignal : public SampleGameRun, public ::testing::WithParamInterface<StopSignals> {};
@@ -356,23 +364,31 @@ class StoppedBySignal : public SampleGameRun, public ::testing::WithParamInterfa
 // headless, without --frames, so only a signal ends it. Ctrl+C in its
 // terminal or a SIGTERM quits it as the Quit button does, without the
 // question: the save holds what the session set (the language, which the
-// save made at start-up lacks) and the log its shutdown. A second signal
-// close behind the first (both sent while the game is held, so the first
-// cannot have ended it before the second comes) ends it at once, by that
-// signal, with nothing saved.
-TEST_P(StoppedBySignal, TheFirstQuitsAsTheQuitButtonDoesASecondEndsAtOnce)
+// save made at start-up lacks) and the log its shutdown. So do signals that
+// come together: `timeout` signals the game and then its process group, so
+// the game often takes two SIGTERMs in a row, the second while it shuts down.
+// (One that comes a second after the first ends the game at once; the game
+// quits well before that, so the window's rows are the platform's.)
+TEST_P(StoppedBySignal, QuitsAsTheQuitButtonDoes)
 {
     const StopSignals& c = GetParam();
+    const std::string timeoutProgram = "/usr/bin/timeout";
+    if (c.sending == BY_TIMEOUT && ::access(timeoutProgram.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "timeout is not installed";
     const std::string log = m_Dir + "/signalled.log";
     bool sent = false;
     bool wentOn = false;
     std::chrono::steady_clock::time_point sentAt;
+    std::vector<std::string> argv = {SAMPLEGAME_PROGRAM, "--log", log};
+    // Time enough for `timeout` never to run out by itself: the row says
+    // when its time is up.
+    if (c.sending == BY_TIMEOUT) argv.insert(argv.begin(), {timeoutProgram, "--preserve-status", "3600"});
     // Start-up takes several seconds checked on a busy machine, the quit
     // after the signal well under one: a game that has not shown its menu
     // after three minutes, or is still running a minute after the signal,
     // is stopped.
     const proc::Result run = proc::Run(
-        {SAMPLEGAME_PROGRAM, "--log", log}, std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame", 180,
+        argv, std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame", 180,
         {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"},
         [&](pid_t pid, const proc::Result&) {
             if (sent) {
@@ -384,43 +400,40 @@ TEST_P(StoppedBySignal, TheFirstQuitsAsTheQuitButtonDoesASecondEndsAtOnce)
             }
             // The menu is entered in the first frame, so the frames run.
             if (testfiles::ReadText(log).find("Entering game state MainMenu") == std::string::npos) return;
-            const bool together = c.signals.size() > 1;
-            if (together) ::kill(pid, SIGSTOP);
-            for (const int signal : c.signals) ::kill(pid, signal);
-            if (together) ::kill(pid, SIGCONT);
+            if (c.sending == HELD) ::kill(pid, SIGSTOP);
+            for (size_t i = 0; i < c.signals.size(); ++i) {
+                if (i > 0 && c.sending == APART_2MS) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                ::kill(pid, c.signals[i]);
+            }
+            if (c.sending == HELD) ::kill(pid, SIGCONT);
             sent = true;
             sentAt = std::chrono::steady_clock::now();
         });
     ASSERT_TRUE(sent) << "the main menu never showed\n" << run.err;
     ASSERT_FALSE(wentOn || run.timedOut) << "the game went on after the signal";
+    EXPECT_EQ(run.signal, 0) << "ended by the signal itself\n" << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<uint8_t> save = testfiles::ReadBytes(SavePath());
     std::string language;
     if (save.size() == GameRMS::IMAGE_SIZE) {
         const char* field = reinterpret_cast<const char*>(&save[GameRMS::OFFSET_LANGUAGE]);
         language.assign(field, ::strnlen(field, GameRMS::OFFSET_PROFILE_COUNT - GameRMS::OFFSET_LANGUAGE));
     }
+    EXPECT_EQ(language, "english") << "the save was not written at the quit";
     const std::string text = testfiles::ReadText(log);
-    if (c.quits) {
-        EXPECT_EQ(run.signal, 0) << "ended by the signal itself\n" << run.err;
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(language, "english") << "the save was not written at the quit";
-        std::string missing;
-        for (const char* line : {"Server connection shutdown", "Gameflow manager shutdown", "Console shutdown",
-                                 "Font manager shutdown", "UI shutdown", "Graphics shutdown"})
-            if (text.find(line) == std::string::npos) missing += std::string(line) + "; ";
-        EXPECT_EQ(missing, "") << "the shutdown lines missing from the log\n" << text;
-    } else {
-        EXPECT_TRUE(std::find(c.signals.begin(), c.signals.end(), run.signal) != c.signals.end())
-            << "status " << run.status << ", signal " << run.signal << "\n" << run.err;
-        EXPECT_EQ(language, "") << "the game saved before it ended";
-        EXPECT_EQ(text.find("Server connection shutdown"), std::string::npos) << "the game went on to shut down";
-    }
+    std::string missing;
+    for (const char* line : {"Server connection shutdown", "Gameflow manager shutdown", "Console shutdown",
+                             "Font manager shutdown", "UI shutdown", "Graphics shutdown"})
+        if (text.find(line) == std::string::npos) missing += std::string(line) + "; ";
+    EXPECT_EQ(missing, "") << "the shutdown lines missing from the log\n" << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, StoppedBySignal,
-    ::testing::Values(StopSignals{"SigTerm", {SIGTERM}, true}, StopSignals{"SigInt", {SIGINT}, true},
-                      StopSignals{"SecondSignalWhileQuitting", {SIGINT, SIGTERM}, false}),
+    ::testing::Values(StopSignals{"SigTerm", {SIGTERM}, ONE}, StopSignals{"SigInt", {SIGINT}, ONE},
+                      StopSignals{"ASigIntAndASigTermTogether", {SIGINT, SIGTERM}, HELD},
+                      StopSignals{"TwoSigTerms2msApart", {SIGTERM, SIGTERM}, APART_2MS},
+                      StopSignals{"EndedByTimeout", {SIGALRM}, BY_TIMEOUT}),
     [](const ::testing::TestParamInfo<StopSignals>& info) { return std::string(info.param.name); });
 
 // A checked build of the program started by hand in a real window, on an X

@@ -494,6 +494,40 @@ TEST_F(ToolRun, FailingFunctionTextExitsWithOne)
     EXPECT_EQ(Tool({"ok.lua", "Fine()"}).status, 0);
 }
 
+struct LoadedFile {
+    const char* name;
+    const char* text;    // nullptr: there is no such file
+    const char* logged;  // what the engine's dofile logs for it
+};
+
+// The engine's dofile logs a file that is missing, does not compile or
+// raises, and the step goes on to exit 0; loaded as the README says a step
+// that must fail loads it, the same file fails the run.
+TEST_F(ToolRun, ADofileThatFailsGoesOnWhereAssertOfLoadfileFailsTheStep)
+{
+    Script("step.lua",
+           "function Lenient(name) dofile(name) print('went on') end\n"
+           "function Strict(name) assert(loadfile(name))() print('went on') end\n");
+    const std::vector<LoadedFile> cases = {
+        {"missing.lua", nullptr, "Unable to load script file missing.lua  [MSG_SCRIPT]\n"},
+        {"syntax.lua", "x = = 1\n", "Error executing block from syntax.lua  [MSG_SCRIPT]\nsyntax.lua:1:"},
+        {"raises.lua", "error('broken')\n",
+         "Error executing block from raises.lua  [MSG_SCRIPT]\nraises.lua:1: broken"},
+    };
+    for (const LoadedFile& c : cases) {
+        if (c.text) Script(c.name, c.text);
+        const RunResult lenient = Tool({"step.lua", std::string("Lenient('") + c.name + "')"});
+        EXPECT_EQ(lenient.status, 0) << c.name;
+        EXPECT_NE(lenient.out.find(c.logged), std::string::npos) << c.name << "\n" << lenient.out;
+        EXPECT_NE(lenient.out.find("\nwent on  [MSG_SCRIPT]\n"), std::string::npos) << c.name << "\n" << lenient.out;
+        const RunResult strict = Tool({"step.lua", std::string("Strict('") + c.name + "')"});
+        EXPECT_EQ(strict.status, 1) << c.name;
+        EXPECT_TRUE(LineWith(strict.out, {"Unable to run Strict('", c.name, "[MSG_ERROR]"}))
+            << c.name << "\n" << strict.out;
+        EXPECT_EQ(strict.out.find("went on"), std::string::npos) << c.name << "\n" << strict.out;
+    }
+}
+
 // A C function of the kit that fails raises a Lua error without leaving
 // anything it made behind: a build step that probes it with pcall ends with
 // no leak report (the leak check runs at the tool's exit in the checked
