@@ -286,6 +286,7 @@ const size_t SWEEP_SMALLEST = size_t{64} << 10;
 const size_t SWEEP_LARGEST = size_t{64} << 20;
 const long SWEEP_MEMORY_FLOOR_KB = 1024;
 const int SWEEP_EMPTY_RUNS = 5;
+const int SWEEP_RUNS = 2;
 
 std::string Replace(std::string text, const std::string& from, const std::string& to)
 {
@@ -480,13 +481,14 @@ void RunSweep(const Bench& bench)
                 SizeName(largest).c_str(), bench.divisor > 1 ? " (quick: a tenth of the count)" : "");
     std::printf(
         "lua = stock lua5.2; fix = lua5.2 with %s.\n"
+        "The tool and fix show the run of %d that took less CPU.\n"
         "best = whichever of lua and fix took less CPU (for CPU) or peaked lower (for memory).\n"
         "CPU/best = tool CPU / best CPU; start = the same with each side's empty-script CPU taken away.\n"
         "mem/best = (tool peak - tool's empty peak) / (best peak - its empty peak), when both grew %ld KB\n"
         "           or more (\"-\" otherwise).\n"
         "over 2x  = the sides whose CPU is more than twice the best's.\n"
         "Empty scripts (medians of %d runs): tool %.3f s %ld KB, lua %.3f s %ld KB, fix %.3f s %ld KB.\n",
-        FIXED_HEAP, SWEEP_MEMORY_FLOOR_KB, SWEEP_EMPTY_RUNS, emptyTool.cpuSeconds, emptyTool.peakKb,
+        FIXED_HEAP, SWEEP_RUNS, SWEEP_MEMORY_FLOOR_KB, SWEEP_EMPTY_RUNS, emptyTool.cpuSeconds, emptyTool.peakKb,
         emptyLua.cpuSeconds, emptyLua.peakKb, emptyFixed.cpuSeconds, emptyFixed.peakKb);
     double worstCpu = 0, worstCpuAbove = 0, worstMem = 0;
     std::string worstCpuAt, worstCpuAboveAt, worstMemAt, luaFellIn, toolFellIn;
@@ -506,15 +508,22 @@ void RunSweep(const Bench& bench)
                 return;
             }
             const std::string output = "sweep_" + std::to_string(index++);
-            const Run toolRun = bench.Tool(file, output);
+            // The tool and lua5.2 with the fixed policy are set against each
+            // other within a few tens of percent, so each keeps the better of
+            // SWEEP_RUNS runs; the stock lua5.2 runs once.
+            Run toolRun, fixedRun;
+            for (int run = 0; run < SWEEP_RUNS; ++run) {
+                const Run tool = bench.Tool(file, output);
+                const Run fixed = bench.Lua(file, output + "_fixed", false, FIXED_HEAP);
+                if (run == 0 || tool.cpuSeconds < toolRun.cpuSeconds) toolRun = tool;
+                if (run == 0 || fixed.cpuSeconds < fixedRun.cpuSeconds) fixedRun = fixed;
+            }
             const Run luaRun = bench.Lua(file, output);
-            const Run fixedRun = bench.Lua(file, output + "_fixed", false, FIXED_HEAP);
             const bool fixedFaster = fixedRun.cpuSeconds < luaRun.cpuSeconds;
             const Run& bestCpu = fixedFaster ? fixedRun : luaRun;
             const Run& bestCpuEmpty = fixedFaster ? emptyFixed : emptyLua;
             const bool fixedSmaller = fixedRun.peakKb < luaRun.peakKb;
-            const long bestAbove =
-                fixedSmaller ? fixedRun.peakKb - emptyFixed.peakKb : luaRun.peakKb - emptyLua.peakKb;
+            const long bestAbove = fixedSmaller ? fixedRun.peakKb - emptyFixed.peakKb : luaRun.peakKb - emptyLua.peakKb;
             const long toolAbove = toolRun.peakKb - emptyTool.peakKb;
             const double cpu = toolRun.cpuSeconds / bestCpu.cpuSeconds;
             const double bestAboveCpu = CpuAbove(bestCpu, bestCpuEmpty);
@@ -542,7 +551,7 @@ void RunSweep(const Bench& bench)
             std::printf("  %-8s %6ld %8.3f %8.3f %8.3f %8s %6s %9ld %9ld %9ld %8s  %s\n", SizeName(size).c_str(), count,
                         toolRun.cpuSeconds, luaRun.cpuSeconds, fixedRun.cpuSeconds, cpuText, aboveText, toolRun.peakKb,
                         luaRun.peakKb, fixedRun.peakKb, grew ? memText : "-", over.c_str());
-            for (const Run* run : {&toolRun, &luaRun, &fixedRun}) {
+            for (const Run* run : std::initializer_list<const Run*>{&toolRun, &luaRun, &fixedRun}) {
                 if (run->status != 0 || run->result != fixedRun.result)
                     std::printf("    %s: %s: %s\n",
                                 run == &toolRun  ? "tool"
