@@ -225,7 +225,17 @@ const Loop LOOPS[] = {
      "  print(\"RESULT made @N@\")\n",
      false, false, "instances_plain.lua", INSTANCES_FINALIZED},
     // A script's count hook fires every N instructions whatever finalizers
-    // wait: both counts side by side.
+    // wait: both counts side by side, and the tool's for the same loop
+    // without the __finalize.
+    {"count hook 1e6, no __finalize x3M", "instances_count_hook_plain.lua", 3000000,
+     "  local fired = 0\n"
+     "  debug.sethook(function() fired = fired + 1 end, \"\", 1000000)\n"
+     "  for i = 1, @N@ do\n"
+     "    local k = make()\n"
+     "  end\n"
+     "  debug.sethook()\n"
+     "  print(\"RESULT count hook fired \" .. fired .. \" times\")\n",
+     false, true, nullptr, INSTANCES_PLAIN},
     {"count hook 1e6, __finalize x3M", "instances_count_hook.lua", 3000000,
      "  local fired = 0\n"
      "  debug.sethook(function() fired = fired + 1 end, \"\", 1000000)\n"
