@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct ChildOptions {
     std::string outputPath;
     // Its address space in bytes (RLIMIT_AS) when not 0.
     rlim_t addressLimit = 0;
+    // "NAME=value" entries set in its environment (replacing what it
+    // inherits) and "NAME" entries taken out of it.
+    std::vector<std::string> environment;
 };
 
 // The child's exit status, or -1 when it did not exit on its own (the signal
@@ -39,6 +43,13 @@ inline int RunWith(const std::string& folder, const std::vector<std::string>& ar
             const int fd = ::open(options.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0) ::_exit(127);
             ::close(fd);
+        }
+        for (const std::string& entry : options.environment) {
+            const size_t equals = entry.find('=');
+            const int set = equals == std::string::npos
+                                ? ::unsetenv(entry.c_str())
+                                : ::setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+            if (set != 0) ::_exit(127);
         }
         if (options.addressLimit != 0) {
             const rlimit limit{options.addressLimit, options.addressLimit};

@@ -8,9 +8,19 @@
 // limit (ulimit -v 1000000), where what matters is whether it finishes; a
 // build with the sanitizers cannot run under such a limit, so run this on the
 // Release tool.
-// Usage: bench_script_gc [--quick] [--keep] [--tool PATH] [--lua PATH]
-// --quick (or TARVIK_BENCH_QUICK=1) runs a tenth of every loop's count;
-// --keep leaves the work folder with its scripts and the runs' output.
+//
+// A sweep of sizes then builds and drops strings from 64 KiB to 64 MiB
+// (table.concat of 256-byte lines, of 1 KiB lines joined with "\n", and
+// string.rep) in the tool, in the stock lua5.2 and in lua5.2 under a fixed
+// heap policy (FIXED_HEAP below, set through glibc's tunables): each size
+// shows where glibc's sliding mmap threshold makes a side fault the same
+// pages in again and again, and how the tool stands against lua5.2 at its
+// best.
+// Usage: bench_script_gc [--quick] [--keep] [--no-sweep] [--sweep-only] [--tool PATH] [--lua PATH]
+// --quick (or TARVIK_BENCH_QUICK=1) runs a tenth of every loop's count and
+// sweeps up to 4 MiB; --keep leaves the work folder with its scripts and the
+// runs' output; --no-sweep runs only the loops, --sweep-only only the sweep.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +36,12 @@ namespace {
 
 const rlim_t ADDRESS_LIMIT = 1000000ull * 1024;  // ulimit -v 1000000
 
+// lua5.2 with glibc's mmap threshold fixed at its largest (32 MiB) and the
+// trim threshold at 128 MiB: what the tool and the game set for themselves.
+const char* FIXED_HEAP = "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=134217728";
+// The stock sides run without any tunables the caller may have set.
+const char* STOCK_HEAP = "GLIBC_TUNABLES";
+
 // One loop: `body` is the text of Run() with @N@ standing for its count.
 // Every loop ends by printing a line that starts with RESULT, so the output
 // shows that both sides did the same work.
@@ -35,7 +51,35 @@ struct Loop {
     long count;
     const char* body;
     bool limited = false;
+    bool toolOnly = false;
+    // The file of an earlier loop whose tool CPU this one's is set against.
+    const char* toolCpuAgainst = nullptr;
+    // Put before the body.
+    const char* setup = "";
 };
+
+// Script class instances made and dropped, with and without a __finalize, as
+// make(); lua5.2 has no classes and makes tables whose __gc does the same.
+const char* INSTANCES_FINALIZED =
+    "  local make\n"
+    "  if class then\n"
+    "    class 'K'\n"
+    "    function K:__init() end\n"
+    "    function K:__finalize() end\n"
+    "    make = K\n"
+    "  else\n"
+    "    local mt = { __gc = function() end }\n"
+    "    make = function() return setmetatable({}, mt) end\n"
+    "  end\n";
+const char* INSTANCES_PLAIN =
+    "  local make\n"
+    "  if class then\n"
+    "    class 'K'\n"
+    "    function K:__init() end\n"
+    "    make = K\n"
+    "  else\n"
+    "    make = function() return {} end\n"
+    "  end\n";
 
 const Loop LOOPS[] = {
     {"empty script (start cost)", "empty.lua", 1, "  print(\"RESULT nothing\")\n"},
@@ -165,7 +209,94 @@ const Loop LOOPS[] = {
      "    items = items + #t\n"
      "  end\n"
      "  print(\"RESULT \" .. items .. \" items yielded\")\n"},
+    // A script class's __finalize, made and dropped in numbers: the peak
+    // beside lua5.2's tables with __gc, and the CPU beside the tool's own
+    // loop without the __finalize.
+    {"instances without __finalize x4M", "instances_plain.lua", 4000000,
+     "  for i = 1, @N@ do\n"
+     "    local k = make()\n"
+     "  end\n"
+     "  print(\"RESULT made @N@\")\n",
+     false, true, nullptr, INSTANCES_PLAIN},
+    {"instances with __finalize x4M", "instances_finalized.lua", 4000000,
+     "  for i = 1, @N@ do\n"
+     "    local k = make()\n"
+     "  end\n"
+     "  print(\"RESULT made @N@\")\n",
+     false, false, "instances_plain.lua", INSTANCES_FINALIZED},
+    // A script's count hook fires every N instructions whatever finalizers
+    // wait: both counts side by side, and the tool's for the same loop
+    // without the __finalize.
+    {"count hook 1e6, no __finalize x3M", "instances_count_hook_plain.lua", 3000000,
+     "  local fired = 0\n"
+     "  debug.sethook(function() fired = fired + 1 end, \"\", 1000000)\n"
+     "  for i = 1, @N@ do\n"
+     "    local k = make()\n"
+     "  end\n"
+     "  debug.sethook()\n"
+     "  print(\"RESULT count hook fired \" .. fired .. \" times\")\n",
+     false, true, nullptr, INSTANCES_PLAIN},
+    {"count hook 1e6, __finalize x3M", "instances_count_hook.lua", 3000000,
+     "  local fired = 0\n"
+     "  debug.sethook(function() fired = fired + 1 end, \"\", 1000000)\n"
+     "  for i = 1, @N@ do\n"
+     "    local k = make()\n"
+     "  end\n"
+     "  debug.sethook()\n"
+     "  print(\"RESULT count hook fired \" .. fired .. \" times\")\n",
+     false, false, nullptr, INSTANCES_FINALIZED},
 };
+
+// The sweep's shapes of string: `body` builds a string of the size swept as
+// `s` @N@ times, from @LINES@ pieces of @LINE@ (`line`) bytes. The joins
+// without a separator and string.rep make exactly the size, a power of two;
+// the join with one makes a little more, so Lua's buffer doubles once more.
+struct Shape {
+    const char* name;
+    const char* file;
+    int line;
+    size_t bytes;  // built in all at each size
+    const char* body;
+};
+
+const Shape SHAPES[] = {
+    {"table.concat of 256 B lines", "join256", 256, size_t{64} << 20,
+     "  local parts = {}\n"
+     "  for i = 1, @LINES@ do parts[i] = string.rep(string.char(65 + i % 26), @LINE@) end\n"
+     "  local bytes = 0\n"
+     "  for i = 1, @N@ do\n"
+     "    local s = table.concat(parts)\n"
+     "    bytes = bytes + #s\n"
+     "  end\n"
+     "  print(\"RESULT made \" .. bytes .. \" bytes\")\n"},
+    {"table.concat of 1 KiB lines, \"\\n\"", "join1kn", 1024, size_t{64} << 20,
+     "  local parts = {}\n"
+     "  for i = 1, @LINES@ do parts[i] = string.rep(string.char(65 + i % 26), @LINE@) end\n"
+     "  local bytes = 0\n"
+     "  for i = 1, @N@ do\n"
+     "    local s = table.concat(parts, \"\\n\")\n"
+     "    bytes = bytes + #s\n"
+     "  end\n"
+     "  print(\"RESULT made \" .. bytes .. \" bytes\")\n"},
+    // string.rep costs a quarter of a join: it builds four times the bytes.
+    {"string.rep of 1 KiB", "rep", 1024, size_t{256} << 20,
+     "  local kb = string.rep(\"k\", 1024)\n"
+     "  local bytes = 0\n"
+     "  for i = 1, @N@ do\n"
+     "    local s = string.rep(kb, @LINES@)\n"
+     "    bytes = bytes + #s\n"
+     "  end\n"
+     "  print(\"RESULT made \" .. bytes .. \" bytes\")\n"},
+};
+
+// The sizes double from the smallest to the largest. A peak is set against
+// another only when both grew by SWEEP_MEMORY_FLOOR_KB or more above their
+// empty script, whose figures are the medians of SWEEP_EMPTY_RUNS runs.
+const size_t SWEEP_SMALLEST = size_t{64} << 10;
+const size_t SWEEP_LARGEST = size_t{64} << 20;
+const long SWEEP_MEMORY_FLOOR_KB = 1024;
+const int SWEEP_EMPTY_RUNS = 5;
+const int SWEEP_RUNS = 2;
 
 std::string Replace(std::string text, const std::string& from, const std::string& to)
 {
@@ -199,17 +330,18 @@ struct Run {
 };
 
 Run RunSide(const std::string& folder, const std::vector<std::string>& argv, const std::string& outputName,
-            bool limited)
+            bool limited, const char* heap = STOCK_HEAP)
 {
     bench::ChildOptions options;
     options.outputPath = folder + "/" + outputName;
     options.addressLimit = limited ? ADDRESS_LIMIT : 0;
+    options.environment.push_back(heap);
     rusage usage{};
     Run run;
     run.status = bench::RunWith(folder, argv, options, &usage, &run.signal);
     run.peakKb = usage.ru_maxrss;
-    run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.cpuSeconds =
+        usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     const std::string output = ReadAll(options.outputPath);
     const size_t at = output.rfind("RESULT ");
     std::string lastLine;
@@ -243,27 +375,242 @@ std::string Ratio(double a, double b)
     return text;
 }
 
+double CpuAbove(const Run& run, const Run& empty) { return run.cpuSeconds - empty.cpuSeconds; }
+
+// What the whole program measures with, and its two sides' empty runs.
+struct Bench {
+    std::string folder;
+    std::string tool;
+    std::string lua;
+    int divisor = 1;
+    Run emptyTool, emptyLua;
+
+    Run Tool(const std::string& file, const std::string& output, bool limited = false) const
+    {
+        return RunSide(folder, {tool, file, "Run()"}, output + "_tool.out", limited);
+    }
+    Run Lua(const std::string& file, const std::string& output, bool limited = false,
+            const char* heap = STOCK_HEAP) const
+    {
+        return RunSide(folder, {lua, "-e", "dofile('" + file + "') Run()"}, output + "_lua.out", limited, heap);
+    }
+};
+
+bool WriteScript(const Bench& bench, const std::string& file, const std::string& body)
+{
+    return Write(bench.folder + "/" + file, "function Run()\n" + body + "end\n");
+}
+
+void PrintResults(const Run& toolRun, const Run& luaRun)
+{
+    if (toolRun.result == luaRun.result) {
+        std::printf("    both:   %s\n", toolRun.result.c_str());
+    } else {
+        std::printf("    tool:   %s\n    lua5.2: %s\n", toolRun.result.c_str(), luaRun.result.c_str());
+    }
+}
+
+void RunLoops(Bench& bench)
+{
+    std::printf(
+        "Peak = ru_maxrss of the child alone (KB); CPU = its user + system seconds.\n"
+        "mem raw   = tool peak / lua5.2 peak.\n"
+        "tool +KB  = tool peak - tool's empty-script peak; lua +KB = lua5.2 peak - lua5.2's empty-script peak.\n"
+        "mem start = tool +KB / lua +KB, i.e. beside the tool's fixed start cost\n"
+        "            (\"-\" when lua +KB is not above 0; large when lua +KB is only a few KB).\n"
+        "CPU       = tool CPU / lua CPU.\n\n");
+    std::printf("%-36s %9s %9s %7s %9s %9s %9s %8s %8s %6s  %s\n", "loop", "tool KB", "lua KB", "mem raw", "tool +KB",
+                "lua +KB", "mem start", "tool CPU", "lua CPU", "CPU", "status (tool / lua5.2)");
+
+    std::vector<std::pair<std::string, Run>> toolRuns;
+    int index = 0;
+    for (const Loop& loop : LOOPS) {
+        const std::string output = std::to_string(index++);
+        const Run toolRun = bench.Tool(loop.file, output, loop.limited);
+        const Run luaRun = loop.toolOnly ? Run{} : bench.Lua(loop.file, output, loop.limited);
+        toolRuns.emplace_back(loop.file, toolRun);
+        // The first loop is the empty script.
+        const bool isEmpty = &loop == &LOOPS[0];
+        if (isEmpty) {
+            bench.emptyTool = toolRun;
+            bench.emptyLua = luaRun;
+        }
+        const long toolAbove = toolRun.peakKb - bench.emptyTool.peakKb;
+        if (loop.toolOnly) {
+            std::printf("%-36s %9ld %9s %7s %9ld %9s %9s %8.3f %8s %6s  %s / (tool only)\n", loop.name, toolRun.peakKb,
+                        "-", "-", toolAbove, "-", "-", toolRun.cpuSeconds, "-", "-", Status(toolRun).c_str());
+            std::printf("    tool:   %s\n", toolRun.result.c_str());
+            continue;
+        }
+        const long luaAbove = luaRun.peakKb - bench.emptyLua.peakKb;
+        std::printf("%-36s %9ld %9ld %7s %9ld %9ld %9s %8.3f %8.3f %6s  %s / %s\n", loop.name, toolRun.peakKb,
+                    luaRun.peakKb, Ratio(toolRun.peakKb, luaRun.peakKb).c_str(), toolAbove, luaAbove,
+                    isEmpty ? "-" : Ratio(toolAbove, luaAbove).c_str(), toolRun.cpuSeconds, luaRun.cpuSeconds,
+                    Ratio(toolRun.cpuSeconds, luaRun.cpuSeconds).c_str(), Status(toolRun).c_str(),
+                    Status(luaRun).c_str());
+        PrintResults(toolRun, luaRun);
+        if (loop.toolCpuAgainst) {
+            for (const auto& [file, run] : toolRuns) {
+                if (file != loop.toolCpuAgainst) continue;
+                std::printf("    tool CPU / the tool's CPU for %s: %s\n", file.c_str(),
+                            Ratio(toolRun.cpuSeconds, run.cpuSeconds).c_str());
+            }
+        }
+    }
+}
+
+std::string SizeName(size_t bytes)
+{
+    return bytes >= (size_t{1} << 20) ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes >> 10) + " KiB";
+}
+
+// The sweep: every shape at every size, in the tool, in the stock lua5.2 and
+// in lua5.2 with the fixed heap policy.
+void RunSweep(const Bench& bench)
+{
+    // A quick run stops where one string takes a good part of a second.
+    const size_t largest = bench.divisor > 1 ? SWEEP_LARGEST / 16 : SWEEP_LARGEST;
+    Run emptyTool, emptyLua, emptyFixed;
+    for (auto [side, median] : {std::pair<int, Run*>{0, &emptyTool}, {1, &emptyLua}, {2, &emptyFixed}}) {
+        std::vector<double> cpu;
+        std::vector<long> peak;
+        for (int i = 0; i < SWEEP_EMPTY_RUNS; ++i) {
+            const std::string output = "sweep_empty_" + std::to_string(side);
+            const Run run = side == 0   ? bench.Tool(LOOPS[0].file, output)
+                            : side == 1 ? bench.Lua(LOOPS[0].file, output)
+                                        : bench.Lua(LOOPS[0].file, output, false, FIXED_HEAP);
+            cpu.push_back(run.cpuSeconds);
+            peak.push_back(run.peakKb);
+        }
+        std::sort(cpu.begin(), cpu.end());
+        std::sort(peak.begin(), peak.end());
+        median->cpuSeconds = cpu[cpu.size() / 2];
+        median->peakKb = peak[peak.size() / 2];
+    }
+    std::printf("\nStrings built and dropped, %s to %s%s.\n", SizeName(SWEEP_SMALLEST).c_str(),
+                SizeName(largest).c_str(), bench.divisor > 1 ? " (quick: a tenth of the count)" : "");
+    std::printf(
+        "lua = stock lua5.2; fix = lua5.2 with %s.\n"
+        "The tool and fix show the run of %d that took less CPU.\n"
+        "best = whichever of lua and fix took less CPU (for CPU) or peaked lower (for memory).\n"
+        "CPU/best = tool CPU / best CPU; start = the same with each side's empty-script CPU taken away.\n"
+        "mem/best = (tool peak - tool's empty peak) / (best peak - its empty peak), when both grew %ld KB\n"
+        "           or more (\"-\" otherwise).\n"
+        "over 2x  = the sides whose CPU is more than twice the best's.\n"
+        "Empty scripts (medians of %d runs): tool %.3f s %ld KB, lua %.3f s %ld KB, fix %.3f s %ld KB.\n",
+        FIXED_HEAP, SWEEP_RUNS, SWEEP_MEMORY_FLOOR_KB, SWEEP_EMPTY_RUNS, emptyTool.cpuSeconds, emptyTool.peakKb,
+        emptyLua.cpuSeconds, emptyLua.peakKb, emptyFixed.cpuSeconds, emptyFixed.peakKb);
+    double worstCpu = 0, worstCpuAbove = 0, worstMem = 0;
+    std::string worstCpuAt, worstCpuAboveAt, worstMemAt, luaFellIn, toolFellIn;
+    int index = 0;
+    for (const Shape& shape : SHAPES) {
+        std::printf("\n%s, %s built at each size\n", shape.name, SizeName(shape.bytes / bench.divisor).c_str());
+        std::printf("  %-8s %6s %8s %8s %8s %8s %6s %9s %9s %9s %8s  %s\n", "size", "count", "tool CPU", "lua CPU",
+                    "fix CPU", "CPU/best", "start", "tool KB", "lua KB", "fix KB", "mem/best", "over 2x");
+        for (size_t size = SWEEP_SMALLEST; size <= largest; size *= 2) {
+            const long count = std::max<long>(shape.bytes / size / bench.divisor, 1);
+            const std::string file = std::string(shape.file) + "_" + std::to_string(size >> 10) + "k.lua";
+            std::string body = Replace(shape.body, "@N@", std::to_string(count));
+            body = Replace(body, "@LINES@", std::to_string(size / shape.line));
+            body = Replace(body, "@LINE@", std::to_string(shape.line));
+            if (!WriteScript(bench, file, body)) {
+                std::printf("cannot write %s\n", file.c_str());
+                return;
+            }
+            const std::string output = "sweep_" + std::to_string(index++);
+            // The tool and lua5.2 with the fixed policy are set against each
+            // other within a few tens of percent, so each keeps the better of
+            // SWEEP_RUNS runs; the stock lua5.2 runs once.
+            Run toolRun, fixedRun;
+            for (int run = 0; run < SWEEP_RUNS; ++run) {
+                const Run tool = bench.Tool(file, output);
+                const Run fixed = bench.Lua(file, output + "_fixed", false, FIXED_HEAP);
+                if (run == 0 || tool.cpuSeconds < toolRun.cpuSeconds) toolRun = tool;
+                if (run == 0 || fixed.cpuSeconds < fixedRun.cpuSeconds) fixedRun = fixed;
+            }
+            const Run luaRun = bench.Lua(file, output);
+            const bool fixedFaster = fixedRun.cpuSeconds < luaRun.cpuSeconds;
+            const Run& bestCpu = fixedFaster ? fixedRun : luaRun;
+            const Run& bestCpuEmpty = fixedFaster ? emptyFixed : emptyLua;
+            const bool fixedSmaller = fixedRun.peakKb < luaRun.peakKb;
+            const long bestAbove = fixedSmaller ? fixedRun.peakKb - emptyFixed.peakKb : luaRun.peakKb - emptyLua.peakKb;
+            const long toolAbove = toolRun.peakKb - emptyTool.peakKb;
+            const double cpu = toolRun.cpuSeconds / bestCpu.cpuSeconds;
+            const double bestAboveCpu = CpuAbove(bestCpu, bestCpuEmpty);
+            const double cpuAbove = bestAboveCpu > 0.001 ? CpuAbove(toolRun, emptyTool) / bestAboveCpu : 0;
+            const bool grew = bestAbove >= SWEEP_MEMORY_FLOOR_KB && toolAbove >= SWEEP_MEMORY_FLOOR_KB;
+            const double mem = grew ? static_cast<double>(toolAbove) / bestAbove : 0;
+            std::string over;
+            for (const auto& [name, run] :
+                 {std::pair<const char*, const Run*>{"tool", &toolRun}, {"lua", &luaRun}, {"fix", &fixedRun}}) {
+                if (run->cpuSeconds > 2 * bestCpu.cpuSeconds) over += std::string(over.empty() ? "" : " ") + name;
+            }
+            const std::string at = std::string(shape.file) + " " + SizeName(size);
+            if (luaRun.cpuSeconds > 2 * fixedRun.cpuSeconds) luaFellIn += " " + at;
+            if (toolRun.cpuSeconds > 2 * bestCpu.cpuSeconds) toolFellIn += " " + at;
+            if (cpu > worstCpu) worstCpu = cpu, worstCpuAt = at;
+            if (cpuAbove > worstCpuAbove) worstCpuAbove = cpuAbove, worstCpuAboveAt = at;
+            if (mem > worstMem) worstMem = mem, worstMemAt = at;
+            char cpuText[16], aboveText[16], memText[16];
+            std::snprintf(cpuText, sizeof(cpuText), "%.2f", cpu);
+            if (cpuAbove > 0)
+                std::snprintf(aboveText, sizeof(aboveText), "%.2f", cpuAbove);
+            else
+                std::snprintf(aboveText, sizeof(aboveText), "-");
+            std::snprintf(memText, sizeof(memText), "%.2f", mem);
+            std::printf("  %-8s %6ld %8.3f %8.3f %8.3f %8s %6s %9ld %9ld %9ld %8s  %s\n", SizeName(size).c_str(), count,
+                        toolRun.cpuSeconds, luaRun.cpuSeconds, fixedRun.cpuSeconds, cpuText, aboveText, toolRun.peakKb,
+                        luaRun.peakKb, fixedRun.peakKb, grew ? memText : "-", over.c_str());
+            for (const Run* run : std::initializer_list<const Run*>{&toolRun, &luaRun, &fixedRun}) {
+                if (run->status != 0 || run->result != fixedRun.result)
+                    std::printf("    %s: %s: %s\n",
+                                run == &toolRun  ? "tool"
+                                : run == &luaRun ? "lua"
+                                                 : "fix",
+                                Status(*run).c_str(), run->result.c_str());
+            }
+        }
+    }
+    std::printf("\nworst tool CPU/best: %.2f at %s; above the start costs: %.2f at %s\n", worstCpu, worstCpuAt.c_str(),
+                worstCpuAbove, worstCpuAboveAt.c_str());
+    std::printf("worst tool mem/best: %.2f at %s\n", worstMem, worstMemAt.c_str());
+    std::printf("stock lua5.2 over twice its CPU with the fixed policy at:%s\n",
+                luaFellIn.empty() ? " none" : luaFellIn.c_str());
+    std::printf("tool over twice the best CPU at:%s\n", toolFellIn.empty() ? " none" : toolFellIn.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     bool quick = std::getenv("TARVIK_BENCH_QUICK") && std::strcmp(std::getenv("TARVIK_BENCH_QUICK"), "0") != 0;
-    bool keep = false;
-    std::string tool = TARVIK_TOOL;
-    std::string lua = "/usr/bin/lua5.2";
+    bool keep = false, loops = true, sweep = true;
+    Bench bench;
+    bench.tool = TARVIK_TOOL;
+    bench.lua = "/usr/bin/lua5.2";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--quick") quick = true;
-        else if (arg == "--keep") keep = true;
-        else if (arg == "--tool" && i + 1 < argc) tool = argv[++i];
-        else if (arg == "--lua" && i + 1 < argc) lua = argv[++i];
+        if (arg == "--quick")
+            quick = true;
+        else if (arg == "--keep")
+            keep = true;
+        else if (arg == "--no-sweep")
+            sweep = false;
+        else if (arg == "--sweep-only")
+            loops = false;
+        else if (arg == "--tool" && i + 1 < argc)
+            bench.tool = argv[++i];
+        else if (arg == "--lua" && i + 1 < argc)
+            bench.lua = argv[++i];
         else {
-            std::printf("usage: bench_script_gc [--quick] [--keep] [--tool PATH] [--lua PATH]\n");
+            std::printf(
+                "usage: bench_script_gc [--quick] [--keep] [--no-sweep] [--sweep-only] [--tool PATH] "
+                "[--lua PATH]\n");
             return 0;
         }
     }
-    if (::access(tool.c_str(), X_OK) != 0 || ::access(lua.c_str(), X_OK) != 0) {
-        std::printf("cannot run %s or %s: nothing measured\n", tool.c_str(), lua.c_str());
+    if (::access(bench.tool.c_str(), X_OK) != 0 || ::access(bench.lua.c_str(), X_OK) != 0) {
+        std::printf("cannot run %s or %s: nothing measured\n", bench.tool.c_str(), bench.lua.c_str());
         return 0;
     }
 
@@ -275,66 +622,38 @@ int main(int argc, char** argv)
         std::printf("cannot make a work folder from %s: nothing measured\n", pattern.c_str());
         return 0;
     }
-    const std::string folder = name.data();
-    const int divisor = quick ? 10 : 1;
+    bench.folder = name.data();
+    bench.divisor = quick ? 10 : 1;
 
-    std::string data(4u << 20, '\0');
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i * 7 % 26);
-    bool written = Write(folder + "/data_4m.bin", data);
+    // A child's peak counts what it held before its exec, this program's
+    // pages among them: the file's bytes are let go before any child starts.
+    bool written;
+    {
+        std::string data(4u << 20, '\0');
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i * 7 % 26);
+        written = Write(bench.folder + "/data_4m.bin", data);
+    }
     for (const Loop& loop : LOOPS) {
         if (!loop.body) continue;
-        const long count = loop.count > 1 ? loop.count / divisor : loop.count;
-        written = written && Write(folder + "/" + loop.file,
-                                   "function Run()\n" + Replace(loop.body, "@N@", std::to_string(count)) + "end\n");
+        const long count = loop.count > 1 ? loop.count / bench.divisor : loop.count;
+        written =
+            written && WriteScript(bench, loop.file, loop.setup + Replace(loop.body, "@N@", std::to_string(count)));
     }
     if (!written) {
-        std::printf("cannot write the scripts into %s: nothing measured\n", folder.c_str());
+        std::printf("cannot write the scripts into %s: nothing measured\n", bench.folder.c_str());
         return 0;
     }
 
-    std::printf("tool:   %s\nlua5.2: %s\nwork folder: %s%s\n", tool.c_str(), lua.c_str(), folder.c_str(),
-                quick ? "\nquick run: every count divided by 10" : "");
-    std::printf("Peak = ru_maxrss of the child alone (KB); CPU = its user + system seconds.\n"
-                "mem raw   = tool peak / lua5.2 peak.\n"
-                "tool +KB  = tool peak - tool's empty-script peak; lua +KB = lua5.2 peak - lua5.2's empty-script peak.\n"
-                "mem start = tool +KB / lua +KB, i.e. beside the tool's fixed start cost\n"
-                "            (\"-\" when lua +KB is not above 0; large when lua +KB is only a few KB).\n"
-                "CPU       = tool CPU / lua CPU.\n\n");
-    std::printf("%-36s %9s %9s %7s %9s %9s %9s %8s %8s %6s  %s\n", "loop", "tool KB", "lua KB", "mem raw",
-                "tool +KB", "lua +KB", "mem start", "tool CPU", "lua CPU", "CPU", "status (tool / lua5.2)");
-
-    Run emptyTool, emptyLua;
-    int index = 0;
-    for (const Loop& loop : LOOPS) {
-        const std::string output = std::to_string(index++);
-        const Run toolRun = RunSide(folder, {tool, loop.file, "Run()"}, output + "_tool.out", loop.limited);
-        const Run luaRun = RunSide(folder, {lua, "-e", std::string("dofile('") + loop.file + "') Run()"},
-                                 output + "_lua.out", loop.limited);
-        // The first loop is the empty script.
-        const bool isEmpty = &loop == &LOOPS[0];
-        if (isEmpty) {
-            emptyTool = toolRun;
-            emptyLua = luaRun;
-        }
-        const long toolAbove = toolRun.peakKb - emptyTool.peakKb;
-        const long luaAbove = luaRun.peakKb - emptyLua.peakKb;
-        std::printf("%-36s %9ld %9ld %7s %9ld %9ld %9s %8.3f %8.3f %6s  %s / %s\n", loop.name, toolRun.peakKb,
-                    luaRun.peakKb, Ratio(toolRun.peakKb, luaRun.peakKb).c_str(), toolAbove, luaAbove,
-                    isEmpty ? "-" : Ratio(toolAbove, luaAbove).c_str(), toolRun.cpuSeconds, luaRun.cpuSeconds,
-                    Ratio(toolRun.cpuSeconds, luaRun.cpuSeconds).c_str(), Status(toolRun).c_str(),
-                    Status(luaRun).c_str());
-        if (toolRun.result == luaRun.result) {
-            std::printf("    both:   %s\n", toolRun.result.c_str());
-        } else {
-            std::printf("    tool:   %s\n    lua5.2: %s\n", toolRun.result.c_str(), luaRun.result.c_str());
-        }
-    }
+    std::printf("tool:   %s\nlua5.2: %s\nwork folder: %s%s\n", bench.tool.c_str(), bench.lua.c_str(),
+                bench.folder.c_str(), quick ? "\nquick run: every count divided by 10" : "");
+    if (loops) RunLoops(bench);
+    if (sweep) RunSweep(bench);
 
     if (keep) {
-        std::printf("\nthe scripts and each run's output (N_tool.out, N_lua.out) stay in %s\n", folder.c_str());
+        std::printf("\nthe scripts and each run's output (N_tool.out, N_lua.out) stay in %s\n", bench.folder.c_str());
     } else {
         std::error_code error;
-        std::filesystem::remove_all(folder, error);
+        std::filesystem::remove_all(bench.folder, error);
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 #include "util/log.h"
+#include "win32/crt.h"
 
 namespace sample {
 
@@ -48,6 +49,10 @@ HWND SampleHost::GetWindow() const { return m_pWindow ? m_pWindow->GetHandle() :
 
 bool SampleHost::Start()
 {
+    // The game's scripts run in this process beside the renderer: both keep
+    // what they free for the next frame or string (the renderer sets the
+    // same policy as it is made).
+    crt::SetProcessHeapPolicy();
     if (m_Options.fixedStep > 0.0f) {
         s_Counter = COUNTER_FREQUENCY;
         win32::SetCounterHook(&SteppedCounter);

@@ -1,25 +1,9 @@
 #include <cstring>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
-// A sanitizer's allocator serves the process in place of glibc's heap.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TARVIK_GLIBC_HEAP 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define TARVIK_GLIBC_HEAP 0
-#endif
-#endif
-#if !defined(TARVIK_GLIBC_HEAP) && defined(__GLIBC__)
-#define TARVIK_GLIBC_HEAP 1
-#elif !defined(TARVIK_GLIBC_HEAP)
-#define TARVIK_GLIBC_HEAP 0
-#endif
 
 #include "d3d8/internal.h"
 #include "d3d8/debug_line.h"
 #include "d3d8/testing.h"
+#include "win32/crt.h"
 
 namespace d3d8 {
 
@@ -223,6 +207,8 @@ void Combine(bool alpha, DWORD op, DWORD arg1, DWORD arg2)
 
 void LoadColumnMajor(const float* m) { gl.LoadMatrixf(m); }
 
+}  // namespace
+
 // The software rasteriser copies its whole fragment state (about 33 KB) into
 // its scene for each draw that changes texture, on 64 KB blocks it takes from
 // the heap and frees once the scene is drawn: tens of megabytes a frame when
@@ -230,30 +216,9 @@ void LoadColumnMajor(const float* m) { gl.LoadMatrixf(m); }
 // those frees hand the top of the heap back to the system after every scene
 // and the next scene faults the same pages in again, so a frame cost two to
 // five times as much whenever its blocks happened to land at the heap's top.
-// Keeping up to a scene's worth of freed memory lets every frame after the
-// first draw from memory the process already holds.
-void KeepFreedHeapForFrames()
-{
-#if TARVIK_GLIBC_HEAP
-    const int KEPT_FREE_HEAP = 128 * 1024 * 1024;
-    static const bool kept = mallopt(M_TRIM_THRESHOLD, KEPT_FREE_HEAP) != 0;
-    (void)kept;
-#endif
-}
-
-}  // namespace
-
-size_t HeapBytes()
-{
-#if TARVIK_GLIBC_HEAP && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
-    const struct mallinfo2 info = mallinfo2();
-    return info.arena + info.hblkhd;
-#else
-    return 0;
-#endif
-}
-
-Renderer::Renderer(IDirect3DDevice8* device) : m_pDevice(device) { KeepFreedHeapForFrames(); }
+// The process's heap policy keeps up to a scene's worth of freed memory, so
+// every frame after the first draws from memory the process already holds.
+Renderer::Renderer(IDirect3DDevice8* device) : m_pDevice(device) { crt::SetProcessHeapPolicy(); }
 
 Renderer::~Renderer()
 {

@@ -122,9 +122,4 @@ std::vector<D3DDISPLAYMODE> AdapterModes();
 // True when devices render headless (OSMesa) rather than into a window.
 bool IsHeadless();
 
-// Bytes the process's allocator holds from the system (its heap and its
-// mapped blocks), or 0 where that cannot be told, as under a sanitizer's
-// allocator.
-size_t HeapBytes();
-
 }  // namespace d3d8

@@ -1,5 +1,23 @@
 #include "win32/crt.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+// A sanitizer's allocator serves the process in place of glibc's heap.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARVIK_GLIBC_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TARVIK_GLIBC_HEAP 0
+#endif
+#endif
+#if !defined(TARVIK_GLIBC_HEAP) && defined(__GLIBC__)
+#define TARVIK_GLIBC_HEAP 1
+#elif !defined(TARVIK_GLIBC_HEAP)
+#define TARVIK_GLIBC_HEAP 0
+#endif
+
 #include <cctype>
 #include <cerrno>
 #include <clocale>
@@ -241,6 +259,40 @@ bool WriteWholeFile(const char* target, const void* data, size_t size, std::stri
         return false;
     }
     return true;
+}
+
+// glibc maps a block of its mmap threshold or more on its own and unmaps it
+// when freed, and out of the box it slides that threshold up to the size of
+// each mapped block freed (up to 32 MiB), with its trim threshold at twice
+// the mmap threshold: a free that leaves more than that at the heap's top
+// hands the top back to the system. Scripts that build and drop strings,
+// one size after another, thus land at sizes where each string's pages are
+// handed back and faulted in afresh, as a mapping of its own or as the
+// heap's top: a join of 1 MiB cost ten times as much as one of 512 KiB.
+// Setting either threshold stops the sliding, so both are set: the mmap
+// threshold at the most glibc takes on a 64-bit system, so that only a block
+// of 32 MiB or more is mapped (and faulted in afresh, as under lua5.2), and
+// the trim threshold high enough to keep a few blocks of nearly that size
+// between two collections.
+bool SetProcessHeapPolicy()
+{
+#if TARVIK_GLIBC_HEAP
+    static const bool set = mallopt(M_MMAP_THRESHOLD, static_cast<int>(HEAP_MAPPED_FROM)) != 0 &&
+                            mallopt(M_TRIM_THRESHOLD, static_cast<int>(HEAP_KEPT_FREE)) != 0;
+    return set;
+#else
+    return false;
+#endif
+}
+
+size_t HeapBytes()
+{
+#if TARVIK_GLIBC_HEAP && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+    const struct mallinfo2 info = mallinfo2();
+    return info.arena + info.hblkhd;
+#else
+    return 0;
+#endif
 }
 }  // namespace crt
 

@@ -62,6 +62,21 @@ FILE* CreateTempFileBeside(const char* target, std::string& tempName);
 // device or socket there is refused before anything is made: it is never
 // opened and stays as it was. False with `reason` saying why on failure.
 bool WriteWholeFile(const char* target, const void* data, size_t size, std::string& reason);
+
+// The process's heap policy, set once where a program starts (the tool, the
+// game's host) and by the renderer, so that every program that draws has it:
+// a freed block smaller than HEAP_MAPPED_FROM stays with the process for the
+// next one, and the heap hands memory back to the system only once more than
+// HEAP_KEPT_FREE lies free at its top. Blocks of HEAP_MAPPED_FROM and more
+// are mapped on their own and go back to the system as they are freed.
+// True when the C runtime took the policy; false where it keeps its own, as
+// under a sanitizer's allocator. Later calls answer as the first.
+const size_t HEAP_MAPPED_FROM = size_t{32} << 20;
+const size_t HEAP_KEPT_FREE = size_t{128} << 20;
+bool SetProcessHeapPolicy();
+// Bytes the process's heap holds from the system (its arena and its mapped
+// blocks), or 0 where that cannot be told, as under a sanitizer's allocator.
+size_t HeapBytes();
 }  // namespace crt
 
 int _stricmp(const char* a, const char* b);

@@ -57,9 +57,9 @@ void* Allocate(void* userData, void* block, size_t oldSize, size_t newSize)
         std::free(block);
         return nullptr;
     }
-    // calloc skips clearing memory that comes fresh from the system, which
-    // is most of what a large data table takes.
-    if (!block) return std::calloc(1, newSize);
+    // Lua writes every block it takes before reading it, so a fresh block
+    // is not cleared: clearing one that the heap kept from an earlier string
+    // cost a fifth to a half of a loop that builds and drops big strings.
     return std::realloc(block, newSize);
 }
 

@@ -42,7 +42,7 @@ void CloseState(LuaPlus::LuaState* state);
 // that reads past it fails (the line naming the file was logged when the
 // budget ran out). True for no state.
 bool ReadWithinBudget(const LuaPlus::LuaState* state);
-// The allocation function handed to the kit; fresh blocks read as zeros.
+// The allocation function handed to the kit: realloc and free, as Lua's own.
 void* Allocate(void* userData, void* block, size_t oldSize, size_t newSize);
 // LOG, _ALERT and print: the string and number arguments as one log line.
 int LuaPrint(lua_State* L);

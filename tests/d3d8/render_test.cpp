@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "support/d3d8_device.h"
+#include "win32/crt.h"
 
 using namespace d3d8test;
 
@@ -319,7 +320,7 @@ TEST_F(RenderTest, SteadyFramesDrawWithoutGrowingOrShrinkingTheHeap) {
     // hands the GL library new state to keep for its scene. Once the first
     // frames have run, the heap must hold still through whole frames: memory
     // handed back at a frame's end is paid for again in the next.
-    if (d3d8::HeapBytes() == 0) GTEST_SKIP() << "this allocator does not tell the heap it holds";
+    if (crt::HeapBytes() == 0) GTEST_SKIP() << "this allocator does not tell the heap it holds";
     std::vector<uint32_t> texels;
     IDirect3DTexture8* textures[2] = {Checker(dev, 16, texels), Checker(dev, 8, texels)};
     EngineStages(dev);
@@ -331,14 +332,14 @@ TEST_F(RenderTest, SteadyFramesDrawWithoutGrowingOrShrinkingTheHeap) {
         for (int i = 0; i < kDraws; ++i) {
             dev->SetTexture(0, textures[i % 2]);
             PixelQuad(i % 60, i % 50, i % 60 + 4, i % 50 + 4, 0xFFFFFFFF);
-            if (watch) heap.push_back(d3d8::HeapBytes());
+            if (watch) heap.push_back(crt::HeapBytes());
         }
         d3d8::Finish(dev);
-        if (watch) heap.push_back(d3d8::HeapBytes());
+        if (watch) heap.push_back(crt::HeapBytes());
     };
     frame(false);
     frame(false);
-    const size_t steady = d3d8::HeapBytes();
+    const size_t steady = crt::HeapBytes();
     for (int f = 0; f < kSteadyFrames; ++f) frame(true);
     for (size_t i = 0; i < heap.size(); ++i)
         ASSERT_EQ(heap[i], steady) << "frame " << i / (kDraws + 1) << ", step " << i % (kDraws + 1);

@@ -224,11 +224,10 @@ TEST_F(ScriptTest, LoadScriptFileReportsEachOutcome)
         << Captured();
 }
 
-TEST(Allocate, FreshBlocksAreZeroAndGrownBlocksKeepTheirBytes)
+TEST(Allocate, GrownBlocksKeepTheirBytesAndFreedOnesAnswerNull)
 {
     unsigned char* block = static_cast<unsigned char*>(script::Allocate(nullptr, nullptr, 5, 64));
     ASSERT_NE(nullptr, block);
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(0, block[i]);
     std::memset(block, 0xAB, 64);
     block = static_cast<unsigned char*>(script::Allocate(nullptr, block, 64, 4096));
     ASSERT_NE(nullptr, block);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -525,6 +526,53 @@ TEST_F(ToolRun, ADofileThatFailsGoesOnWhereAssertOfLoadfileFailsTheStep)
         EXPECT_TRUE(LineWith(strict.out, {"Unable to run Strict('", c.name, "[MSG_ERROR]"}))
             << c.name << "\n" << strict.out;
         EXPECT_EQ(strict.out.find("went on"), std::string::npos) << c.name << "\n" << strict.out;
+    }
+}
+
+// What a script frees stays with the tool for its next strings, as long as
+// no more than 128 MiB of it lies free at the top of the heap; beyond that
+// the free top goes back to the system. Each row holds that many 1 MiB
+// strings, reads the resident memory, drops them and collects, and reads it
+// again.
+struct KeptCase {
+    int megabytes;
+    bool kept;
+};
+
+TEST_F(ToolRun, WhatAScriptFreesStaysWithTheToolUpToTheKeptTop)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' allocator serves the tool in place of glibc's heap, whose policy this is";
+#endif
+    Script("keep.lua",
+           "local function Resident()\n"
+           "  local h = assert(io.open('/proc/self/status', 'r'))\n"
+           "  local text = h:read('*a')\n"
+           "  h:close()\n"
+           "  return tonumber(text:match('VmRSS:%s*(%d+)'))\n"
+           "end\n"
+           "function Keep(megabytes)\n"
+           "  local kb, held = string.rep('k', 1024), {}\n"
+           "  for i = 1, megabytes do held[i] = string.rep(kb, 1024) .. i end\n"
+           "  local peak = Resident()\n"
+           "  held = nil\n"
+           "  collectgarbage()\n"
+           "  collectgarbage()\n"
+           "  print('resident ', peak, ' ', Resident())\n"
+           "end\n");
+    for (const KeptCase& c : {KeptCase{64, true}, KeptCase{256, false}}) {
+        const RunResult run = Tool({"keep.lua", "Keep(" + std::to_string(c.megabytes) + ")"}, {60, 2048});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        const size_t at = run.out.find("resident ");
+        ASSERT_NE(at, std::string::npos) << run.out;
+        long peak = 0, after = 0;
+        ASSERT_EQ(std::sscanf(run.out.c_str() + at, "resident %ld %ld", &peak, &after), 2) << run.out;
+        EXPECT_GT(peak, c.megabytes * 1024L) << run.out;
+        if (c.kept) {
+            EXPECT_GT(after, peak - 8 * 1024L) << c.megabytes << " MiB dropped: " << run.out;
+        } else {
+            EXPECT_LT(after, peak / 4) << c.megabytes << " MiB dropped: " << run.out;
+        }
     }
 }
 

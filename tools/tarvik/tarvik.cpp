@@ -11,6 +11,7 @@
 #include "ui/ui_manager.h"
 #include "util/frame_scope.h"
 #include "util/log.h"
+#include "win32/crt.h"
 
 namespace {
 // The state lives until the process ends, so objects the scripts made are
@@ -34,6 +35,9 @@ void CloseState()
 
 int main(int argc, char** argv)
 {
+    // Scripts build and drop strings of every size; the process keeps what
+    // they free for the next ones instead of faulting it in again each time.
+    crt::SetProcessHeapPolicy();
     util::Log& log = util::Log::Instance();
     log.Open("Tarvik.log", false);
     log.SetAutoFlush(true);
