@@ -81,6 +81,16 @@ const char* INSTANCES_PLAIN =
     "    make = function() return {} end\n"
     "  end\n";
 
+// The count hook loop, over instances with and without a __finalize.
+#define COUNT_HOOK_BODY                                                  \
+    "  local fired = 0\n"                                                \
+    "  debug.sethook(function() fired = fired + 1 end, \"\", 1000000)\n" \
+    "  for i = 1, @N@ do\n"                                              \
+    "    local k = make()\n"                                             \
+    "  end\n"                                                            \
+    "  debug.sethook()\n"                                                \
+    "  print(\"RESULT count hook fired \" .. fired .. \" times\")\n"
+
 const Loop LOOPS[] = {
     {"empty script (start cost)", "empty.lua", 1, "  print(\"RESULT nothing\")\n"},
     {"read 4 MiB file whole x300", "read_file.lua", 300,
@@ -228,22 +238,10 @@ const Loop LOOPS[] = {
     // wait: both counts side by side, and the tool's for the same loop
     // without the __finalize.
     {"count hook 1e6, no __finalize x3M", "instances_count_hook_plain.lua", 3000000,
-     "  local fired = 0\n"
-     "  debug.sethook(function() fired = fired + 1 end, \"\", 1000000)\n"
-     "  for i = 1, @N@ do\n"
-     "    local k = make()\n"
-     "  end\n"
-     "  debug.sethook()\n"
-     "  print(\"RESULT count hook fired \" .. fired .. \" times\")\n",
+     COUNT_HOOK_BODY,
      false, true, nullptr, INSTANCES_PLAIN},
     {"count hook 1e6, __finalize x3M", "instances_count_hook.lua", 3000000,
-     "  local fired = 0\n"
-     "  debug.sethook(function() fired = fired + 1 end, \"\", 1000000)\n"
-     "  for i = 1, @N@ do\n"
-     "    local k = make()\n"
-     "  end\n"
-     "  debug.sethook()\n"
-     "  print(\"RESULT count hook fired \" .. fired .. \" times\")\n",
+     COUNT_HOOK_BODY,
      false, false, nullptr, INSTANCES_FINALIZED},
 };
 
