@@ -47,7 +47,8 @@ struct Collector {
     lua_Integer head = 1;
     lua_Integer tail = 1;
     bool closing = false;
-    // A finalizer is running: the queue is left to the drain under way.
+    // A finalizer is running: the queue is left to the drain under way. Set
+    // for good once the close begins, when only its rounds run finalizers.
     bool draining = false;
 };
 
@@ -139,14 +140,14 @@ void PushFinalizer(lua_State* L, const Collector& collector)
 // Runs the finalizer at the top of the stack (or nil: none) with the object
 // below it, both popped, as the collector would, called straight from where
 // the kit runs it: a collectgarbage("stop") or "restart" inside it does not
-// outlast it. A userdata is freed after it, whatever it did; with discard,
-// only freed. Returns the status; on failure the message is left on the
+// outlast it. A userdata is freed after it, whatever it did (only freed,
+// with nil). Returns the status; on failure the message is left on the
 // stack.
-int RunOne(lua_State* L, Collector& collector, bool discard)
+int RunOne(lua_State* L, Collector& collector)
 {
     const int object = lua_gettop(L) - 1;
     int status = LUA_OK;
-    if (!discard && !lua_isnil(L, -1)) {
+    if (!lua_isnil(L, -1)) {
         const bool running = lua_gc(L, LUA_GCISRUNNING, 0) != 0;
         lua_pushvalue(L, object);
         const bool draining = collector.draining;
@@ -212,7 +213,7 @@ void DrainRaising(lua_State* L, Collector& collector)
 {
     lua_Integer left = QueuedCount(collector);
     while (left-- > 0 && lua_checkstack(L, 8) && PopQueued(L, collector)) {
-        if (RunOne(L, collector, false) == LUA_OK) continue;
+        if (RunOne(L, collector) == LUA_OK) continue;
         if (Queued(collector)) Arm(L);
         lua_pushfstring(L, "error in __gc metamethod (%s)", ErrorText(L));
         lua_error(L);
@@ -220,13 +221,25 @@ void DrainRaising(lua_State* L, Collector& collector)
     if (Queued(collector)) Arm(L);
 }
 
-// The same where the engine called: each error goes to the kit's messages.
-// Never raises into Lua; the message handler may throw, as it may anywhere.
+// Runs the finalizer at the top of the stack with the object below it
+// (both popped), its error logged.
+void FinalizeLogged(lua_State* L, Collector& collector)
+{
+    if (RunOne(L, collector) != LUA_OK) ReportFailure(L);
+}
+
+// The same as DrainRaising where the engine called: each error goes to the
+// kit's messages; with discard, the objects are only freed. Never raises
+// into Lua; the message handler may throw, as it may anywhere.
 void DrainLogged(lua_State* L, Collector& collector, bool discard)
 {
     lua_Integer left = QueuedCount(collector);
     while (left-- > 0 && lua_checkstack(L, 8) && PopQueued(L, collector)) {
-        if (RunOne(L, collector, discard) != LUA_OK) ReportFailure(L);
+        if (discard) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+        }
+        FinalizeLogged(L, collector);
     }
 }
 
@@ -234,7 +247,7 @@ void KitHook(lua_State* L, lua_Debug*)
 {
     lua_sethook(L, nullptr, 0, 0);
     Collector* collector = FindCollector(L);
-    if (collector && !collector->draining && !collector->closing) DrainRaising(L, *collector);
+    if (collector && !collector->draining) DrainRaising(L, *collector);
 }
 
 // Sets the metatable at index 2 on the value at index 1 (checked by the
@@ -328,13 +341,6 @@ void Wrap(lua_State* L, const char* name, lua_CFunction f)
     lua_getfield(L, -1, name);
     lua_pushcclosure(L, f, 1);
     lua_setfield(L, -2, name);
-}
-
-// Runs the finalizer at the top of the stack with the object below it
-// (both popped), its error logged.
-void FinalizeLogged(lua_State* L, Collector& collector)
-{
-    if (RunOne(L, collector, false) != LUA_OK) ReportFailure(L);
 }
 
 // Takes the object of a slot kept for close off its slot onto the stack, if
@@ -501,21 +507,20 @@ bool IsClosing(lua_State* L)
 void RunPendingFinalizers(lua_State* L)
 {
     Collector* collector = FindCollector(L);
-    if (collector && Queued(*collector) && !collector->draining && !collector->closing)
-        DrainLogged(L, *collector, false);
+    if (collector && Queued(*collector) && !collector->draining) DrainLogged(L, *collector, false);
 }
 
 void RunQueuedFinalizers(lua_State* L)
 {
     Collector* collector = FindCollector(L);
-    if (collector && Queued(*collector) && !collector->draining && !collector->closing) DrainRaising(L, *collector);
+    if (collector && Queued(*collector) && !collector->draining) DrainRaising(L, *collector);
 }
 
 void FinalizeAtClose(lua_State* L)
 {
     Collector* collector = FindCollector(L);
     if (!collector || collector->closing) return;
-    // Only the rounds run finalizers from here on.
+    // Only the rounds run finalizers from here on (never cleared).
     collector->draining = true;
     try {
         bool more = CloseRound(L, *collector, nullptr);
