@@ -5,7 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${TARVIK_BUILD_DIR:-build-test}
-jobs=$(nproc)
+# Builds and test runs use every core; CMAKE_BUILD_PARALLEL_LEVEL=N (CMake's
+# own variable) uses N.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export TARVIK_FUZZ_JOBS=${TARVIK_FUZZ_JOBS:-$jobs}
 # TARVIK_WERROR=ON makes warnings in our own code fail the build here (the
 # fuzz build too).
 export TARVIK_WERROR=${TARVIK_WERROR:-ON}

@@ -12,6 +12,7 @@ An entry is compressed only when deflating it saves more than 5 % (this
 writer deflates with zlib at level 9; the engine uses its own deflate).
 """
 import struct
+import sys
 import zlib
 
 HEADER = struct.Struct("<9I")
@@ -120,3 +121,28 @@ def write_archive(entries):
     header = HEADER.pack(struct.unpack("<I", MAGIC)[0], 1, len(entries), 36 + len(body), len(toc),
                          len(records), 36, len(body), unpacked)
     return header + bytes(body) + toc
+
+
+def main(paths):
+    """Lists each archive's entries (size, how stored, name) after checking
+    its whole layout; a broken archive is named with what is wrong."""
+    failed = False
+    for path in paths:
+        try:
+            with open(path, "rb") as f:
+                header, entries = read_archive(f.read())
+        except (OSError, FormatError, zlib.error, struct.error) as e:
+            print("%s: %s" % (path, e), file=sys.stderr)
+            failed = True
+            continue
+        print("%s: %d entries, %d bytes unpacked" % (path, header["count"], header["unpacked"]))
+        for name, flags, content in entries:
+            print("%10d  %s  %s" % (len(content), "deflated" if flags == 1 else "stored  ", name))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        print("usage: pack_format.py ARCHIVE...", file=sys.stderr)
+        sys.exit(2)
+    sys.exit(main(sys.argv[1:]))
