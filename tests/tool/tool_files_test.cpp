@@ -46,8 +46,9 @@ struct LogLink {
 
 // A link in the working folder at the log's name, in any letter case, is
 // not written through, even when what it names does not exist yet: the run
-// says so on standard error, echoes its log to standard output as always,
-// and ends as it would with a log.
+// says so on standard error, echoes its log to standard output as always
+// (where it says the log was refused, never that it was created), and ends
+// as it would with a log.
 TEST_F(ToolFiles, TheLogIsNeverWrittenThroughALink)
 {
     const std::string run = m_Folder + "/run";
@@ -68,6 +69,10 @@ TEST_F(ToolFiles, TheLogIsNeverWrittenThroughALink)
         EXPECT_NE(result.out.find("built  [MSG_SCRIPT]"), std::string::npos) << c.name << "\n" << result.out;
         EXPECT_NE(result.err.find("The log Tarvik.log is a link: it is not written through"), std::string::npos)
             << c.name << "\n" << result.err;
+        EXPECT_NE(result.out.find("> Logfile refused: Tarvik.log is a link: it is not written through  [MSG_WARNING]"),
+                  std::string::npos)
+            << c.name << "\n" << result.out;
+        EXPECT_EQ(result.out.find("Logfile created"), std::string::npos) << c.name << "\n" << result.out;
         EXPECT_EQ(ReadFile(m_Folder + "/victim.txt"), victim) << c.name;
         EXPECT_NE(::access((m_Folder + "/absent.txt").c_str(), F_OK), 0) << c.name;
         struct stat st;
@@ -79,6 +84,8 @@ TEST_F(ToolFiles, TheLogIsNeverWrittenThroughALink)
     const RunResult plain = Tool(run, {"build.lua", "Build()"});
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(plain.err, "");
+    EXPECT_NE(plain.out.find("> Logfile created  [MSG_INIT]"), std::string::npos) << plain.out;
+    EXPECT_EQ(plain.out.find("Logfile refused"), std::string::npos) << plain.out;
     EXPECT_NE(ReadFile(run + "/Tarvik.log").find("built  [MSG_SCRIPT]"), std::string::npos);
 }
 
@@ -90,7 +97,8 @@ struct LogFifo {
 // A FIFO at the log's name, in any letter case, is not opened: with nobody
 // reading it the open would wait for ever, and with a reader the log would
 // go to whoever reads. The run says so on standard error and ends as it
-// would with a log; the FIFO stays, and nothing reaches its reader.
+// would with a log; the FIFO stays, and nothing reaches its reader. Its
+// echo says the log was refused, never that it was created.
 TEST_F(ToolFiles, TheLogIsNeverOpenedOnAFifo)
 {
     const std::string run = m_Folder + "/run";
@@ -114,6 +122,11 @@ TEST_F(ToolFiles, TheLogIsNeverOpenedOnAFifo)
         EXPECT_NE(result.err.find("The log Tarvik.log is not a regular file: it is not written to"),
                   std::string::npos)
             << c.name << "\n" << result.err;
+        EXPECT_NE(result.out.find(
+                      "> Logfile refused: Tarvik.log is not a regular file: it is not written to  [MSG_WARNING]"),
+                  std::string::npos)
+            << c.name << "\n" << result.out;
+        EXPECT_EQ(result.out.find("Logfile created"), std::string::npos) << c.name << "\n" << result.out;
         if (reader >= 0) {
             char buffer[256];
             EXPECT_LE(::read(reader, buffer, sizeof(buffer)), 0) << c.name << ": the log reached the FIFO's reader";
