@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -144,13 +146,15 @@ struct PanelTarget {
     const char* file;    // relative to the working folder
     uint64_t diskLimit;  // 0: no limit
     bool written;
+    std::string logged;  // the log line of a failure, with the system's reason
 };
 
 // A build step that saves a panel can check the answer: the script below
 // fails the step when SavePanel answers false, so the run exits 1, and a
-// file that was there before is kept. A folder that takes no new file is a
-// missing one, or one whose name is taken by a file (which refuses root
-// too, as a read-only folder would not).
+// file that was there before is kept; the log says why, in the system's
+// words. A folder that takes no new file is a missing one, or one whose name
+// is taken by a file (which refuses root too, as a read-only folder would
+// not).
 TEST_F(ToolFiles, AStepFailsWhenItsPanelCannotBeSaved)
 {
     // The tip makes the panel file some 20 KB, past the full disk's limit.
@@ -168,12 +172,17 @@ TEST_F(ToolFiles, AStepFailsWhenItsPanelCannotBeSaved)
     const std::string previous = "Panel = { Name = 'Previous' }\n";
     WriteFile(m_Folder + "/kept.ui", previous);
 
+    const std::string notReplaced = std::string("it could not replace the file: ") + std::strerror(EISDIR);
     const std::vector<PanelTarget> cases = {
-        {"written", "saved.ui", 0, true},
-        {"missing folder", "missing/saved.ui", 0, false},
-        {"folder is a file", "a_file/saved.ui", 0, false},
-        {"name taken by a folder", "taken.ui", 0, false},
-        {"full disk", "kept.ui", 4096, false},
+        {"written", "saved.ui", 0, true, ""},
+        {"missing folder", "missing/saved.ui", 0, false,
+         std::string("Unable to open WriteLua file at missing/saved.ui: ") + std::strerror(ENOENT)},
+        {"folder is a file", "a_file/saved.ui", 0, false,
+         std::string("Unable to open WriteLua file at a_file/saved.ui: ") + std::strerror(ENOTDIR)},
+        {"name taken by a folder", "taken.ui", 0, false,
+         "Unable to write WriteLua file at taken.ui: " + notReplaced + "; the old file is kept"},
+        {"full disk", "kept.ui", 4096, false,
+         std::string("Unable to write WriteLua file at kept.ui: ") + std::strerror(EFBIG) + "; the old file is kept"},
     };
     for (const PanelTarget& c : cases) {
         RunResult result;
@@ -189,6 +198,7 @@ TEST_F(ToolFiles, AStepFailsWhenItsPanelCannotBeSaved)
         } else {
             EXPECT_NE(result.out.find(std::string("SavePanel failed on ") + c.file), std::string::npos)
                 << c.name << "\n" << result.out;
+            EXPECT_NE(result.out.find("> " + c.logged + "  [MSG_"), std::string::npos) << c.name << "\n" << result.out;
         }
     }
     EXPECT_EQ(ReadFile(m_Folder + "/kept.ui"), previous);
@@ -196,6 +206,68 @@ TEST_F(ToolFiles, AStepFailsWhenItsPanelCannotBeSaved)
     for (const auto& entry : std::filesystem::directory_iterator(m_Folder))
         EXPECT_NE(entry.path().extension(), ".tmp") << "a temporary file is left: " << entry.path();
 }
+
+struct WriteFailure {
+    const char* name;
+    const char* step;    // the function text run
+    uint64_t diskLimit;  // 0: no limit
+    std::string logged;  // the whole log line's text, the system's reason at its end
+};
+void PrintTo(const WriteFailure& c, std::ostream* os) { *os << c.name; }
+
+class ToolWriteFailure : public ToolFiles, public ::testing::WithParamInterface<WriteFailure> {};
+
+// A file a build step cannot write is logged with the reason the system
+// gives, after the message that names it, and the step fails; the archive
+// and the animation below stand for every writer of the engine.
+TEST_P(ToolWriteFailure, TheLogSaysWhy)
+{
+    const WriteFailure& c = GetParam();
+    // Bytes that do not deflate, so the archive passes the full disk's limit.
+    std::string noise(20000, '\0');
+    uint32_t seed = 12345;
+    for (char& byte : noise) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>(seed >> 24);
+    }
+    WriteFile(m_Folder + "/entry.txt", noise);
+    ASSERT_EQ(::mkdir((m_Folder + "/taken.pak").c_str(), 0755), 0);
+    WriteFile(m_Folder + "/taken.pak/inside", "x");
+    ASSERT_EQ(::mkdir((m_Folder + "/anim").c_str(), 0755), 0);
+    WriteFile(m_Folder + "/anim/walk.sbp", "AnimationData = { { Name = 'walk', Frames = { { Rot = 1 } } } }\n");
+    ASSERT_EQ(::mkdir((m_Folder + "/anim/walk.bpp").c_str(), 0755), 0);
+    WriteFile(m_Folder + "/step.lua",
+              "function Pack(file)\n"
+              "  local archive = CreateArchive()\n"
+              "  assert(archive:AddFile('entry.txt'))\n"
+              "  if not archive:SaveArchive(file) then error('the archive was not saved') end\n"
+              "end\n");
+    RunResult result;
+    {
+        std::unique_ptr<scratch::FullDisk> full(c.diskLimit ? new scratch::FullDisk(c.diskLimit) : nullptr);
+        result = Tool(m_Folder, {"step.lua", c.step});
+    }
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find("> " + c.logged + "  [MSG_ERROR]\n"), std::string::npos) << result.out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Folder))
+        EXPECT_NE(entry.path().extension(), ".tmp") << "a temporary file is left: " << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, ToolWriteFailure,
+    ::testing::Values(
+        WriteFailure{"AnArchiveInAMissingFolder", "Pack('nodir/x.pak')", 0,
+                     std::string("Unable to save archive nodir/x.pak : ") + std::strerror(ENOENT)},
+        WriteFailure{"AnArchiveWhereAFolderStands", "Pack('taken.pak')", 0,
+                     std::string("Unable to save archive taken.pak : it could not replace the file: ") +
+                         std::strerror(EISDIR)},
+        WriteFailure{"AnArchiveOnAFullDisk", "Pack('full.pak')", 4096,
+                     std::string("Unable to save archive full.pak : ") + std::strerror(EFBIG)},
+        WriteFailure{"AnAnimationWhereAFolderStands", "ConvertAnimations()", 0,
+                     std::string("Unable to write file anim/walk.bpp for exporting animation walk: it could not "
+                                 "replace the file: ") +
+                         std::strerror(EISDIR)}),
+    [](const ::testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.name); });
 
 enum class AtTheName { NOTHING, FILE, LINK, FIFO, FOLDER };
 
