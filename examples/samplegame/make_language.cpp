@@ -70,8 +70,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_language: %s holds no Strings table of key and text pairs\n", argv[1]);
         return 1;
     }
-    if (util::WriteWholeFile(argv[2], bytes.data(), static_cast<uint32_t>(bytes.size())) != util::WHOLE_FILE_WRITTEN) {
-        std::fprintf(stderr, "make_language: unable to write %s\n", argv[2]);
+    std::string reason;
+    if (util::WriteWholeFile(argv[2], bytes.data(), static_cast<uint32_t>(bytes.size()), &reason) !=
+        util::WHOLE_FILE_WRITTEN) {
+        std::fprintf(stderr, "make_language: unable to write %s: %s\n", argv[2], reason.c_str());
         return 1;
     }
     return 0;

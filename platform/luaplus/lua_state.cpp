@@ -179,6 +179,31 @@ int LoadBuffer(lua_State* L, const char* data, size_t size, const char* chunkNam
     return status;
 }
 
+namespace {
+
+// The text of an error object that is neither a string nor a number, as
+// stock Lua's interpreter shows it: what its __tostring answers, when that
+// is text. The metamethod is script code that may allocate, raise or answer
+// anything, so it runs protected; false when it gives no text.
+bool DescribeErrorObject(lua_State* L, std::string& text)
+{
+    if (!luaL_getmetafield(L, -1, "__tostring")) return false;
+    lua_pop(L, 1);
+    auto describe = [](lua_State* S) -> int {
+        // A number answered converts here, where its allocation is caught.
+        if (!luaL_callmeta(S, 1, "__tostring") || !lua_isstring(S, -1)) lua_pushnil(S);
+        lua_tostring(S, -1);
+        return 1;
+    };
+    lua_pushvalue(L, -1);
+    const bool described = Protect(L, 1, 1, describe) == LUA_OK && lua_type(L, -1) == LUA_TSTRING;
+    if (described) text = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return described;
+}
+
+}  // namespace
+
 int DoBuffer(lua_State* L, const char* data, size_t size, const char* chunkName, std::string* error)
 {
     int top = lua_gettop(L);
@@ -197,7 +222,7 @@ int DoBuffer(lua_State* L, const char* data, size_t size, const char* chunkName,
             char number[40];
             std::snprintf(number, sizeof(number), "%.14g", lua_tonumber(L, -1));
             *error = number;
-        } else {
+        } else if (!DescribeErrorObject(L, *error)) {
             *error = "(error object is not a string)";
         }
     }

@@ -253,9 +253,21 @@ bool WriteWholeFile(const char* target, const void* data, size_t size, std::stri
         ::unlink(temp.c_str());
         return false;
     }
-    if (::rename(temp.c_str(), host.c_str()) != 0) {
-        reason = std::string("it could not be replaced: ") + std::strerror(errno);
+    if (!MoveTempOver(temp, target, reason)) {
         ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool MoveTempOver(const std::string& tempName, const char* target, std::string& reason)
+{
+    if (!target || !*target) {
+        reason = "it could not replace the file: no file name";
+        return false;
+    }
+    if (::rename(tempName.c_str(), win32::HostPath(target).c_str()) != 0) {
+        reason = std::string("it could not replace the file: ") + std::strerror(errno);
         return false;
     }
     return true;

@@ -53,6 +53,11 @@ int wcscmp(const char16_t* a, const char16_t* b);
 // Returns null when the folder takes no new file; `tempName` receives the
 // name to write, rename or delete.
 FILE* CreateTempFileBeside(const char* target, std::string& tempName);
+// Moves the finished temporary file of a save (named as CreateTempFileBeside
+// names it) over `target` (an engine path, as fopen takes it), replacing the
+// file or link there. False with `reason` ("it could not replace the file: "
+// and what strerror says) on failure; the temporary file is then still there.
+bool MoveTempOver(const std::string& tempName, const char* target, std::string& reason);
 // Replaces the file at `target` (an engine path, as fopen takes it) by one
 // holding exactly the given bytes, as every writer replaces a file: they go
 // to a temporary file beside it (CreateTempFileBeside), which is renamed

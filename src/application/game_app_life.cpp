@@ -103,9 +103,13 @@ GameApp::GameApp(WindowHandler* handler, void*, const std::string& logFile) : m_
         const std::string path = GameApp::GetLocalizationPath(language);
         lang::StrMan::Instance().Load(util::FileExists(path) ? path : GameApp::GetLocalizationPath("english"));
     }
-    util::Log::Instance().Open(logFile, false);
-    util::Log::Instance().SetAutoFlush(true).SetShowLocation(true);
-    LOG_MSG(util::MSG_INIT) << "Logfile created";
+    util::Log& log = util::Log::Instance();
+    const bool logged = log.Open(logFile, false);
+    log.SetAutoFlush(true).SetShowLocation(true);
+    if (logged)
+        LOG_MSG(util::MSG_INIT) << "Logfile created";
+    else
+        LOG_MSG(util::MSG_WARNING) << "Logfile refused: " << log.GetOpenFailure();
 }
 
 GameApp::GameApp(WindowHandler* handler) : m_pHandler(handler) { g_pApp = this; }

@@ -272,12 +272,10 @@ void BipedAnimManager::SavePak(const std::string& path)
     pak.U32(count);
     std::vector<uint8_t> bytes = pak.Bytes();
     bytes.insert(bytes.end(), body.Bytes().begin(), body.Bytes().end());
-    const util::WholeFileResult result = util::WriteWholeFile(path, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (result == util::WHOLE_FILE_NOT_OPENED) {
-        LOG_MSG(util::MSG_ERROR) << "unable to save Pak file " << path;
-    } else if (result == util::WHOLE_FILE_NOT_WRITTEN) {
-        LOG_MSG(util::MSG_ERROR) << "unable to save Pak file " << path << ": writing it failed";
-    }
+    std::string reason;
+    if (util::WriteWholeFile(path, bytes.data(), static_cast<uint32_t>(bytes.size()), &reason) !=
+        util::WHOLE_FILE_WRITTEN)
+        LOG_MSG(util::MSG_ERROR) << "unable to save Pak file " << path << ": " << reason;
 }
 
 bool BipedAnimManager::LoadPak(const std::string& path)
@@ -373,15 +371,16 @@ int32_t BipedAnimManager::ExportBinaryAll()
             continue;
         }
         const std::vector<uint8_t> bytes(memory.GetData(), memory.GetData() + memory.GetSize());
+        std::string reason;
         const util::WholeFileResult result =
-            util::WriteWholeFile(output, bytes.data(), static_cast<uint32_t>(bytes.size()));
+            util::WriteWholeFile(output, bytes.data(), static_cast<uint32_t>(bytes.size()), &reason);
         if (result == util::WHOLE_FILE_NOT_OPENED) {
             LOG_MSG(util::MSG_ERROR) << "Unable to open file " << output << " for exporting animation "
-                                     << pAnimation->m_Name;
+                                     << pAnimation->m_Name << ": " << reason;
             ++failed;
         } else if (result == util::WHOLE_FILE_NOT_WRITTEN) {
             LOG_MSG(util::MSG_ERROR) << "Unable to write file " << output << " for exporting animation "
-                                     << pAnimation->m_Name;
+                                     << pAnimation->m_Name << ": " << reason;
             ++failed;
         }
     }

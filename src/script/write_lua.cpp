@@ -60,15 +60,11 @@ bool WriteLua::Open(const std::string& path)
     m_TargetPath = path;
     // A new file of its own beside the target, moved over it at Close: a
     // file or link already at any name there is never written through.
-    if (pFile->OpenTempBeside(path, util::FILE_WRITE | util::FILE_TEXT)) {
-        m_TempPath = pFile->GetName();
-        return true;
-    }
+    if (pFile->OpenTempBeside(path, util::FILE_WRITE | util::FILE_TEXT)) return true;
     // The unopened file stays held: later writes write nothing and a further
     // Open reports "already open".
-    LOG_MSG(util::MSG_WARNING) << "Unable to open WriteLua file at " << path;
+    LOG_MSG(util::MSG_WARNING) << "Unable to open WriteLua file at " << path << ": " << pFile->GetFailure();
     m_TargetPath.clear();
-    m_TempPath.clear();
     return false;
 }
 
@@ -88,19 +84,11 @@ bool WriteLua::Close()
         return m_pFile && m_pFile->IsOpen();
     }
     util::FileIO* pFile = static_cast<util::FileIO*>(m_pFile.get());
-    const bool written = pFile->CloseChecked();
     const std::string target = m_TargetPath;
-    const std::string temp = m_TempPath;
     m_TargetPath.clear();
-    m_TempPath.clear();
-    if (!written) {
-        LOG_MSG(util::MSG_ERROR) << "Unable to write WriteLua file at " << target << ": the old file is kept";
-        DeleteFileA(temp.c_str());
-        return false;
-    }
-    if (!MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        LOG_MSG(util::MSG_ERROR) << "Unable to replace WriteLua file at " << target;
-        DeleteFileA(temp.c_str());
+    if (!pFile->CommitTempTo(target)) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to write WriteLua file at " << target << ": " << pFile->GetFailure()
+                                 << "; the old file is kept";
         return false;
     }
     return true;

@@ -88,7 +88,6 @@ private:
     std::unique_ptr<util::AbstractFile> m_pFile;
     int32_t m_Depth = 0;
     std::string m_TargetPath;  // empty for memory writers
-    std::string m_TempPath;
 };
 
 }  // namespace script

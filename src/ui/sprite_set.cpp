@@ -357,19 +357,12 @@ bool SpriteSet::SaveCache(const std::string& file) const
     // complete, so a failed write never replaces a good cache and nothing
     // already in the folder (a link included) is written through.
     util::FileIO out;
-    if (!out.OpenTempBeside(file, util::FILE_WRITE | util::FILE_BINARY)) {
-        LOG_MSG(util::MSG_ERROR) << "Unable to write sprite cache " << file;
-        return false;
+    if (out.OpenTempBeside(file, util::FILE_WRITE | util::FILE_BINARY)) {
+        out.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        if (out.CommitTempTo(file)) return true;
     }
-    const std::string temp = out.GetName();
-    const bool written = out.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    const bool closed = out.CloseChecked();
-    if (!written || !closed || !MoveFileExA(temp.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        util::DeleteFile(temp);
-        LOG_MSG(util::MSG_ERROR) << "Unable to write sprite cache " << file;
-        return false;
-    }
-    return true;
+    LOG_MSG(util::MSG_ERROR) << "Unable to write sprite cache " << file << ": " << out.GetFailure();
+    return false;
 }
 
 bool SpriteSet::LoadCache(const std::string& file)

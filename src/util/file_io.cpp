@@ -15,6 +15,17 @@
 
 namespace util {
 
+namespace {
+
+// The text the C runtime gives for its error number, or the given text where
+// it set none.
+std::string RuntimeMessage(int error, const char* otherwise)
+{
+    return error ? std::string(std::strerror(error)) : std::string(otherwise);
+}
+
+}  // namespace
+
 bool AbstractFile::Open(const std::string& name, uint32_t flags)
 {
     m_Name = name;
@@ -22,35 +33,87 @@ bool AbstractFile::Open(const std::string& name, uint32_t flags)
     return true;
 }
 
-FileIO::~FileIO() { Close(); }
+// A save abandoned half way leaves no temporary file behind.
+FileIO::~FileIO()
+{
+    DiscardTemp();
+    Close();
+}
+
+void FileIO::Failed(int error, const char* otherwise)
+{
+    m_Good = false;
+    // The first failure is the one that says why: a full disk fails the
+    // write, and the close after it fails again for the same reason.
+    if (m_Failure.empty()) m_Failure = RuntimeMessage(error, otherwise);
+}
 
 bool FileIO::Open(const std::string& name, uint32_t flags)
 {
+    if (m_TempPending) DiscardTemp();
     Close();
     m_Name = name;
     m_Flags = flags;
     m_Good = true;
+    m_Failure.clear();
     std::string mode = (flags & FILE_WRITE) ? "w" : "r";
     if (flags & FILE_BINARY) mode += "b";
+    errno = 0;
     m_pStream = crt::fopen(name.c_str(), mode.c_str());
     m_Open = m_pStream != nullptr;
+    if (!m_Open) m_Failure = RuntimeMessage(errno, "it cannot be opened");
     return m_Open;
 }
 
 bool FileIO::OpenTempBeside(const std::string& target, uint32_t flags)
 {
+    if (m_TempPending) DiscardTemp();
     Close();
     m_Flags = flags | FILE_WRITE;
     m_Good = true;
+    m_Failure.clear();
+    errno = 0;
     m_pStream = crt::CreateTempFileBeside(target.c_str(), m_Name);
     m_Open = m_pStream != nullptr;
+    m_TempPending = m_Open;
+    if (!m_Open) m_Failure = RuntimeMessage(errno, "no new file can be made beside it");
     return m_Open;
+}
+
+bool FileIO::CommitTempTo(const std::string& target)
+{
+    if (!m_TempPending) {
+        if (m_Failure.empty()) m_Failure = "no file was being written";
+        return false;
+    }
+    if (!CloseChecked()) {
+        DiscardTemp();
+        return false;
+    }
+    m_TempPending = false;
+    std::string reason;
+    if (!crt::MoveTempOver(m_Name, target.c_str(), reason)) {
+        m_Good = false;
+        m_Failure = reason;
+        DeleteFile(m_Name);
+        return false;
+    }
+    return true;
+}
+
+void FileIO::DiscardTemp()
+{
+    if (!m_TempPending) return;
+    m_TempPending = false;
+    Close();
+    DeleteFile(m_Name);
 }
 
 void FileIO::Close()
 {
     if (m_pStream) {
-        if (std::fclose(m_pStream) != 0) m_Good = false;
+        errno = 0;
+        if (std::fclose(m_pStream) != 0) Failed(errno, "the file system refused the data");
         m_pStream = nullptr;
     }
     m_Open = false;
@@ -58,14 +121,15 @@ void FileIO::Close()
 
 bool FileIO::CloseChecked()
 {
-    if (m_pStream && std::fflush(m_pStream) != 0) m_Good = false;
+    FlushStream();
     Close();
     return m_Good;
 }
 
 void FileIO::FlushStream()
 {
-    if (m_pStream && std::fflush(m_pStream) != 0) m_Good = false;
+    errno = 0;
+    if (m_pStream && std::fflush(m_pStream) != 0) Failed(errno, "the file system refused the data");
 }
 
 uint32_t FileIO::GetSize()
@@ -88,7 +152,8 @@ bool FileIO::Write(const void* data, uint32_t length)
 {
     if (!m_pStream) return false;
     if (length == 0) return true;
-    if (std::fwrite(data, length, 1, m_pStream) != 1) m_Good = false;
+    errno = 0;
+    if (std::fwrite(data, length, 1, m_pStream) != 1) Failed(errno, "the file system refused the data");
     return true;
 }
 
@@ -96,7 +161,8 @@ bool FileIO::WriteString(const char* text)
 {
     if (!m_pStream || !text) return false;
     if (m_Flags & FILE_TEXT) {
-        if (std::fputs(text, m_pStream) < 0) m_Good = false;
+        errno = 0;
+        if (std::fputs(text, m_pStream) < 0) Failed(errno, "the file system refused the data");
         return true;
     }
     return Write(text, static_cast<uint32_t>(std::strlen(text) + 1));
@@ -266,41 +332,16 @@ std::string SystemMessage(uint32_t code)
     return message.empty() ? "system error " + std::to_string(code) : message;
 }
 
-namespace {
-
-// The text the C runtime gives for its error number, or the given text where
-// it set none.
-std::string RuntimeMessage(int error, const char* otherwise)
-{
-    return error ? std::string(std::strerror(error)) : std::string(otherwise);
-}
-
-}  // namespace
-
 WholeFileResult WriteWholeFile(const std::string& path, const void* data, uint32_t size, std::string* reason)
 {
-    std::string ignored;
-    std::string& why = reason ? *reason : ignored;
     FileIO file;
-    errno = 0;
     if (!file.OpenTempBeside(path, FILE_WRITE | FILE_BINARY)) {
-        why = RuntimeMessage(errno, "no temporary file could be made beside it");
+        if (reason) *reason = file.GetFailure();
         return WHOLE_FILE_NOT_OPENED;
     }
-    const std::string temporary = file.GetName();
-    // The first error is the one that says why: a full disk fails the write,
-    // and closing after it fails again for the same reason.
     if (size > 0) file.Write(data, size);
-    int error = file.Good() ? 0 : errno;
-    if (!file.CloseChecked() && !error) error = errno;
-    if (!file.Good()) {
-        why = RuntimeMessage(error, "the file system refused the data");
-        DeleteFile(temporary);
-        return WHOLE_FILE_NOT_WRITTEN;
-    }
-    if (!MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        why = "it could not replace the file: " + SystemMessage(GetLastError());
-        DeleteFile(temporary);
+    if (!file.CommitTempTo(path)) {
+        if (reason) *reason = file.GetFailure();
         return WHOLE_FILE_NOT_WRITTEN;
     }
     return WHOLE_FILE_WRITTEN;

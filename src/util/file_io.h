@@ -45,9 +45,23 @@ public:
     bool Open(const std::string& name, uint32_t flags) override;
     // Opens for writing a new file of a unique name in the folder of
     // `target`, made so that no file or link already there is touched; the
-    // saver writes it whole and then moves it over the target. GetName()
-    // gives the new file's name. The flags are kept as Open keeps them.
+    // saver writes it whole and then moves it over the target with
+    // CommitTempTo, or gives it up with DiscardTemp. GetName() gives the new
+    // file's name. The flags are kept as Open keeps them.
     bool OpenTempBeside(const std::string& target, uint32_t flags);
+    // Ends a save begun with OpenTempBeside: closes the file and, when every
+    // write and the close succeeded, moves it over `target` (a link there is
+    // replaced, not followed). On any failure the temporary file is deleted,
+    // whatever was at the target stays as it was, and GetFailure() says why.
+    bool CommitTempTo(const std::string& target);
+    // Ends a save given up: closes the temporary file and deletes it.
+    void DiscardTemp();
+    // Why this file failed, as the system says it ("No such file or
+    // directory", "File too large"): its open, or the first write, flush or
+    // close that failed since, or the move of CommitTempTo. Empty while
+    // nothing failed. Every writer puts it after its own message, so each
+    // failure to write a file carries its reason in the same words.
+    const std::string& GetFailure() const { return m_Failure; }
     void Close() override;
     uint32_t GetSize() override;
     // The length of files of 4 GiB and more, which GetSize reports capped.
@@ -64,8 +78,12 @@ public:
     void FlushStream();
 
 private:
+    void Failed(int error, const char* otherwise);
+
     FILE* m_pStream = nullptr;
     bool m_Good = true;
+    bool m_TempPending = false;  // an OpenTempBeside file neither committed nor discarded
+    std::string m_Failure;
 };
 
 // A file in a growable block of memory.
@@ -108,7 +126,7 @@ enum WholeFileResult { WHOLE_FILE_WRITTEN, WHOLE_FILE_NOT_OPENED, WHOLE_FILE_NOT
 // it (FileIO::OpenTempBeside), moved over the target only once every write
 // and the close succeeded: a failure leaves the previous file as it was, and
 // no link at the name is written through. `reason`, when given, receives
-// what the system said.
+// what the system said (FileIO::GetFailure).
 WholeFileResult WriteWholeFile(const std::string& path, const void* data, uint32_t size, std::string* reason = nullptr);
 // The text the system gives for the code of a failed Win32 call.
 std::string SystemMessage(uint32_t code);

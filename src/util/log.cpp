@@ -1,5 +1,6 @@
 #include "util/log.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -72,7 +73,7 @@ Log::~Log()
 
 bool Log::IsOpen() const { return m_pFile && m_pFile->IsOpen(); }
 
-void Log::Open(const std::string& name, bool /*flag*/)
+bool Log::Open(const std::string& name, bool /*flag*/)
 {
     // A file that could not be created does not count: the next Open may
     // try another name instead of being told the log is already open.
@@ -80,24 +81,25 @@ void Log::Open(const std::string& name, bool /*flag*/)
         SetLocation(MSG_WARNING, __FILE__, __LINE__);
         Write("Log already open.. why are you trying to open again?");
         EndLine();
-        return;
+        return true;
     }
+    m_OpenFailure.clear();
     m_pFile.reset(new FileIO());
+    errno = 0;
     if (!m_pFile->Open(name, FILE_WRITE | FILE_TEXT)) {
         // The log is what failed, so standard error says it; the run goes
         // on and loses nothing but the file. A link at the name is refused
         // rather than written through (it may point at anybody's file), and
         // a FIFO, device or socket is not opened at all (a FIFO nobody reads
         // would hold the run at its first line).
+        const int error = errno;
         if (crt::IsLink(name.c_str()))
-            std::fprintf(stderr, "The log %s is a link: it is not written through, and this run keeps no log file\n",
-                         name.c_str());
+            m_OpenFailure = name + " is a link: it is not written through";
         else if (crt::IsSpecialFile(name.c_str()))
-            std::fprintf(stderr,
-                         "The log %s is not a regular file: it is not written to, and this run keeps no log file\n",
-                         name.c_str());
+            m_OpenFailure = name + " is not a regular file: it is not written to";
         else
-            std::fprintf(stderr, "Unable to open the log %s: this run keeps no log file\n", name.c_str());
+            m_OpenFailure = name + " cannot be opened: " + (error ? std::strerror(error) : "the system gave no reason");
+        std::fprintf(stderr, "The log %s, and this run keeps no log file\n", m_OpenFailure.c_str());
     }
     m_FileName = name;
 
@@ -107,6 +109,7 @@ void Log::Open(const std::string& name, bool /*flag*/)
     SetLocation(MSG_INIT, __FILE__, __LINE__);
     *this << " Date : " << __DATE__ << ", Time : " << __TIME__;
     EndLine();
+    return IsOpen();
 }
 
 void Log::Close()

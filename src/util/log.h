@@ -45,7 +45,12 @@ public:
     static bool IsUsable();
     ~Log();
 
-    void Open(const std::string& name, bool flag = false);
+    // True when the file is open; otherwise the run goes on without it,
+    // standard error says why and GetOpenFailure() gives the reason.
+    bool Open(const std::string& name, bool flag = false);
+    // Why the last Open left no file ("Tarvik.log is a link: ..."); empty
+    // after an Open that succeeded.
+    const std::string& GetOpenFailure() const { return m_OpenFailure; }
     void Close();
     Log& SetLocation(int level, const char* file, int line);
     Log& operator<<(const char* text);
@@ -106,6 +111,7 @@ private:
     uint64_t m_LineBytes = 0;
     bool m_LineCut = false;
     std::string m_FileName;
+    std::string m_OpenFailure;
     TextCallback m_Callback = nullptr;
     bool m_EchoStdout = false;
 };

@@ -559,14 +559,12 @@ bool Archive::SaveArchive(const std::string& fileName)
     // can be read while the new one is written.
     util::FileIO out;
     if (!out.OpenTempBeside(fileName, util::FILE_WRITE | util::FILE_BINARY)) {
-        LOG_MSG(util::MSG_ERROR) << "Unable to save archive " << fileName;
+        LOG_MSG(util::MSG_ERROR) << "Unable to save archive " << fileName << " : " << out.GetFailure();
         return false;
     }
-    const std::string tempName = out.GetName();
     auto fail = [&](const std::string& reason) {
         LOG_MSG(util::MSG_ERROR) << "Unable to save archive " << fileName << " : " << reason;
-        out.Close();
-        DeleteFileA(tempName.c_str());
+        out.DiscardTemp();
         return false;
     };
 
@@ -628,7 +626,7 @@ bool Archive::SaveArchive(const std::string& fileName)
         if (offset + stored > MAX_FILE_OFFSET || unpacked + entry->Size > MAX_FILE_OFFSET)
             return fail("the archive would exceed 4 GiB");
         if (stored > 0) out.Write(compress ? job.deflated.data.get() : job.bytes, stored);
-        if (!out.Good()) return fail("write failed");
+        if (!out.Good()) return fail(out.GetFailure());
         placed[i] = Placed{static_cast<uint32_t>(offset), stored, compress ? ENTRY_COMPRESSED : ENTRY_STORED};
         offset += stored;
         unpacked += entry->Size;
@@ -665,13 +663,7 @@ bool Archive::SaveArchive(const std::string& fileName)
     PutU32(headerBytes + 32, static_cast<uint32_t>(unpacked));
     out.Seek(0);
     out.Write(headerBytes, ARCHIVE_HEADER_SIZE);
-    if (!out.CloseChecked()) return fail("write failed");
-
-    if (!MoveFileExA(tempName.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(tempName.c_str());
-        LOG_MSG(util::MSG_ERROR) << "Unable to save archive " << fileName << " : cannot replace the file";
-        return false;
-    }
+    if (!out.CommitTempTo(fileName)) return fail(out.GetFailure());
 
     // The entries now live in the new file; the old archive files are done.
     CloseFiles();
@@ -734,25 +726,12 @@ bool Archive::ExtractAll(const std::string& folder)
         // when whole, so a full disk keeps the previous file and a link at
         // the entry's name is replaced, never written through.
         util::FileIO out;
-        if (!out.OpenTempBeside(path, util::FILE_WRITE | util::FILE_BINARY)) {
-            LOG_MSG(util::MSG_ERROR) << "Unable to extract " << entry->Name << " to " << path;
-            result = false;
-            continue;
+        if (out.OpenTempBeside(path, util::FILE_WRITE | util::FILE_BINARY)) {
+            if (buffer.m_Size > 0) out.Write(buffer.m_pData, buffer.m_Size);
+            if (out.CommitTempTo(path)) continue;
         }
-        const std::string tempName = out.GetName();
-        if (buffer.m_Size > 0) out.Write(buffer.m_pData, buffer.m_Size);
-        if (!out.CloseChecked()) {
-            DeleteFileA(tempName.c_str());
-            LOG_MSG(util::MSG_ERROR) << "Unable to extract " << entry->Name << " to " << path << " : write failed";
-            result = false;
-            continue;
-        }
-        if (!MoveFileExA(tempName.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            DeleteFileA(tempName.c_str());
-            LOG_MSG(util::MSG_ERROR) << "Unable to extract " << entry->Name << " to " << path
-                                     << " : cannot replace the file";
-            result = false;
-        }
+        LOG_MSG(util::MSG_ERROR) << "Unable to extract " << entry->Name << " to " << path << " : " << out.GetFailure();
+        result = false;
     }
     return result;
 }

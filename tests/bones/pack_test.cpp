@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -162,7 +163,9 @@ TEST_F(PackTest, UnwritablePackIsLogged)
     bones::BipedAnimManager manager;
     manager.AddAnimation(MakeAnimation("anim/walk.sbp", 3, 1));
     manager.SavePak("no_such_folder/mega.pak");
-    EXPECT_NE(g_Log.find("unable to save Pak file no_such_folder/mega.pak"), std::string::npos) << g_Log;
+    EXPECT_NE(g_Log.find(std::string("unable to save Pak file no_such_folder/mega.pak: ") + std::strerror(ENOENT)),
+              std::string::npos)
+        << g_Log;
 }
 
 // A broken entry is reported by the binary reader and the others still load.
@@ -262,7 +265,8 @@ TEST_F(PackTest, FailedExportIsCountedAndTheRestAreWritten)
     manager.AddAnimation(MakeAnimation("anim/zzz.sbp", 2, 3));
     manager.AddAnimation(MakeAnimation("anim/noext", 2, 4));
     EXPECT_EQ(manager.ExportBinaryAll(), 2);
-    EXPECT_NE(g_Log.find("Unable to open file missing_folder/mid.bpp for exporting animation mid"),
+    EXPECT_NE(g_Log.find(std::string("Unable to open file missing_folder/mid.bpp for exporting animation mid: ") +
+                         std::strerror(ENOENT)),
               std::string::npos)
         << g_Log;
     EXPECT_TRUE(util::FileExists("anim/aaa.bpp"));

@@ -272,7 +272,8 @@ struct GameFifo {
 // `--log` names, or the save. Neither is waited on (the open would hold the
 // game for ever before its first frame) nor replaced: the game runs its
 // frames and exits 0, without that log, or on a fresh image without saving
-// over the save's name, and says why.
+// over the save's name, and says why. The log's own lines (echoed to
+// standard error here) say the log was refused, never that it was created.
 TEST_F(SampleGameRun, AFifoAtANameTheGameOpensIsNeverWaitedOn)
 {
     const std::vector<GameFifo> cases = {{"log", true}, {"save", false}};
@@ -287,7 +288,8 @@ TEST_F(SampleGameRun, AFifoAtANameTheGameOpensIsNeverWaitedOn)
         const proc::Result run =
             proc::Run({SAMPLEGAME_PROGRAM, "--frames", "30", "--log", log},
                       scratch::SampleGameFolder(m_Dir), 60,
-                      {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"});
+                      {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en",
+                       "TARVIK_DEBUG_OUTPUT=1"});
         EXPECT_FALSE(run.timedOut) << c.name << ": the game waited on the FIFO";
         EXPECT_EQ(run.status, 0) << c.name << "\n" << run.err;
         EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo) << c.name << ": the FIFO is left as it was";
@@ -295,6 +297,11 @@ TEST_F(SampleGameRun, AFifoAtANameTheGameOpensIsNeverWaitedOn)
             EXPECT_NE(run.err.find("The log " + log + " is not a regular file: it is not written to"),
                       std::string::npos)
                 << run.err;
+            EXPECT_NE(run.err.find("> Logfile refused: " + log + " is not a regular file: it is not written to  "
+                                   "[MSG_WARNING]"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_EQ(run.err.find("Logfile created"), std::string::npos) << run.err;
             EXPECT_TRUE(fs::is_regular_file(SavePath())) << "the game did not run on to its save";
         } else {
             std::ifstream in(log, std::ios::binary);
@@ -304,6 +311,7 @@ TEST_F(SampleGameRun, AFifoAtANameTheGameOpensIsNeverWaitedOn)
                       std::string::npos)
                 << text;
             EXPECT_NE(run.err.find("Your saved game could not be read."), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("> Logfile created  [MSG_INIT]"), std::string::npos) << run.err;
         }
         fs::remove(fifo);
     }

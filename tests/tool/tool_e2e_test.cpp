@@ -475,13 +475,26 @@ TEST_F(ToolRun, FailingFunctionTextExitsWithOne)
     // length: "Unable to run Long(): " and 5000 bytes.
     Script("ok.lua",
            "function Fail() error('archive step failed') end\nfunction Fine() end\n"
-           "function Long() error(string.rep('x', 5000), 0) end\n");
+           "function Long() error(string.rep('x', 5000), 0) end\n"
+           "local function Raise(answer) error(setmetatable({}, {__tostring = answer})) end\n"
+           "function Named() Raise(function() return 'mine' end) end\n"
+           "function Numbered() Raise(function() return 42 end) end\n"
+           "function Raising() Raise(function() error('inner') end) end\n"
+           "function Tabled() Raise(function() return {} end) end\n");
     const std::vector<FailingText> cases = {
         {"raises", "Fail()", "archive step failed"},
         {"undefined", "Nope()", "Nope"},
         {"syntax", "Fine(", "Fine("},
         {"raisesALongMessage", "Long()", "> Unable to run Long(): xxxxxxxxxxxxxxxx"},
         {"raisesALongMessageCut", "Long()", "xxxxxxxxxxxxxxxx ... [cut: 5022 bytes in all]  [MSG_ERROR]\n"},
+        // An error object says what __tostring answers, as under stock Lua;
+        // one whose __tostring raises or answers no text is not described.
+        {"raisesAnObjectThatNamesItself", "Named()", "> Unable to run Named(): mine  [MSG_ERROR]\n"},
+        {"raisesAnObjectThatNumbersItself", "Numbered()", "> Unable to run Numbered(): 42  [MSG_ERROR]\n"},
+        {"raisesAnObjectWhoseNameRaises", "Raising()",
+         "> Unable to run Raising(): (error object is not a string)  [MSG_ERROR]\n"},
+        {"raisesAnObjectWhoseNameIsATable", "Tabled()",
+         "> Unable to run Tabled(): (error object is not a string)  [MSG_ERROR]\n"},
     };
     for (const FailingText& c : cases) {
         const RunResult run = Tool({"ok.lua", c.text});

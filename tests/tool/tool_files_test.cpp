@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -46,8 +48,9 @@ struct LogLink {
 
 // A link in the working folder at the log's name, in any letter case, is
 // not written through, even when what it names does not exist yet: the run
-// says so on standard error, echoes its log to standard output as always,
-// and ends as it would with a log.
+// says so on standard error, echoes its log to standard output as always
+// (where it says the log was refused, never that it was created), and ends
+// as it would with a log.
 TEST_F(ToolFiles, TheLogIsNeverWrittenThroughALink)
 {
     const std::string run = m_Folder + "/run";
@@ -68,6 +71,10 @@ TEST_F(ToolFiles, TheLogIsNeverWrittenThroughALink)
         EXPECT_NE(result.out.find("built  [MSG_SCRIPT]"), std::string::npos) << c.name << "\n" << result.out;
         EXPECT_NE(result.err.find("The log Tarvik.log is a link: it is not written through"), std::string::npos)
             << c.name << "\n" << result.err;
+        EXPECT_NE(result.out.find("> Logfile refused: Tarvik.log is a link: it is not written through  [MSG_WARNING]"),
+                  std::string::npos)
+            << c.name << "\n" << result.out;
+        EXPECT_EQ(result.out.find("Logfile created"), std::string::npos) << c.name << "\n" << result.out;
         EXPECT_EQ(ReadFile(m_Folder + "/victim.txt"), victim) << c.name;
         EXPECT_NE(::access((m_Folder + "/absent.txt").c_str(), F_OK), 0) << c.name;
         struct stat st;
@@ -79,6 +86,8 @@ TEST_F(ToolFiles, TheLogIsNeverWrittenThroughALink)
     const RunResult plain = Tool(run, {"build.lua", "Build()"});
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(plain.err, "");
+    EXPECT_NE(plain.out.find("> Logfile created  [MSG_INIT]"), std::string::npos) << plain.out;
+    EXPECT_EQ(plain.out.find("Logfile refused"), std::string::npos) << plain.out;
     EXPECT_NE(ReadFile(run + "/Tarvik.log").find("built  [MSG_SCRIPT]"), std::string::npos);
 }
 
@@ -90,7 +99,8 @@ struct LogFifo {
 // A FIFO at the log's name, in any letter case, is not opened: with nobody
 // reading it the open would wait for ever, and with a reader the log would
 // go to whoever reads. The run says so on standard error and ends as it
-// would with a log; the FIFO stays, and nothing reaches its reader.
+// would with a log; the FIFO stays, and nothing reaches its reader. Its
+// echo says the log was refused, never that it was created.
 TEST_F(ToolFiles, TheLogIsNeverOpenedOnAFifo)
 {
     const std::string run = m_Folder + "/run";
@@ -114,6 +124,11 @@ TEST_F(ToolFiles, TheLogIsNeverOpenedOnAFifo)
         EXPECT_NE(result.err.find("The log Tarvik.log is not a regular file: it is not written to"),
                   std::string::npos)
             << c.name << "\n" << result.err;
+        EXPECT_NE(result.out.find(
+                      "> Logfile refused: Tarvik.log is not a regular file: it is not written to  [MSG_WARNING]"),
+                  std::string::npos)
+            << c.name << "\n" << result.out;
+        EXPECT_EQ(result.out.find("Logfile created"), std::string::npos) << c.name << "\n" << result.out;
         if (reader >= 0) {
             char buffer[256];
             EXPECT_LE(::read(reader, buffer, sizeof(buffer)), 0) << c.name << ": the log reached the FIFO's reader";
@@ -131,13 +146,15 @@ struct PanelTarget {
     const char* file;    // relative to the working folder
     uint64_t diskLimit;  // 0: no limit
     bool written;
+    std::string logged;  // the log line of a failure, with the system's reason
 };
 
 // A build step that saves a panel can check the answer: the script below
 // fails the step when SavePanel answers false, so the run exits 1, and a
-// file that was there before is kept. A folder that takes no new file is a
-// missing one, or one whose name is taken by a file (which refuses root
-// too, as a read-only folder would not).
+// file that was there before is kept; the log says why, in the system's
+// words. A folder that takes no new file is a missing one, or one whose name
+// is taken by a file (which refuses root too, as a read-only folder would
+// not).
 TEST_F(ToolFiles, AStepFailsWhenItsPanelCannotBeSaved)
 {
     // The tip makes the panel file some 20 KB, past the full disk's limit.
@@ -155,12 +172,17 @@ TEST_F(ToolFiles, AStepFailsWhenItsPanelCannotBeSaved)
     const std::string previous = "Panel = { Name = 'Previous' }\n";
     WriteFile(m_Folder + "/kept.ui", previous);
 
+    const std::string notReplaced = std::string("it could not replace the file: ") + std::strerror(EISDIR);
     const std::vector<PanelTarget> cases = {
-        {"written", "saved.ui", 0, true},
-        {"missing folder", "missing/saved.ui", 0, false},
-        {"folder is a file", "a_file/saved.ui", 0, false},
-        {"name taken by a folder", "taken.ui", 0, false},
-        {"full disk", "kept.ui", 4096, false},
+        {"written", "saved.ui", 0, true, ""},
+        {"missing folder", "missing/saved.ui", 0, false,
+         std::string("Unable to open WriteLua file at missing/saved.ui: ") + std::strerror(ENOENT)},
+        {"folder is a file", "a_file/saved.ui", 0, false,
+         std::string("Unable to open WriteLua file at a_file/saved.ui: ") + std::strerror(ENOTDIR)},
+        {"name taken by a folder", "taken.ui", 0, false,
+         "Unable to write WriteLua file at taken.ui: " + notReplaced + "; the old file is kept"},
+        {"full disk", "kept.ui", 4096, false,
+         std::string("Unable to write WriteLua file at kept.ui: ") + std::strerror(EFBIG) + "; the old file is kept"},
     };
     for (const PanelTarget& c : cases) {
         RunResult result;
@@ -176,6 +198,7 @@ TEST_F(ToolFiles, AStepFailsWhenItsPanelCannotBeSaved)
         } else {
             EXPECT_NE(result.out.find(std::string("SavePanel failed on ") + c.file), std::string::npos)
                 << c.name << "\n" << result.out;
+            EXPECT_NE(result.out.find("> " + c.logged + "  [MSG_"), std::string::npos) << c.name << "\n" << result.out;
         }
     }
     EXPECT_EQ(ReadFile(m_Folder + "/kept.ui"), previous);
@@ -183,6 +206,68 @@ TEST_F(ToolFiles, AStepFailsWhenItsPanelCannotBeSaved)
     for (const auto& entry : std::filesystem::directory_iterator(m_Folder))
         EXPECT_NE(entry.path().extension(), ".tmp") << "a temporary file is left: " << entry.path();
 }
+
+struct WriteFailure {
+    const char* name;
+    const char* step;    // the function text run
+    uint64_t diskLimit;  // 0: no limit
+    std::string logged;  // the whole log line's text, the system's reason at its end
+};
+void PrintTo(const WriteFailure& c, std::ostream* os) { *os << c.name; }
+
+class ToolWriteFailure : public ToolFiles, public ::testing::WithParamInterface<WriteFailure> {};
+
+// A file a build step cannot write is logged with the reason the system
+// gives, after the message that names it, and the step fails; the archive
+// and the animation below stand for every writer of the engine.
+TEST_P(ToolWriteFailure, TheLogSaysWhy)
+{
+    const WriteFailure& c = GetParam();
+    // Bytes that do not deflate, so the archive passes the full disk's limit.
+    std::string noise(20000, '\0');
+    uint32_t seed = 12345;
+    for (char& byte : noise) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>(seed >> 24);
+    }
+    WriteFile(m_Folder + "/entry.txt", noise);
+    ASSERT_EQ(::mkdir((m_Folder + "/taken.pak").c_str(), 0755), 0);
+    WriteFile(m_Folder + "/taken.pak/inside", "x");
+    ASSERT_EQ(::mkdir((m_Folder + "/anim").c_str(), 0755), 0);
+    WriteFile(m_Folder + "/anim/walk.sbp", "AnimationData = { { Name = 'walk', Frames = { { Rot = 1 } } } }\n");
+    ASSERT_EQ(::mkdir((m_Folder + "/anim/walk.bpp").c_str(), 0755), 0);
+    WriteFile(m_Folder + "/step.lua",
+              "function Pack(file)\n"
+              "  local archive = CreateArchive()\n"
+              "  assert(archive:AddFile('entry.txt'))\n"
+              "  if not archive:SaveArchive(file) then error('the archive was not saved') end\n"
+              "end\n");
+    RunResult result;
+    {
+        std::unique_ptr<scratch::FullDisk> full(c.diskLimit ? new scratch::FullDisk(c.diskLimit) : nullptr);
+        result = Tool(m_Folder, {"step.lua", c.step});
+    }
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find("> " + c.logged + "  [MSG_ERROR]\n"), std::string::npos) << result.out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Folder))
+        EXPECT_NE(entry.path().extension(), ".tmp") << "a temporary file is left: " << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, ToolWriteFailure,
+    ::testing::Values(
+        WriteFailure{"AnArchiveInAMissingFolder", "Pack('nodir/x.pak')", 0,
+                     std::string("Unable to save archive nodir/x.pak : ") + std::strerror(ENOENT)},
+        WriteFailure{"AnArchiveWhereAFolderStands", "Pack('taken.pak')", 0,
+                     std::string("Unable to save archive taken.pak : it could not replace the file: ") +
+                         std::strerror(EISDIR)},
+        WriteFailure{"AnArchiveOnAFullDisk", "Pack('full.pak')", 4096,
+                     std::string("Unable to save archive full.pak : ") + std::strerror(EFBIG)},
+        WriteFailure{"AnAnimationWhereAFolderStands", "ConvertAnimations()", 0,
+                     std::string("Unable to write file anim/walk.bpp for exporting animation walk: it could not "
+                                 "replace the file: ") +
+                         std::strerror(EISDIR)}),
+    [](const ::testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.name); });
 
 enum class AtTheName { NOTHING, FILE, LINK, FIFO, FOLDER };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -395,11 +396,16 @@ TEST_F(ArchiveTest, FailedSaveLeavesTheTargetUntouched)
     EXPECT_EQ(ReadBytes(Path("good.pak")), good);
     EXPECT_EQ(Temporaries(m_Dir), 0);
 
-    // A target whose folder does not exist fails too, without a trace.
+    // A target whose folder does not exist fails too, without a trace, and
+    // the log gives the system's reason.
     WriteBytes(Path("x.txt"), {'x'});
     vfs::Archive other;
     ASSERT_TRUE(other.AddFile(Path("x.txt")));
     EXPECT_FALSE(other.SaveArchive(Path("no/such/folder/out.pak")));
+    EXPECT_TRUE(LogHas("Unable to save archive " + Path("no/such/folder/out.pak") + " : " + std::strerror(ENOENT) +
+                       "  [MSG_ERROR]"))
+        << scratch::Captured();
+    EXPECT_EQ(Temporaries(m_Dir), 0);
 }
 
 // The old fixed temporary name "<target>.tmp" may be a link to another file
@@ -918,7 +924,8 @@ TEST_F(ArchiveTest, ExtractAllKeepsThePreviousFileWhenTheDiskIsFull)
     }
     EXPECT_EQ(ReadBytes(Path("out/big.bin")), previous);
     EXPECT_EQ(ReadBytes(Path("out/small.txt")), (Bytes{'s'}));
-    EXPECT_TRUE(LogHas("Unable to extract big.bin to " + Path("out") + "/big.bin : write failed"));
+    EXPECT_TRUE(LogHas("Unable to extract big.bin to " + Path("out") + "/big.bin : " + std::strerror(EFBIG) +
+                       "  [MSG_ERROR]"));
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(Path("out")))
         names.push_back(entry.path().filename().string());

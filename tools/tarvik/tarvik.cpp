@@ -39,11 +39,16 @@ int main(int argc, char** argv)
     // they free for the next ones instead of faulting it in again each time.
     crt::SetProcessHeapPolicy();
     util::Log& log = util::Log::Instance();
-    log.Open("Tarvik.log", false);
+    const bool logged = log.Open("Tarvik.log", false);
     log.SetAutoFlush(true);
     log.SetShowLocation(true);
     log.SetEchoStdout(true);
-    LOG_MSG(util::MSG_INIT) << "Logfile created";
+    // The echo tells what became of the file: a refused one is never
+    // announced as created.
+    if (logged)
+        LOG_MSG(util::MSG_INIT) << "Logfile created";
+    else
+        LOG_MSG(util::MSG_WARNING) << "Logfile refused: " << log.GetOpenFailure();
 
     if (argc < 3) {
         std::printf("--------------------------------------\n");
