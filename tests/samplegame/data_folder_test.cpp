@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,6 +114,8 @@ struct ModdedTexts {
     int binAge;            // seconds the binary table is older than the Lua one (negative: newer)
     const char* shown;     // the title the game shows
 };
+
+void PrintTo(const ModdedTexts& c, std::ostream* out) { *out << c.name; }
 
 class ModdedCopy : public DataFolder, public ::testing::WithParamInterface<ModdedTexts> {};
 
