@@ -47,17 +47,19 @@ void SampleGame::MakeOwnTables()
     int made = 0;
     for (fs::directory_iterator it("localization", error), end; !error && it != end; it.increment(error)) {
         const fs::path lua = it->path();
-        if (lua.extension() != ".lua" || !it->is_regular_file(error)) continue;
+        std::error_code kindError;
+        if (lua.extension() != ".lua" || !it->is_regular_file(kindError)) continue;
         fs::path bin = lua;
         bin.replace_extension(".bin");
-        const fs::file_time_type luaTime = fs::last_write_time(lua, error);
-        std::error_code binError;
+        std::error_code luaError, binError;
+        const fs::file_time_type luaTime = fs::last_write_time(lua, luaError);
         const fs::file_time_type binTime = fs::last_write_time(bin, binError);
-        if (error || (!binError && binTime >= luaTime)) continue;
+        if (luaError || (!binError && binTime >= luaTime)) continue;
         if (++made > MAX_OWN_TABLES) break;
         const std::string failure = MakeLanguageTable(lua.generic_string(), bin.generic_string());
         if (failure.empty())
-            LOG_MSG(util::MSG_INIT) << "Language table " << bin.generic_string() << " made from " << lua.generic_string();
+            LOG_MSG(util::MSG_INIT) << "Language table " << bin.generic_string() << " made from "
+                                    << lua.generic_string();
         else
             LOG_MSG(util::MSG_WARNING) << "Language table " << bin.generic_string() << " not made: " << failure;
     }
