@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git python3
   zlib1g-dev libdeflate-dev libboost-dev liblua5.2-dev lua5.2 libluabind-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-mixer-dev libosmesa6-dev libgl-dev libglu1-mesa-dev mesa-common-dev
+  libsdl2-dev libx11-dev libsdl2-mixer-dev libosmesa6-dev libgl-dev libglu1-mesa-dev mesa-common-dev
   libpng-dev libjpeg-dev libstb-dev libsquish-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-ipafont-gothic libsdl2-ttf-dev
   libsndfile1-dev libvorbis-dev libopenmpt-dev

@@ -1,5 +1,8 @@
 #include "sample_game.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "font/font_manager.h"
 #include "gameflow/game_flow_manager.h"
 #include "gameflow/ui_popup_manager.h"
@@ -7,12 +10,60 @@
 #include "ui/ui_manager.h"
 #include "util/file_io.h"
 #include "util/log.h"
+#include "language_table.h"
 
 namespace sample {
 
-SampleGame::SampleGame(WindowHandler* handler, const std::string& logFile) : GameApp(handler, nullptr, logFile) {}
+namespace {
 
-void SampleGame::PreStartUp() { LOG_MSG(util::MSG_INIT) << "Sample game starting"; }
+namespace fs = std::filesystem;
+
+// The game runs inside its data folder.
+bool OnTheBuildsData()
+{
+    std::error_code error;
+    return fs::equivalent(fs::current_path(error), fs::path(SAMPLEGAME_SOURCE_DIR) / "data", error);
+}
+
+// At most this many Lua tables of a copy are made into binary ones.
+const int MAX_OWN_TABLES = 32;
+
+}  // namespace
+
+SampleGame::SampleGame(WindowHandler* handler, const std::string& logFile)
+    : GameApp(handler, nullptr, logFile), m_OwnData(!OnTheBuildsData())
+{
+}
+
+void SampleGame::PreStartUp()
+{
+    LOG_MSG(util::MSG_INIT) << "Sample game starting";
+    if (m_OwnData) MakeOwnTables();
+}
+
+void SampleGame::MakeOwnTables()
+{
+    std::error_code error;
+    int made = 0;
+    for (fs::directory_iterator it("localization", error), end; !error && it != end; it.increment(error)) {
+        const fs::path lua = it->path();
+        std::error_code kindError;
+        if (lua.extension() != ".lua" || !it->is_regular_file(kindError)) continue;
+        fs::path bin = lua;
+        bin.replace_extension(".bin");
+        std::error_code luaError, binError;
+        const fs::file_time_type luaTime = fs::last_write_time(lua, luaError);
+        const fs::file_time_type binTime = fs::last_write_time(bin, binError);
+        if (luaError || (!binError && binTime >= luaTime)) continue;
+        if (++made > MAX_OWN_TABLES) break;
+        const std::string failure = MakeLanguageTable(lua.generic_string(), bin.generic_string());
+        if (failure.empty())
+            LOG_MSG(util::MSG_INIT) << "Language table " << bin.generic_string() << " made from "
+                                    << lua.generic_string();
+        else
+            LOG_MSG(util::MSG_WARNING) << "Language table " << bin.generic_string() << " not made: " << failure;
+    }
+}
 
 void SampleGame::InitInput()
 {
@@ -56,6 +107,7 @@ bool SampleGame::AllowFullscreen() { return GetConfig().GetBool("Config", "Fulls
 std::string SampleGame::GetLocalizationPath(const std::string& language) const
 {
     const std::string shipped = GameApp::GetLocalizationPath(language);
+    if (m_OwnData && util::FileExists(shipped)) return shipped;
     const std::string built = std::string(SAMPLEGAME_BUILD_DIR) + "/" + shipped;
     return util::FileExists(built) ? built : shipped;
 }

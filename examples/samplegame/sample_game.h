@@ -22,16 +22,23 @@ public:
     // "Fullscreen" of "config.ini" (default true) allows the full-screen
     // display; the sample's own config turns it off.
     bool AllowFullscreen() override;
-    // The string table the build made in its own folder, beside the
-    // program; without one, "localization/" of the data folder, where a game
-    // that ships its tables keeps them.
+    // On the data folder the build was made from, the string table the
+    // build made in its own folder, beside the program; without one,
+    // "localization/" of the data folder, where a game that ships its tables
+    // keeps them. On any other data folder (a copy to mod), that folder's own
+    // table, which PreStartUp makes from its Lua table when that is newer.
     std::string GetLocalizationPath(const std::string& language) const override;
 
     // When set, the last loading frame of LoadContent is saved as a BMP here.
     void SetLoadingScreenshot(const std::string& path) { m_LoadingScreenshot = path; }
 
 private:
+    // Makes the binary table of each Lua table in "localization/" of a copy
+    // of the data that has none, or an older one.
+    void MakeOwnTables();
+
     std::string m_LoadingScreenshot;
+    bool m_OwnData = false;  // the data folder is not the one the build was made from
 };
 
 }  // namespace sample

@@ -167,7 +167,18 @@ int RunSample(int argc, char** argv)
     for (std::string* path : {&options.screenshotDir, &options.logFile}) {
         if (!path->empty() && (*path)[0] != '/' && (*path)[0] != '\\') *path = start + *path;
     }
-    if (GetFileAttributesA("data/config.ini") != INVALID_FILE_ATTRIBUTES) SetCurrentDirectoryA("data");
+    if (GetFileAttributesA("data/config.ini") != INVALID_FILE_ATTRIBUTES) {
+        SetCurrentDirectoryA("data");
+    } else if (GetFileAttributesA("config.ini") == INVALID_FILE_ATTRIBUTES) {
+        // Nothing is made away from the data: no window, no log, no save.
+        std::fprintf(stderr,
+                     "samplegame: no game data in %s (looked for data/config.ini and config.ini there)\n"
+                     "samplegame: start it from the folder that holds its data folder (for this build, %s), as "
+                     "the README does from the checkout:\n"
+                     "    cd examples/samplegame && ../../build/examples/samplegame/samplegame\n",
+                     start.empty() ? "this folder" : here, SAMPLEGAME_SOURCE_DIR);
+        return 1;
+    }
 
     // A counted run is a recording: every frame is a sixtieth of a second, so
     // the same frames show the same screens on any machine.
@@ -178,17 +189,19 @@ int RunSample(int argc, char** argv)
         return 1;
     }
 
-    SampleHost host(options);
-    if (!host.Start()) {
-        host.Finish();
-        return 1;
-    }
-    // Ctrl+C or a SIGTERM while the frames run quits as the Quit button
-    // does (the save is written); those that come with it (the pair
+    // Ctrl+C or a SIGTERM quits as the Quit button does (the save is
+    // written); one during start-up waits for start-up to end, so the game
+    // quits as soon as it can save. Those that come with it (the pair
     // `timeout` sends) leave that quit to run, even once the frames have
     // ended. One that comes a second or more after the first, or while the
     // game shuts down after a quit of its own, ends the program at once.
     win32::CatchStopSignals();
+    SampleHost host(options);
+    if (!host.Start()) {
+        win32::ReleaseStopSignals();
+        host.Finish();
+        return 1;
+    }
     for (long frame = 0; frames < 0 || frame < frames; ++frame) {
         if (!host.Frame()) break;
     }

@@ -33,6 +33,7 @@
     X(SDL_GetWindowFromID) \
     X(SDL_GetWindowFlags) \
     X(SDL_GetWindowID) \
+    X(SDL_GetWindowPosition) \
     X(SDL_GetWindowSize) \
     X(SDL_HasClipboardText) \
     X(SDL_HideWindow) \
@@ -107,6 +108,7 @@ inline bool SdlAvailable() { return Sdl().loaded; }
 #define SDL_GetWindowFromID (::loader::Sdl().SDL_GetWindowFromID)
 #define SDL_GetWindowFlags (::loader::Sdl().SDL_GetWindowFlags)
 #define SDL_GetWindowID (::loader::Sdl().SDL_GetWindowID)
+#define SDL_GetWindowPosition (::loader::Sdl().SDL_GetWindowPosition)
 #define SDL_GetWindowSize (::loader::Sdl().SDL_GetWindowSize)
 #define SDL_HasClipboardText (::loader::Sdl().SDL_HasClipboardText)
 #define SDL_HideWindow (::loader::Sdl().SDL_HideWindow)

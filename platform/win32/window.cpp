@@ -49,15 +49,27 @@ void SyncSDLGeometry(Window& w)
             w.shownAt = TickMs();
         }
         if (w.fillsScreen) return;
-    } else if (w.fillsScreen) {
+    }
+    const bool leftScreen = w.fillsScreen;
+    if (leftScreen) {
         SDL_SetWindowFullscreen(w.sdl, 0);
         w.fillsScreen = false;
     }
+    // Only what SDL does not have yet is asked for, the size before the
+    // place. A window manager may still be sliding a restored window back
+    // from its icon when the window reports itself restored (openbox does);
+    // a move asked for then makes SDL take a step of the slide for the
+    // window's place, and a resize of a window of fixed size asks for SDL's
+    // place again, which sent the window further off the screen at each
+    // restore. A window restored where it was asks for nothing.
     const RECT c = ClientRectScreen(w);
-    SDL_SetWindowPosition(w.sdl, c.left, c.top);
     const int cw = std::max<LONG>(1, c.right - c.left);
     const int ch = std::max<LONG>(1, c.bottom - c.top);
-    SDL_SetWindowSize(w.sdl, cw, ch);
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(w.sdl, &x, &y);
+    SDL_GetWindowSize(w.sdl, &width, &height);
+    if (leftScreen || width != cw || height != ch) SDL_SetWindowSize(w.sdl, cw, ch);
+    if (leftScreen || x != c.left || y != c.top) SDL_SetWindowPosition(w.sdl, c.left, c.top);
 }
 
 SDL_Rect ClientArea(const Window& w, int width, int height)

@@ -358,6 +358,7 @@ enum StopSending {
     HELD,        // together, while the game is held (SIGSTOP), so none is taken before the last is sent
     APART_2MS,   // one after the other, 2 ms apart
     BY_TIMEOUT,  // the game runs under `timeout --preserve-status`, whose time is up (its SIGALRM)
+    DURING_START_UP,  // a single signal, while the game is held in its start-up, once it has opened its log
 };
 
 struct StopSignals {
@@ -375,6 +376,7 @@ class StoppedBySignal : public SampleGameRun, public ::testing::WithParamInterfa
 // save made at start-up lacks) and the log its shutdown. So do signals that
 // come together: `timeout` signals the game and then its process group, so
 // the game often takes two SIGTERMs in a row, the second while it shuts down.
+// One that comes during start-up lets start-up end, then quits the same way.
 // (One that comes a second after the first ends the game at once; the game
 // quits well before that, so the window's rows are the platform's.)
 TEST_P(StoppedBySignal, QuitsAsTheQuitButtonDoes)
@@ -386,6 +388,7 @@ TEST_P(StoppedBySignal, QuitsAsTheQuitButtonDoes)
     const std::string log = m_Dir + "/signalled.log";
     bool sent = false;
     bool wentOn = false;
+    bool startingUp = false;
     std::chrono::steady_clock::time_point sentAt;
     std::vector<std::string> argv = {SAMPLEGAME_PROGRAM, "--log", log};
     // Time enough for `timeout` never to run out by itself: the row says
@@ -406,6 +409,18 @@ TEST_P(StoppedBySignal, QuitsAsTheQuitButtonDoes)
                 }
                 return;
             }
+            if (c.sending == DURING_START_UP) {
+                // The log is opened as start-up begins; the menu is entered
+                // in the first frame after it.
+                if (testfiles::ReadText(log).find("Logfile created") == std::string::npos) return;
+                ::kill(pid, SIGSTOP);
+                startingUp = testfiles::ReadText(log).find("Entering game state MainMenu") == std::string::npos;
+                ::kill(pid, c.signals[0]);
+                ::kill(pid, SIGCONT);
+                sent = true;
+                sentAt = std::chrono::steady_clock::now();
+                return;
+            }
             // The menu is entered in the first frame, so the frames run.
             if (testfiles::ReadText(log).find("Entering game state MainMenu") == std::string::npos) return;
             if (c.sending == HELD) ::kill(pid, SIGSTOP);
@@ -418,6 +433,9 @@ TEST_P(StoppedBySignal, QuitsAsTheQuitButtonDoes)
             sentAt = std::chrono::steady_clock::now();
         });
     ASSERT_TRUE(sent) << "the main menu never showed\n" << run.err;
+    if (c.sending == DURING_START_UP) {
+        EXPECT_TRUE(startingUp) << "the signal came after start-up";
+    }
     ASSERT_FALSE(wentOn || run.timedOut) << "the game went on after the signal";
     EXPECT_EQ(run.signal, 0) << "ended by the signal itself\n" << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
@@ -441,7 +459,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StopSignals{"SigTerm", {SIGTERM}, ONE}, StopSignals{"SigInt", {SIGINT}, ONE},
                       StopSignals{"ASigIntAndASigTermTogether", {SIGINT, SIGTERM}, HELD},
                       StopSignals{"TwoSigTerms2msApart", {SIGTERM, SIGTERM}, APART_2MS},
-                      StopSignals{"EndedByTimeout", {SIGALRM}, BY_TIMEOUT}),
+                      StopSignals{"EndedByTimeout", {SIGALRM}, BY_TIMEOUT},
+                      // Start-up runs to its end, then the game quits at once.
+                      StopSignals{"SigTermDuringStartUp", {SIGTERM}, DURING_START_UP}),
     [](const ::testing::TestParamInfo<StopSignals>& info) { return std::string(info.param.name); });
 
 // A checked build of the program started by hand in a real window, on an X

@@ -1,0 +1,68 @@
+#include "language_table.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "lang/lang_util.h"
+#include "luaplus/luaplus.h"
+#include "script/scripthelper.h"
+#include "util/file_io.h"
+
+namespace sample {
+
+namespace {
+
+void PutWord(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void PutText(std::vector<uint8_t>& out, const std::u16string& text)
+{
+    PutWord(out, static_cast<uint32_t>(text.size()));
+    for (const char16_t unit : text) {
+        out.push_back(static_cast<uint8_t>(unit & 0xFF));
+        out.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+}
+
+}  // namespace
+
+std::string MakeLanguageTable(const std::string& luaPath, const std::string& binPath)
+{
+    LuaPlus::LuaState* state = script::CreateState();
+    if (!state || !script::LoadScriptFile(state, luaPath)) {
+        if (state) LuaPlus::LuaState::Destroy(state);
+        return "unable to load " + luaPath;
+    }
+    std::vector<uint8_t> bytes;
+    PutWord(bytes, 0x6C6F6362);  // "bcol"
+    std::string failure;
+    int pairs = 0;
+    {
+        const LuaPlus::LuaObject strings = script::GetGlobal(state, "Strings");
+        const int count = strings.IsTable() ? strings.GetTableCount() : 0;
+        for (int i = 1; failure.empty() && i + 1 <= count; i += 2) {
+            const LuaPlus::LuaObject key = strings.GetByIndex(i);
+            const LuaPlus::LuaObject text = strings.GetByIndex(i + 1);
+            if (!key.IsString() || !text.IsString()) {
+                failure = "entries " + std::to_string(i) + " and " + std::to_string(i + 1) + " of " + luaPath +
+                          " are not both texts";
+                break;
+            }
+            PutText(bytes, lang::ToUnicode(key.GetString()));
+            PutText(bytes, lang::ToUnicode(text.GetString()));
+            ++pairs;
+        }
+    }
+    LuaPlus::LuaState::Destroy(state);
+    if (!failure.empty()) return failure;
+    if (pairs == 0) return luaPath + " holds no Strings table of key and text pairs";
+    std::string reason;
+    if (util::WriteWholeFile(binPath, bytes.data(), static_cast<uint32_t>(bytes.size()), &reason) !=
+        util::WHOLE_FILE_WRITTEN)
+        return "unable to write " + binPath + (reason.empty() ? std::string() : ": " + reason);
+    return std::string();
+}
+
+}  // namespace sample

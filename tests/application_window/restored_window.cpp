@@ -1,0 +1,175 @@
+// The game's window on a desktop with a window manager, minimised and
+// brought back as a player does it: the manager iconifies the window, then
+// activates it again as a task bar, a pager or Alt+Tab asks it to. Skipped
+// only when Xvfb or openbox is not installed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "application/game_app.h"
+#include "application/window_handler_win32.h"
+#include "support/x_server.h"
+#include "win32/sdl_window.h"
+#include "win32/testing.h"
+#include "win32/windows.h"
+
+// Last: Xlib defines short macros of its own (None, Status, Bool).
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+struct Place {
+    int x = 0, y = 0;
+    bool operator==(const Place& other) const { return x == other.x && y == other.y; }
+    bool operator!=(const Place& other) const { return !(*this == other); }
+};
+
+std::ostream& operator<<(std::ostream& out, const Place& place) { return out << place.x << "," << place.y; }
+
+// The window as the X server places it on the screen (what `xwininfo`
+// reports as its absolute upper-left corner) and whether it is shown.
+class XWindow {
+public:
+    XWindow(const std::string& display, Window window) : m_pDisplay(XOpenDisplay(display.c_str())), m_Window(window) {}
+    ~XWindow()
+    {
+        if (m_pDisplay) XCloseDisplay(m_pDisplay);
+    }
+    bool IsOpen() const { return m_pDisplay != nullptr; }
+
+    Place OnScreen() const
+    {
+        Place place;
+        Window child = 0;
+        XTranslateCoordinates(m_pDisplay, m_Window, DefaultRootWindow(m_pDisplay), 0, 0, &place.x, &place.y, &child);
+        return place;
+    }
+    bool IsShown() const
+    {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(m_pDisplay, m_Window, &attributes) && attributes.map_state == IsViewable;
+    }
+    // What `xdotool windowminimize` asks for.
+    void Iconify() const
+    {
+        XIconifyWindow(m_pDisplay, m_Window, DefaultScreen(m_pDisplay));
+        XFlush(m_pDisplay);
+    }
+    // What `xdotool windowactivate` asks for: the activation a pager sends.
+    void Activate() const
+    {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.display = m_pDisplay;
+        event.xclient.window = m_Window;
+        event.xclient.message_type = XInternAtom(m_pDisplay, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_pDisplay, DefaultRootWindow(m_pDisplay), False, SubstructureNotifyMask | SubstructureRedirectMask,
+                   &event);
+        XFlush(m_pDisplay);
+    }
+
+private:
+    Display* m_pDisplay;
+    Window m_Window;
+};
+
+// The client area's corner in the game's own record of its window.
+Place GameRecord(HWND hwnd)
+{
+    POINT corner = {0, 0};
+    ClientToScreen(hwnd, &corner);
+    return Place{static_cast<int>(corner.x), static_cast<int>(corner.y)};
+}
+
+// Pumps the game's messages until `done` holds, for a minute at most.
+bool PumpUntil(WindowHandlerWin32& handler, const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        handler.PumpMessages(0.0f);
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Pumps until the window has kept its place on the screen and in the game's
+// record for a second: a manager slides a window back from its icon, and
+// the game's own requests come after that.
+bool PumpUntilSettled(WindowHandlerWin32& handler, const XWindow& window)
+{
+    Place screen = window.OnScreen(), record = GameRecord(handler.GetHandle());
+    auto since = std::chrono::steady_clock::now();
+    return PumpUntil(handler, [&] {
+        const Place nowScreen = window.OnScreen(), nowRecord = GameRecord(handler.GetHandle());
+        if (nowScreen != screen || nowRecord != record) {
+            screen = nowScreen;
+            record = nowRecord;
+            since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since >= std::chrono::seconds(1);
+    });
+}
+
+// openbox slides a window from the bottom of the screen back to its place
+// when it restores it; the window reports itself restored as the slide
+// begins. Three cycles, each brought back where the first one started.
+TEST(RestoredWindow, ComesBackWhereItWasAfterEachMinimise)
+{
+    const std::string xvfb = xserver::FindProgram("Xvfb"), manager = xserver::FindProgram("openbox");
+    if (xvfb.empty() || manager.empty()) GTEST_SKIP() << "Xvfb and openbox are needed";
+    const std::string here = std::filesystem::current_path().string();
+    xserver::XServer server;
+    ASSERT_TRUE(server.Start(xvfb, 1280, 1024));
+    ASSERT_TRUE(server.StartWindowManager(manager, here));
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    win32::testing::Reset();
+    ASSERT_TRUE(win32::testing::HasDisplay());
+
+    WindowHandlerWin32* handler = new WindowHandlerWin32(nullptr);
+    ASSERT_TRUE(handler->CreateAppWindow("TarvikRestoreTest", "Restore test", 0, 0, 640, 480));
+    GameApp* app = new GameApp(handler);
+    const HWND hwnd = handler->GetHandle();
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(win32::GetSDLWindow(hwnd), &info)) << SDL_GetError();
+    const XWindow window(server.Display(), info.info.x11.window);
+    ASSERT_TRUE(window.IsOpen());
+    ASSERT_TRUE(PumpUntil(*handler, [&] { return window.IsShown() && GetActiveWindow() == hwnd; }));
+    ASSERT_TRUE(PumpUntilSettled(*handler, window));
+    const Place home = window.OnScreen();
+    EXPECT_EQ(GameRecord(hwnd), home) << "the game's record differs from the screen from the start";
+
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        window.Iconify();
+        ASSERT_TRUE(PumpUntil(*handler, [&] { return IsIconic(hwnd) && !window.IsShown(); })) << cycle;
+        // The manager slides the frame down to the icon's place after it
+        // has hidden the window; the restore comes once it lies there.
+        ASSERT_TRUE(PumpUntilSettled(*handler, window)) << cycle;
+        window.Activate();
+        ASSERT_TRUE(PumpUntil(*handler, [&] { return !IsIconic(hwnd) && window.IsShown(); })) << cycle;
+        ASSERT_TRUE(PumpUntilSettled(*handler, window)) << cycle;
+        EXPECT_EQ(window.OnScreen(), home) << "on the screen after restore " << cycle;
+        EXPECT_EQ(GameRecord(hwnd), home) << "in the game's record after restore " << cycle;
+    }
+
+    delete app;
+    delete handler;
+    win32::testing::Reset();
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+}
+
+}  // namespace
