@@ -47,6 +47,9 @@ struct Collector {
     lua_Integer head = 1;
     lua_Integer tail = 1;
     bool closing = false;
+    // The close's rounds have begun: os.exit may close the state again from
+    // one of their finalizers.
+    bool closeBegun = false;
     // A finalizer is running: the queue is left to the drain under way. Set
     // for good once the close begins, when only its rounds run finalizers.
     bool draining = false;
@@ -520,10 +523,14 @@ void FinalizeAtClose(lua_State* L)
 {
     Collector* collector = FindCollector(L);
     if (!collector || collector->closing) return;
+    // Called again from a finalizer of the rounds (os.exit closing the
+    // state): the close ends there, and the rest is freed without running.
+    const bool nested = collector->closeBegun;
+    collector->closeBegun = true;
     // Only the rounds run finalizers from here on (never cleared).
     collector->draining = true;
     try {
-        bool more = CloseRound(L, *collector, nullptr);
+        bool more = !nested && CloseRound(L, *collector, nullptr);
         long left = CLOSING_LATE_FINALIZERS;
         int round = 1;
         for (; more && round < CLOSING_ROUNDS && left > 0; ++round) more = CloseRound(L, *collector, &left);
