@@ -98,19 +98,6 @@ bool MakeOSMesaContext(Context& c)
     return LoadAll(&LoadOSMesa);
 }
 
-// Mesa's software renderer hands what is drawn to threads of its own, and
-// the library's exit handler joins them as the process ends. A scene still
-// in their hands then leaves some of them at a barrier, waiting for others
-// that saw the exit first and left: the join never returns, and neither
-// does exit(). So a process that ends while the context stands (os.exit
-// from a script, in the middle of the game or at its quit) first waits for
-// what it drew. Registered after the library registered its own (at its
-// first context), this handler runs before it.
-void FinishAtExit()
-{
-    if (Ctx().made && Ctx().osmesa) gl.Finish();
-}
-
 WindowLookup& Lookup()
 {
     static WindowLookup lookup = nullptr;
@@ -139,7 +126,6 @@ bool EnsureContext(SDL_Window* window)
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
     gl.Disable(GL_DITHER);
     c.made = true;
-    if (c.osmesa) std::atexit(FinishAtExit);
     return true;
 }
 
