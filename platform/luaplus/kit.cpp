@@ -1,4 +1,5 @@
 #include "luaplus/kit.h"
+#include "luaplus/exit.h"
 #include "luaplus/luaplus.h"
 #include "luaplus/protect.h"
 #include "luaplus/translate.h"
@@ -244,12 +245,15 @@ int GetTickCountLua(lua_State* L)
     return 1;
 }
 
+ExitHandler s_ExitHandler = nullptr;
+
 // os.exit(code, close): the code as Lua's own reads it (true and false are
 // success and failure, a number is the status). With close, the state
 // closes as its owner's close would close it (CloseForExit): its
 // finalizers run, then it is freed with all the kit keeps beside it. The
 // process then ends through exit(), as Lua's own does; no other state runs
-// its finalizers there (EndingProcess).
+// its finalizers there (EndingProcess). An embedder's handler may end it
+// its own way (SetExitHandler).
 int Exit(lua_State* L)
 {
     int status = EXIT_SUCCESS;
@@ -258,6 +262,7 @@ int Exit(lua_State* L)
     if (lua_toboolean(L, 2)) CloseForExit(L);
     EndingProcess();
     std::fflush(nullptr);
+    if (ExitHandler handler = s_ExitHandler) handler(status);
     std::exit(status);
 }
 
@@ -524,6 +529,8 @@ void Require(lua_State* L, const char* name, lua_CFunction open)
 }
 
 }  // namespace
+
+void SetExitHandler(ExitHandler handler) { s_ExitHandler = handler; }
 
 int LoadFile(lua_State* L, const char* fileName, const char* mode)
 {
