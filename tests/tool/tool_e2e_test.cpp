@@ -463,6 +463,69 @@ TEST_P(ToolClose, FinalizesEverythingAndLeaksNothing)
 INSTANTIATE_TEST_SUITE_P(Cases, ToolClose, ::testing::ValuesIn(CLOSE_CASES),
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 
+// os.exit from a build script ends the tool with its code, every run.
+// Without close the state is left as it stands, as stock Lua leaves it;
+// with close its finalizers run as its close runs them (the ten objects
+// kept, newest first), and nothing leaks. Called from a finalizer at
+// close, it ends the close there: what is left is freed without running.
+struct ExitCase {
+    const char* name;
+    const char* script;  // loaded before the ten kept objects' script
+    const char* call;    // the function text
+    int status;
+    bool finalized;      // the ten kept objects were finalized
+};
+
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
+
+const ExitCase EXIT_CASES[] = {
+    {"WithoutClose", "", "os.exit(3)", 3, false},
+    {"WithClose", "", "os.exit(3, true)", 3, true},
+    {"TrueWithClose", "", "os.exit(true, true)", 0, true},
+    {"FalseWithoutClose", "", "os.exit(false)", 1, false},
+    {"WithCloseFromACoroutine", "", "coroutine.wrap(function() os.exit(6, true) end)()", 6, true},
+    // The finalizer runs as collectgarbage returns, while the script runs.
+    {"WithCloseFromAFinalizerAsTheScriptRuns",
+     "class 'Ender' function Ender:__init() end function Ender:__finalize() os.exit(4, true) end\n",
+     "local e = Ender() e = nil collectgarbage() print('went on')", 4, true},
+    // The script fails to load once it has made the object that ends the
+    // process, after the ten: at close it runs first.
+    {"WithCloseFromAFinalizerAtClose",
+     "class 'Ender' function Ender:__init() end function Ender:__finalize() os.exit(5, true) end\n",
+     "ENDER = Ender() error('fails')", 5, false},
+    {"WithoutCloseFromAFinalizerAtClose",
+     "class 'Ender' function Ender:__init() end function Ender:__finalize() os.exit(5) end\n",
+     "ENDER = Ender() error('fails')", 5, false},
+};
+
+class ToolExit : public ToolRun, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ToolExit, EndsTheToolWithItsCode)
+{
+    const ExitCase& c = GetParam();
+    // A script that fails to load has its state closed by the tool.
+    const bool closes = std::string(c.call).find("error('fails')") != std::string::npos;
+    Script("exit.lua", std::string(c.script) +
+                           "class 'Kept' function Kept:__init() end\n"
+                           "function Kept:__finalize() N = (N or 0) + 1 print('finalized ', N) end\n"
+                           "KEPT = {} for i = 1, 10 do KEPT[i] = Kept() end\n"
+                           "function Call() " + c.call + " end\n" + (closes ? "Call()\n" : ""));
+    for (int run = 0; run < 4; ++run) {
+        const RunResult result = proc::Run({ToolPath(), "exit.lua", "Call()"}, m_Folder, 120,
+                                           {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"});
+        ASSERT_FALSE(result.timedOut) << "run " << run;
+        ASSERT_EQ(result.status, c.status) << "run " << run << "\n" << result.err.substr(0, 4000);
+        ASSERT_EQ(result.err.find("Sanitizer"), std::string::npos) << "run " << run << "\n" << result.err.substr(0, 4000);
+        ASSERT_EQ(result.err.find("PANIC"), std::string::npos) << result.err.substr(0, 4000);
+        const std::string log = Log();
+        EXPECT_EQ(LineWith(log, {"finalized 10"}), c.finalized) << "run " << run << "\n" << log;
+        EXPECT_FALSE(LineWith(log, {"went on"})) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ToolExit, ::testing::ValuesIn(EXIT_CASES),
+                         [](const ::testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
+
 struct FailingText {
     const char* name;
     const char* text;
