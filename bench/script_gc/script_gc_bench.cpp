@@ -16,10 +16,12 @@
 // shows where glibc's sliding mmap threshold makes a side fault the same
 // pages in again and again, and how the tool stands against lua5.2 at its
 // best.
-// Usage: bench_script_gc [--quick] [--keep] [--no-sweep] [--sweep-only] [--tool PATH] [--lua PATH]
+// Usage: bench_script_gc [--quick] [--keep] [--no-sweep] [--sweep-only] [--only TEXT] [--tool PATH]
+//                        [--lua PATH]
 // --quick (or TARVIK_BENCH_QUICK=1) runs a tenth of every loop's count and
 // sweeps up to 4 MiB; --keep leaves the work folder with its scripts and the
-// runs' output; --no-sweep runs only the loops, --sweep-only only the sweep.
+// runs' output; --no-sweep runs only the loops, --sweep-only only the sweep;
+// --only runs only the loops whose name holds TEXT.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -513,6 +515,8 @@ struct Bench {
     std::string tool;
     std::string lua;
     int divisor = 1;
+    // Only the loops whose name holds this (the empty script always runs).
+    std::string only;
     Run emptyTool, emptyLua;
 
     Run Tool(const std::string& file, const std::string& output, bool limited = false) const
@@ -556,6 +560,7 @@ void RunLoops(Bench& bench)
     int index = 0;
     for (const Loop& loop : LOOPS) {
         const std::string output = std::to_string(index++);
+        if (&loop != &LOOPS[0] && std::string(loop.name).find(bench.only) == std::string::npos) continue;
         const Run toolRun = bench.Tool(loop.file, output, loop.limited);
         const Run luaRun = loop.toolOnly ? Run{} : bench.Lua(loop.file, output, loop.limited);
         toolRuns.emplace_back(loop.file, toolRun);
@@ -728,13 +733,15 @@ int main(int argc, char** argv)
             sweep = false;
         else if (arg == "--sweep-only")
             loops = false;
+        else if (arg == "--only" && i + 1 < argc)
+            bench.only = argv[++i];
         else if (arg == "--tool" && i + 1 < argc)
             bench.tool = argv[++i];
         else if (arg == "--lua" && i + 1 < argc)
             bench.lua = argv[++i];
         else {
             std::printf(
-                "usage: bench_script_gc [--quick] [--keep] [--no-sweep] [--sweep-only] [--tool PATH] "
+                "usage: bench_script_gc [--quick] [--keep] [--no-sweep] [--sweep-only] [--only TEXT] [--tool PATH] "
                 "[--lua PATH]\n");
             return 0;
         }

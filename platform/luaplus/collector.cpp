@@ -152,24 +152,27 @@ void PushFinalizer(lua_State* L, const Collector& collector)
 
 // Runs the finalizer at the top of the stack (or nil: none) with the object
 // below it, both popped, as the collector would, called straight from where
-// the kit runs it: a collectgarbage("stop") or "restart" inside it does not
-// outlast it. A userdata is freed after it, whatever it did (only freed,
-// with nil). Returns the status; on failure the message is left on the
-// stack.
+// the kit runs it. As in Lua's own finalizers, the collector takes no steps
+// while it runs: what it allocates does not drive the collection, which
+// keeps the pace the script's own allocations set (were it otherwise,
+// finalizers that make more of their class would hurry each cycle on and
+// find ever more dead at once). A collectgarbage("stop") or "restart"
+// inside it does not outlast it. A userdata is freed after it, whatever it
+// did (only freed, with nil). Returns the status; on failure the message
+// is left on the stack.
 int RunOne(lua_State* L, Collector& collector)
 {
     const int object = lua_gettop(L) - 1;
     int status = LUA_OK;
     if (!lua_isnil(L, -1)) {
         const bool running = lua_gc(L, LUA_GCISRUNNING, 0) != 0;
+        if (running) lua_gc(L, LUA_GCSTOP, 0);
         lua_pushvalue(L, object);
         const bool draining = collector.draining;
         collector.draining = true;
         status = lua_pcall(L, 1, 0, 0);
         collector.draining = draining;
-        const bool runningNow = lua_gc(L, LUA_GCISRUNNING, 0) != 0;
-        if (running && !runningNow) lua_gc(L, LUA_GCRESTART, 0);
-        if (!running && runningNow) lua_gc(L, LUA_GCSTOP, 0);
+        lua_gc(L, running ? LUA_GCRESTART : LUA_GCSTOP, 0);
     } else {
         lua_pop(L, 1);
     }

@@ -117,6 +117,17 @@ const FinalizerCase FINALIZER_CASES[] = {
      "local peak = 0 for i = 1, 300000 do local k = Big(i) "
      "if i % 100 == 0 then peak = math.max(peak, collectgarbage('count')) end end "
      "assert(peak < before + 8 * 1024, peak - before)"},
+    // Finalizers that make and drop more of their class keep pace with the
+    // script, as the collector's own cycles go: no long stretch of the
+    // script's iterations passes without one.
+    {"FinalizersThatMakeMoreKeepPace",
+     "class 'Tree' function Tree:__init(d) self.d = d end "
+     "function Tree:__finalize() N = (N or 0) + 1 if self.d > 0 then Tree(self.d - 1) Tree(self.d - 1) end end "
+     "local stretch, longest, seen = 0, 0, 0 "
+     "for i = 1, 100000 do local k = Tree(3) "
+     "if (N or 0) == seen then stretch = stretch + 1 else stretch, seen = 0, N end "
+     "longest = math.max(longest, stretch) end "
+     "assert(longest < 25000, longest)"},
     // A count hook comes due at its count however often instances die, as
     // a script's watchdog expects.
     {"ACountHookStopsALoopThatMakesThem",
