@@ -329,10 +329,10 @@ const FinalizerCase FINALIZERS[] = {
      "class 'Pt' (Vec4) function Pt:__init() Vec4.__init(self, 1, 2, 3, 4) end "
      "function Pt:__finalize() error('boom', 0) end PT = Pt() "
      "local function One() local p = Pt() p = nil collectgarbage() end for i = 1, 200 do pcall(One) end"},
-    // Each finalizer makes three more of its class, kept for close: the
-    // close ends all the same, and the game is saved.
+    // Each finalizer makes three more of its class, kept for close: they
+    // are freed without their finalizers, and the game is saved.
     {"KeepsMakingMoreOfItsClass", "Keep() Keep() Keep()",
-     "Finalizers at close kept making objects to finalize; the rest are freed without them", true},
+     "Finalizers at close made 3 script class instances with a __finalize: they are freed without it", true},
 };
 
 class FinalizerAtQuit : public ShellTest, public ::testing::WithParamInterface<FinalizerCase> {};
