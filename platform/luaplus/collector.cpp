@@ -566,17 +566,7 @@ void RunQueuedFinalizers(lua_State* L)
 void FinalizeAtClose(lua_State* L)
 {
     Collector* collector = FindCollector(L);
-    if (!collector) return;
-    if (collector->closing) {
-        // Called again from one of the close's finalizers (os.exit closing
-        // the state): the close ends there, and what still waits is only
-        // freed.
-        try {
-            DrainLogged(L, *collector, true);
-        } catch (...) {
-        }
-        return;
-    }
+    if (!collector || collector->closing) return;
     // Only the close runs finalizers from here on (never cleared).
     collector->draining = true;
     // What is garbage by now is found dead and queued: Lua hands an object
