@@ -521,6 +521,11 @@ const ExitCase EXIT_CASES[] = {
     {"WithCloseFromAFinalizerAtClose",
      "class 'Ender' function Ender:__init() end function Ender:__finalize() os.exit(5, true) end\n",
      "ENDER = Ender() error('fails')", 5, false},
+    // Ten dropped before the close wait for their finalizers there: the
+    // first ends the process, and the other nine are only freed.
+    {"WithCloseFromAFinalizerOfWhatWaitedAtClose",
+     "class 'Ender' function Ender:__init() end function Ender:__finalize() os.exit(5, true) end\n",
+     "for i = 1, 10 do Ender() end error('fails')", 5, false},
     {"WithoutCloseFromAFinalizerAtClose",
      "class 'Ender' function Ender:__init() end function Ender:__finalize() os.exit(5) end\n",
      "ENDER = Ender() error('fails')", 5, false},
