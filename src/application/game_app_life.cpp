@@ -91,6 +91,22 @@ std::string ScriptOpenDialog(const std::string& defaultExtension, const std::str
     return script ? script->GetOpenFileEx(defaultExtension, title, folder, std::string()) : std::string();
 }
 
+// os.exit from a script of the running game ends the process at once, with
+// its code, once the kit has closed the state if asked. exit()'s handlers
+// would run with the game still standing: the software renderer's own
+// joins its threads, and with a frame still in their hands some wait at a
+// barrier for others that saw the exit first, for ever; and the engine's
+// singletons would go in whatever order they were made (the game's states
+// would reach a keyboard already gone), where a quit takes them down in
+// order (Shutdown). The log is closed first, so it keeps its last lines;
+// the save is what the game last wrote.
+void EndGameProcess(int status)
+{
+    util::Log::Instance().Close();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 }  // namespace
 
 GameApp::GameApp(WindowHandler* handler, void*, const std::string& logFile) : m_pHandler(handler), m_OwnsHandler(true)
@@ -120,26 +136,6 @@ GameApp::~GameApp()
     m_pHandler = nullptr;
     if (g_pApp == this) g_pApp = nullptr;
 }
-
-namespace {
-
-// os.exit from a script of the running game ends the process at once, with
-// its code, once the kit has closed the state if asked. exit()'s handlers
-// would run with the game still standing: the software renderer's own
-// joins its threads, and with a frame still in their hands some wait at a
-// barrier for others that saw the exit first, for ever; and the engine's
-// singletons would go in whatever order they were made (the game's states
-// would reach a keyboard already gone), where a quit takes them down in
-// order (Shutdown). The log is closed first, so it keeps its last lines;
-// the save is what the game last wrote.
-void EndGameProcess(int status)
-{
-    util::Log::Instance().Close();
-    std::fflush(nullptr);
-    std::_Exit(status);
-}
-
-}  // namespace
 
 bool GameApp::Init()
 {
