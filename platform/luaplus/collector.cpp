@@ -29,7 +29,7 @@ const lua_Integer QUEUE_KEPT_ENTRIES = 4096;
 // as half its slots: when at most half of them still hold an object, the
 // objects move to a table of their own size. Each look costs at most two
 // steps per object that died.
-const int KEPT_SHRINK_SLOTS = 16384;
+const int KEPT_SHRINK_SLOTS = 65536;
 
 }  // namespace
 
@@ -39,15 +39,15 @@ struct Collector {
     UserdataFinalizers userdata = {nullptr, nullptr, nullptr, LUA_NOREF};
     // The objects kept for close sit in the slots 1..slots of a table with
     // weak values, which Lua clears as it finds them dead, before their
-    // finalizers run; each new one takes the next slot, and once most slots
-    // are cleared the rest move to a table of their own size (ShrinkKept).
-    // So the table holds no more than about twice the slots of the objects
-    // that live at once (or KEPT_SHRINK_SLOTS), and it costs the collector
-    // no work per object that died. A table keyed by the objects themselves
-    // would keep an entry for each dead one until the collection after its
-    // finalizer ran, and what Lua counts as live would grow with the
-    // garbage: each cycle would be longer than the one before.
+    // finalizers run; a cleared slot is taken again. So the table holds no
+    // more slots than objects that lived at once (and the dead Lua had not
+    // yet found), and it costs the collector no work per object that died.
+    // A table keyed by the objects themselves would keep an entry for each
+    // dead one until the collection after its finalizer ran, and what Lua
+    // counts as live would grow with the garbage: each cycle would be
+    // longer than the one before.
     int slots = 0;
+    int cursor = 1;  // where the search for a cleared slot goes on
     // The marking order of each slot's object (index slot - 1): at close the
     // newest is finalized first.
     std::vector<uint64_t> orders;
@@ -273,6 +273,7 @@ void ShrinkKept(lua_State* L, Collector& collector)
         }
         lua_rawsetp(S, LUA_REGISTRYINDEX, &KEPT_KEY);
         collector.slots = to;
+        collector.cursor = 1;
         return 0;
     };
     if (Protect(L, 1, 0, move) != LUA_OK) {
@@ -495,17 +496,38 @@ void KeepForClose(lua_State* L, int index)
         return;
     }
     index = lua_absindex(L, index);
-    if (PushTable(L, &KEPT_KEY, "v")) collector->slots = 0;  // a table made anew holds nothing
-    bool grown = collector->slots < INT_MAX;
-    if (grown) {
-        try {
-            collector->orders.resize(static_cast<size_t>(collector->slots) + 1);
-        } catch (const std::bad_alloc&) {
-            grown = false;
-        }
+    if (PushTable(L, &KEPT_KEY, "v")) {
+        collector->slots = 0;  // a table made anew holds nothing
+        collector->cursor = 1;
     }
-    if (!grown) luaL_error(L, "not enough memory");
-    const int slot = ++collector->slots;
+    // A few slots after the last one taken are looked at for one that Lua
+    // cleared; the search goes round the table as objects are made, so
+    // every slot cleared is found again before the table has grown by a
+    // quarter.
+    const int LOOKS = 4;
+    int slot = 0;
+    for (int look = 0; look < LOOKS && !slot; ++look) {
+        if (collector->cursor > collector->slots) {
+            collector->cursor = 1;
+            break;
+        }
+        lua_rawgeti(L, -1, collector->cursor);
+        if (lua_isnil(L, -1)) slot = collector->cursor;
+        lua_pop(L, 1);
+        ++collector->cursor;
+    }
+    if (!slot) {
+        bool grown = collector->slots < INT_MAX;
+        if (grown) {
+            try {
+                collector->orders.resize(static_cast<size_t>(collector->slots) + 1);
+            } catch (const std::bad_alloc&) {
+                grown = false;
+            }
+        }
+        if (!grown) luaL_error(L, "not enough memory");
+        slot = ++collector->slots;
+    }
     lua_pushvalue(L, index);
     lua_rawseti(L, -2, slot);
     collector->orders[slot - 1] = ++collector->nextOrder;
