@@ -368,6 +368,10 @@ TEST_P(FinalizerAtQuit, IsSafeAndLeavesNothing)
             EXPECT_NE(state->GetLastError().find("error in __gc metamethod (boom)"), std::string::npos)
                 << state->GetLastError();
         }
+        // What it left for the collector to find raises where the script
+        // runs next: it is all finalized before the quit is typed.
+        for (int i = 0; i < 16 && state->DoString("collectgarbage()") != 0; ++i) {
+        }
     }
     Frames(5);
     std::filesystem::remove(SavePath());

@@ -274,6 +274,11 @@ INSTANTIATE_TEST_SUITE_P(Calls, ScriptDeletion, ::testing::ValuesIn(DELETING_CAL
 // may delete), a finalizer never runs inside one of them: the function that
 // called it is the script's own. Each call runs in a function the tool is
 // asked to run, and in a script file that then fails to load.
+// A run whose finalizers do not end, or pile up what they make, is stopped
+// well before CTest's limit (the checked build's tool starts at some 100
+// MiB).
+const bounded::Limits CLOSE_LIMITS = {120, 768};
+
 struct FinalizerCall {
     const char* name;
     const char* call;
@@ -339,8 +344,9 @@ TEST_F(ToolRun, AFinalizerRunAsAFailedScriptsStateClosesReachesNothingFreed)
             if (c.atCloseOnly && std::string(file) == "gc.lua") continue;
             const std::string which = std::string(c.name) + " " + file;
             // The leak check on, whatever the environment says.
-            const RunResult run = proc::Run({ToolPath(), file, "Loop()"}, m_Folder, 300,
+            const RunResult run = proc::Run({ToolPath(), file, "Loop()"}, m_Folder, CLOSE_LIMITS,
                                             {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"});
+            EXPECT_TRUE(run.bounds.finished) << which << ": " << bounded::Describe(run.bounds, CLOSE_LIMITS);
             const bool loaded = std::string(file) == "gc.lua";
             const bool fails = raises || !loaded;
             EXPECT_EQ(run.status, fails ? 1 : 0) << which << "\n" << run.err.substr(0, 4000);
@@ -457,9 +463,6 @@ const CloseCase CLOSE_CASES[] = {
 
 class ToolClose : public ToolRun, public ::testing::WithParamInterface<CloseCase> {};
 
-// The checked build's tool starts at some 100 MiB.
-const bounded::Limits CLOSE_LIMITS = {120, 768};
-
 TEST_P(ToolClose, FinalizesEverythingAndLeaksNothing)
 {
     const CloseCase& c = GetParam();
@@ -470,8 +473,6 @@ TEST_P(ToolClose, FinalizesEverythingAndLeaksNothing)
     Script("empty.lua", "");
     for (const char* file : {"close.lua", "close_fails.lua"}) {
         const bool loads = std::string(file) == "close.lua";
-        // A close that does not end, or piles up what its finalizers make,
-        // is stopped well before CTest's limit.
         const RunResult run = proc::Run({ToolPath(), file, "Loop()"}, m_Folder, CLOSE_LIMITS,
                                         {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"});
         EXPECT_TRUE(run.bounds.finished) << file << ": " << bounded::Describe(run.bounds, CLOSE_LIMITS);
