@@ -259,8 +259,8 @@ TEST_P(FinalizedAtQuit, TheGameIsSavedAllTheSame)
         fs::remove_all(m_Dir + "/save");
         fs::create_directories(m_Dir + "/save");
         const std::string log = m_Dir + "/quit" + std::to_string(i) + ".log";
-        // The game takes some 200 MB and a few seconds checked; a minute and
-        // 768 MB are far beyond a quit that ends.
+        // The game peaks at some 110 MB (280 MB checked) and takes a few
+        // seconds; a minute and 768 MB are far beyond a quit that ends.
         const proc::Result run = proc::Run({SAMPLEGAME_PROGRAM, "--frames", "30", "--log", log}, folder, {60, 768},
                                            {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"});
         ASSERT_FALSE(run.bounds.overMemory) << "the quit grew past " << run.bounds.peakMegabytes << " MB";
