@@ -21,6 +21,9 @@ struct ChildOptions {
     std::string outputPath;
     // Its address space in bytes (RLIMIT_AS) when not 0.
     rlim_t addressLimit = 0;
+    // Its processor time in seconds (RLIMIT_CPU) when not 0: past it the
+    // child is killed, so a run that would not end is measured as stopped.
+    rlim_t cpuLimit = 0;
     // "NAME=value" entries set in its environment (replacing what it
     // inherits) and "NAME" entries taken out of it.
     std::vector<std::string> environment;
@@ -54,6 +57,10 @@ inline int RunWith(const std::string& folder, const std::vector<std::string>& ar
         if (options.addressLimit != 0) {
             const rlimit limit{options.addressLimit, options.addressLimit};
             if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
+        }
+        if (options.cpuLimit != 0) {
+            const rlimit limit{options.cpuLimit, options.cpuLimit};
+            if (::setrlimit(RLIMIT_CPU, &limit) != 0) ::_exit(127);
         }
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));

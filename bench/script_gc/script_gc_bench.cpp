@@ -16,10 +16,12 @@
 // shows where glibc's sliding mmap threshold makes a side fault the same
 // pages in again and again, and how the tool stands against lua5.2 at its
 // best.
-// Usage: bench_script_gc [--quick] [--keep] [--no-sweep] [--sweep-only] [--tool PATH] [--lua PATH]
+// Usage: bench_script_gc [--quick] [--keep] [--no-sweep] [--sweep-only] [--only TEXT] [--tool PATH]
+//                        [--lua PATH]
 // --quick (or TARVIK_BENCH_QUICK=1) runs a tenth of every loop's count and
 // sweeps up to 4 MiB; --keep leaves the work folder with its scripts and the
-// runs' output; --no-sweep runs only the loops, --sweep-only only the sweep.
+// runs' output; --no-sweep runs only the loops, --sweep-only only the sweep;
+// --only runs only the loops whose name holds TEXT.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +58,14 @@ struct Loop {
     const char* toolCpuAgainst = nullptr;
     // Put before the body.
     const char* setup = "";
+    // Put in the file after Run(): a close loop ends it with an error, so
+    // the file fails to load and each side closes its state there.
+    const char* atLoad = "";
 };
+
+// Every run stops past this much processor time: a close that would not end
+// shows as killed (signal 24).
+const rlim_t CPU_LIMIT_SECONDS = 120;
 
 // Script class instances made and dropped, with and without a __finalize, as
 // make(); lua5.2 has no classes and makes tables whose __gc does the same.
@@ -80,6 +89,85 @@ const char* INSTANCES_PLAIN =
     "  else\n"
     "    make = function() return {} end\n"
     "  end\n";
+
+// The same, made with a number as make(i).
+const char* INSTANCES_FINALIZED_I =
+    "  local make\n"
+    "  if class then\n"
+    "    class 'K'\n"
+    "    function K:__init(i) self.i = i end\n"
+    "    function K:__finalize() end\n"
+    "    make = K\n"
+    "  else\n"
+    "    local mt = { __gc = function() end }\n"
+    "    make = function(i) return setmetatable({i = i}, mt) end\n"
+    "  end\n";
+const char* INSTANCES_PLAIN_I =
+    "  local make\n"
+    "  if class then\n"
+    "    class 'K'\n"
+    "    function K:__init(i) self.i = i end\n"
+    "    make = K\n"
+    "  else\n"
+    "    make = function(i) return {i = i} end\n"
+    "  end\n";
+
+// A close whose one kept object's finalizer makes `fan` more of its class.
+#define CLOSE_FAN_OUT(fan)                                                                        \
+    "local make\n"                                                                                \
+    "if class then\n"                                                                             \
+    "  class 'Item' function Item:__init() end\n"                                                 \
+    "  function Item:__finalize() N = (N or 0) + 1 print('RESULT finalized ' .. N)\n"             \
+    "    for i = 1, " fan " do Item() end end\n"                                                  \
+    "  make = Item\n"                                                                             \
+    "else\n"                                                                                      \
+    "  local mt\n"                                                                                \
+    "  mt = { __gc = function() N = (N or 0) + 1 print('RESULT finalized ' .. N)\n"               \
+    "    for i = 1, " fan " do setmetatable({}, mt) end end }\n"                                  \
+    "  make = function() return setmetatable({}, mt) end\n"                                       \
+    "end\n"                                                                                       \
+    "KEEP = make()\n"                                                                             \
+    "error('fails')\n"
+
+#define LIVE_SET_BODY                                                                              \
+    "  local t = {} for i = 1, @N@ do t[i] = make(i) end\n"                                      \
+    "  t = nil collectgarbage() collectgarbage()\n"                                               \
+    "  local after, peak = collectgarbage('count'), 0\n"                                          \
+    "  for i = 1, @N@ do\n"                                                                       \
+    "    local k = make(i)\n"                                                                     \
+    "    if i % 1000 == 0 then peak = math.max(peak, collectgarbage('count')) end\n"              \
+    "  end\n"                                                                                     \
+    "  print(string.format('RESULT Lua count after the drop %.0f KB, later peak %.0f KB', after, peak))\n"
+
+#define BATCH_BODY                                                                                 \
+    "  local made = 0\n"                                                                          \
+    "  for b = 1, math.floor(4000000 / @N@) do\n"                                                \
+    "    local t = {} for i = 1, @N@ do t[i] = make(i) end made = made + #t\n"                    \
+    "  end\n"                                                                                     \
+    "  print('RESULT made ' .. made)\n"
+
+#define TREE_BODY(depth, fan)                                                                      \
+    "  local finalized = 0\n"                                                                     \
+    "  local make\n"                                                                              \
+    "  if class then\n"                                                                           \
+    "    class 'K'\n"                                                                             \
+    "    function K:__init(d) self.d = d end\n"                                                   \
+    "    function K:__finalize() finalized = finalized + 1\n"                                     \
+    "      if self.d > 0 then for j = 1, " #fan " do K(self.d - 1) end end end\n"                 \
+    "    make = K\n"                                                                              \
+    "  else\n"                                                                                    \
+    "    local mt\n"                                                                              \
+    "    mt = { __gc = function(o) finalized = finalized + 1\n"                                   \
+    "      if o.d > 0 then for j = 1, " #fan " do setmetatable({d = o.d - 1}, mt) end end end }\n" \
+    "    make = function(d) return setmetatable({d = d}, mt) end\n"                               \
+    "  end\n"                                                                                     \
+    "  local longest, stretch, seen = 0, 0, 0\n"                                                  \
+    "  for i = 1, @N@ do\n"                                                                       \
+    "    local k = make(" #depth ")\n"                                                            \
+    "    if finalized == seen then stretch = stretch + 1 else stretch, seen = 0, finalized end\n"  \
+    "    if stretch > longest then longest = stretch end\n"                                       \
+    "  end\n"                                                                                     \
+    "  print('RESULT longest stretch without a finalizer: ' .. longest .. ' iterations')\n"
 
 // The count hook loop, over instances with and without a __finalize.
 #define COUNT_HOOK_BODY                                                  \
@@ -243,6 +331,51 @@ const Loop LOOPS[] = {
     {"count hook 1e6, __finalize x3M", "instances_count_hook.lua", 3000000,
      COUNT_HOOK_BODY,
      false, false, nullptr, INSTANCES_FINALIZED},
+    // A state's close, the script failing to load: one kept object whose
+    // finalizer makes more of its class, and ten whose finalizers each make
+    // one more and collect a heap of some 20 MB.
+    {"close: fan-out 100 from one kept", "close_fan100.lua", 1, "", false, false, nullptr, "",
+     CLOSE_FAN_OUT("100")},
+    {"close: fan-out 1,000 from one kept", "close_fan1000.lua", 1, "", false, false, nullptr, "",
+     CLOSE_FAN_OUT("1000")},
+    {"close: 10 make one more, collect 20 MB", "close_collect.lua", 1, "", false, false, nullptr, "",
+     "BIG = {} for i = 1, 200000 do BIG[i] = {i, tostring(i)} end\n"
+     "local make\n"
+     "if class then\n"
+     "  class 'Item' function Item:__init() end\n"
+     "  function Item:__finalize() N = (N or 0) + 1 Item() collectgarbage() print('RESULT finalized ' .. N) end\n"
+     "  make = Item\n"
+     "else\n"
+     "  local mt\n"
+     "  mt = { __gc = function() N = (N or 0) + 1 setmetatable({}, mt) collectgarbage()\n"
+     "    print('RESULT finalized ' .. N) end }\n"
+     "  make = function() return setmetatable({}, mt) end\n"
+     "end\n"
+     "KEEP = {} for i = 1, 10 do KEEP[i] = make() end\n"
+     "error('fails')\n"},
+    // A big live set dropped, then as many made and dropped one by one:
+    // Lua's count after the drop and at the later loop's peak.
+    {"1M live dropped, no __finalize", "live_plain.lua", 1000000, LIVE_SET_BODY, false, true, nullptr,
+     INSTANCES_PLAIN_I},
+    {"1M live dropped, __finalize", "live_finalized.lua", 1000000, LIVE_SET_BODY, false, false, nullptr,
+     INSTANCES_FINALIZED_I},
+    // Instances kept in a table a batch at a time, 4M in all.
+    {"batches of 30k, no __finalize", "batch30k_plain.lua", 30000, BATCH_BODY, false, true, nullptr,
+     INSTANCES_PLAIN_I},
+    {"batches of 30k, __finalize", "batch30k_finalized.lua", 30000, BATCH_BODY, false, false,
+     "batch30k_plain.lua", INSTANCES_FINALIZED_I},
+    {"batches of 1M, no __finalize", "batch1m_plain.lua", 1000000, BATCH_BODY, false, true, nullptr,
+     INSTANCES_PLAIN_I},
+    {"batches of 1M, __finalize", "batch1m_finalized.lua", 1000000, BATCH_BODY, false, false,
+     "batch1m_plain.lua", INSTANCES_FINALIZED_I},
+    // Finalizers that make and drop more of their class as the script runs:
+    // each instance of depth d makes `fan` of depth d - 1. The longest
+    // stretch of iterations in which no finalizer ran shows their bursts.
+    {"tree: depth 1, fan-out 1 x300k", "tree_1_1.lua", 300000, TREE_BODY(1, 1)},
+    {"tree: depth 3, fan-out 2 x100k", "tree_3_2.lua", 100000, TREE_BODY(3, 2)},
+    {"tree: depth 2, fan-out 3 x100k", "tree_2_3.lua", 100000, TREE_BODY(2, 3)},
+    {"tree: depth 4, fan-out 2 x30k", "tree_4_2.lua", 30000, TREE_BODY(4, 2)},
+    {"tree: depth 4, fan-out 3 x10k", "tree_4_3.lua", 10000, TREE_BODY(4, 3)},
 };
 
 // The sweep's shapes of string: `body` builds a string of the size swept as
@@ -333,6 +466,7 @@ Run RunSide(const std::string& folder, const std::vector<std::string>& argv, con
     bench::ChildOptions options;
     options.outputPath = folder + "/" + outputName;
     options.addressLimit = limited ? ADDRESS_LIMIT : 0;
+    options.cpuLimit = CPU_LIMIT_SECONDS;
     options.environment.push_back(heap);
     rusage usage{};
     Run run;
@@ -381,6 +515,8 @@ struct Bench {
     std::string tool;
     std::string lua;
     int divisor = 1;
+    // Only the loops whose name holds this (the empty script always runs).
+    std::string only;
     Run emptyTool, emptyLua;
 
     Run Tool(const std::string& file, const std::string& output, bool limited = false) const
@@ -394,9 +530,9 @@ struct Bench {
     }
 };
 
-bool WriteScript(const Bench& bench, const std::string& file, const std::string& body)
+bool WriteScript(const Bench& bench, const std::string& file, const std::string& body, const char* atLoad = "")
 {
-    return Write(bench.folder + "/" + file, "function Run()\n" + body + "end\n");
+    return Write(bench.folder + "/" + file, "function Run()\n" + body + "end\n" + atLoad);
 }
 
 void PrintResults(const Run& toolRun, const Run& luaRun)
@@ -424,6 +560,7 @@ void RunLoops(Bench& bench)
     int index = 0;
     for (const Loop& loop : LOOPS) {
         const std::string output = std::to_string(index++);
+        if (&loop != &LOOPS[0] && std::string(loop.name).find(bench.only) == std::string::npos) continue;
         const Run toolRun = bench.Tool(loop.file, output, loop.limited);
         const Run luaRun = loop.toolOnly ? Run{} : bench.Lua(loop.file, output, loop.limited);
         toolRuns.emplace_back(loop.file, toolRun);
@@ -596,13 +733,15 @@ int main(int argc, char** argv)
             sweep = false;
         else if (arg == "--sweep-only")
             loops = false;
+        else if (arg == "--only" && i + 1 < argc)
+            bench.only = argv[++i];
         else if (arg == "--tool" && i + 1 < argc)
             bench.tool = argv[++i];
         else if (arg == "--lua" && i + 1 < argc)
             bench.lua = argv[++i];
         else {
             std::printf(
-                "usage: bench_script_gc [--quick] [--keep] [--no-sweep] [--sweep-only] [--tool PATH] "
+                "usage: bench_script_gc [--quick] [--keep] [--no-sweep] [--sweep-only] [--only TEXT] [--tool PATH] "
                 "[--lua PATH]\n");
             return 0;
         }
@@ -634,8 +773,8 @@ int main(int argc, char** argv)
     for (const Loop& loop : LOOPS) {
         if (!loop.body) continue;
         const long count = loop.count > 1 ? loop.count / bench.divisor : loop.count;
-        written =
-            written && WriteScript(bench, loop.file, loop.setup + Replace(loop.body, "@N@", std::to_string(count)));
+        written = written && WriteScript(bench, loop.file,
+                                         loop.setup + Replace(loop.body, "@N@", std::to_string(count)), loop.atLoad);
     }
     if (!written) {
         std::printf("cannot write the scripts into %s: nothing measured\n", bench.folder.c_str());

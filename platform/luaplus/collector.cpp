@@ -22,6 +22,15 @@ namespace {
 const char QUEUE_KEY = 0;  // the objects whose finalizers wait, in order
 const char KEPT_KEY = 0;   // slot -> an object kept for close (weak values)
 
+// The queue's table is kept for reuse up to this many entries.
+const lua_Integer QUEUE_KEPT_ENTRIES = 4096;
+// The table of objects kept for close is looked at for its cleared slots
+// once it has at least this many slots and as many objects have died since
+// as half its slots: when at most half of them still hold an object, the
+// objects move to a table of their own size. Each look costs at most two
+// steps per object that died.
+const int KEPT_SHRINK_SLOTS = 65536;
+
 }  // namespace
 
 struct Collector {
@@ -43,12 +52,16 @@ struct Collector {
     // newest is finalized first.
     std::vector<uint64_t> orders;
     uint64_t nextOrder = 0;
+    // Objects found dead since the slots were last looked at.
+    long diedSinceLook = 0;
     // The queue's entries run from head to tail - 1.
     lua_Integer head = 1;
     lua_Integer tail = 1;
     bool closing = false;
+    // Objects with a finalizer made once the close began: only freed.
+    long madeClosing = 0;
     // A finalizer is running: the queue is left to the drain under way. Set
-    // for good once the close begins, when only its rounds run finalizers.
+    // for good once the close begins, when only the close runs finalizers.
     bool draining = false;
 };
 
@@ -139,30 +152,47 @@ void PushFinalizer(lua_State* L, const Collector& collector)
 
 // Runs the finalizer at the top of the stack (or nil: none) with the object
 // below it, both popped, as the collector would, called straight from where
-// the kit runs it: a collectgarbage("stop") or "restart" inside it does not
-// outlast it. A userdata is freed after it, whatever it did (only freed,
-// with nil). Returns the status; on failure the message is left on the
-// stack.
+// the kit runs it. As in Lua's own finalizers, the collector takes no steps
+// while it runs: what it allocates does not drive the collection, which
+// keeps the pace the script's own allocations set (were it otherwise,
+// finalizers that make more of their class would hurry each cycle on and
+// find ever more dead at once). A collectgarbage("stop") or "restart"
+// inside it does not outlast it. A userdata is freed after it, whatever it
+// did (only freed, with nil). Returns the status; on failure the message
+// is left on the stack.
 int RunOne(lua_State* L, Collector& collector)
 {
     const int object = lua_gettop(L) - 1;
     int status = LUA_OK;
     if (!lua_isnil(L, -1)) {
         const bool running = lua_gc(L, LUA_GCISRUNNING, 0) != 0;
+        if (running) lua_gc(L, LUA_GCSTOP, 0);
         lua_pushvalue(L, object);
         const bool draining = collector.draining;
         collector.draining = true;
         status = lua_pcall(L, 1, 0, 0);
         collector.draining = draining;
-        const bool runningNow = lua_gc(L, LUA_GCISRUNNING, 0) != 0;
-        if (running && !runningNow) lua_gc(L, LUA_GCRESTART, 0);
-        if (!running && runningNow) lua_gc(L, LUA_GCSTOP, 0);
+        lua_gc(L, running ? LUA_GCRESTART : LUA_GCSTOP, 0);
     } else {
         lua_pop(L, 1);
     }
     if (lua_type(L, object) == LUA_TUSERDATA && collector.userdata.discard) collector.userdata.discard(L, object);
     lua_remove(L, object);
     return status;
+}
+
+// The queue ran empty: it starts again at 1, and a table that grew past a
+// few thousand entries is let go (the next object found dead makes a new
+// one), since Lua never shrinks a table that only loses its entries: one
+// that a big live set's death filled would stay that big, and each cycle
+// would count it as live. Never raises.
+void Emptied(lua_State* L, Collector& collector)
+{
+    if (collector.tail > QUEUE_KEPT_ENTRIES) {
+        lua_pushnil(L);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &QUEUE_KEY);  // a key it holds: nothing to allocate
+    }
+    collector.head = collector.tail = 1;
 }
 
 // Takes the next object and its finalizer (two entries of the queue) off
@@ -184,7 +214,7 @@ bool PopQueued(lua_State* L, Collector& collector)
         lua_pushnil(L);
         lua_rawseti(L, -4, static_cast<int>(at + 1));
         lua_remove(L, -3);
-        if (!Queued(collector)) collector.head = collector.tail = 1;
+        if (!Queued(collector)) Emptied(L, collector);
         if (!lua_isnil(L, -2)) return true;
         lua_pop(L, 2);
     }
@@ -206,6 +236,54 @@ void ReportFailure(lua_State* L)
     ReportMessage(message.c_str());
 }
 
+// Moves the objects kept for close to a table of their own size once most
+// of its slots were cleared (see KEPT_SHRINK_SLOTS), their orders along.
+// Never raises (out of memory leaves the table as it is).
+void ShrinkKept(lua_State* L, Collector& collector)
+{
+    if (collector.closing || collector.slots < KEPT_SHRINK_SLOTS || collector.diedSinceLook < collector.slots / 2)
+        return;
+    collector.diedSinceLook = 0;
+    if (!lua_checkstack(L, 8) || !PushExistingTable(L, &KEPT_KEY)) return;
+    int live = 0;
+    for (int slot = 1; slot <= collector.slots; ++slot) {
+        lua_rawgeti(L, -1, slot);
+        live += !lua_isnil(L, -1);
+        lua_pop(L, 1);
+    }
+    if (live > collector.slots / 2) {
+        lua_pop(L, 1);
+        return;
+    }
+    // Only the new table is allocated; the objects then move into its
+    // slots, which hold no value yet but take one without allocating. A
+    // collection step meanwhile may clear a slot, never fill one.
+    auto move = [live, &collector](lua_State* S) -> int {
+        lua_createtable(S, live, 0);
+        if (lua_getmetatable(S, 1)) lua_setmetatable(S, -2);
+        int to = 0;
+        for (int slot = 1; slot <= collector.slots; ++slot) {
+            lua_rawgeti(S, 1, slot);
+            if (lua_isnil(S, -1)) {
+                lua_pop(S, 1);
+                continue;
+            }
+            lua_rawseti(S, -2, ++to);
+            collector.orders[to - 1] = collector.orders[slot - 1];
+        }
+        lua_rawsetp(S, LUA_REGISTRYINDEX, &KEPT_KEY);
+        collector.slots = to;
+        collector.cursor = 1;
+        return 0;
+    };
+    if (Protect(L, 1, 0, move) != LUA_OK) {
+        lua_pop(L, 1);
+        return;
+    }
+    collector.orders.resize(collector.slots);
+    collector.orders.shrink_to_fit();
+}
+
 // Runs what was queued when it began; what its finalizers leave waits for
 // the thread's next instruction. A finalizer's error is raised after the
 // thread is armed for the rest.
@@ -218,7 +296,10 @@ void DrainRaising(lua_State* L, Collector& collector)
         lua_pushfstring(L, "error in __gc metamethod (%s)", ErrorText(L));
         lua_error(L);
     }
-    if (Queued(collector)) Arm(L);
+    if (Queued(collector))
+        Arm(L);
+    else
+        ShrinkKept(L, collector);
 }
 
 // Runs the finalizer at the top of the stack with the object below it
@@ -241,6 +322,7 @@ void DrainLogged(lua_State* L, Collector& collector, bool discard)
         }
         FinalizeLogged(L, collector);
     }
+    if (!Queued(collector)) ShrinkKept(L, collector);
 }
 
 void KitHook(lua_State* L, lua_Debug*)
@@ -359,68 +441,28 @@ bool TakeKept(lua_State* L, Collector& collector, int slot, uint64_t order)
     return true;
 }
 
-// True when an object waits for its finalizer or is kept for close.
-bool AnyLeft(lua_State* L, const Collector& collector)
+// Runs every finalizer that waits, its error logged. Never raises into Lua;
+// the message handler may throw, as it may anywhere.
+void FinalizeQueued(lua_State* L, Collector& collector)
 {
-    if (Queued(collector)) return true;
-    if (!PushExistingTable(L, &KEPT_KEY)) return false;
-    bool any = false;
-    for (int slot = 1; slot <= collector.slots && !any; ++slot) {
-        lua_rawgeti(L, -1, slot);
-        any = !lua_isnil(L, -1);
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    return any;
+    while (lua_checkstack(L, 8) && PopQueued(L, collector)) FinalizeLogged(L, collector);
 }
 
-// One round at close: what was queued when it began, then every object kept
-// for close that was marked before it began, newest first. What the round's
-// finalizers make or drop waits for the next round. left, when given, is
-// what the rounds may still finalize, counted down. True when a finalizer
-// ran.
-bool CloseRound(lua_State* L, Collector& collector, long* left)
+// Runs the finalizer of every object kept for close, newest first, each
+// error logged. The table holds its objects strongly by now, so none is
+// cleared meanwhile. Never raises into Lua, as above.
+void FinalizeKept(lua_State* L, Collector& collector)
 {
-    // What is garbage by now is found dead and queued: Lua hands an object
-    // it found dead to its __gc only as its collection goes on. A state
-    // that never kept an object for close (a data file's, say) has nothing
-    // to find. (Out of memory there leaves the rest to the next round.)
-    auto collect = [](lua_State* S) -> int {
-        lua_gc(S, LUA_GCCOLLECT, 0);
-        return 0;
-    };
-    if ((collector.slots > 0 || Queued(collector)) && Protect(L, 0, 0, collect) != LUA_OK) lua_pop(L, 1);
-    const uint64_t marked = collector.nextOrder;
-    bool ran = false;
-    auto spend = [left]() {
-        if (!left) return true;
-        if (*left == 0) return false;
-        --*left;
-        return true;
-    };
-    lua_Integer waiting = QueuedCount(collector);
-    while (waiting-- > 0 && lua_checkstack(L, 8) && spend() && PopQueued(L, collector)) {
-        ran = true;
-        FinalizeLogged(L, collector);
-    }
     std::vector<std::pair<uint64_t, int>> kept;
     kept.reserve(collector.slots);
-    for (int slot = 1; slot <= collector.slots; ++slot) {
-        if (collector.orders[slot - 1] <= marked) kept.emplace_back(collector.orders[slot - 1], slot);
-    }
+    for (int slot = 1; slot <= collector.slots; ++slot) kept.emplace_back(collector.orders[slot - 1], slot);
     std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& entry : kept) {
         if (!lua_checkstack(L, 8)) break;
         if (!TakeKept(L, collector, entry.second, entry.first)) continue;
-        if (!spend()) {
-            lua_pop(L, 1);  // freed at the state's close, without its finalizer
-            break;
-        }
-        ran = true;
         PushFinalizer(L, collector);
         FinalizeLogged(L, collector);
     }
-    return ran;
 }
 
 }  // namespace
@@ -440,6 +482,7 @@ void DeferFinalizer(lua_State* L, int index, int finalizer)
     lua_pushvalue(L, finalizer);
     lua_rawseti(L, -2, static_cast<int>(collector->tail + 1));
     collector->tail += 2;
+    ++collector->diedSinceLook;
     lua_pop(L, 1);
     Arm(L);
 }
@@ -448,6 +491,10 @@ void KeepForClose(lua_State* L, int index)
 {
     Collector* collector = FindCollector(L);
     if (!collector) return;
+    if (collector->closing) {
+        ++collector->madeClosing;  // only freed
+        return;
+    }
     index = lua_absindex(L, index);
     if (PushTable(L, &KEPT_KEY, "v")) {
         collector->slots = 0;  // a table made anew holds nothing
@@ -520,21 +567,38 @@ void FinalizeAtClose(lua_State* L)
 {
     Collector* collector = FindCollector(L);
     if (!collector || collector->closing) return;
-    // Only the rounds run finalizers from here on (never cleared).
+    // Only the close runs finalizers from here on (never cleared).
     collector->draining = true;
+    // What is garbage by now is found dead and queued: Lua hands an object
+    // it found dead to its __gc only as its collection goes on. A state
+    // that never kept an object for close (a data file's, say) has nothing
+    // to find. (Out of memory there leaves those objects unfinalized.)
+    auto collect = [](lua_State* S) -> int {
+        lua_gc(S, LUA_GCCOLLECT, 0);
+        return 0;
+    };
+    if ((collector->slots > 0 || Queued(*collector)) && Protect(L, 0, 0, collect) != LUA_OK) lua_pop(L, 1);
+    // What waits and what is kept is all that is finalized: an object made
+    // from here on is only freed, and the kept table holds its objects
+    // strongly, so that one a finalizer drops is still finalized in turn.
+    collector->closing = true;
+    if (PushExistingTable(L, &KEPT_KEY)) {
+        lua_pushnil(L);
+        lua_setmetatable(L, -2);
+        lua_pop(L, 1);
+    }
     try {
-        bool more = CloseRound(L, *collector, nullptr);
-        long left = CLOSING_LATE_FINALIZERS;
-        int round = 1;
-        for (; more && round < CLOSING_ROUNDS && left > 0; ++round) more = CloseRound(L, *collector, &left);
-        if (more && AnyLeft(L, *collector))
-            ReportMessage("Finalizers at close kept making objects to finalize; the rest are freed without them");
+        FinalizeQueued(L, *collector);
+        FinalizeKept(L, *collector);
+        if (collector->madeClosing > 0) {
+            const std::string message = "Finalizers at close made " + std::to_string(collector->madeClosing) +
+                                        " script class instances with a __finalize: they are freed without it";
+            ReportMessage(message.c_str());
+        }
     } catch (...) {
         // The message handler threw (out of memory): the rest is freed as is.
     }
-    collector->closing = true;
-    // What is still queued was found dead already: Lua will not finalize it
-    // again, so the userdata among it are freed here.
+    // What is still queued (after a throw) is only freed.
     try {
         DrainLogged(L, *collector, true);
     } catch (...) {

@@ -22,22 +22,19 @@
 // script's hooks are never touched, and its count hook fires every so many
 // instructions as it asked, whatever finalizers wait or run.
 //
-// At close, in rounds while the whole state still stands, each error
-// logged: a round finalizes what waited when it began, then every script
-// class instance kept for close (its class had a __finalize when it was
-// made) that was alive when it began, newest first. What its finalizers
-// make or drop waits for the next round. At most CLOSING_ROUNDS rounds run,
-// and those after the first run at most CLOSING_LATE_FINALIZERS finalizers
-// in all, whatever each finalizer makes; the rest is freed without its
-// finalizer. Lua's own close then frees everything and runs no script code.
+// At close, while the whole state still stands, each error logged: what
+// waited for its finalizer, then every script class instance kept for close
+// (its class had a __finalize when it was made) that is alive, newest
+// first. That is all the close finalizes, as Lua's own close does with
+// __gc: what those finalizers make is freed without its finalizer (the log
+// says how many such instances were made), so the close costs what the
+// program held and what its finalizers do once each, whatever they make.
+// Lua's own close then frees everything and runs no script code.
 #include <lua.hpp>
 
 #include <cstddef>
 
 namespace LuaPlus {
-
-const int CLOSING_ROUNDS = 16;
-const long CLOSING_LATE_FINALIZERS = 65536;
 
 // The kit's part of a state, kept where no script reaches it: it rides on
 // the state's allocator. Made before the state, deleted after its close.

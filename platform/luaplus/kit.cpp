@@ -1,4 +1,5 @@
 #include "luaplus/kit.h"
+#include "luaplus/exit.h"
 #include "luaplus/luaplus.h"
 #include "luaplus/protect.h"
 #include "luaplus/translate.h"
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -241,6 +243,27 @@ int GetTickCountLua(lua_State* L)
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - StartTime());
     lua_pushnumber(L, static_cast<lua_Number>(static_cast<uint32_t>(ms.count())));
     return 1;
+}
+
+ExitHandler s_ExitHandler = nullptr;
+
+// os.exit(code, close): the code as Lua's own reads it (true and false are
+// success and failure, a number is the status). With close, the state
+// closes as its owner's close would close it (CloseForExit): its
+// finalizers run, then it is freed with all the kit keeps beside it. The
+// process then ends through exit(), as Lua's own does; no other state runs
+// its finalizers there (EndingProcess). An embedder's handler may end it
+// its own way (SetExitHandler).
+int Exit(lua_State* L)
+{
+    int status = EXIT_SUCCESS;
+    if (lua_isboolean(L, 1)) status = lua_toboolean(L, 1) ? EXIT_SUCCESS : EXIT_FAILURE;
+    else status = static_cast<int>(luaL_optinteger(L, 1, EXIT_SUCCESS));
+    if (lua_toboolean(L, 2)) CloseForExit(L);
+    EndingProcess();
+    std::fflush(nullptr);
+    if (ExitHandler handler = s_ExitHandler) handler(status);
+    std::exit(status);
 }
 
 // The file writer of LuaDumpGlobals and LuaDumpFile: (fileName, text) is
@@ -507,6 +530,8 @@ void Require(lua_State* L, const char* name, lua_CFunction open)
 
 }  // namespace
 
+void SetExitHandler(ExitHandler handler) { s_ExitHandler = handler; }
+
 int LoadFile(lua_State* L, const char* fileName, const char* mode)
 {
     int status;
@@ -565,6 +590,10 @@ void OpenKitLibraries(lua_State* L)
     Require(L, LUA_TABLIBNAME, luaopen_table);
     Require(L, LUA_IOLIBNAME, luaopen_io);
     Require(L, LUA_OSLIBNAME, luaopen_os);
+    lua_getglobal(L, LUA_OSLIBNAME);
+    lua_pushcfunction(L, Exit);
+    lua_setfield(L, -2, "exit");
+    lua_pop(L, 1);
     Require(L, LUA_STRLIBNAME, luaopen_string);
     Require(L, LUA_MATHLIBNAME, luaopen_math);
     Require(L, LUA_DBLIBNAME, luaopen_debug);

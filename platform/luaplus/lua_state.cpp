@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace LuaPlus {
 
@@ -106,15 +107,60 @@ LuaState* LuaState::Create(bool initStandardLibrary)
     return state;
 }
 
+namespace {
+
+// Once a script has called os.exit the process is ending through exit(),
+// whose handlers (an engine's singletons among them) may still destroy
+// states. Those are left as they stand, their finalizers not run, as
+// os.exit without close leaves its own; they stay reachable from here,
+// as a state the tool keeps to its end does.
+bool s_Exiting = false;
+std::vector<LuaState*>& LeftAtExit()
+{
+    static std::vector<LuaState*>* left = new std::vector<LuaState*>();
+    return *left;
+}
+
+// The state os.exit(code, true) closed: its object waits for its owner's
+// Destroy, which only deletes it.
+const LuaState* s_ClosedForExit = nullptr;
+
+// The close itself: the finalizers, then Lua's close, then the kit's part.
+// L may be any thread of the state.
+void Close(lua_State* L)
+{
+    FinalizeAtClose(L);
+    Collector* collector = FindCollector(L);
+    lua_close(L);
+    DeleteCollector(collector);
+}
+
+}  // namespace
+
 void LuaState::Destroy(LuaState* state)
 {
     if (!state) return;
+    if (state == s_ClosedForExit) {
+        delete state;
+        return;
+    }
+    if (s_Exiting) {
+        LeftAtExit().push_back(state);
+        return;
+    }
     lua_settop(state->m_L, 0);
-    FinalizeAtClose(state->m_L);
-    Collector* collector = FindCollector(state->m_L);
-    lua_close(state->m_L);
-    DeleteCollector(collector);
+    Close(state->m_L);
     delete state;
+}
+
+void EndingProcess() { s_Exiting = true; }
+
+void CloseForExit(lua_State* L)
+{
+    // Lua's own os.exit closes the state under the running call as well:
+    // nothing returns to that call, since exit() follows.
+    s_ClosedForExit = LuaState::CastState(L);
+    Close(L);
 }
 
 LuaState* LuaState::CastState(lua_State* L)

@@ -185,7 +185,8 @@ private:
 // close, in its turn, if it is still alive then: the close asks the state's
 // userdata finalizers for the function to call (pushFinalizer: pushes it
 // and answers true, or pushes nothing). Neither callback may raise. Once
-// the state is closing (IsClosing), a __gc frees and runs nothing.
+// the state is closing (IsClosing), a __gc frees and runs nothing, and an
+// object kept for close from then on is only counted.
 // kind and name are the embedder's own, kept beside its functions where no
 // script reaches them (what its objects are told by, say, and a registry
 // reference), and handed back by GetUserdataFinalizers (null when none was

@@ -19,6 +19,7 @@
 #include "graphics/graphics_util.h"
 #include "lang/tables/strman.h"
 #include "lang/tables/swear_filter.h"
+#include "luaplus/exit.h"
 #include "ui/sprite_set.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_progress.h"
@@ -90,6 +91,22 @@ std::string ScriptOpenDialog(const std::string& defaultExtension, const std::str
     return script ? script->GetOpenFileEx(defaultExtension, title, folder, std::string()) : std::string();
 }
 
+// os.exit from a script of the running game ends the process at once, with
+// its code, once the kit has closed the state if asked. exit()'s handlers
+// would run with the game still standing: the software renderer's own
+// joins its threads, and with a frame still in their hands some wait at a
+// barrier for others that saw the exit first, for ever; and the engine's
+// singletons would go in whatever order they were made (the game's states
+// would reach a keyboard already gone), where a quit takes them down in
+// order (Shutdown). The log is closed first, so it keeps its last lines;
+// the save is what the game last wrote.
+void EndGameProcess(int status)
+{
+    util::Log::Instance().Close();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 }  // namespace
 
 GameApp::GameApp(WindowHandler* handler, void*, const std::string& logFile) : m_pHandler(handler), m_OwnsHandler(true)
@@ -126,6 +143,7 @@ GameApp::~GameApp()
 
 bool GameApp::Init()
 {
+    LuaPlus::SetExitHandler(&EndGameProcess);
     CreateScript();
     editor::SetFileDialogs(&ScriptSaveDialog, &ScriptOpenDialog);
     PreStartUp();
@@ -294,6 +312,7 @@ bool GameApp::Shutdown()
     saveOnExit();
     delete m_pRMS;
     m_pRMS = nullptr;
+    LuaPlus::SetExitHandler(nullptr);
     return true;
 }
 

@@ -329,10 +329,10 @@ const FinalizerCase FINALIZERS[] = {
      "class 'Pt' (Vec4) function Pt:__init() Vec4.__init(self, 1, 2, 3, 4) end "
      "function Pt:__finalize() error('boom', 0) end PT = Pt() "
      "local function One() local p = Pt() p = nil collectgarbage() end for i = 1, 200 do pcall(One) end"},
-    // Each finalizer makes three more of its class, kept for close: the
-    // close ends all the same, and the game is saved.
+    // Each finalizer makes three more of its class, kept for close: they
+    // are freed without their finalizers, and the game is saved.
     {"KeepsMakingMoreOfItsClass", "Keep() Keep() Keep()",
-     "Finalizers at close kept making objects to finalize; the rest are freed without them", true},
+     "Finalizers at close made 3 script class instances with a __finalize: they are freed without it", true},
 };
 
 class FinalizerAtQuit : public ShellTest, public ::testing::WithParamInterface<FinalizerCase> {};
@@ -367,6 +367,10 @@ TEST_P(FinalizerAtQuit, IsSafeAndLeavesNothing)
             EXPECT_TRUE(raises) << state->GetLastError();
             EXPECT_NE(state->GetLastError().find("error in __gc metamethod (boom)"), std::string::npos)
                 << state->GetLastError();
+        }
+        // What it left for the collector to find raises where the script
+        // runs next: it is all finalized before the quit is typed.
+        for (int i = 0; i < 16 && state->DoString("collectgarbage()") != 0; ++i) {
         }
     }
     Frames(5);

@@ -210,35 +210,126 @@ TEST_F(SampleGameRun, CommandLineRunsFramesAndExitsZero)
     EXPECT_EQ(sample::RunSample(2, argv), 2) << "--frames without a number";
 }
 
+// What a save holds: the language (a session sets it after the save made at
+// start-up, which lacks it) and the sound volume.
+struct SavedSettings {
+    std::string language;
+    float soundVolume = -1.0f;
+};
+
+SavedSettings ReadSave(const std::string& path)
+{
+    const std::vector<uint8_t> save = testfiles::ReadBytes(path);
+    SavedSettings settings;
+    if (save.size() != GameRMS::IMAGE_SIZE) return settings;
+    const char* field = reinterpret_cast<const char*>(&save[GameRMS::OFFSET_LANGUAGE]);
+    settings.language.assign(field, ::strnlen(field, GameRMS::OFFSET_PROFILE_COUNT - GameRMS::OFFSET_LANGUAGE));
+    uint32_t bits = 0;
+    for (uint32_t i = 0; i < 4; ++i) bits |= uint32_t(save[GameRMS::OFFSET_SOUND_VOLUME + i]) << (8 * i);
+    std::memcpy(&settings.soundVolume, &bits, sizeof(bits));
+    return settings;
+}
+
 // The console's state closes as the game quits, and its finalizers run
-// there: one that ends the process, or one that makes three more of its
-// class each time it runs, costs neither the end of the game nor its save.
+// there: one that ends the process (closing the state or not), one that
+// changes a setting, or one that makes more of its class each time it runs
+// (three, or a thousand), costs neither the end of the game nor its save,
+// written with what the session set. The run is bounded in memory as well
+// as in time: a close whose finalizers make objects without end grows by
+// gigabytes within seconds.
 struct QuitFinalizer {
     const char* name;
-    const char* finalize;  // the body of the finalizer
-    int status;            // the game's exit status
+    const char* finalize;        // the body of the finalizer
+    int status;                // the game's exit status
+    float soundVolume = 0.0f;  // what the save holds at the end, when the finalizer sets it
+    int runs = 1;              // an exit that raced the renderer's threads hung in some runs only
 };
 
 class FinalizedAtQuit : public SampleGameRun, public ::testing::WithParamInterface<QuitFinalizer> {};
 
 TEST_P(FinalizedAtQuit, TheGameIsSavedAllTheSame)
 {
+    const QuitFinalizer& c = GetParam();
     const std::string folder = scratch::SampleGameFolder(m_Dir);
     std::ofstream(folder + "/data/scripts/console.lua", std::ios::app)
-        << "\nclass 'AtQuit' function AtQuit:__init() end function AtQuit:__finalize() " << GetParam().finalize
+        << "\nclass 'AtQuit' function AtQuit:__init() end function AtQuit:__finalize() " << c.finalize
         << " end\nAT_QUIT = AtQuit()\n";
-    const proc::Result run = proc::Run({SAMPLEGAME_PROGRAM, "--frames", "30", "--log", m_Dir + "/quit.log"}, folder,
-                                       300, {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"});
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.status, GetParam().status) << run.err.substr(0, 4000);
-    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err.substr(0, 4000);
-    EXPECT_TRUE(fs::is_regular_file(SavePath())) << "the game was not saved";
+    for (int i = 0; i < c.runs; ++i) {
+        // Each run starts without a save, so the one read is its own.
+        fs::remove_all(m_Dir + "/save");
+        fs::create_directories(m_Dir + "/save");
+        const std::string log = m_Dir + "/quit" + std::to_string(i) + ".log";
+        // The game peaks at some 110 MB (280 MB checked) and takes a few
+        // seconds; a minute and 768 MB are far beyond a quit that ends.
+        const proc::Result run = proc::Run({SAMPLEGAME_PROGRAM, "--frames", "30", "--log", log}, folder, {60, 768},
+                                           {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"});
+        ASSERT_FALSE(run.bounds.overMemory) << "the quit grew past " << run.bounds.peakMegabytes << " MB";
+        ASSERT_FALSE(run.timedOut) << "run " << i << ": the quit never ended (" << run.bounds.peakMegabytes << " MB)";
+        ASSERT_EQ(run.status, c.status) << "run " << i << "\n" << run.err.substr(0, 4000);
+        ASSERT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err.substr(0, 4000);
+        const SavedSettings saved = ReadSave(SavePath());
+        EXPECT_EQ(saved.language, "english") << "the save was not written at the quit";
+        if (c.soundVolume > 0.0f) {
+            EXPECT_EQ(saved.soundVolume, c.soundVolume) << "the save lacks what the finalizer set";
+        }
+        EXPECT_NE(testfiles::ReadText(log).find("Sample game: language english"), std::string::npos);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Finalizers, FinalizedAtQuit,
-                         ::testing::Values(QuitFinalizer{"EndingTheProcess", "os.exit(3)", 3},
-                                           QuitFinalizer{"MakingThreeMoreOfItsClass", "AtQuit() AtQuit() AtQuit()", 0}),
-                         [](const ::testing::TestParamInfo<QuitFinalizer>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Finalizers, FinalizedAtQuit,
+    ::testing::Values(QuitFinalizer{"EndingTheProcess", "os.exit(3)", 3, 0.0f, 6},
+                      QuitFinalizer{"EndingTheProcessClosingItsState", "os.exit(4, true)", 4, 0.0f, 6},
+                      QuitFinalizer{"ChangingASavedSetting", "GetRMS():SetSoundVolume(0.25)", 0, 0.25f},
+                      QuitFinalizer{"MakingThreeMoreOfItsClass", "AtQuit() AtQuit() AtQuit()", 0},
+                      QuitFinalizer{"MakingAThousandMoreOfItsClass", "for i = 1, 1000 do AtQuit() end", 0}),
+    [](const ::testing::TestParamInfo<QuitFinalizer>& info) { return std::string(info.param.name); });
+
+// os.exit from a script of the running game, a while after start-up (a
+// delayed script of the console's), closing its state or not, ends the
+// game with its code every time: never a hang in the renderer's exit, a
+// crash or a leak. Closing, the state's finalizers run as its close runs
+// them. Each row runs several times: a hang came in some runs only, as the
+// exit raced the renderer's threads.
+struct ScriptExit {
+    const char* name;
+    const char* call;  // what the delayed script runs
+    int status;
+    bool finalized;  // the kept object's finalizer runs
+};
+
+class EndedByOsExit : public SampleGameRun, public ::testing::WithParamInterface<ScriptExit> {};
+
+TEST_P(EndedByOsExit, WithItsCodeEveryTime)
+{
+    const ScriptExit& c = GetParam();
+    const std::string folder = scratch::SampleGameFolder(m_Dir);
+    std::ofstream(folder + "/data/scripts/console.lua", std::ios::app)
+        << "\nclass 'Kept' function Kept:__init() end function Kept:__finalize() LOG('Kept finalized') end\n"
+        << "KEPT = Kept()\n"
+        << "local startUp = OnStartUp\n"
+        << "function OnStartUp() startUp() DelayScript(\"" << c.call << "\", 0.2) end\n";
+    const int RUNS = 6;
+    for (int i = 0; i < RUNS; ++i) {
+        const std::string log = m_Dir + "/exit" + std::to_string(i) + ".log";
+        // No --frames: only the script ends the game.
+        const proc::Result run = proc::Run({SAMPLEGAME_PROGRAM, "--log", log}, folder, 60,
+                                           {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"});
+        ASSERT_FALSE(run.timedOut) << "run " << i << " never ended";
+        ASSERT_EQ(run.status, c.status) << "run " << i << "\n" << run.err.substr(0, 4000);
+        ASSERT_EQ(run.err.find("Sanitizer"), std::string::npos) << "run " << i << "\n" << run.err.substr(0, 4000);
+        const std::string text = testfiles::ReadText(log);
+        ASSERT_EQ(text.find("Kept finalized") != std::string::npos, c.finalized) << "run " << i << "\n" << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, EndedByOsExit,
+                         ::testing::Values(ScriptExit{"WithoutClosing", "os.exit(6)", 6, false},
+                                           ScriptExit{"Closing", "os.exit(6, true)", 6, true},
+                                           ScriptExit{"WithFalse", "os.exit(false)", 1, false},
+                                           ScriptExit{"FromACoroutineClosing",
+                                                      "coroutine.wrap(function() os.exit(7, true) end)()", 7, true}),
+                         [](const ::testing::TestParamInfo<ScriptExit>& info) { return std::string(info.param.name); });
 
 // `--log` naming a link, in another letter case: the game runs and exits 0
 // without its log, the file the link names keeps its text, and standard
@@ -378,7 +469,11 @@ class StoppedBySignal : public SampleGameRun, public ::testing::WithParamInterfa
 // the game often takes two SIGTERMs in a row, the second while it shuts down.
 // One that comes during start-up lets start-up end, then quits the same way.
 // (One that comes a second after the first ends the game at once; the game
-// quits well before that, so the window's rows are the platform's.)
+// quits well before that, so the window's rows are the platform's.) These
+// rows do not guard the one-second window itself: two signals of one kind
+// that arrive before the handler has run merge into one pending signal, so
+// a game without the window passes them in some runs. The platform's rows
+// (StopSignals in platform_win32_tests) are its guard.
 TEST_P(StoppedBySignal, QuitsAsTheQuitButtonDoes)
 {
     const StopSignals& c = GetParam();
@@ -439,13 +534,7 @@ TEST_P(StoppedBySignal, QuitsAsTheQuitButtonDoes)
     ASSERT_FALSE(wentOn || run.timedOut) << "the game went on after the signal";
     EXPECT_EQ(run.signal, 0) << "ended by the signal itself\n" << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::vector<uint8_t> save = testfiles::ReadBytes(SavePath());
-    std::string language;
-    if (save.size() == GameRMS::IMAGE_SIZE) {
-        const char* field = reinterpret_cast<const char*>(&save[GameRMS::OFFSET_LANGUAGE]);
-        language.assign(field, ::strnlen(field, GameRMS::OFFSET_PROFILE_COUNT - GameRMS::OFFSET_LANGUAGE));
-    }
-    EXPECT_EQ(language, "english") << "the save was not written at the quit";
+    EXPECT_EQ(ReadSave(SavePath()).language, "english") << "the save was not written at the quit";
     const std::string text = testfiles::ReadText(log);
     std::string missing;
     for (const char* line : {"Server connection shutdown", "Gameflow manager shutdown", "Console shutdown",

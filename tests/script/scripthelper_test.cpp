@@ -106,6 +106,28 @@ const FinalizerCase FINALIZER_CASES[] = {
      THING "local peak = 0 for i = 1, 300000 do local t = Thing() "
      "if i % 100 == 0 then peak = math.max(peak, collectgarbage('count')) end end "
      "assert(N > 250000, N) assert(peak < 8 * 1024, peak)"},
+    // A big live set, dropped and collected, leaves Lua's count about where
+    // it was before, and later cycles pace as they did then: the kit's
+    // tables shrink once emptied.
+    {"ABigLiveSetDroppedGivesItsMemoryBack",
+     "class 'Big' function Big:__init(i) self.i = i end function Big:__finalize() end "
+     "collectgarbage() collectgarbage() local before = collectgarbage('count') "
+     "local t = {} for i = 1, 1000000 do t[i] = Big(i) end t = nil collectgarbage() collectgarbage() "
+     "local after = collectgarbage('count') assert(after < before + 1024, after - before) "
+     "local peak = 0 for i = 1, 300000 do local k = Big(i) "
+     "if i % 100 == 0 then peak = math.max(peak, collectgarbage('count')) end end "
+     "assert(peak < before + 8 * 1024, peak - before)"},
+    // Finalizers that make and drop more of their class keep pace with the
+    // script, as the collector's own cycles go: no long stretch of the
+    // script's iterations passes without one.
+    {"FinalizersThatMakeMoreKeepPace",
+     "class 'Tree' function Tree:__init(d) self.d = d end "
+     "function Tree:__finalize() N = (N or 0) + 1 if self.d > 0 then Tree(self.d - 1) Tree(self.d - 1) end end "
+     "local stretch, longest, seen = 0, 0, 0 "
+     "for i = 1, 100000 do local k = Tree(3) "
+     "if (N or 0) == seen then stretch = stretch + 1 else stretch, seen = 0, N end "
+     "longest = math.max(longest, stretch) end "
+     "assert(longest < 25000, longest)"},
     // A count hook comes due at its count however often instances die, as
     // a script's watchdog expects.
     {"ACountHookStopsALoopThatMakesThem",
@@ -146,6 +168,17 @@ TEST_P(ScriptFinalizers, RunAsTheScriptRuns)
 
 INSTANTIATE_TEST_SUITE_P(ScriptClasses, ScriptFinalizers, ::testing::ValuesIn(FINALIZER_CASES),
                          [](const ::testing::TestParamInfo<FinalizerCase>& info) { return info.param.name; });
+
+// The one-shot hook that runs the finalizers is gone once they ran: a
+// thread keeps no hook of the kit's for the rest of its life.
+TEST_F(ScriptTest, NoHookIsLeftOnceTheFinalizersRan)
+{
+    ASSERT_TRUE(Run("class 'Thing' function Thing:__init() end function Thing:__finalize() N = (N or 0) + 1 end "
+                    "for i = 1, 100000 do Thing() end local x = 0 for i = 1, 1000 do x = x + i end"));
+    ASSERT_TRUE(Run("assert(N > 0)")) << m_pState->GetLastError();
+    EXPECT_EQ(lua_gethook(m_pState->GetCState()), nullptr);
+    EXPECT_EQ(lua_gethookmask(m_pState->GetCState()), 0);
+}
 
 // The C functions of every state hold C++ strings and the log: out of
 // memory there throws, and an exception must not cross Lua's C frames. Each

@@ -274,6 +274,11 @@ INSTANTIATE_TEST_SUITE_P(Calls, ScriptDeletion, ::testing::ValuesIn(DELETING_CAL
 // may delete), a finalizer never runs inside one of them: the function that
 // called it is the script's own. Each call runs in a function the tool is
 // asked to run, and in a script file that then fails to load.
+// A run whose finalizers do not end, or pile up what they make, is stopped
+// well before CTest's limit (the checked build's tool starts at some 100
+// MiB).
+const bounded::Limits CLOSE_LIMITS = {120, 768};
+
 struct FinalizerCall {
     const char* name;
     const char* call;
@@ -339,8 +344,9 @@ TEST_F(ToolRun, AFinalizerRunAsAFailedScriptsStateClosesReachesNothingFreed)
             if (c.atCloseOnly && std::string(file) == "gc.lua") continue;
             const std::string which = std::string(c.name) + " " + file;
             // The leak check on, whatever the environment says.
-            const RunResult run = proc::Run({ToolPath(), file, "Loop()"}, m_Folder, 300,
+            const RunResult run = proc::Run({ToolPath(), file, "Loop()"}, m_Folder, CLOSE_LIMITS,
                                             {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"});
+            EXPECT_TRUE(run.bounds.finished) << which << ": " << bounded::Describe(run.bounds, CLOSE_LIMITS);
             const bool loaded = std::string(file) == "gc.lua";
             const bool fails = raises || !loaded;
             EXPECT_EQ(run.status, fails ? 1 : 0) << which << "\n" << run.err.substr(0, 4000);
@@ -396,42 +402,63 @@ const CloseCase CLOSE_CASES[] = {
      "function Loop() for i = 1, 500 do assert(not pcall(One)) end print('looped') end\n"
      "KEEP = Pt()\n",
      "error in __gc metamethod (boom)"},
-    {"AFinalizerMakesAnObjectThatHasOne",
+    // What a finalizer makes at close is freed without its finalizer, as
+    // Lua's own close does: the close finalizes only what waited or lived
+    // as it began, whatever its finalizers make.
+    {"AnObjectAFinalizerMakesIsFreedWithoutItsFinalizer",
      "class 'Late' function Late:__init() end function Late:__finalize() print('late finalized') end\n"
      "class 'Early' function Early:__init() end function Early:__finalize() LATE = Late() end\n"
      "KEEP = Early()\n",
+     "Finalizers at close made 1 script class instances with a __finalize: they are freed without it",
      "late finalized"},
     {"KeptObjectsNewestFirst",
      "class 'Ord' function Ord:__init(n) self.n = n end\n"
      "function Ord:__finalize() ORDER = (ORDER or '') .. self.n if self.n == 1 then print('order ', ORDER) end end\n"
      "KEEP = {} for i = 1, 5 do KEEP[i] = Ord(i) end\n",
      "order 54321"},
-    // A round finalizes what waited or lived when it began.
-    {"AFinalizerThatKeepsMakingItsClassStopsAfterTheRounds",
+    // The first finalizer drops the others and collects: each is finalized
+    // all the same.
+    {"ObjectsAFinalizerDropsAreFinalizedInTurn",
+     "class 'Ord' function Ord:__init(n) self.n = n end\n"
+     "function Ord:__finalize() KEEP = nil collectgarbage() ORDER = (ORDER or '') .. self.n\n"
+     "  if self.n == 1 then print('order ', ORDER) end end\n"
+     "KEEP = {} for i = 1, 5 do KEEP[i] = Ord(i) end\n",
+     "order 54321"},
+    // Objects dropped just before the close wait for their finalizers as
+    // it begins; each finalizer loads a file, which runs no other.
+    {"WhatWaitedIsFinalizedOneAfterAnother",
+     "class 'Loader' function Loader:__init() end\n"
+     "function Loader:__finalize() dofile('empty.lua') N = (N or 0) + 1 if N == 1000 then print('finalized ', N) end end\n"
+     "for i = 1, 1000 do Loader() end\n",
+     "finalized 1000", "C stack overflow"},
+    {"AFinalizerThatKeepsMakingItsClassRunsOnce",
      "class 'Again' function Again:__init() end\n"
      "function Again:__finalize() R = (R or 0) + 1 print('round ', R) AGAIN = Again() end\n"
      "AGAIN = Again()\n",
-     "round 16", "round 17"},
-    // What each round's finalizers make is finalized in the next: 1 + 2 +
-    // ... + 2^15 finalizers in 16 rounds.
-    {"AFanOutOfTwoEndsAfterSixteenRounds",
+     "round 1", "round 2"},
+    // A fan-out of a thousand from one kept object: one finalizer runs.
+    {"AFanOutOfAThousandRunsOneFinalizer",
      "class 'Item' function Item:__init() end\n"
-     "function Item:__finalize() N = (N or 0) + 1 if N >= 65535 then print('finalized ', N) end Item() Item() end\n"
+     "function Item:__finalize() N = (N or 0) + 1 print('finalized ', N) for i = 1, 1000 do Item() end end\n"
      "KEEP = Item()\n",
-     "finalized 65535", "finalized 65536"},
-    // Some 10 x 3^15 in 16 rounds: the rounds after the first stop at 65,536.
-    {"AFanOutOfThreeEndsAtTheBound",
+     "Finalizers at close made 1000 script class instances with a __finalize: they are freed without it",
+     "finalized 2"},
+    // Each makes one more and collects a heap of some megabytes.
+    {"FinalizersThatMakeOneMoreAndCollectRunOnceEach",
+     "BIG = {} for i = 1, 100000 do BIG[i] = {i} end\n"
      "class 'Item' function Item:__init() end\n"
-     "function Item:__finalize() N = (N or 0) + 1 if N >= 65546 then print('finalized ', N) end Item() Item() Item() end\n"
+     "function Item:__finalize() N = (N or 0) + 1 if N >= 10 then print('finalized ', N) end Item() collectgarbage() end\n"
      "KEEP = {} for i = 1, 10 do KEEP[i] = Item() end\n",
-     "finalized 65546", "finalized 65547"},
+     "finalized 10", "finalized 11"},
     // Only a class that had its __finalize when the object was made has it
     // run at close; the object is destroyed all the same.
     {"AFinalizeGivenAfterTheObjectWasMadeIsNotRunButTheObjectGoes",
-     "class 'Pt' (Vec4) function Pt:__init() Vec4.__init(self, 1, 2, 3, 4) end\n"
+     "class 'Pt' (Vec4) function Pt:__init() Vec4.__init(self, 1, 2, 3, 4) self.n = 1 end\n"
      "KEEP = Pt()\n"
+     "class 'Mark' function Mark:__init() end function Mark:__finalize() print('marked ', KEEP.n) end\n"
+     "MARK = Mark()\n"
      "function Pt:__finalize() print('late finalized') end\n",
-     "nope", "late finalized"},
+     "marked 1", "late finalized"},
 };
 
 class ToolClose : public ToolRun, public ::testing::WithParamInterface<CloseCase> {};
@@ -443,10 +470,12 @@ TEST_P(ToolClose, FinalizesEverythingAndLeaksNothing)
     const std::string script = std::string("function Loop() print('looped') end\n") + c.script;
     Script("close.lua", script);
     Script("close_fails.lua", script + "local x = nope.nope\n");
+    Script("empty.lua", "");
     for (const char* file : {"close.lua", "close_fails.lua"}) {
         const bool loads = std::string(file) == "close.lua";
-        const RunResult run = proc::Run({ToolPath(), file, "Loop()"}, m_Folder, 300,
+        const RunResult run = proc::Run({ToolPath(), file, "Loop()"}, m_Folder, CLOSE_LIMITS,
                                         {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"});
+        EXPECT_TRUE(run.bounds.finished) << file << ": " << bounded::Describe(run.bounds, CLOSE_LIMITS);
         EXPECT_EQ(run.status, loads ? 0 : 1) << file << "\n" << run.err.substr(0, 4000);
         EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << file << "\n" << run.err.substr(0, 4000);
         EXPECT_EQ(run.err.find("PANIC"), std::string::npos) << file << "\n" << run.err.substr(0, 4000);
@@ -462,6 +491,74 @@ TEST_P(ToolClose, FinalizesEverythingAndLeaksNothing)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ToolClose, ::testing::ValuesIn(CLOSE_CASES),
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+// os.exit from a build script ends the tool with its code, every run.
+// Without close the state is left as it stands, as stock Lua leaves it;
+// with close its finalizers run as its close runs them (the ten objects
+// kept, newest first), and nothing leaks. Called from a finalizer at
+// close, it ends the close there: what is left is freed without running.
+struct ExitCase {
+    const char* name;
+    const char* script;  // loaded before the ten kept objects' script
+    const char* call;    // the function text
+    int status;
+    bool finalized;      // the ten kept objects were finalized
+};
+
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
+
+const ExitCase EXIT_CASES[] = {
+    {"WithoutClose", "", "os.exit(3)", 3, false},
+    {"WithClose", "", "os.exit(3, true)", 3, true},
+    {"TrueWithClose", "", "os.exit(true, true)", 0, true},
+    {"FalseWithoutClose", "", "os.exit(false)", 1, false},
+    {"WithCloseFromACoroutine", "", "coroutine.wrap(function() os.exit(6, true) end)()", 6, true},
+    // The finalizer runs as collectgarbage returns, while the script runs.
+    {"WithCloseFromAFinalizerAsTheScriptRuns",
+     "class 'Ender' function Ender:__init() end function Ender:__finalize() os.exit(4, true) end\n",
+     "local e = Ender() e = nil collectgarbage() print('went on')", 4, true},
+    // The script fails to load once it has made the object that ends the
+    // process, after the ten: at close it runs first.
+    {"WithCloseFromAFinalizerAtClose",
+     "class 'Ender' function Ender:__init() end function Ender:__finalize() os.exit(5, true) end\n",
+     "ENDER = Ender() error('fails')", 5, false},
+    // Ten dropped before the close wait for their finalizers there: the
+    // first ends the process, and the other nine are only freed.
+    {"WithCloseFromAFinalizerOfWhatWaitedAtClose",
+     "class 'Ender' function Ender:__init() end function Ender:__finalize() os.exit(5, true) end\n",
+     "for i = 1, 10 do Ender() end error('fails')", 5, false},
+    {"WithoutCloseFromAFinalizerAtClose",
+     "class 'Ender' function Ender:__init() end function Ender:__finalize() os.exit(5) end\n",
+     "ENDER = Ender() error('fails')", 5, false},
+};
+
+class ToolExit : public ToolRun, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ToolExit, EndsTheToolWithItsCode)
+{
+    const ExitCase& c = GetParam();
+    // A script that fails to load has its state closed by the tool.
+    const bool closes = std::string(c.call).find("error('fails')") != std::string::npos;
+    Script("exit.lua", std::string(c.script) +
+                           "class 'Kept' function Kept:__init() end\n"
+                           "function Kept:__finalize() N = (N or 0) + 1 print('finalized ', N) end\n"
+                           "KEPT = {} for i = 1, 10 do KEPT[i] = Kept() end\n"
+                           "function Call() " + c.call + " end\n" + (closes ? "Call()\n" : ""));
+    for (int run = 0; run < 4; ++run) {
+        const RunResult result = proc::Run({ToolPath(), "exit.lua", "Call()"}, m_Folder, 120,
+                                           {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"});
+        ASSERT_FALSE(result.timedOut) << "run " << run;
+        ASSERT_EQ(result.status, c.status) << "run " << run << "\n" << result.err.substr(0, 4000);
+        ASSERT_EQ(result.err.find("Sanitizer"), std::string::npos) << "run " << run << "\n" << result.err.substr(0, 4000);
+        ASSERT_EQ(result.err.find("PANIC"), std::string::npos) << result.err.substr(0, 4000);
+        const std::string log = Log();
+        EXPECT_EQ(LineWith(log, {"finalized 10"}), c.finalized) << "run " << run << "\n" << log;
+        EXPECT_FALSE(LineWith(log, {"went on"})) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ToolExit, ::testing::ValuesIn(EXIT_CASES),
+                         [](const ::testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
 
 struct FailingText {
     const char* name;
