@@ -61,7 +61,7 @@ struct Collector {
     // Objects with a finalizer made once the close began: only freed.
     long madeClosing = 0;
     // A finalizer is running: the queue is left to the drain under way. Set
-    // for good once the close begins, when only its rounds run finalizers.
+    // for good once the close begins, when only the close runs finalizers.
     bool draining = false;
 };
 
