@@ -287,9 +287,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // os.exit from a script of the running game, a while after start-up (a
 // delayed script of the console's), closing its state or not, ends the
-// game with its code every time: never a hang in the renderer's exit, a
-// crash or a leak. Closing, the state's finalizers run as its close runs
-// them. Each row runs several times: a hang came in some runs only, as the
+// game with its code every time: never a hang in the renderer's exit or a
+// crash in the engine's (the game ends at once, so no leak check runs).
+// Closing, the state's finalizers run as its close runs them. Each row runs several times: a hang came in some runs only, as the
 // exit raced the renderer's threads.
 struct ScriptExit {
     const char* name;
