@@ -40,6 +40,8 @@ FileIO::~FileIO()
     Close();
 }
 
+// The stdio calls set errno when they fail; it is not cleared before them,
+// so that a log line (which flushes) never changes what a caller reads.
 void FileIO::Failed(int error, const char* otherwise)
 {
     m_Good = false;
@@ -112,7 +114,6 @@ void FileIO::DiscardTemp()
 void FileIO::Close()
 {
     if (m_pStream) {
-        errno = 0;
         if (std::fclose(m_pStream) != 0) Failed(errno, "the file system refused the data");
         m_pStream = nullptr;
     }
@@ -128,7 +129,6 @@ bool FileIO::CloseChecked()
 
 void FileIO::FlushStream()
 {
-    errno = 0;
     if (m_pStream && std::fflush(m_pStream) != 0) Failed(errno, "the file system refused the data");
 }
 
@@ -152,7 +152,6 @@ bool FileIO::Write(const void* data, uint32_t length)
 {
     if (!m_pStream) return false;
     if (length == 0) return true;
-    errno = 0;
     if (std::fwrite(data, length, 1, m_pStream) != 1) Failed(errno, "the file system refused the data");
     return true;
 }
@@ -161,7 +160,6 @@ bool FileIO::WriteString(const char* text)
 {
     if (!m_pStream || !text) return false;
     if (m_Flags & FILE_TEXT) {
-        errno = 0;
         if (std::fputs(text, m_pStream) < 0) Failed(errno, "the file system refused the data");
         return true;
     }

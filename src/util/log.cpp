@@ -1,6 +1,5 @@
 #include "util/log.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -85,20 +84,18 @@ bool Log::Open(const std::string& name, bool /*flag*/)
     }
     m_OpenFailure.clear();
     m_pFile.reset(new FileIO());
-    errno = 0;
     if (!m_pFile->Open(name, FILE_WRITE | FILE_TEXT)) {
         // The log is what failed, so standard error says it; the run goes
         // on and loses nothing but the file. A link at the name is refused
         // rather than written through (it may point at anybody's file), and
         // a FIFO, device or socket is not opened at all (a FIFO nobody reads
         // would hold the run at its first line).
-        const int error = errno;
         if (crt::IsLink(name.c_str()))
             m_OpenFailure = name + " is a link: it is not written through";
         else if (crt::IsSpecialFile(name.c_str()))
             m_OpenFailure = name + " is not a regular file: it is not written to";
         else
-            m_OpenFailure = name + " cannot be opened: " + (error ? std::strerror(error) : "the system gave no reason");
+            m_OpenFailure = name + " cannot be opened: " + m_pFile->GetFailure();
         std::fprintf(stderr, "The log %s, and this run keeps no log file\n", m_OpenFailure.c_str());
     }
     m_FileName = name;
