@@ -147,7 +147,9 @@ function(tarvik_test name)
   # tests draw on the calling thread and compress on one.
   # A test that runs on (a load that is not cut, a wait that is never
   # answered) fails after twenty minutes instead of holding the run: the
-  # slowest program takes a few minutes checked on two cores.
+  # slowest program takes about three minutes of processor time checked, and
+  # a program much longer than that is split (as the shell's tests are), so
+  # that each ends within its limit beside a build of the tree.
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0;OMP_NUM_THREADS=1;LSAN_OPTIONS=${TARVIK_LSAN_OPTIONS}"
     TIMEOUT 1200)
