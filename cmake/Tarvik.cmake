@@ -119,14 +119,18 @@ function(tarvik_add_folders parent)
   endforeach()
 endfunction()
 
-# tarvik_test(NAME [MAIN_ONLY] LIBS ... [SOURCES ...])
+# tarvik_test(NAME [MAIN_ONLY] [TIMEOUT SECONDS] LIBS ... [SOURCES ...])
 # One GoogleTest executable; without SOURCES it takes every *_test.cpp of the
 # calling folder. It links the test support library, whose main runs every
 # test in a scratch folder of its own under the build tree (with MAIN_ONLY,
 # that main and the support headers alone); tests see TARVIK_SOURCE_DIR and
-# TARVIK_TEST_DIR (this folder of the source tree).
+# TARVIK_TEST_DIR (this folder of the source tree). CTest stops it after
+# TIMEOUT seconds, twenty minutes when not given.
 function(tarvik_test name)
-  cmake_parse_arguments(ARG "MAIN_ONLY" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "MAIN_ONLY" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 1200)
+  endif()
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   endif()
@@ -146,11 +150,14 @@ function(tarvik_test name)
   # worker threads while the texture compressor's OpenMP pool was alive:
   # tests draw on the calling thread and compress on one.
   # A test that runs on (a load that is not cut, a wait that is never
-  # answered) fails after twenty minutes instead of holding the run: the
-  # slowest program takes a few minutes checked on two cores.
+  # answered) fails at its limit instead of holding the run. Most programs
+  # take well under a minute checked on a quiet machine, and up to ten times
+  # as long beside a build of the tree (load 30 on eight cores): twenty
+  # minutes leaves them room. A program of more than a minute has a limit of
+  # its own, or is split (as the shell's tests are).
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0;OMP_NUM_THREADS=1;LSAN_OPTIONS=${TARVIK_LSAN_OPTIONS}"
-    TIMEOUT 1200)
+    TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # Every program and generated file of the targets defined in FOLDER and the

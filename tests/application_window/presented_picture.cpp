@@ -92,10 +92,10 @@ TEST(PresentedPicture, FullScreenShowsTheBackBufferStretchedOverTheClientArea)
         {640, 8, BLACK},   {640, 1015, BLACK}};
     // The window manager lays the window over the screen a moment after the
     // switch: frames are presented until the screen shows the picture, for
-    // ten seconds at most.
+    // a minute at most (a busy machine can take many seconds).
     xserver::Screen screen;
     int wrong = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         handler->PumpMessages(0.0f);
         DrawQuarters(device, 640, 480);

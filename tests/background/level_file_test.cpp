@@ -204,7 +204,7 @@ TEST_F(SceneTest, LoadingReplacesTheContentButAFailedLoadKeepsIt)
 // One path of 100,000 nodes named by 20,000 paths: a few hundred bytes that
 // would keep a level loading for hours. The level fails on its read budget
 // with one line naming it, as a broken file does, and leaves an empty scene;
-// the next level loads whole. The load runs in a child stopped past 20 s or
+// the next level loads whole. The load runs in a child stopped past 60 s or
 // 512 MiB (the refusal takes a few seconds at most).
 TEST_F(SceneTest, ALevelAskingToCopyGigabytesFailsWithOneLineNamingIt)
 {
@@ -214,7 +214,7 @@ TEST_F(SceneTest, ALevelAskingToCopyGigabytesFailsWithOneLineNamingIt)
                                "for i = 1, 20000 do BGScene.Paths[i] = path end\n");
     BGScene scene;
     ASSERT_TRUE(LoadText(scene, FULL_LEVEL));
-    const bounded::Limits limits{20.0, 512};
+    const bounded::Limits limits{60.0, 512};
     const bounded::Outcome run = bounded::Run([this, &scene, &name] {
         logcap::Text().clear();
         const bool loaded = scene.Load(name);

@@ -413,7 +413,9 @@ TEST(BassDevice, OpensTheSdlOutputAndMixesOnItsThread)
     const HSAMPLE s = BASS_SampleLoad(TRUE, wav.data(), 0, static_cast<DWORD>(wav.size()), 1, 0);
     const HCHANNEL c = BASS_SampleGetChannel(s, FALSE);
     ASSERT_TRUE(BASS_ChannelPlay(c, TRUE));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // A tenth of a second of sound, mixed on the output's thread: the wait
+    // ends as it stops, and gives up after a minute of a busy machine.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (BASS_ChannelIsActive(c) == PLAYING && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(BASS_ChannelIsActive(c), STOPPED);

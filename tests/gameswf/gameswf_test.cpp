@@ -784,7 +784,7 @@ namespace {
 // A clip that places itself a few times: the nesting limit alone would let
 // these few bytes ask for fan-out^16 instances. A two-frame clip goes back to
 // its first frame on every tick, throwing away and rebuilding all it holds.
-// The movie plays in a child stopped past 20 s or 512 MiB: within its budget
+// The movie plays in a child stopped past 60 s or 512 MiB: within its budget
 // it takes a fraction of a second and some MiB, while 3^16 instances would
 // take the machine's memory, so a budget undone fails here within seconds.
 struct SelfPlacingCase {
@@ -811,7 +811,7 @@ TEST_P(SelfPlacingClip, StaysWithinTheMovieBudgetWithOneWarning)
 
     // The child reports the object count after loading and after each of
     // three ticks, then the warnings it logged, one a line.
-    const bounded::Limits limits{20.0, 512};
+    const bounded::Limits limits{60.0, 512};
     const bounded::Outcome run = bounded::Run([this] {
         std::ostringstream report;
         smart_ptr<root> r = m_player->load_file("self.swf");

@@ -15,8 +15,8 @@ namespace {
 // stands: a FIFO at the name (nobody writes it, so an open to read would
 // wait for ever) answers at once, as a file that cannot be opened does, in
 // loadfile, dofile and require alike, and require still finds the module
-// the path names next. Each run is a process of its own with a ten-second
-// alarm, so a load that waits fails the test instead of holding it.
+// the path names next. Each run is a process of its own with an alarm at a
+// minute, so a load that waits fails the test instead of holding it.
 TEST(ScriptFiles, AFifoIsNeverWaitedOnAsAScript)
 {
     ASSERT_EQ(::mkfifo("pipe.lua", 0644), 0);
@@ -35,7 +35,7 @@ TEST(ScriptFiles, AFifoIsNeverWaitedOnAsAScript)
         "assert(require('pipe') == 'found next')\n";
     EXPECT_EXIT(
         {
-            ::alarm(10);
+            ::alarm(60);
             LuaPlus::LuaState* state = LuaPlus::LuaState::Create();
             const int status = state->DoString(chunk);
             if (status != 0) std::fprintf(stderr, "%s\n", state->GetLastError().c_str());

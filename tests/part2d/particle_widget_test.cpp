@@ -141,7 +141,7 @@ TEST_F(Part2DWidgetTest, SettingTheSameFileAgainKeepsTheParticles)
 // widget copy billions of colour keys or make billions of forces. The file
 // fails on its read budget with one line naming it, as a broken file does:
 // the widget keeps a system without groups. Each load runs in a child
-// stopped past 20 s or 512 MiB (the refusal takes a few seconds at most).
+// stopped past 60 s or 512 MiB (the refusal takes a few seconds at most).
 TEST_F(Part2DWidgetTest, AFileAskingToCopyGigabytesLeavesASystemWithoutGroups)
 {
     struct Case {
@@ -157,7 +157,7 @@ TEST_F(Part2DWidgetTest, AFileAskingToCopyGigabytesLeavesASystemWithoutGroups)
                        "for i = 1, 1000000 do forces[i] = force end "
                        "Part2D = {} for g = 1, 5000 do Part2D[g] = { MaxC = 1, Forces = forces } end"},
     };
-    const bounded::Limits limits{20.0, 512};
+    const bounded::Limits limits{60.0, 512};
     for (const Case& c : cases) {
         part2dtest::WriteText(c.name, c.text);
         const bounded::Outcome run = bounded::Run([this, &c] {

@@ -161,8 +161,8 @@ struct SpecialOpen {
 // through a link too: a FIFO (which with nobody at its other end would hold
 // the open for ever, and with somebody there would take the data), a device
 // or a socket answers null at once, with ENXIO. A font file is read the same
-// way. Run in a process of its own with a ten-second alarm, so an open that
-// waits fails the test instead of holding it.
+// way. Run in a process of its own with an alarm at a minute, so an open
+// that waits fails the test instead of holding it.
 TEST_F(Win32Files, OnlyRegularFilesAreEverOpened)
 {
     const std::string fifo = m_Dir + "/Pipe.dat";
@@ -179,7 +179,7 @@ TEST_F(Win32Files, OnlyRegularFilesAreEverOpened)
     };
     EXPECT_EXIT(
         {
-            ::alarm(10);
+            ::alarm(60);
             bool held = false;
             for (const SpecialOpen& c : cases) {
                 const std::string name = c.name[0] == '/' ? c.name : m_Dir + "/" + c.name;

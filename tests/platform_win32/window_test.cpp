@@ -351,12 +351,14 @@ class StopSignals : public Win32Test, public ::testing::WithParamInterface<StopC
 // together with it change nothing, even once the signals are released after
 // it; one that comes after the window, or one once they are released with
 // none caught, ends the process at once by that signal; a SIGINT the process
-// ignored stays ignored. Each runs in a process of its own.
+// ignored stays ignored. Each runs in a process of its own, which starts
+// with SIGINT at its default action whatever the test program inherited (a
+// job a script started in the background ignores it).
 TEST_P(StopSignals, TheFirstIsAQuitMessageOneAfterTheWindowEndsTheProcess)
 {
     const StopCase& c = GetParam();
     const auto run = [&c] {
-        if (c.ignoredBefore) ::signal(SIGINT, SIG_IGN);
+        ::signal(SIGINT, c.ignoredBefore ? SIG_IGN : SIG_DFL);
         win32::CatchStopSignals();
         int quits = 0;
         for (const StopStep step : c.steps) {

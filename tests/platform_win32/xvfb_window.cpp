@@ -59,11 +59,12 @@ TEST(Xvfb, RealWindowOpensPumpsAndCloses)
     EXPECT_EQ(hwnd, GetActiveWindow());
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
 
-    // A message posted to the window comes back through the real pump.
+    // A message posted to the window comes back through the real pump
+    // (looked for every 10 ms, for a minute at most).
     PostMessageA(hwnd, WM_USER + 5, 1, 2);
     MSG m;
     bool got = false;
-    for (int i = 0; i < 100 && !got; ++i) {
+    for (int i = 0; i < 6000 && !got; ++i) {
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&m);
             DispatchMessageA(&m);

@@ -228,13 +228,13 @@ TEST_F(Credits, AMissingFileIsReportedAndNothingScrolls)
 // One string of a megabyte named by 100,000 entries: a few dozen bytes that
 // would have the screen copy 100 GB. The file fails on its read budget with
 // one line naming it, as a broken file fails; the next file reads whole.
-// The screen is entered in a child stopped past 20 s or 512 MiB (the
+// The screen is entered in a child stopped past 60 s or 512 MiB (the
 // refusal takes well under one).
 TEST_F(Credits, AFileAskingToCopyGigabytesFailsWithOneLineNamingIt)
 {
     WritePanel();
     WriteCredits("{} local s = string.rep('x', 1000000) for i = 1, 100000 do CREDITS[i] = s end");
-    const bounded::Limits limits{20.0, 512};
+    const bounded::Limits limits{60.0, 512};
     const bounded::Outcome run = bounded::Run([this] {
         logcap::Clear();
         const bool entered = State().OnEnter();

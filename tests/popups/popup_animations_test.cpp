@@ -187,11 +187,11 @@ TEST_F(Animations, PlayNothingForANameThatIsNoTableOrWithoutAFile)
 // Name lists of one megabyte string named 100,000 times would copy 100 GB.
 // The file fails on its read budget with one line naming it, as a broken
 // file does: no names, nothing to play; the next file reads whole. The load
-// runs in a child stopped past 20 s or 512 MiB (the refusal takes well
+// runs in a child stopped past 60 s or 512 MiB (the refusal takes well
 // under one).
 TEST_F(Animations, NameListsAskingToCopyGigabytesFailWithOneLineNamingTheFile)
 {
-    const bounded::Limits limits{20.0, 512};
+    const bounded::Limits limits{60.0, 512};
     const bounded::Outcome run = bounded::Run([this] {
         logcap::Clear();
         UseAnimations("local s = string.rep('x', 1000000) StartAnimations = {} EndAnimations = {}\n"

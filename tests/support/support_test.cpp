@@ -137,7 +137,7 @@ TEST(Programs, RunInTheirFolderWithTheirEnvironmentAndEndAtTheirLimit)
     const proc::Result shown = proc::Run(
         {"/bin/sh", "-c", "pwd; echo \"$TARVIK_SUPPORT_SET:${TARVIK_SUPPORT_GONE-none}:$TARVIK_SUPPORT_KEPT\"; "
                           "echo said >&2; exit 3"},
-        "inside", 20, {"TARVIK_SUPPORT_SET=set", "TARVIK_SUPPORT_GONE"});
+        "inside", 60, {"TARVIK_SUPPORT_SET=set", "TARVIK_SUPPORT_GONE"});
     unsetenv("TARVIK_SUPPORT_GONE");
     unsetenv("TARVIK_SUPPORT_KEPT");
     EXPECT_FALSE(shown.timedOut);
@@ -151,7 +151,8 @@ TEST(Programs, RunInTheirFolderWithTheirEnvironmentAndEndAtTheirLimit)
     EXPECT_TRUE(held.timedOut);
     EXPECT_EQ(held.status, -1);
     EXPECT_EQ(held.out, "started\n");
-    EXPECT_LT(seconds, 10.0) << "the limit did not end the program, or what it started kept the output open";
+    // Left alone, it and what it started would hold the output for a minute.
+    EXPECT_LT(seconds, 30.0) << "the limit did not end the program, or what it started kept the output open";
 }
 
 // A program is signalled while it runs, once its output shows it ready, and
@@ -165,7 +166,7 @@ TEST(Programs, TakeSignalsWhileTheyRunAndSayWhichEndedThem)
     struct sigaction before = {};
     ASSERT_EQ(::sigaction(SIGINT, &ignore, &before), 0);
     bool sent = false;
-    const proc::Result run = proc::Run({"/bin/sh", "-c", "echo ready; exec sleep 60"}, "", 20, {},
+    const proc::Result run = proc::Run({"/bin/sh", "-c", "echo ready; exec sleep 600"}, "", 60, {},
                                        [&sent](pid_t pid, const proc::Result& sofar) {
                                            if (sent || sofar.out.find("ready") == std::string::npos) return;
                                            sent = ::kill(pid, SIGINT) == 0;
@@ -182,19 +183,20 @@ TEST(Programs, TakeSignalsWhileTheyRunAndSayWhichEndedThem)
 // it, not when it would end; one within both reports what it found.
 TEST(BoundedChild, StopsAChildPastItsTimeOrMemoryAndBringsBackAFinishedOnesReport)
 {
-    const bounded::Limits limits{1.0, 192};
-    const bounded::Outcome done = bounded::Run([] { return std::string("found 42"); }, limits);
-    EXPECT_TRUE(done.finished) << bounded::Describe(done, limits);
+    const bounded::Limits roomy{60.0, 192};
+    const bounded::Outcome done = bounded::Run([] { return std::string("found 42"); }, roomy);
+    EXPECT_TRUE(done.finished) << bounded::Describe(done, roomy);
     EXPECT_EQ(done.status, 0);
     EXPECT_EQ(done.report, "found 42");
 
+    const bounded::Limits limits{1.0, 192};
     const bounded::Outcome slow = bounded::Run([] {
         ::sleep(60);
         return std::string("woke");
     }, limits);
     EXPECT_TRUE(slow.overTime) << bounded::Describe(slow, limits);
     EXPECT_FALSE(slow.finished);
-    EXPECT_LT(slow.seconds, 5.0);
+    EXPECT_LT(slow.seconds, 30.0) << "not killed until it would have woken";
     EXPECT_EQ(slow.report, "");
 
     const bounded::Limits memory{60.0, 192};

@@ -50,16 +50,21 @@ void Stop(pid_t& pid)
     pid = -1;
 }
 
-// Waits, in steps of 50 ms for at most `seconds`, until the file exists;
+// A program started on a busy machine may take many times its quiet
+// moment to come up: a wait for it ends as soon as it shows, and gives up
+// only after this long.
+const auto START_WAIT = std::chrono::seconds(60);
+
+// Waits, in steps of 50 ms for at most START_WAIT, until the file exists;
 // false as soon as the program that should make it has gone.
-bool WaitForFile(const std::string& path, pid_t& pid, int seconds)
+bool WaitForFile(const std::string& path, pid_t& pid)
 {
-    for (int i = 0; i < seconds * 20; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + START_WAIT;
+    while (true) {
         if (access(path.c_str(), F_OK) == 0) return true;
-        if (Exited(pid)) return false;
+        if (Exited(pid) || std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
 }
 
 uint32_t BigEndian(const std::string& data, size_t at)
@@ -116,7 +121,7 @@ bool XServer::Start(const std::string& xvfb, int width, int height, const std::s
         }
         m_Server = Spawn(args, {});
         if (m_Server <= 0) return false;
-        if (WaitForFile(socket, m_Server, 10)) {
+        if (WaitForFile(socket, m_Server)) {
             m_Display = display;
             if (!frameBufferDir.empty()) m_FrameBuffer = frameBufferDir + "/Xvfb_screen0";
             return true;
@@ -145,7 +150,7 @@ bool XServer::StartWindowManager(const std::string& program, const std::string& 
     env.push_back("XDG_DATA_HOME=" + homeDir + "/data");
     // The start-up command runs once the manager has taken the screen.
     m_Manager = Spawn({program, "--sm-disable", "--startup", "touch " + ready}, env);
-    return m_Manager > 0 && WaitForFile(ready, m_Manager, 10);
+    return m_Manager > 0 && WaitForFile(ready, m_Manager);
 }
 
 Screen XServer::ReadScreen() const

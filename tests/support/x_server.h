@@ -38,10 +38,11 @@ public:
 
     // Xvfb with one screen of that size in 24 bits; with a frame-buffer
     // folder, the screen's picture is kept there for ReadScreen. False when
-    // the server did not come up within a few seconds.
+    // the server did not come up within a minute (it takes well under a
+    // second on a quiet machine).
     bool Start(const std::string& xvfb, int width = 1280, int height = 1024, const std::string& frameBufferDir = "");
     // A window manager on the server, its home and caches in `homeDir`;
-    // true once it has started managing windows (a few seconds at most).
+    // true once it has started managing windows (within a minute at most).
     bool StartWindowManager(const std::string& program, const std::string& homeDir);
     // ":N", for DISPLAY.
     const std::string& Display() const { return m_Display; }

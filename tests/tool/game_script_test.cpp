@@ -137,7 +137,7 @@ TEST_P(FileDialogChooserFails, EveryDialogIsCancelledAndTheLogSaysWhyOnce)
             logcap::Stop();
             return report;
         },
-        bounded::Limits{30, bounded::NO_LIMIT_MEGABYTES});
+        bounded::Limits{60, bounded::NO_LIMIT_MEGABYTES});
     ASSERT_TRUE(run.finished) << run.report;
     std::string line = c.logged;
     if (line.find("BIN") != std::string::npos) line.replace(line.find("BIN"), 3, bin);

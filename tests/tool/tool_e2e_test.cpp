@@ -1004,7 +1004,7 @@ TEST_F(ToolRun, PackLanguagesNeedsItsOutputFolder)
 // the conversion build tens of gigabytes of keys: it is refused before any key
 // is read, naming the file, and the build step fails while the other
 // animations are still written. The refusal takes a fraction of a second and
-// a few dozen MiB; the run is stopped past 20 s or 512 MiB, so a conversion
+// a few dozen MiB; the run is stopped past 60 s or 512 MiB, so a conversion
 // that reads the keys fails here within seconds.
 TEST_F(ToolRun, AnAnimationOfOneTableNamedByManyBonesFailsTheConversion)
 {
@@ -1021,7 +1021,7 @@ TEST_F(ToolRun, AnAnimationOfOneTableNamedByManyBonesFailsTheConversion)
               "AnimationData = { { Name = 'Arm', Frames = { { Pos = { 1, 2 }, Rot = 3 }, { Rot = 4 } } } }\n");
     const std::string script = std::string(TARVIK_SOURCE_DIR) + "/examples/anims/anims.lua";
 
-    const bounded::Limits limits{20.0, 512};
+    const bounded::Limits limits{60.0, 512};
     const RunResult run = Tool({script, "BuildAnimations()"}, limits);
     ASSERT_TRUE(run.bounds.finished) << bounded::Describe(run.bounds, limits);
     EXPECT_EQ(run.status, 1) << run.out << run.err;

@@ -115,9 +115,9 @@ TEST_F(ToolFiles, TheLogIsNeverOpenedOnAFifo)
         const std::string fifo = run + "/" + c.name;
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0) << c.name;
         const int reader = c.read ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
-        // A run takes well under a second; one still going after twenty is
-        // held by the FIFO.
-        const RunResult result = tooltest::Run({ToolPath(), "build.lua", "Build()"}, run, 20);
+        // A run takes well under a second; one still going after a minute
+        // is held by the FIFO.
+        const RunResult result = tooltest::Run({ToolPath(), "build.lua", "Build()"}, run, 60);
         EXPECT_FALSE(result.timedOut) << c.name << ": the run waited on the FIFO";
         EXPECT_EQ(result.status, 0) << c.name << "\n" << result.err;
         EXPECT_NE(result.out.find("built  [MSG_SCRIPT]"), std::string::npos) << c.name << "\n" << result.out;
@@ -335,10 +335,10 @@ TEST_F(ToolFiles, TheLuaTableWriterReplacesAFileOrRefusesAndSaysSo)
                                                std::string("Dump('") + c.call + "', '" + c.file + "')"};
         RunResult result;
         {
-            // A run takes well under a second; one still going after twenty is
-            // held by the FIFO.
+            // A run takes well under a second; one still going after a
+            // minute is held by the FIFO.
             std::unique_ptr<scratch::FullDisk> full(c.diskLimit ? new scratch::FullDisk(c.diskLimit) : nullptr);
-            result = tooltest::Run(argv, m_Folder, 20);
+            result = tooltest::Run(argv, m_Folder, 60);
         }
         EXPECT_FALSE(result.timedOut) << c.name << ": the run waited on what stands at the name";
         EXPECT_EQ(result.status, c.written ? 0 : 1) << c.name << "\n" << result.out << result.err;

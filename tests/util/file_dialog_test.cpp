@@ -122,7 +122,7 @@ TEST_P(ChooserDialog, AnswersAsksStartsInItsFolderAndKeepsTheChooserOffStandardE
             logcap::Stop();
             return report;
         },
-        bounded::Limits{30, bounded::NO_LIMIT_MEGABYTES});
+        bounded::Limits{60, bounded::NO_LIMIT_MEGABYTES});
     ASSERT_TRUE(run.finished) << run.report;
 
     const std::string calls = ReadAll(bin + "/calls.txt");
