@@ -162,12 +162,16 @@ const char* INSTANCES_PLAIN_I =
     "    make = function(d) return setmetatable({d = d}, mt) end\n"                               \
     "  end\n"                                                                                     \
     "  local longest, stretch, seen = 0, 0, 0\n"                                                  \
+    "  local cycles, swept = 0, setmetatable({}, {__mode = 'k'})\n"                                \
+    "  swept[{}] = true\n"                                                                        \
     "  for i = 1, @N@ do\n"                                                                       \
+    "    if next(swept) == nil then cycles = cycles + 1 swept[{}] = true end\n"                    \
     "    local k = make(" #depth ")\n"                                                            \
     "    if finalized == seen then stretch = stretch + 1 else stretch, seen = 0, finalized end\n"  \
     "    if stretch > longest then longest = stretch end\n"                                       \
     "  end\n"                                                                                     \
-    "  print('RESULT longest stretch without a finalizer: ' .. longest .. ' iterations')\n"
+    "  print('RESULT longest stretch without a finalizer: ' .. longest .. ' iterations, '"           \
+    "    .. finalized .. ' finalized in ' .. cycles .. ' collection cycles')\n"
 
 // The count hook loop, over instances with and without a __finalize.
 #define COUNT_HOOK_BODY                                                  \
