@@ -60,12 +60,9 @@ protected:
         GameTest::SetUp();
         g_SavePath = m_Dir + "/level.lua";
         win32::SetFileDialogHook(AnswerDialogs);
-        // One log a process: each game here writes its own file.
-        util::Log::Instance().Close();
     }
     void TearDown() override
     {
-        util::Log::Instance().Close();
         win32::SetFileDialogHook(nullptr);
         GameTest::TearDown();
     }

@@ -25,17 +25,6 @@ namespace fs = std::filesystem;
 
 class DataFolder : public scratch::GameTest {
 protected:
-    void SetUp() override
-    {
-        scratch::GameTest::SetUp();
-        // One log a process: each game of these tests writes its own file.
-        util::Log::Instance().Close();
-    }
-    void TearDown() override
-    {
-        util::Log::Instance().Close();
-        scratch::GameTest::TearDown();
-    }
 
     // The program as a player starts it, headless, in `folder`, with its
     // save folder and its log in the test's own.

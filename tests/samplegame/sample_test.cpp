@@ -48,17 +48,6 @@ using shots::ReadBmp;
 
 class SampleGameRun : public scratch::GameTest {
 protected:
-    void SetUp() override
-    {
-        scratch::GameTest::SetUp();
-        // One log a process: each game of these tests writes its own file.
-        util::Log::Instance().Close();
-    }
-    void TearDown() override
-    {
-        util::Log::Instance().Close();
-        scratch::GameTest::TearDown();
-    }
 
     std::string Reference(const std::string& name) const
     {

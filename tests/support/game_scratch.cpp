@@ -4,6 +4,7 @@
 
 #include "support/checkout.h"
 
+#include "util/log.h"
 #include "win32/testing.h"
 #include "win32/windows.h"
 
@@ -31,10 +32,13 @@ void GameTest::SetUp()
     setenv("LANGUAGE", "en", 1);
     win32::testing::Reset();
     win32::testing::SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
+    // One log a process: each game of a test writes its own file.
+    util::Log::Instance().Close();
 }
 
 void GameTest::TearDown()
 {
+    util::Log::Instance().Close();
     std::filesystem::current_path(m_Home);
     win32::testing::Reset();
 }

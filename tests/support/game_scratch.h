@@ -2,7 +2,7 @@
 // A whole game run from a test: its folder, under the test's scratch folder,
 // holds "shots/" for screenshots and "save/" as the player's data home; the
 // texts are English and message boxes answer for themselves (there is no
-// display). The working folder and the window layer are given back after.
+// display); the log is closed before and after, so each game writes its own. The working folder and the window layer are given back after.
 #include <gtest/gtest.h>
 
 #include <filesystem>
