@@ -523,10 +523,12 @@ const ExitCase EXIT_CASES[] = {
      "class 'Ender' function Ender:__init() end function Ender:__finalize() os.exit(5, true) end\n",
      "ENDER = Ender() error('fails')", 5, false},
     // Ten dropped before the close wait for their finalizers there: the
-    // first ends the process, and the other nine are only freed.
+    // first ends the process, and the other nine are only freed. The
+    // collector is stopped, so that none of them is found dead (and
+    // finalized) before the close, wherever its steps would fall.
     {"WithCloseFromAFinalizerOfWhatWaitedAtClose",
      "class 'Ender' function Ender:__init() end function Ender:__finalize() os.exit(5, true) end\n",
-     "for i = 1, 10 do Ender() end error('fails')", 5, false},
+     "collectgarbage('stop') for i = 1, 10 do Ender() end error('fails')", 5, false},
     {"WithoutCloseFromAFinalizerAtClose",
      "class 'Ender' function Ender:__init() end function Ender:__finalize() os.exit(5) end\n",
      "ENDER = Ender() error('fails')", 5, false},
