@@ -16,7 +16,7 @@
 #include "application/window_handler_win32.h"
 #include "graphics/dx8_graphics.h"
 #include "graphics/graphics_util.h"
-#include "support/x_server.h"
+#include "managed_desktop.h"
 #include "win32/testing.h"
 #include "win32/windows.h"
 
@@ -53,22 +53,16 @@ struct ScreenPoint {
 // takes the game's mode, which the real screen shows whole and centred, two
 // screen pixels a game pixel between black bars of 32 rows. The picture the
 // window shows is the back buffer stretched over that client area.
-TEST(PresentedPicture, FullScreenShowsTheBackBufferStretchedOverTheClientArea)
+class PresentedPicture : public ManagedDesktop {};
+
+TEST_F(PresentedPicture, FullScreenShowsTheBackBufferStretchedOverTheClientArea)
 {
-    const std::string xvfb = xserver::FindProgram("Xvfb"), manager = xserver::FindProgram("openbox");
-    if (xvfb.empty() || manager.empty()) GTEST_SKIP() << "Xvfb and openbox are needed";
-    namespace fs = std::filesystem;
-    const std::string here = fs::current_path().string();
-    fs::create_directories(here + "/screen");
-    xserver::XServer server;
-    ASSERT_TRUE(server.Start(xvfb, 1280, 1024, here + "/screen"));
-    ASSERT_TRUE(server.StartWindowManager(manager, here));
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    const std::string screenDir = std::filesystem::current_path().string() + "/screen";
+    std::filesystem::create_directories(screenDir);
     // The driver would keep its compiled shaders in the user's home.
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    win32::testing::Reset();
-    ASSERT_TRUE(win32::testing::HasDisplay());
+    StartDesktop(screenDir);
+    if (IsSkipped() || HasFatalFailure()) return;
     win32::DisplayMode desktop;
     desktop.width = 1280;
     desktop.height = 1024;
@@ -99,7 +93,7 @@ TEST(PresentedPicture, FullScreenShowsTheBackBufferStretchedOverTheClientArea)
     while (std::chrono::steady_clock::now() < deadline) {
         handler->PumpMessages(0.0f);
         DrawQuarters(device, 640, 480);
-        screen = server.ReadScreen();
+        screen = m_Server.ReadScreen();
         ASSERT_EQ(screen.width, 1280);
         ASSERT_EQ(screen.height, 1024);
         wrong = 0;
@@ -114,9 +108,6 @@ TEST(PresentedPicture, FullScreenShowsTheBackBufferStretchedOverTheClientArea)
     Graphics::Destroy();
     delete app;
     delete handler;
-    win32::testing::Reset();
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("DISPLAY");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 #include "application/game_app.h"
 #include "application/window_handler_win32.h"
-#include "support/x_server.h"
+#include "managed_desktop.h"
 #include "win32/sdl_window.h"
 #include "win32/testing.h"
 #include "win32/windows.h"
@@ -124,18 +124,12 @@ bool PumpUntilSettled(WindowHandlerWin32& handler, const XWindow& window)
 // openbox slides a window from the bottom of the screen back to its place
 // when it restores it; the window reports itself restored as the slide
 // begins. Three cycles, each brought back where the first one started.
-TEST(RestoredWindow, ComesBackWhereItWasAfterEachMinimise)
+class RestoredWindow : public ManagedDesktop {};
+
+TEST_F(RestoredWindow, ComesBackWhereItWasAfterEachMinimise)
 {
-    const std::string xvfb = xserver::FindProgram("Xvfb"), manager = xserver::FindProgram("openbox");
-    if (xvfb.empty() || manager.empty()) GTEST_SKIP() << "Xvfb and openbox are needed";
-    const std::string here = std::filesystem::current_path().string();
-    xserver::XServer server;
-    ASSERT_TRUE(server.Start(xvfb, 1280, 1024));
-    ASSERT_TRUE(server.StartWindowManager(manager, here));
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    win32::testing::Reset();
-    ASSERT_TRUE(win32::testing::HasDisplay());
+    StartDesktop();
+    if (IsSkipped() || HasFatalFailure()) return;
 
     WindowHandlerWin32* handler = new WindowHandlerWin32(nullptr);
     ASSERT_TRUE(handler->CreateAppWindow("TarvikRestoreTest", "Restore test", 0, 0, 640, 480));
@@ -145,7 +139,7 @@ TEST(RestoredWindow, ComesBackWhereItWasAfterEachMinimise)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     ASSERT_TRUE(SDL_GetWindowWMInfo(win32::GetSDLWindow(hwnd), &info)) << SDL_GetError();
-    const XWindow window(server.Display(), info.info.x11.window);
+    const XWindow window(m_Server.Display(), info.info.x11.window);
     ASSERT_TRUE(window.IsOpen());
     ASSERT_TRUE(PumpUntil(*handler, [&] { return window.IsShown() && GetActiveWindow() == hwnd; }));
     ASSERT_TRUE(PumpUntilSettled(*handler, window));
@@ -167,9 +161,6 @@ TEST(RestoredWindow, ComesBackWhereItWasAfterEachMinimise)
 
     delete app;
     delete handler;
-    win32::testing::Reset();
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("DISPLAY");
 }
 
 }  // namespace
