@@ -356,12 +356,11 @@ bool SpriteSet::SaveCache(const std::string& file) const
     // Written to a new file beside the target and moved over it only when
     // complete, so a failed write never replaces a good cache and nothing
     // already in the folder (a link included) is written through.
-    util::FileIO out;
-    if (out.OpenTempBeside(file, util::FILE_WRITE | util::FILE_BINARY)) {
-        out.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-        if (out.CommitTempTo(file)) return true;
-    }
-    LOG_MSG(util::MSG_ERROR) << "Unable to write sprite cache " << file << ": " << out.GetFailure();
+    std::string reason;
+    if (util::WriteWholeFile(file, bytes.data(), static_cast<uint32_t>(bytes.size()), &reason) ==
+        util::WHOLE_FILE_WRITTEN)
+        return true;
+    LOG_MSG(util::MSG_ERROR) << "Unable to write sprite cache " << file << ": " << reason;
     return false;
 }
 

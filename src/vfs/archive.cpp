@@ -725,12 +725,9 @@ bool Archive::ExtractAll(const std::string& folder)
         // As every save: a new file beside the target that replaces it only
         // when whole, so a full disk keeps the previous file and a link at
         // the entry's name is replaced, never written through.
-        util::FileIO out;
-        if (out.OpenTempBeside(path, util::FILE_WRITE | util::FILE_BINARY)) {
-            if (buffer.m_Size > 0) out.Write(buffer.m_pData, buffer.m_Size);
-            if (out.CommitTempTo(path)) continue;
-        }
-        LOG_MSG(util::MSG_ERROR) << "Unable to extract " << entry->Name << " to " << path << " : " << out.GetFailure();
+        std::string reason;
+        if (util::WriteWholeFile(path, buffer.m_pData, buffer.m_Size, &reason) == util::WHOLE_FILE_WRITTEN) continue;
+        LOG_MSG(util::MSG_ERROR) << "Unable to extract " << entry->Name << " to " << path << " : " << reason;
         result = false;
     }
     return result;
