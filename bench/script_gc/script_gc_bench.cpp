@@ -146,7 +146,7 @@ const char* INSTANCES_PLAIN_I =
     "  end\n"                                                                                     \
     "  print('RESULT made ' .. made)\n"
 
-#define TREE_BODY(depth, fan)                                                                      \
+#define TREE_BODY_WITH(depth, fan, fields)                                                         \
     "  local finalized = 0\n"                                                                     \
     "  local make\n"                                                                              \
     "  if class then\n"                                                                           \
@@ -158,8 +158,8 @@ const char* INSTANCES_PLAIN_I =
     "  else\n"                                                                                    \
     "    local mt\n"                                                                              \
     "    mt = { __gc = function(o) finalized = finalized + 1\n"                                   \
-    "      if o.d > 0 then for j = 1, " #fan " do setmetatable({d = o.d - 1}, mt) end end end }\n" \
-    "    make = function(d) return setmetatable({d = d}, mt) end\n"                               \
+    "      if o.d > 0 then for j = 1, " #fan " do setmetatable({d = o.d - 1" fields "}, mt) end end end }\n" \
+    "    make = function(d) return setmetatable({d = d" fields "}, mt) end\n"                     \
     "  end\n"                                                                                     \
     "  local longest, stretch, seen = 0, 0, 0\n"                                                  \
     "  local cycles, swept = 0, setmetatable({}, {__mode = 'k'})\n"                                \
@@ -172,6 +172,13 @@ const char* INSTANCES_PLAIN_I =
     "  end\n"                                                                                     \
     "  print('RESULT longest stretch without a finalizer: ' .. longest .. ' iterations, '"           \
     "    .. finalized .. ' finalized in ' .. cycles .. ' collection cycles')\n"
+
+// lua5.2's objects as one table each, and as one table that holds another
+// for its fields, as a script class instance is a userdata with a table of
+// its fields: lua5.2's own pace on these loops swings widely between the
+// two shapes, so both are shown beside the same tool run.
+#define TREE_BODY(depth, fan) TREE_BODY_WITH(depth, fan, "")
+#define TREE_BODY_FIELDS(depth, fan) TREE_BODY_WITH(depth, fan, ", f = {}")
 
 // The count hook loop, over instances with and without a __finalize.
 #define COUNT_HOOK_BODY                                                  \
@@ -380,6 +387,11 @@ const Loop LOOPS[] = {
     {"tree: depth 2, fan-out 3 x100k", "tree_2_3.lua", 100000, TREE_BODY(2, 3)},
     {"tree: depth 4, fan-out 2 x30k", "tree_4_2.lua", 30000, TREE_BODY(4, 2)},
     {"tree: depth 4, fan-out 3 x10k", "tree_4_3.lua", 10000, TREE_BODY(4, 3)},
+    {"tree 1,1 x300k, lua5.2 fields table", "tree_1_1_f.lua", 300000, TREE_BODY_FIELDS(1, 1)},
+    {"tree 3,2 x100k, lua5.2 fields table", "tree_3_2_f.lua", 100000, TREE_BODY_FIELDS(3, 2)},
+    {"tree 2,3 x100k, lua5.2 fields table", "tree_2_3_f.lua", 100000, TREE_BODY_FIELDS(2, 3)},
+    {"tree 4,2 x30k, lua5.2 fields table", "tree_4_2_f.lua", 30000, TREE_BODY_FIELDS(4, 2)},
+    {"tree 4,3 x10k, lua5.2 fields table", "tree_4_3_f.lua", 10000, TREE_BODY_FIELDS(4, 3)},
 };
 
 // The sweep's shapes of string: `body` builds a string of the size swept as
