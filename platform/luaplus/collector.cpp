@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -30,6 +31,10 @@ const lua_Integer QUEUE_KEPT_ENTRIES = 4096;
 // objects move to a table of their own size. Each look costs at most two
 // steps per object that died.
 const int KEPT_SHRINK_SLOTS = 65536;
+
+// A thread whose finalizers wait for the script to allocate more looks again
+// after this many instructions.
+const int LOOK_AGAIN_INSTRUCTIONS = 1000;
 
 }  // namespace
 
@@ -60,6 +65,16 @@ struct Collector {
     bool closing = false;
     // Objects with a finalizer made once the close began: only freed.
     long madeClosing = 0;
+    // Bytes the allocator handed out.
+    uint64_t allocated = 0;
+    // The last drain's finalizers made more script class instances with a
+    // __finalize than it finalized (see DeferFinalizer), and how many the
+    // drain under way made so far.
+    bool multiplying = false;
+    long madeDraining = 0;
+    // What waits is not finalized while the script runs before the
+    // allocator has handed out this many bytes.
+    uint64_t waitUntil = 0;
     // A finalizer is running: the queue is left to the drain under way. Set
     // for good once the close begins, when only the close runs finalizers.
     bool draining = false;
@@ -79,6 +94,8 @@ void DeleteCollector(Collector* collector) { delete collector; }
 void* CollectorAlloc(void* ud, void* block, size_t oldSize, size_t newSize)
 {
     Collector* collector = static_cast<Collector*>(ud);
+    const size_t had = block ? oldSize : 0;  // without a block, oldSize tells its kind
+    if (newSize > had) collector->allocated += newSize - had;
     return collector->inner(collector->innerData, block, oldSize, newSize);
 }
 
@@ -130,9 +147,9 @@ void KitHook(lua_State* L, lua_Debug* ar);
 // the other places (its class constructors, collectgarbage, the engine's
 // calls as they return). A thread made while its maker is armed takes the
 // kit's hook along, and so gives itself back no hook, as its maker had.
-void Arm(lua_State* thread)
+void Arm(lua_State* thread, int instructions = 1)
 {
-    if (!lua_gethook(thread)) lua_sethook(thread, KitHook, LUA_MASKCOUNT, 1);
+    if (!lua_gethook(thread)) lua_sethook(thread, KitHook, LUA_MASKCOUNT, instructions);
 }
 
 bool Queued(const Collector& collector) { return collector.head < collector.tail; }
@@ -284,13 +301,34 @@ void ShrinkKept(lua_State* L, Collector& collector)
     collector.orders.shrink_to_fit();
 }
 
+// Counts, over one drain, what its finalizers finalized and made; as it
+// ends, whether they made more than they finalized.
+class DrainTally {
+public:
+    explicit DrainTally(Collector& collector) : collector_(collector) { collector.madeDraining = 0; }
+    ~DrainTally() { collector_.multiplying = collector_.madeDraining > finalized_; }
+    void Finalized() { ++finalized_; }
+
+private:
+    Collector& collector_;
+    long finalized_ = 0;
+};
+
 // Runs what was queued when it began; what its finalizers leave waits for
-// the thread's next instruction. A finalizer's error is raised after the
-// thread is armed for the rest.
-void DrainRaising(lua_State* L, Collector& collector)
+// the thread's next instruction. Unless forced, nothing runs before the
+// wait set as the first of them was found has passed (see DeferFinalizer);
+// the thread looks again every LOOK_AGAIN_INSTRUCTIONS. A finalizer's error
+// is raised after the thread is armed for the rest.
+void DrainRaising(lua_State* L, Collector& collector, bool forced)
 {
+    if (!forced && collector.allocated < collector.waitUntil) {
+        Arm(L, LOOK_AGAIN_INSTRUCTIONS);
+        return;
+    }
+    DrainTally tally(collector);
     lua_Integer left = QueuedCount(collector);
     while (left-- > 0 && lua_checkstack(L, 8) && PopQueued(L, collector)) {
+        tally.Finalized();
         if (RunOne(L, collector) == LUA_OK) continue;
         if (Queued(collector)) Arm(L);
         lua_pushfstring(L, "error in __gc metamethod (%s)", ErrorText(L));
@@ -314,8 +352,10 @@ void FinalizeLogged(lua_State* L, Collector& collector)
 // into Lua; the message handler may throw, as it may anywhere.
 void DrainLogged(lua_State* L, Collector& collector, bool discard)
 {
+    DrainTally tally(collector);
     lua_Integer left = QueuedCount(collector);
     while (left-- > 0 && lua_checkstack(L, 8) && PopQueued(L, collector)) {
+        tally.Finalized();
         if (discard) {
             lua_pop(L, 1);
             lua_pushnil(L);
@@ -329,7 +369,7 @@ void KitHook(lua_State* L, lua_Debug*)
 {
     lua_sethook(L, nullptr, 0, 0);
     Collector* collector = FindCollector(L);
-    if (collector && !collector->draining) DrainRaising(L, *collector);
+    if (collector && !collector->draining) DrainRaising(L, *collector, false);
 }
 
 // Sets the metatable at index 2 on the value at index 1 (checked by the
@@ -394,12 +434,16 @@ int CallOriginal(lua_State* L)
     return original(L);
 }
 
-// collectgarbage, the library's own (upvalue 1), then what it found dead
-// is finalized.
+// collectgarbage, the library's own (upvalue 1). After "collect" or
+// "step" every finalizer that waits runs, what they found dead included;
+// after the other options, what waits runs as at any other instruction.
 int CollectGarbage(lua_State* L)
 {
+    const char* option = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : "collect";
+    const bool collects = std::strcmp(option, "collect") == 0 || std::strcmp(option, "step") == 0;
     const int results = CallOriginal(L);
-    RunQueuedFinalizers(L);
+    Collector* collector = FindCollector(L);
+    if (collector && Queued(*collector) && !collector->draining) DrainRaising(L, *collector, collects);
     return results;
 }
 
@@ -411,9 +455,10 @@ int GetHook(lua_State* L)
 {
     lua_State* thread = ThreadArgument(L);
     const bool armed = lua_gethook(thread) == KitHook;
+    const int instructions = lua_gethookcount(thread);
     if (armed) lua_sethook(thread, nullptr, 0, 0);
     const int results = CallOriginal(L);
-    if (armed) Arm(thread);
+    if (armed) Arm(thread, instructions);
     return results;
 }
 
@@ -465,6 +510,16 @@ void FinalizeKept(lua_State* L, Collector& collector)
     }
 }
 
+// What the collector's pause lets the script allocate over what is in use
+// before its next cycle begins. Never raises.
+uint64_t PauseBytes(lua_State* L)
+{
+    const int pause = lua_gc(L, LUA_GCSETPAUSE, 0);  // read by setting it, and put back
+    lua_gc(L, LUA_GCSETPAUSE, pause);
+    const double inUse = lua_gc(L, LUA_GCCOUNT, 0) * 1024.0 + lua_gc(L, LUA_GCCOUNTB, 0);
+    return pause > 100 ? static_cast<uint64_t>(inUse * (pause - 100) / 100) : 0;
+}
+
 }  // namespace
 
 void DeferFinalizer(lua_State* L, int index, int finalizer)
@@ -476,6 +531,11 @@ void DeferFinalizer(lua_State* L, int index, int finalizer)
     // memory.
     index = lua_absindex(L, index);
     finalizer = lua_absindex(L, finalizer);
+    // Finalizers that made more of their class than they finalized would
+    // keep the collector finding each generation they make, one cycle after
+    // another, while the script waited on them all: what dies after them
+    // waits for the script, as a collection cycle waits for its pause.
+    if (!Queued(*collector)) collector->waitUntil = collector->multiplying ? collector->allocated + PauseBytes(L) : 0;
     PushTable(L, &QUEUE_KEY, nullptr);
     lua_pushvalue(L, index);
     lua_rawseti(L, -2, static_cast<int>(collector->tail));
@@ -495,6 +555,7 @@ void KeepForClose(lua_State* L, int index)
         ++collector->madeClosing;  // only freed
         return;
     }
+    if (collector->draining) ++collector->madeDraining;
     index = lua_absindex(L, index);
     if (PushTable(L, &KEPT_KEY, "v")) {
         collector->slots = 0;  // a table made anew holds nothing
@@ -560,7 +621,7 @@ void RunPendingFinalizers(lua_State* L)
 void RunQueuedFinalizers(lua_State* L)
 {
     Collector* collector = FindCollector(L);
-    if (collector && Queued(*collector) && !collector->draining) DrainRaising(L, *collector);
+    if (collector && Queued(*collector) && !collector->draining) DrainRaising(L, *collector, false);
 }
 
 void FinalizeAtClose(lua_State* L)

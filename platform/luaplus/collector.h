@@ -22,6 +22,16 @@
 // script's hooks are never touched, and its count hook fires every so many
 // instructions as it asked, whatever finalizers wait or run.
 //
+// Once a drain's finalizers made more script class instances with a
+// __finalize than it finalized, what is found dead next waits until the
+// script has allocated what the collector's pause lets it allocate over
+// what is in use (as much again, by default), as a collection cycle waits
+// for its pause: else each generation those finalizers make would be found
+// and finalized one cycle after another while the script waited on them
+// all. The waiting thread looks again every thousand instructions;
+// collectgarbage("collect") and ("step"), the engine's calls as they
+// return and the close run what waits at once.
+//
 // At close, while the whole state still stands, each error logged: what
 // waited for its finalizer, then every script class instance kept for close
 // (its class had a __finalize when it was made) that is alive, newest

@@ -68,6 +68,9 @@ struct FinalizerCase {
 
 #define THING "class 'Thing' function Thing:__init() end function Thing:__finalize() N = (N or 0) + 1 end "
 #define GARBAGE_TABLES "for i = 1, 2000000 do local t = {i, i, i, i} end "
+#define TREE                                                                                               \
+    "class 'Tree' function Tree:__init(d) self.d = d end "                                                \
+    "function Tree:__finalize() N = (N or 0) + 1 if self.d > 0 then Tree(self.d - 1) Tree(self.d - 1) end end "
 
 const FinalizerCase FINALIZER_CASES[] = {
     {"RunWithoutBeingAsked", THING "for i = 1, 1000 do Thing() end " GARBAGE_TABLES "assert(N == 1000, N)"},
@@ -117,17 +120,24 @@ const FinalizerCase FINALIZER_CASES[] = {
      "local peak = 0 for i = 1, 300000 do local k = Big(i) "
      "if i % 100 == 0 then peak = math.max(peak, collectgarbage('count')) end end "
      "assert(peak < before + 8 * 1024, peak - before)"},
-    // Finalizers that make and drop more of their class keep pace with the
-    // script, as the collector's own cycles go: no long stretch of the
-    // script's iterations passes without one.
-    {"FinalizersThatMakeMoreKeepPace",
-     "class 'Tree' function Tree:__init(d) self.d = d end "
-     "function Tree:__finalize() N = (N or 0) + 1 if self.d > 0 then Tree(self.d - 1) Tree(self.d - 1) end end "
-     "local stretch, longest, seen = 0, 0, 0 "
-     "for i = 1, 100000 do local k = Tree(3) "
-     "if (N or 0) == seen then stretch = stretch + 1 else stretch, seen = 0, N end "
-     "longest = math.max(longest, stretch) end "
-     "assert(longest < 25000, longest)"},
+    // Once finalizers made more of their class than they finalized, what
+    // dies next waits until the script has allocated what the collector's
+    // pause lets it: each generation they make is not found and finalized
+    // one cycle after another while the script waits on them. They still
+    // run while it runs, and collectgarbage runs the rest.
+    {"FinalizersThatMakeMoreWaitForTheScript",
+     TREE "local peak = 0 for i = 1, 100000 do local k = Tree(3) "
+     "if i % 100 == 0 then peak = math.max(peak, collectgarbage('count')) end end "
+     "local ran = N or 0 assert(ran > 0 and ran < 200000, ran) assert(peak < 64 * 1024, peak) "
+     "collectgarbage() assert(N > ran, N)"},
+    // The wait is the pause: with none, they run as the collector finds them.
+    {"TheirWaitIsTheCollectorsPause",
+     "collectgarbage('setpause', 100) " TREE "for i = 1, 20000 do local k = Tree(3) end assert(N > 100000, N)"},
+    // What waits runs once the wait is over while the script only allocates:
+    // the thread looks again every so many instructions.
+    {"WhatWaitsRunsWhileTheScriptOnlyAllocates",
+     TREE "Tree(1) collectgarbage() local before = N "
+     "for i = 1, 3000000 do local t = {i} if N > before then break end end assert(N > before, N)"},
     // A count hook comes due at its count however often instances die, as
     // a script's watchdog expects.
     {"ACountHookStopsALoopThatMakesThem",
