@@ -365,6 +365,13 @@ void DrainLogged(lua_State* L, Collector& collector, bool discard)
     if (!Queued(collector)) ShrinkKept(L, collector);
 }
 
+// Runs what waits in the queue of L's state, unless a drain is under way.
+void RunQueued(lua_State* L, bool forced)
+{
+    Collector* collector = FindCollector(L);
+    if (collector && Queued(*collector) && !collector->draining) DrainRaising(L, *collector, forced);
+}
+
 void KitHook(lua_State* L, lua_Debug*)
 {
     lua_sethook(L, nullptr, 0, 0);
@@ -442,8 +449,7 @@ int CollectGarbage(lua_State* L)
     const char* option = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : "collect";
     const bool collects = std::strcmp(option, "collect") == 0 || std::strcmp(option, "step") == 0;
     const int results = CallOriginal(L);
-    Collector* collector = FindCollector(L);
-    if (collector && Queued(*collector) && !collector->draining) DrainRaising(L, *collector, collects);
+    RunQueued(L, collects);
     return results;
 }
 
@@ -618,11 +624,7 @@ void RunPendingFinalizers(lua_State* L)
     if (collector && Queued(*collector) && !collector->draining) DrainLogged(L, *collector, false);
 }
 
-void RunQueuedFinalizers(lua_State* L)
-{
-    Collector* collector = FindCollector(L);
-    if (collector && Queued(*collector) && !collector->draining) DrainRaising(L, *collector, false);
-}
+void RunQueuedFinalizers(lua_State* L) { RunQueued(L, false); }
 
 void FinalizeAtClose(lua_State* L)
 {
