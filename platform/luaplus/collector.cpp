@@ -301,13 +301,15 @@ void ShrinkKept(lua_State* L, Collector& collector)
     collector.orders.shrink_to_fit();
 }
 
-// Counts, over one drain, what its finalizers finalized and made; as it
-// ends, whether they made more than they finalized.
+// Counts, over one drain, what its finalizers finalized and made; Settle,
+// as the drain ends, records whether they made more than they finalized.
+// It is settled by hand, not by a destructor: a drain that raises leaves
+// through lua_error, which jumps over destructors.
 class DrainTally {
 public:
     explicit DrainTally(Collector& collector) : collector_(collector) { collector.madeDraining = 0; }
-    ~DrainTally() { collector_.multiplying = collector_.madeDraining > finalized_; }
     void Finalized() { ++finalized_; }
+    void Settle() const { collector_.multiplying = collector_.madeDraining > finalized_; }
 
 private:
     Collector& collector_;
@@ -330,10 +332,12 @@ void DrainRaising(lua_State* L, Collector& collector, bool forced)
     while (left-- > 0 && lua_checkstack(L, 8) && PopQueued(L, collector)) {
         tally.Finalized();
         if (RunOne(L, collector) == LUA_OK) continue;
+        tally.Settle();
         if (Queued(collector)) Arm(L);
         lua_pushfstring(L, "error in __gc metamethod (%s)", ErrorText(L));
         lua_error(L);
     }
+    tally.Settle();
     if (Queued(collector))
         Arm(L);
     else
@@ -349,19 +353,26 @@ void FinalizeLogged(lua_State* L, Collector& collector)
 
 // The same as DrainRaising where the engine called: each error goes to the
 // kit's messages; with discard, the objects are only freed. Never raises
-// into Lua; the message handler may throw, as it may anywhere.
+// into Lua; the message handler may throw, as it may anywhere (the tally
+// is settled all the same).
 void DrainLogged(lua_State* L, Collector& collector, bool discard)
 {
     DrainTally tally(collector);
     lua_Integer left = QueuedCount(collector);
-    while (left-- > 0 && lua_checkstack(L, 8) && PopQueued(L, collector)) {
-        tally.Finalized();
-        if (discard) {
-            lua_pop(L, 1);
-            lua_pushnil(L);
+    try {
+        while (left-- > 0 && lua_checkstack(L, 8) && PopQueued(L, collector)) {
+            tally.Finalized();
+            if (discard) {
+                lua_pop(L, 1);
+                lua_pushnil(L);
+            }
+            FinalizeLogged(L, collector);
         }
-        FinalizeLogged(L, collector);
+    } catch (...) {
+        tally.Settle();
+        throw;
     }
+    tally.Settle();
     if (!Queued(collector)) ShrinkKept(L, collector);
 }
 

@@ -35,10 +35,12 @@
 // At close, while the whole state still stands, each error logged: what
 // waited for its finalizer, then every script class instance kept for close
 // (its class had a __finalize when it was made) that is alive, newest
-// first. That is all the close finalizes, as Lua's own close does with
-// __gc: what those finalizers make is freed without its finalizer (the log
-// says how many such instances were made), so the close costs what the
-// program held and what its finalizers do once each, whatever they make.
+// first. That is all the close finalizes, more strictly than Lua's own
+// close, which runs the __gc of what its finalizers make once a collection
+// inside one of them finds it dead: what those finalizers make is freed
+// without its finalizer, found dead or not (the log says how many such
+// instances were made), so the close costs what the program held and what
+// its finalizers do once each, whatever they make.
 // Lua's own close then frees everything and runs no script code.
 #include <lua.hpp>
 

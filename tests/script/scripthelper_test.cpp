@@ -130,6 +130,32 @@ const FinalizerCase FINALIZER_CASES[] = {
      "if i % 100 == 0 then peak = math.max(peak, collectgarbage('count')) end end "
      "local ran = N or 0 assert(ran > 0 and ran < 200000, ran) assert(peak < 64 * 1024, peak) "
      "collectgarbage() assert(N > ran, N)"},
+    // Finalizers that make one of their class each make no more than they
+    // finalize: what dies after them never waits, so a chain of them is
+    // finalized as the collector finds it, within the bound of instances
+    // that make nothing.
+    {"AFanOutOfOneNeverWaits",
+     "class 'Chain' function Chain:__init(d) self.d = d end "
+     "function Chain:__finalize() N = (N or 0) + 1 if self.d > 0 then Chain(self.d - 1) end end "
+     "local peak = 0 for i = 1, 300000 do local k = Chain(1) "
+     "if i % 100 == 0 then peak = math.max(peak, collectgarbage('count')) end end "
+     "assert(N > 500000, N) assert(peak < 8 * 1024, peak)"},
+    // A finalizer that made two and raised made more than it finalized all
+    // the same: the two wait for the script's allocation once the collector
+    // finds them dead (in the cycle that clears the weak table's entry).
+    {"ARaisingFinalizerThatMadeMoreLeavesWhatDiesNextWaiting",
+     "class 'Two' function Two:__init(top) self.top = top end "
+     "function Two:__finalize() N = (N or 0) + 1 if self.top then Two() Two() error('boom', 0) end end "
+     "Two(true) assert(not pcall(collectgarbage)) assert(N == 1, N) "
+     "local weak = setmetatable({{}}, {__mode = 'v'}) while weak[1] do local t = {} end "
+     "for i = 1, 100 do end assert(N == 1, N) collectgarbage() assert(N == 3, N)"},
+    // A new instance takes the slot for close that one found dead left, so
+    // the kit's table of them holds no more slots than lived at once: made
+    // and dropped one by one, they leave Lua's count about where it was.
+    {"InstancesMadeAndDroppedOneByOneLeaveNoSlotsBehind",
+     THING "collectgarbage() collectgarbage() local before = collectgarbage('count') "
+     "for i = 1, 60000 do local t = Thing() end collectgarbage() collectgarbage() "
+     "local grown = collectgarbage('count') - before assert(N == 60000, N) assert(grown < 96, grown)"},
     // The wait is the pause: with none, they run as the collector finds them.
     {"TheirWaitIsTheCollectorsPause",
      "collectgarbage('setpause', 100) " TREE "for i = 1, 20000 do local k = Tree(3) end assert(N > 100000, N)"},
@@ -178,6 +204,93 @@ TEST_P(ScriptFinalizers, RunAsTheScriptRuns)
 
 INSTANTIATE_TEST_SUITE_P(ScriptClasses, ScriptFinalizers, ::testing::ValuesIn(FINALIZER_CASES),
                          [](const ::testing::TestParamInfo<FinalizerCase>& info) { return info.param.name; });
+
+// What waits for the script's allocation runs at once as the engine's call
+// into the state returns: the two children a finalizer made, found dead
+// while the chunk ran, are finalized before the call hands back.
+TEST_F(ScriptTest, WhatWaitsRunsAsTheEnginesCallReturns)
+{
+    ASSERT_TRUE(Run(TREE "Tree(1) collectgarbage() "
+                         "local weak = setmetatable({{}}, {__mode = 'v'}) while weak[1] do local t = {} end "
+                         "for i = 1, 100 do end INSIDE = N"))
+        << m_pState->GetLastError();
+    EXPECT_EQ(1, Global("INSIDE").GetInteger()) << "the children waited while the chunk ran";
+    EXPECT_EQ(3, Global("N").GetInteger());
+}
+
+// A state's close runs the finalizers while the whole state stands: what
+// the collector found dead first, then what is kept for close, newest
+// first, and nothing its finalizers make. Each script leaves what it
+// expects to a line of the log that a finalizer prints at close.
+struct CloseCase {
+    const char* name;
+    const char* script;
+    const char* logged;            // a line the close logs
+    const char* absent = nullptr;  // what it never logs
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+
+#define ORD "class 'Ord' function Ord:__init(n) self.n = n end "
+
+const CloseCase CLOSE_CASES[] = {
+    // The collector found a hundred dead and handed only a few to their
+    // finalizers before it stopped: the close finds the rest and finalizes
+    // them, as Lua's close runs what its collector found, before the one
+    // kept tells how many ran.
+    {"WhatTheCollectorFoundDeadIsFinalized",
+     ORD "function Ord:__finalize() N = (N or 0) + 1 end "
+     "class 'Tally' function Tally:__init() end function Tally:__finalize() print('finalized ', N) end "
+     "TALLY = Tally() collectgarbage() collectgarbage('stop') for i = 1, 100 do Ord(i) end "
+     "local weak = setmetatable({{}}, {__mode = 'v'}) while weak[1] do collectgarbage('step', 0) end "
+     "assert(N and N < 100, N)",
+     "finalized 100"},
+    // The close first finds what is garbage by then: an instance dropped
+    // before it goes before a newer one still kept. (Stock lua5.2, which
+    // finds nothing more as it closes, runs these two newest first.)
+    {"AnInstanceDroppedGoesBeforeANewerKeptOne",
+     ORD "function Ord:__finalize() ORDER = (ORDER or '') .. self.n if #ORDER == 2 then print('order ', ORDER) end "
+     "end collectgarbage('stop') local dropped = Ord(1) dropped = nil KEEP = Ord(2)",
+     "order 12"},
+    // Kept instances are finalized newest first after newer ones took the
+    // slots of a third of the older ones, spread among them, and the slots
+    // were then compacted as the rest of the older ones died.
+    {"KeptInstancesNewestFirstAfterTheirSlotsWereCompacted",
+     "class 'Old' function Old:__init() end function Old:__finalize() end "
+     ORD "function Ord:__finalize() FIRST = FIRST or self.n if LAST and self.n > LAST then BAD = (BAD or 0) + 1 end "
+     "LAST = self.n N = (N or 0) + 1 if N == 40000 then print('first ', FIRST, ' out of order ', BAD or 0) end end "
+     "local old = {} for i = 1, 100000 do old[i] = Old() end for i = 3, 100000, 3 do old[i] = nil end collectgarbage() "
+     "KEEP = {} for i = 1, 40000 do KEEP[i] = Ord(i) end old = nil collectgarbage()",
+     "first 40000 out of order 0"},
+    // What the close's finalizers make is freed without its finalizer, even
+    // once a finalizer collects (stock lua5.2 runs the __gc of what such a
+    // collection finds dead).
+    {"WhatItsFinalizersMakeAndCollectIsFreedWithoutIt",
+     "class 'Child' function Child:__init() end function Child:__finalize() print('child finalized') end "
+     "class 'Top' function Top:__init() end "
+     "function Top:__finalize() for i = 1, 1000 do Child() end collectgarbage() end "
+     "KEEP = {} for i = 1, 100 do KEEP[i] = Top() end",
+     "Finalizers at close made 100000 script class instances with a __finalize: they are freed without it",
+     "child finalized"},
+};
+
+class ScriptFinalizersAtClose : public ScriptTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ScriptFinalizersAtClose, RunAsTheCloseRunsThem)
+{
+    const CloseCase& c = GetParam();
+    ASSERT_TRUE(Run(c.script)) << m_pState->GetLastError();
+    LuaPlus::LuaState::Destroy(m_pState);
+    m_pState = nullptr;
+    const std::string& log = Captured();
+    EXPECT_NE(std::string::npos, log.find(std::string(c.logged) + "  [")) << log.substr(0, 4000);
+    if (c.absent) {
+        EXPECT_EQ(std::string::npos, log.find(c.absent)) << log.substr(0, 4000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ScriptClasses, ScriptFinalizersAtClose, ::testing::ValuesIn(CLOSE_CASES),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 
 // The one-shot hook that runs the finalizers is gone once they ran: a
 // thread keeps no hook of the kit's for the rest of its life.
