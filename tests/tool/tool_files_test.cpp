@@ -418,8 +418,8 @@ struct ReadBackCase {
 // The script of a case: Write() dumps in one run of the tool, Check() reads
 // the file back in the next, a fresh state, and compares exactly: a NaN
 // reads back as NaN and -0 as -0. A LuaDumpFile file is run as any script
-// of the game is; a dump of every global holds the libraries too (as nil),
-// so it runs in a table of its own.
+// of the game is; a dump of every global holds the libraries too (their
+// functions as nil), so it runs in a table of its own.
 std::string ReadBackScript(const ReadBackCase& c)
 {
     return std::string("local function Name() return ") + c.global + " end\n" +
@@ -556,5 +556,60 @@ INSTANTIATE_TEST_SUITE_P(Names, DumpNameRefused,
                          [](const ::testing::TestParamInfo<UnwritableName>& info) {
                              return std::string(info.param.name);
                          });
+
+struct GlobalsReadBack {
+    const char* name;
+    const char* holds;  // Lua: true once the dump of every global is read back into the state that wrote it
+};
+
+void PrintTo(const GlobalsReadBack& c, std::ostream* os) { *os << c.name; }
+
+class DumpOfEveryGlobal : public ::testing::TestWithParam<GlobalsReadBack> {};
+
+// A dump of every global read back into the state that wrote it: each
+// function reads back as nil, and each library as a table of what it holds
+// besides functions. The strings' methods and the integer operators, in
+// chunks loaded before and after, go on working: they reach the string
+// library through the strings' metatable, which the dump leaves alone. The
+// kit's own entry there, the operators' table, is not in the dump. The
+// script keeps what it needs after the read in locals; `dumped` is the
+// dump's text and `AndBefore` a function of the script file, which uses `&`.
+TEST_P(DumpOfEveryGlobal, ReadBackInItsStateLeavesTheOperators)
+{
+    const GlobalsReadBack& c = GetParam();
+    const std::string folder = tooltest::FreshFolder(std::string("DumpOfEveryGlobal.") + c.name);
+    WriteFile(folder + "/case.lua",
+              std::string("local kept = { type = type, next = next, load = load, print = print, tostring = tostring,\n"
+                          "               pi = math.pi }\n"
+                          "local function AndBefore(a, b) return a & b end\n"
+                          "function Check()\n"
+                          "  local dumped = LuaDumpGlobals()\n"
+                          "  assert(LuaDumpGlobals('globals.lua'), 'not written')\n"
+                          "  dofile('globals.lua')\n"
+                          "  kept.print('read back: ', kept.tostring(") +
+                  c.holds + "))\nend\n");
+    const RunResult run = tooltest::Run({ToolPath(), "case.lua", "Check()"}, folder, 60);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\nread back: true  [MSG_SCRIPT]\n"), std::string::npos)
+        << run.out << "\nthe file:\n"
+        << ReadFile(folder + "/globals.lua").substr(0, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, DumpOfEveryGlobal,
+    ::testing::Values(
+        GlobalsReadBack{"HoldsNoNameOfTheKit", "not dumped:find('__tvk_', 1, true)"},
+        GlobalsReadBack{"FunctionsAreNil", "print == nil and LuaDumpGlobals == nil and Check == nil"},
+        GlobalsReadBack{"StringAndTableAreEmptyTables",
+                        "kept.type(string) == 'table' and kept.next(string) == nil and kept.type(table) == 'table' "
+                        "and kept.next(table) == nil"},
+        GlobalsReadBack{"MathKeepsItsNumbers",
+                        "math.pi == kept.pi and math.huge == 1/0 and math.floor == nil"},
+        GlobalsReadBack{"StringMethodsWork", "('abc'):upper() == 'ABC' and ('a,b'):find(',') == 2"},
+        GlobalsReadBack{"OperatorsOfAChunkLoadedBeforeWork", "AndBefore(6, 3) == 2"},
+        GlobalsReadBack{"OperatorsOfAChunkLoadedAfterWork",
+                        "kept.load('return (6 & 3) == 2 and (6 | 3) == 7 and (6 ^^ 3) == 5 and (1 << 4) == 16 "
+                        "and (256 >> 2) == 64')()"}),
+    [](const ::testing::TestParamInfo<GlobalsReadBack>& info) { return std::string(info.param.name); });
 
 }  // namespace
