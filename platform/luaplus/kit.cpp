@@ -296,11 +296,12 @@ int WriteDumpFile(lua_State* L)
 // The parts written in Lua. They keep their own references to the library
 // functions, so scripts that replace globals do not break them.
 const char KIT_LUA[] = R"LUA(
-local writefile = ...
+local writefile, bitops = ...
 local type, pairs, ipairs, tostring, format, sort, concat, rep, debug, select, error, collectgarbage, floor, fmod, gmatch, unpack =
       type, pairs, ipairs, tostring, string.format, table.sort, table.concat, string.rep, debug, select, error, collectgarbage, math.floor, math.fmod, string.gmatch, table.unpack
 local tonumber, pcall, find, gsub = tonumber, pcall, string.find, string.gsub
 local getinfo, getupvalue, upvaluejoin, G = debug.getinfo, debug.getupvalue, debug.upvaluejoin, _G
+local rawequal, strings = rawequal, string
 
 -- 5.1 names
 _G.unpack = unpack
@@ -442,8 +443,14 @@ local function dump(v, indent, seen, out)
   elseif t == "table" then
     if seen[v] then out[#out + 1] = "nil --[[ cycle ]]" return end
     seen[v] = true
+    -- The string library's entry of the integer operators is the kit's:
+    -- translated chunks reach it through the strings' metatable, which a
+    -- dump read back never replaces, so written out it would only read back
+    -- as an empty table nothing uses.
     local keys = {}
-    for k in pairs(v) do keys[#keys + 1] = k end
+    for k in pairs(v) do
+      if not (rawequal(v, strings) and k == bitops) then keys[#keys + 1] = k end
+    end
     sort(keys, order)
     out[#out + 1] = "{\n"
     for _, k in ipairs(keys) do
@@ -630,7 +637,8 @@ void OpenKitLibraries(lua_State* L)
     lua_setglobal(L, "GetTickCount");
     if (luaL_loadbuffer(L, KIT_LUA, sizeof(KIT_LUA) - 1, "=luaplus") != LUA_OK) lua_error(L);
     lua_pushcfunction(L, Guarded<WriteDumpFile>);
-    lua_call(L, 1, 0);
+    lua_pushstring(L, BITOP_TABLE_KEY);
+    lua_call(L, 2, 0);
 }
 
 }  // namespace LuaPlus

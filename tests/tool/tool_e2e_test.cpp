@@ -85,6 +85,19 @@ bool LineWith(const std::string& text, const std::vector<std::string>& parts)
     return false;
 }
 
+// What the checked build's sanitizers print on standard error when they find
+// a fault (AddressSanitizer, LeakSanitizer, UBSan's summary). A build
+// without them prints none of it, whatever the tool does: there the check
+// holds trivially and guards nothing, so it runs in the checked build only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+constexpr bool SANITIZED = __has_feature(address_sanitizer);
+#else
+constexpr bool SANITIZED = false;
+#endif
+bool SanitizerReported(const std::string& err) { return SANITIZED && err.find("Sanitizer") != std::string::npos; }
+
 const char* const LOG_START =
     "util/log.cpp(N)> --------------------------- SESSION STARTING -------------------------\n"
     "  [MSG_INIT]\n"
@@ -350,7 +363,7 @@ TEST_F(ToolRun, AFinalizerRunAsAFailedScriptsStateClosesReachesNothingFreed)
             const bool loaded = std::string(file) == "gc.lua";
             const bool fails = raises || !loaded;
             EXPECT_EQ(run.status, fails ? 1 : 0) << which << "\n" << run.err.substr(0, 4000);
-            EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << which << "\n" << run.err.substr(0, 4000);
+            EXPECT_FALSE(SanitizerReported(run.err)) << which << "\n" << run.err.substr(0, 4000);
             EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << which << "\n" << run.err.substr(0, 4000);
             EXPECT_EQ(run.err.find("PANIC"), std::string::npos) << which << "\n" << run.err.substr(0, 4000);
             const std::string log = Log();
@@ -477,7 +490,7 @@ TEST_P(ToolClose, FinalizesEverythingAndLeaksNothing)
                                         {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"});
         EXPECT_TRUE(run.bounds.finished) << file << ": " << bounded::Describe(run.bounds, CLOSE_LIMITS);
         EXPECT_EQ(run.status, loads ? 0 : 1) << file << "\n" << run.err.substr(0, 4000);
-        EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << file << "\n" << run.err.substr(0, 4000);
+        EXPECT_FALSE(SanitizerReported(run.err)) << file << "\n" << run.err.substr(0, 4000);
         EXPECT_EQ(run.err.find("PANIC"), std::string::npos) << file << "\n" << run.err.substr(0, 4000);
         // The tool closes the state of a script that failed to load; one that
         // ran lives until the process ends.
@@ -492,15 +505,17 @@ TEST_P(ToolClose, FinalizesEverythingAndLeaksNothing)
 INSTANTIATE_TEST_SUITE_P(Cases, ToolClose, ::testing::ValuesIn(CLOSE_CASES),
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 
-// os.exit from a build script ends the tool with its code, every run.
-// Without close the state is left as it stands, as stock Lua leaves it;
-// with close its finalizers run as its close runs them (the ten objects
-// kept, newest first), and nothing leaks. Called from a finalizer at
-// close, it ends the close there: what is left is freed without running.
+// os.exit from a build script ends the tool with its code, every run, and
+// ends it there: what follows the call in the function text ("went on")
+// never runs, and nothing is logged as an error. Without close the state is
+// left as it stands, as stock Lua leaves it; with close its finalizers run as
+// its close runs them (the ten objects kept, newest first), and nothing
+// leaks. Called from a finalizer at close, it ends the close there: what is
+// left is freed without running.
 struct ExitCase {
     const char* name;
     const char* script;  // loaded before the ten kept objects' script
-    const char* call;    // the function text
+    const char* call;    // the function text, before print('went on')
     int status;
     bool finalized;      // the ten kept objects were finalized
 };
@@ -516,7 +531,7 @@ const ExitCase EXIT_CASES[] = {
     // The finalizer runs as collectgarbage returns, while the script runs.
     {"WithCloseFromAFinalizerAsTheScriptRuns",
      "class 'Ender' function Ender:__init() end function Ender:__finalize() os.exit(4, true) end\n",
-     "local e = Ender() e = nil collectgarbage() print('went on')", 4, true},
+     "local e = Ender() e = nil collectgarbage()", 4, true},
     // The script fails to load once it has made the object that ends the
     // process, after the ten: at close it runs first.
     {"WithCloseFromAFinalizerAtClose",
@@ -545,17 +560,26 @@ TEST_P(ToolExit, EndsTheToolWithItsCode)
                            "class 'Kept' function Kept:__init() end\n"
                            "function Kept:__finalize() N = (N or 0) + 1 print('finalized ', N) end\n"
                            "KEPT = {} for i = 1, 10 do KEPT[i] = Kept() end\n"
-                           "function Call() " + c.call + " end\n" + (closes ? "Call()\n" : ""));
+                           "function Call() " +
+                           c.call + " print('went on') end\n" + (closes ? "Call()\n" : ""));
     for (int run = 0; run < 4; ++run) {
         const RunResult result = proc::Run({ToolPath(), "exit.lua", "Call()"}, m_Folder, 120,
                                            {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"});
         ASSERT_FALSE(result.timedOut) << "run " << run;
-        ASSERT_EQ(result.status, c.status) << "run " << run << "\n" << result.err.substr(0, 4000);
-        ASSERT_EQ(result.err.find("Sanitizer"), std::string::npos) << "run " << run << "\n" << result.err.substr(0, 4000);
+        ASSERT_EQ(result.status, c.status) << "run " << run << "\n" << result.out << result.err.substr(0, 4000);
+        ASSERT_FALSE(SanitizerReported(result.err)) << "run " << run << "\n" << result.err.substr(0, 4000);
         ASSERT_EQ(result.err.find("PANIC"), std::string::npos) << result.err.substr(0, 4000);
         const std::string log = Log();
         EXPECT_EQ(LineWith(log, {"finalized 10"}), c.finalized) << "run " << run << "\n" << log;
-        EXPECT_FALSE(LineWith(log, {"went on"})) << log;
+        // The script failing to load is logged as an error, by design; the
+        // exit itself never is, nor does the tool report the function text
+        // as failed (os.exit(false) read as a number would raise, and the
+        // tool would exit 1 all the same).
+        if (!closes) {
+            EXPECT_FALSE(LineWith(log, {"went on"})) << "run " << run << "\n" << log;
+            EXPECT_FALSE(LineWith(log, {"[MSG_ERROR]"})) << "run " << run << "\n" << log;
+            EXPECT_EQ(result.out.find("Unable to run"), std::string::npos) << "run " << run << "\n" << result.out;
+        }
     }
 }
 
@@ -579,7 +603,8 @@ TEST_F(ToolRun, FailingFunctionTextExitsWithOne)
            "function Named() Raise(function() return 'mine' end) end\n"
            "function Numbered() Raise(function() return 42 end) end\n"
            "function Raising() Raise(function() error('inner') end) end\n"
-           "function Tabled() Raise(function() return {} end) end\n");
+           "function NamedByATable() Raise(function() return {} end) end\n"
+           "function Tabled() error({}) end\n");
     const std::vector<FailingText> cases = {
         {"raises", "Fail()", "archive step failed"},
         {"undefined", "Nope()", "Nope"},
@@ -587,12 +612,15 @@ TEST_F(ToolRun, FailingFunctionTextExitsWithOne)
         {"raisesALongMessage", "Long()", "> Unable to run Long(): xxxxxxxxxxxxxxxx"},
         {"raisesALongMessageCut", "Long()", "xxxxxxxxxxxxxxxx ... [cut: 5022 bytes in all]  [MSG_ERROR]\n"},
         // An error object says what __tostring answers, as under stock Lua;
-        // one whose __tostring raises or answers no text is not described.
+        // one without __tostring, or whose __tostring raises or answers no
+        // text, is not described (a table is never shown as "table: 0x...").
         {"raisesAnObjectThatNamesItself", "Named()", "> Unable to run Named(): mine  [MSG_ERROR]\n"},
         {"raisesAnObjectThatNumbersItself", "Numbered()", "> Unable to run Numbered(): 42  [MSG_ERROR]\n"},
         {"raisesAnObjectWhoseNameRaises", "Raising()",
          "> Unable to run Raising(): (error object is not a string)  [MSG_ERROR]\n"},
-        {"raisesAnObjectWhoseNameIsATable", "Tabled()",
+        {"raisesAnObjectWhoseNameIsATable", "NamedByATable()",
+         "> Unable to run NamedByATable(): (error object is not a string)  [MSG_ERROR]\n"},
+        {"raisesATableWithoutAName", "Tabled()",
          "> Unable to run Tabled(): (error object is not a string)  [MSG_ERROR]\n"},
     };
     for (const FailingText& c : cases) {
@@ -747,7 +775,7 @@ TEST_P(KitCallFailure, IsALuaErrorThatLeavesNothingBehind)
     // The leak check on, whatever the environment says.
     const RunResult run = proc::Run(argv, m_Folder, 120, {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"});
     EXPECT_EQ(run.status, 0) << run.out << run.err.substr(0, 2000);
-    EXPECT_EQ(run.err.find("LeakSanitizer"), std::string::npos) << run.err.substr(0, 2000);
+    EXPECT_FALSE(SanitizerReported(run.err)) << run.err.substr(0, 2000);
     EXPECT_TRUE(LineWith(run.out, {"complaint: ", c.complaint})) << run.out;
     EXPECT_NE(run.out.find("probed"), std::string::npos) << run.out;
 }

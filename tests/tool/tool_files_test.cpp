@@ -91,53 +91,70 @@ TEST_F(ToolFiles, TheLogIsNeverWrittenThroughALink)
     EXPECT_NE(ReadFile(run + "/Tarvik.log").find("built  [MSG_SCRIPT]"), std::string::npos);
 }
 
-struct LogFifo {
-    const char* name;  // the FIFO in the working folder
-    bool read;         // somebody holds its reading end during the run
+enum class AtTheLog { FIFO, FIFO_READ, FOLDER };
+
+struct LogInTheWay {
+    const char* name;     // what stands in the working folder at the log's name
+    AtTheLog what;        // FIFO_READ: a FIFO whose reading end somebody holds during the run
+    std::string refusal;  // after "The log " on standard error, and after "Logfile refused: " in the echo
 };
 
 // A FIFO at the log's name, in any letter case, is not opened: with nobody
 // reading it the open would wait for ever, and with a reader the log would
-// go to whoever reads. The run says so on standard error and ends as it
-// would with a log; the FIFO stays, and nothing reaches its reader. Its
-// echo says the log was refused, never that it was created.
-TEST_F(ToolFiles, TheLogIsNeverOpenedOnAFifo)
+// go to whoever reads. A folder there cannot take the log, and the refusal
+// gives the system's reason. Either way the run says so on standard error
+// and ends as it would with a log; what stood at the name stays (a folder
+// empty), and nothing reaches a FIFO's reader. Its echo says the log was
+// refused and why, never that it was created.
+TEST_F(ToolFiles, TheLogIsNeverOpenedOnAFifoAndSaysWhyAFolderRefusesIt)
 {
     const std::string run = m_Folder + "/run";
     ASSERT_EQ(::mkdir(run.c_str(), 0755), 0);
     WriteFile(run + "/build.lua", "function Build() print('built') end\n");
-    const std::vector<LogFifo> cases = {
-        {"TARVIK.LOG", false},
-        {"Tarvik.log", false},
-        {"tarvik.Log", true},
+    const std::string notRegular = "Tarvik.log is not a regular file: it is not written to";
+    const std::string folder = std::string("Tarvik.log cannot be opened: ") + std::strerror(EISDIR);
+    const std::vector<LogInTheWay> cases = {
+        {"TARVIK.LOG", AtTheLog::FIFO, notRegular},
+        {"Tarvik.log", AtTheLog::FIFO, notRegular},
+        {"tarvik.Log", AtTheLog::FIFO_READ, notRegular},
+        {"Tarvik.log", AtTheLog::FOLDER, folder},
+        {"TARVIK.LOG", AtTheLog::FOLDER, folder},
     };
-    for (const LogFifo& c : cases) {
-        const std::string fifo = run + "/" + c.name;
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0) << c.name;
-        const int reader = c.read ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    for (const LogInTheWay& c : cases) {
+        const std::string there = run + "/" + c.name;
+        const bool fifo = c.what != AtTheLog::FOLDER;
+        const std::string which = std::string(c.name) + (fifo ? " (a FIFO)" : " (a folder)");
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(there.c_str(), 0644), 0) << which;
+        } else {
+            ASSERT_EQ(::mkdir(there.c_str(), 0755), 0) << which;
+        }
+        const int reader = c.what == AtTheLog::FIFO_READ ? ::open(there.c_str(), O_RDONLY | O_NONBLOCK) : -1;
         // A run takes well under a second; one still going after a minute
         // is held by the FIFO.
         const RunResult result = tooltest::Run({ToolPath(), "build.lua", "Build()"}, run, 60);
-        EXPECT_FALSE(result.timedOut) << c.name << ": the run waited on the FIFO";
-        EXPECT_EQ(result.status, 0) << c.name << "\n" << result.err;
-        EXPECT_NE(result.out.find("built  [MSG_SCRIPT]"), std::string::npos) << c.name << "\n" << result.out;
-        EXPECT_NE(result.err.find("The log Tarvik.log is not a regular file: it is not written to"),
-                  std::string::npos)
-            << c.name << "\n" << result.err;
-        EXPECT_NE(result.out.find(
-                      "> Logfile refused: Tarvik.log is not a regular file: it is not written to  [MSG_WARNING]"),
-                  std::string::npos)
-            << c.name << "\n" << result.out;
-        EXPECT_EQ(result.out.find("Logfile created"), std::string::npos) << c.name << "\n" << result.out;
+        EXPECT_FALSE(result.timedOut) << which << ": the run waited on the FIFO";
+        EXPECT_EQ(result.status, 0) << which << "\n" << result.err;
+        EXPECT_NE(result.out.find("built  [MSG_SCRIPT]"), std::string::npos) << which << "\n" << result.out;
+        EXPECT_NE(result.err.find("The log " + c.refusal + ", and this run keeps no log file\n"), std::string::npos)
+            << which << "\n" << result.err;
+        EXPECT_NE(result.out.find("> Logfile refused: " + c.refusal + "  [MSG_WARNING]"), std::string::npos)
+            << which << "\n" << result.out;
+        EXPECT_EQ(result.out.find("Logfile created"), std::string::npos) << which << "\n" << result.out;
         if (reader >= 0) {
             char buffer[256];
-            EXPECT_LE(::read(reader, buffer, sizeof(buffer)), 0) << c.name << ": the log reached the FIFO's reader";
+            EXPECT_LE(::read(reader, buffer, sizeof(buffer)), 0) << which << ": the log reached the FIFO's reader";
             ::close(reader);
         }
         struct stat st;
-        ASSERT_EQ(::lstat(fifo.c_str(), &st), 0) << c.name;
-        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.name << ": the FIFO is left as it was";
-        ASSERT_EQ(::unlink(fifo.c_str()), 0);
+        ASSERT_EQ(::lstat(there.c_str(), &st), 0) << which;
+        if (fifo) {
+            EXPECT_TRUE(S_ISFIFO(st.st_mode)) << which << ": the FIFO is left as it was";
+            ASSERT_EQ(::unlink(there.c_str()), 0);
+        } else {
+            EXPECT_TRUE(S_ISDIR(st.st_mode)) << which << ": the folder is left as it was";
+            ASSERT_EQ(::rmdir(there.c_str()), 0) << which << ": the folder is left empty";
+        }
     }
 }
 
@@ -401,8 +418,8 @@ struct ReadBackCase {
 // The script of a case: Write() dumps in one run of the tool, Check() reads
 // the file back in the next, a fresh state, and compares exactly: a NaN
 // reads back as NaN and -0 as -0. A LuaDumpFile file is run as any script
-// of the game is; a dump of every global holds the libraries too (as nil),
-// so it runs in a table of its own.
+// of the game is; a dump of every global holds the libraries too (their
+// functions as nil), so it runs in a table of its own.
 std::string ReadBackScript(const ReadBackCase& c)
 {
     return std::string("local function Name() return ") + c.global + " end\n" +
@@ -539,5 +556,60 @@ INSTANTIATE_TEST_SUITE_P(Names, DumpNameRefused,
                          [](const ::testing::TestParamInfo<UnwritableName>& info) {
                              return std::string(info.param.name);
                          });
+
+struct GlobalsReadBack {
+    const char* name;
+    const char* holds;  // Lua: true once the dump of every global is read back into the state that wrote it
+};
+
+void PrintTo(const GlobalsReadBack& c, std::ostream* os) { *os << c.name; }
+
+class DumpOfEveryGlobal : public ::testing::TestWithParam<GlobalsReadBack> {};
+
+// A dump of every global read back into the state that wrote it: each
+// function reads back as nil, and each library as a table of what it holds
+// besides functions. The strings' methods and the integer operators, in
+// chunks loaded before and after, go on working: they reach the string
+// library through the strings' metatable, which the dump leaves alone. The
+// kit's own entry there, the operators' table, is not in the dump. The
+// script keeps what it needs after the read in locals; `dumped` is the
+// dump's text and `AndBefore` a function of the script file, which uses `&`.
+TEST_P(DumpOfEveryGlobal, ReadBackInItsStateLeavesTheOperators)
+{
+    const GlobalsReadBack& c = GetParam();
+    const std::string folder = tooltest::FreshFolder(std::string("DumpOfEveryGlobal.") + c.name);
+    WriteFile(folder + "/case.lua",
+              std::string("local kept = { type = type, next = next, load = load, print = print, tostring = tostring,\n"
+                          "               pi = math.pi }\n"
+                          "local function AndBefore(a, b) return a & b end\n"
+                          "function Check()\n"
+                          "  local dumped = LuaDumpGlobals()\n"
+                          "  assert(LuaDumpGlobals('globals.lua'), 'not written')\n"
+                          "  dofile('globals.lua')\n"
+                          "  kept.print('read back: ', kept.tostring(") +
+                  c.holds + "))\nend\n");
+    const RunResult run = tooltest::Run({ToolPath(), "case.lua", "Check()"}, folder, 60);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\nread back: true  [MSG_SCRIPT]\n"), std::string::npos)
+        << run.out << "\nthe file:\n"
+        << ReadFile(folder + "/globals.lua").substr(0, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, DumpOfEveryGlobal,
+    ::testing::Values(
+        GlobalsReadBack{"HoldsNoNameOfTheKit", "not dumped:find('__tvk_', 1, true)"},
+        GlobalsReadBack{"FunctionsAreNil", "print == nil and LuaDumpGlobals == nil and Check == nil"},
+        GlobalsReadBack{"StringAndTableAreEmptyTables",
+                        "kept.type(string) == 'table' and kept.next(string) == nil and kept.type(table) == 'table' "
+                        "and kept.next(table) == nil"},
+        GlobalsReadBack{"MathKeepsItsNumbers",
+                        "math.pi == kept.pi and math.huge == 1/0 and math.floor == nil"},
+        GlobalsReadBack{"StringMethodsWork", "('abc'):upper() == 'ABC' and ('a,b'):find(',') == 2"},
+        GlobalsReadBack{"OperatorsOfAChunkLoadedBeforeWork", "AndBefore(6, 3) == 2"},
+        GlobalsReadBack{"OperatorsOfAChunkLoadedAfterWork",
+                        "kept.load('return (6 & 3) == 2 and (6 | 3) == 7 and (6 ^^ 3) == 5 and (1 << 4) == 16 "
+                        "and (256 >> 2) == 64')()"}),
+    [](const ::testing::TestParamInfo<GlobalsReadBack>& info) { return std::string(info.param.name); });
 
 }  // namespace
