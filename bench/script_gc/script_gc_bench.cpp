@@ -61,6 +61,9 @@ struct Loop {
     // Put in the file after Run(): a close loop ends it with an error, so
     // the file fails to load and each side closes its state there.
     const char* atLoad = "";
+    // The rows whose worst memory and CPU ratios are printed together after
+    // the loops under this name.
+    const char* worstOf = nullptr;
 };
 
 // Every run stops past this much processor time: a close that would not end
@@ -146,7 +149,9 @@ const char* INSTANCES_PLAIN_I =
     "  end\n"                                                                                     \
     "  print('RESULT made ' .. made)\n"
 
-#define TREE_BODY_WITH(depth, fan, fields)                                                         \
+// make(d) makes an instance of depth d whose finalizer makes `fan` of depth
+// d - 1; `finalized` counts the finalizers run.
+#define TREE_MAKE(fan, fields)                                                                     \
     "  local finalized = 0\n"                                                                     \
     "  local make\n"                                                                              \
     "  if class then\n"                                                                           \
@@ -160,7 +165,10 @@ const char* INSTANCES_PLAIN_I =
     "    mt = { __gc = function(o) finalized = finalized + 1\n"                                   \
     "      if o.d > 0 then for j = 1, " #fan " do setmetatable({d = o.d - 1" fields "}, mt) end end end }\n" \
     "    make = function(d) return setmetatable({d = d" fields "}, mt) end\n"                     \
-    "  end\n"                                                                                     \
+    "  end\n"
+
+#define TREE_BODY_WITH(depth, fan, fields)                                                         \
+    TREE_MAKE(fan, fields)                                                                        \
     "  local longest, stretch, seen = 0, 0, 0\n"                                                  \
     "  local cycles, swept = 0, setmetatable({}, {__mode = 'k'})\n"                                \
     "  swept[{}] = true\n"                                                                        \
@@ -179,6 +187,34 @@ const char* INSTANCES_PLAIN_I =
 // two shapes, so both are shown beside the same tool run.
 #define TREE_BODY(depth, fan) TREE_BODY_WITH(depth, fan, "")
 #define TREE_BODY_FIELDS(depth, fan) TREE_BODY_WITH(depth, fan, ", f = {}")
+
+// One tree loop beside each lua5.2 shape, the worst of each shape's rows
+// printed after the loops.
+const char* const TREES_TABLES = "trees beside lua5.2's __gc tables";
+const char* const TREES_FIELDS = "trees beside lua5.2's __gc tables with a fields table";
+#define TREE_ROWS(depth, fan, count, countText)                                                    \
+    {"tree: depth " #depth ", fan-out " #fan " x" countText, "tree_" #depth "_" #fan ".lua", count,   \
+     TREE_BODY(depth, fan), false, false, nullptr, "", "", TREES_TABLES}
+#define TREE_FIELDS_ROWS(depth, fan, count, countText)                                             \
+    {"tree " #depth "," #fan " x" countText ", lua5.2 fields table", "tree_" #depth "_" #fan "_f.lua",  \
+     count, TREE_BODY_FIELDS(depth, fan), false, false, nullptr, "", "", TREES_FIELDS}
+
+// `roots` trees of the given shape made and dropped, then a plain loop of
+// @N@ `item`s: how long each part took by os.clock, how high Lua's count
+// rose in the plain loop and how many finalizers had run by its end.
+#define AFTER_TREES_BODY(depth, fan, roots, item, fields)                                          \
+    TREE_MAKE(fan, fields)                                                                        \
+    "  local start = os.clock()\n"                                                                \
+    "  for i = 1, " roots " do\n"                                                                 \
+    "    local k = make(" #depth ")\n"                                                            \
+    "  end\n"                                                                                     \
+    "  local between, before, peak = os.clock(), finalized, 0\n"                                  \
+    "  for i = 1, @N@ do\n"                                                                       \
+    "    local v = " item "\n"                                                                    \
+    "    if i % 1000 == 0 then peak = math.max(peak, collectgarbage('count')) end\n"              \
+    "  end\n"                                                                                     \
+    "  print(string.format('RESULT trees %.2f s, %d finalized; plain loop %.2f s, Lua count up to %.0f KB, '\n" \
+    "    .. '%d finalized by its end', between - start, before, os.clock() - between, peak, finalized))\n"
 
 // The count hook loop, over instances with and without a __finalize.
 #define COUNT_HOOK_BODY                                                  \
@@ -380,18 +416,49 @@ const Loop LOOPS[] = {
     {"batches of 1M, __finalize", "batch1m_finalized.lua", 1000000, BATCH_BODY, false, false,
      "batch1m_plain.lua", INSTANCES_FINALIZED_I},
     // Finalizers that make and drop more of their class as the script runs:
-    // each instance of depth d makes `fan` of depth d - 1. The longest
-    // stretch of iterations in which no finalizer ran shows their bursts.
-    {"tree: depth 1, fan-out 1 x300k", "tree_1_1.lua", 300000, TREE_BODY(1, 1)},
-    {"tree: depth 3, fan-out 2 x100k", "tree_3_2.lua", 100000, TREE_BODY(3, 2)},
-    {"tree: depth 2, fan-out 3 x100k", "tree_2_3.lua", 100000, TREE_BODY(2, 3)},
-    {"tree: depth 4, fan-out 2 x30k", "tree_4_2.lua", 30000, TREE_BODY(4, 2)},
-    {"tree: depth 4, fan-out 3 x10k", "tree_4_3.lua", 10000, TREE_BODY(4, 3)},
-    {"tree 1,1 x300k, lua5.2 fields table", "tree_1_1_f.lua", 300000, TREE_BODY_FIELDS(1, 1)},
-    {"tree 3,2 x100k, lua5.2 fields table", "tree_3_2_f.lua", 100000, TREE_BODY_FIELDS(3, 2)},
-    {"tree 2,3 x100k, lua5.2 fields table", "tree_2_3_f.lua", 100000, TREE_BODY_FIELDS(2, 3)},
-    {"tree 4,2 x30k, lua5.2 fields table", "tree_4_2_f.lua", 30000, TREE_BODY_FIELDS(4, 2)},
-    {"tree 4,3 x10k, lua5.2 fields table", "tree_4_3_f.lua", 10000, TREE_BODY_FIELDS(4, 3)},
+    // each instance of depth d makes `fan` of depth d - 1, every depth from 1
+    // to 4 with every fan-out from 1 to 3, each loop's trees some 1.2 million
+    // instances in all. The longest stretch of iterations in which no
+    // finalizer ran shows their bursts. The worst of each lua5.2 shape is
+    // printed after the loops.
+    TREE_ROWS(1, 1, 600000, "600k"),
+    TREE_ROWS(1, 2, 400000, "400k"),
+    TREE_ROWS(1, 3, 300000, "300k"),
+    TREE_ROWS(2, 1, 400000, "400k"),
+    TREE_ROWS(2, 2, 170000, "170k"),
+    TREE_ROWS(2, 3, 90000, "90k"),
+    TREE_ROWS(3, 1, 300000, "300k"),
+    TREE_ROWS(3, 2, 80000, "80k"),
+    TREE_ROWS(3, 3, 30000, "30k"),
+    TREE_ROWS(4, 1, 240000, "240k"),
+    TREE_ROWS(4, 2, 40000, "40k"),
+    TREE_ROWS(4, 3, 10000, "10k"),
+    TREE_FIELDS_ROWS(1, 1, 600000, "600k"),
+    TREE_FIELDS_ROWS(1, 2, 400000, "400k"),
+    TREE_FIELDS_ROWS(1, 3, 300000, "300k"),
+    TREE_FIELDS_ROWS(2, 1, 400000, "400k"),
+    TREE_FIELDS_ROWS(2, 2, 170000, "170k"),
+    TREE_FIELDS_ROWS(2, 3, 90000, "90k"),
+    TREE_FIELDS_ROWS(3, 1, 300000, "300k"),
+    TREE_FIELDS_ROWS(3, 2, 80000, "80k"),
+    TREE_FIELDS_ROWS(3, 3, 30000, "30k"),
+    TREE_FIELDS_ROWS(4, 1, 240000, "240k"),
+    TREE_FIELDS_ROWS(4, 2, 40000, "40k"),
+    TREE_FIELDS_ROWS(4, 3, 10000, "10k"),
+    // A tree loop is not done when it ends: what its finalizers have yet to
+    // make is made and finalized as the script goes on. A plain loop of
+    // small tables or of strings after 150k trees of depth 2 and fan-out 2,
+    // beside the same loop alone.
+    {"3M small tables alone", "plain_tables.lua", 3000000, AFTER_TREES_BODY(2, 2, "0", "{i, i}", "")},
+    {"tree 2,2 x150k, then 3M small tables", "tree_then_tables.lua", 3000000,
+     AFTER_TREES_BODY(2, 2, "@N@ / 20", "{i, i}", "")},
+    {"tree 2,2 then 3M tables, lua fields", "tree_then_tables_f.lua", 3000000,
+     AFTER_TREES_BODY(2, 2, "@N@ / 20", "{i, i}", ", f = {}")},
+    {"1M strings alone", "plain_strings.lua", 1000000, AFTER_TREES_BODY(2, 2, "0", "'item ' .. i", "")},
+    {"tree 2,2 x150k, then 1M strings", "tree_then_strings.lua", 1000000,
+     AFTER_TREES_BODY(2, 2, "@N@ * 3 / 20", "'item ' .. i", "")},
+    {"tree 2,2 then 1M strings, lua fields", "tree_then_strings_f.lua", 1000000,
+     AFTER_TREES_BODY(2, 2, "@N@ * 3 / 20", "'item ' .. i", ", f = {}")},
 };
 
 // The sweep's shapes of string: `body` builds a string of the size swept as
@@ -573,6 +640,13 @@ void RunLoops(Bench& bench)
                 "lua +KB", "mem start", "tool CPU", "lua CPU", "CPU", "status (tool / lua5.2)");
 
     std::vector<std::pair<std::string, Run>> toolRuns;
+    // The worst mem start and CPU of each group of rows, and where.
+    struct Worst {
+        const char* group = nullptr;
+        double mem = 0, cpu = 0;
+        std::string memAt = "-", cpuAt = "-";
+    };
+    std::vector<Worst> worst;
     int index = 0;
     for (const Loop& loop : LOOPS) {
         const std::string output = std::to_string(index++);
@@ -600,6 +674,18 @@ void RunLoops(Bench& bench)
                     Ratio(toolRun.cpuSeconds, luaRun.cpuSeconds).c_str(), Status(toolRun).c_str(),
                     Status(luaRun).c_str());
         PrintResults(toolRun, luaRun);
+        if (loop.worstOf) {
+            auto group = std::find_if(worst.begin(), worst.end(),
+                                      [&loop](const Worst& w) { return std::strcmp(w.group, loop.worstOf) == 0; });
+            if (group == worst.end()) {
+                group = worst.insert(worst.end(), Worst{});
+                group->group = loop.worstOf;
+            }
+            const double mem = luaAbove > 0 ? static_cast<double>(toolAbove) / luaAbove : 0;
+            const double cpu = luaRun.cpuSeconds > 0 ? toolRun.cpuSeconds / luaRun.cpuSeconds : 0;
+            if (mem > group->mem) group->mem = mem, group->memAt = loop.name;
+            if (cpu > group->cpu) group->cpu = cpu, group->cpuAt = loop.name;
+        }
         if (loop.toolCpuAgainst) {
             for (const auto& [file, run] : toolRuns) {
                 if (file != loop.toolCpuAgainst) continue;
@@ -607,6 +693,10 @@ void RunLoops(Bench& bench)
                             Ratio(toolRun.cpuSeconds, run.cpuSeconds).c_str());
             }
         }
+    }
+    for (const Worst& group : worst) {
+        std::printf("\nworst of the %s:\n  mem start %.2f at %s\n  CPU       %.2f at %s\n", group.group, group.mem,
+                    group.memAt.c_str(), group.cpu, group.cpuAt.c_str());
     }
 }
 
