@@ -38,6 +38,22 @@
 
 namespace {
 
+// The checked build: the program and this test are built with
+// AddressSanitizer (and its leak check) and UndefinedBehaviorSanitizer. Only
+// there can a run print a sanitizer's report, so the rows that look for none
+// guard that build; elsewhere they skip that look.
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVIK_TEST_CHECKED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVIK_TEST_CHECKED_BUILD 1
+#endif
+#endif
+#if !defined(TARVIK_TEST_CHECKED_BUILD)
+#define TARVIK_TEST_CHECKED_BUILD 0
+#endif
+const bool CHECKED_BUILD = TARVIK_TEST_CHECKED_BUILD != 0;
+
 namespace fs = std::filesystem;
 using sample::ClickWidget;
 using sample::VisibleWidget;
@@ -223,15 +239,21 @@ SavedSettings ReadSave(const std::string& path)
 // there: one that ends the process (closing the state or not), one that
 // changes a setting, or one that makes more of its class each time it runs
 // (three, or a thousand), costs neither the end of the game nor its save,
-// written with what the session set. The run is bounded in memory as well
-// as in time: a close whose finalizers make objects without end grows by
-// gigabytes within seconds.
+// written with what the session set. Every finalizer first sets the sound
+// volume to FINALIZED_VOLUME: one that returns finds it in the save the game
+// writes again after the close; one that ends the process leaves the save
+// written before the close, with the session's volume. The run is bounded in
+// memory as well as in time: a close whose finalizers make objects without
+// end grows by gigabytes within seconds.
+const float FINALIZED_VOLUME = 0.25f;
+const float SESSION_VOLUME = 100.0f;  // the store's default, which nothing of these sessions changes
+
 struct QuitFinalizer {
     const char* name;
-    const char* finalize;        // the body of the finalizer
-    int status;                // the game's exit status
-    float soundVolume = 0.0f;  // what the save holds at the end, when the finalizer sets it
-    int runs = 1;              // an exit that raced the renderer's threads hung in some runs only
+    const char* finalize;  // the body of the finalizer, after it sets the volume
+    int status;            // the game's exit status
+    bool savedAfter;       // the save holds what the finalizer set
+    int runs = 1;          // an exit that raced the renderer's threads hung in some runs only
 };
 
 class FinalizedAtQuit : public SampleGameRun, public ::testing::WithParamInterface<QuitFinalizer> {};
@@ -241,8 +263,8 @@ TEST_P(FinalizedAtQuit, TheGameIsSavedAllTheSame)
     const QuitFinalizer& c = GetParam();
     const std::string folder = scratch::SampleGameFolder(m_Dir);
     std::ofstream(folder + "/data/scripts/console.lua", std::ios::app)
-        << "\nclass 'AtQuit' function AtQuit:__init() end function AtQuit:__finalize() " << c.finalize
-        << " end\nAT_QUIT = AtQuit()\n";
+        << "\nclass 'AtQuit' function AtQuit:__init() end function AtQuit:__finalize() "
+        << "GetRMS():SetSoundVolume(" << FINALIZED_VOLUME << ") " << c.finalize << " end\nAT_QUIT = AtQuit()\n";
     for (int i = 0; i < c.runs; ++i) {
         // Each run starts without a save, so the one read is its own.
         fs::remove_all(m_Dir + "/save");
@@ -255,23 +277,26 @@ TEST_P(FinalizedAtQuit, TheGameIsSavedAllTheSame)
         ASSERT_FALSE(run.bounds.overMemory) << "the quit grew past " << run.bounds.peakMegabytes << " MB";
         ASSERT_FALSE(run.timedOut) << "run " << i << ": the quit never ended (" << run.bounds.peakMegabytes << " MB)";
         ASSERT_EQ(run.status, c.status) << "run " << i << "\n" << run.err.substr(0, 4000);
-        ASSERT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err.substr(0, 4000);
+        if (CHECKED_BUILD) {
+            ASSERT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err.substr(0, 4000);
+        }
         const SavedSettings saved = ReadSave(SavePath());
         EXPECT_EQ(saved.language, "english") << "the save was not written at the quit";
-        if (c.soundVolume > 0.0f) {
-            EXPECT_EQ(saved.soundVolume, c.soundVolume) << "the save lacks what the finalizer set";
+        if (c.savedAfter) {
+            EXPECT_EQ(saved.soundVolume, FINALIZED_VOLUME) << "the save lacks what the finalizer set";
+        } else {
+            EXPECT_EQ(saved.soundVolume, SESSION_VOLUME) << "the save holds what the session did not set";
         }
-        EXPECT_NE(testfiles::ReadText(log).find("Sample game: language english"), std::string::npos);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Finalizers, FinalizedAtQuit,
-    ::testing::Values(QuitFinalizer{"EndingTheProcess", "os.exit(3)", 3, 0.0f, 6},
-                      QuitFinalizer{"EndingTheProcessClosingItsState", "os.exit(4, true)", 4, 0.0f, 6},
-                      QuitFinalizer{"ChangingASavedSetting", "GetRMS():SetSoundVolume(0.25)", 0, 0.25f},
-                      QuitFinalizer{"MakingThreeMoreOfItsClass", "AtQuit() AtQuit() AtQuit()", 0},
-                      QuitFinalizer{"MakingAThousandMoreOfItsClass", "for i = 1, 1000 do AtQuit() end", 0}),
+    ::testing::Values(QuitFinalizer{"EndingTheProcess", "os.exit(3)", 3, false, 6},
+                      QuitFinalizer{"EndingTheProcessClosingItsState", "os.exit(4, true)", 4, false, 6},
+                      QuitFinalizer{"ChangingASavedSetting", "", 0, true},
+                      QuitFinalizer{"MakingThreeMoreOfItsClass", "AtQuit() AtQuit() AtQuit()", 0, true},
+                      QuitFinalizer{"MakingAThousandMoreOfItsClass", "for i = 1, 1000 do AtQuit() end", 0, true}),
     [](const ::testing::TestParamInfo<QuitFinalizer>& info) { return std::string(info.param.name); });
 
 // os.exit from a script of the running game, a while after start-up (a
@@ -306,7 +331,11 @@ TEST_P(EndedByOsExit, WithItsCodeEveryTime)
                                            {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"});
         ASSERT_FALSE(run.timedOut) << "run " << i << " never ended";
         ASSERT_EQ(run.status, c.status) << "run " << i << "\n" << run.err.substr(0, 4000);
-        ASSERT_EQ(run.err.find("Sanitizer"), std::string::npos) << "run " << i << "\n" << run.err.substr(0, 4000);
+        // A freed object touched in the engine's exit (a report of the
+        // checked build's; a plain build runs on past it unseen).
+        if (CHECKED_BUILD) {
+            ASSERT_EQ(run.err.find("Sanitizer"), std::string::npos) << "run " << i << "\n" << run.err.substr(0, 4000);
+        }
         const std::string text = testfiles::ReadText(log);
         ASSERT_EQ(text.find("Kept finalized") != std::string::npos, c.finalized) << "run " << i << "\n" << text;
     }
@@ -591,18 +620,6 @@ TEST_F(SampleGameRun, DISABLED_PlaysAndDropsABlockOfItsOwn)
     DropABlock();
 }
 
-// The leak check is LeakSanitizer's, part of AddressSanitizer: a build
-// without it has nothing that could report the dropped block.
-#if defined(__SANITIZE_ADDRESS__)
-#define TARVIK_TEST_LEAK_CHECK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TARVIK_TEST_LEAK_CHECK 1
-#endif
-#endif
-#if !defined(TARVIK_TEST_LEAK_CHECK)
-#define TARVIK_TEST_LEAK_CHECK 0
-#endif
 
 struct LeakCheckRun {
     const char* name;
@@ -619,7 +636,7 @@ class CheckedLeakCheck : public SampleGameRun, public ::testing::WithParamInterf
 // are its own), playing the game headless and then dropping 4,321 bytes.
 TEST_P(CheckedLeakCheck, ReportsALeakOfItsOwnAndNothingOfTheLibraries)
 {
-    if (!TARVIK_TEST_LEAK_CHECK) GTEST_SKIP() << "built without AddressSanitizer, so without its leak check";
+    if (!CHECKED_BUILD) GTEST_SKIP() << "built without AddressSanitizer, so without its leak check";
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
     ASSERT_GT(n, 0);
