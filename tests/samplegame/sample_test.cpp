@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -468,13 +469,32 @@ enum StopSending {
     APART_2MS,   // one after the other, 2 ms apart
     BY_TIMEOUT,  // the game runs under `timeout --preserve-status`, whose time is up (its SIGALRM)
     DURING_START_UP,  // a single signal, while the game is held in its start-up, once it has opened its log
+    // A pair sent 0.3 s apart to a game that a busy machine holds back
+    // between them: the first is taken, the game is stopped (SIGSTOP) 0.05 s
+    // later, the second comes 0.25 s after that, and the game runs again
+    // (SIGCONT) 1.2 s later, so it takes the second some 1.5 s after the first.
+    HELD_BACK,                  // once the main menu shows
+    HELD_BACK_DURING_START_UP,  // as the graphics start ("Trying to initialize full HW")
 };
 
 struct StopSignals {
     const char* name;
     std::vector<int> signals;  // sent to the program started: the game, or `timeout`
     StopSending sending;
+    int runs = 1;
 };
+
+// Whether `signal` waits, sent to the process `pid` and not yet taken by it.
+bool SignalPending(pid_t pid, int signal)
+{
+    std::istringstream status(testfiles::ReadText("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("ShdPnd:", 0) != 0) continue;
+        const unsigned long long pending = std::stoull(line.substr(7), nullptr, 16);
+        return (pending >> (signal - 1)) & 1u;
+    }
+    return false;
+}
 
 class StoppedBySignal : public SampleGameRun, public ::testing::WithParamInterface<StopSignals> {};
 
@@ -486,9 +506,11 @@ class StoppedBySignal : public SampleGameRun, public ::testing::WithParamInterfa
 // come together: `timeout` signals the game and then its process group, so
 // the game often takes two SIGTERMs in a row, the second while it shuts down.
 // One that comes during start-up lets start-up end, then quits the same way.
-// (One that comes a second after the first ends the game at once; the game
-// quits well before that, so the window's rows are the platform's.) These
-// rows do not guard the one-second window itself: two signals of one kind
+// So does a pair sent together to a game the machine holds back between the
+// two, however late it takes the second. (One that comes a second after the
+// first ends the game at once; the game quits well before that, so the
+// window's rows are the platform's.) The rows that send together without a
+// hold do not guard the one-second window itself: two signals of one kind
 // that arrive before the handler has run merge into one pending signal, so
 // a game without the window passes them in some runs. The platform's rows
 // (StopSignals in platform_win32_tests) are its guard.
@@ -498,67 +520,99 @@ TEST_P(StoppedBySignal, QuitsAsTheQuitButtonDoes)
     const std::string timeoutProgram = "/usr/bin/timeout";
     if (c.sending == BY_TIMEOUT && ::access(timeoutProgram.c_str(), X_OK) != 0)
         GTEST_SKIP() << "timeout is not installed";
-    const std::string log = m_Dir + "/signalled.log";
-    bool sent = false;
-    bool wentOn = false;
-    bool startingUp = false;
-    std::chrono::steady_clock::time_point sentAt;
-    std::vector<std::string> argv = {SAMPLEGAME_PROGRAM, "--log", log};
-    // Time enough for `timeout` never to run out by itself: the row says
-    // when its time is up.
-    if (c.sending == BY_TIMEOUT) argv.insert(argv.begin(), {timeoutProgram, "--preserve-status", "3600"});
-    // Start-up takes several seconds checked on a busy machine, the quit
-    // after the signal well under one: a game that has not shown its menu
-    // after three minutes, or is still running a minute after the signal,
-    // is stopped.
-    const proc::Result run = proc::Run(
-        argv, std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame", 180,
-        {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"},
-        [&](pid_t pid, const proc::Result&) {
-            if (sent) {
-                if (!wentOn && std::chrono::steady_clock::now() - sentAt > std::chrono::seconds(60)) {
-                    wentOn = true;
-                    ::kill(-pid, SIGKILL);
+    for (int i = 0; i < c.runs; ++i) {
+        SCOPED_TRACE("run " + std::to_string(i));
+        // Each run starts without a save, so the one read is its own.
+        fs::remove_all(m_Dir + "/save");
+        const std::string log = m_Dir + "/signalled" + std::to_string(i) + ".log";
+        bool sent = false;
+        bool wentOn = false;
+        bool startingUp = false;
+        bool taken = true;
+        std::chrono::steady_clock::time_point sentAt;
+        std::vector<std::string> argv = {SAMPLEGAME_PROGRAM, "--log", log};
+        // Time enough for `timeout` never to run out by itself: the row says
+        // when its time is up.
+        if (c.sending == BY_TIMEOUT) argv.insert(argv.begin(), {timeoutProgram, "--preserve-status", "3600"});
+        // Start-up takes several seconds checked on a busy machine, the quit
+        // after the signal well under one: a game that has not shown its menu
+        // after three minutes, or is still running a minute after the signal,
+        // is stopped.
+        const proc::Result run = proc::Run(
+            argv, std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame", 180,
+            {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"},
+            [&](pid_t pid, const proc::Result&) {
+                if (sent) {
+                    if (!wentOn && std::chrono::steady_clock::now() - sentAt > std::chrono::seconds(60)) {
+                        wentOn = true;
+                        ::kill(-pid, SIGKILL);
+                    }
+                    return;
                 }
-                return;
-            }
-            if (c.sending == DURING_START_UP) {
-                // The log is opened as start-up begins; the menu is entered
-                // in the first frame after it.
-                if (testfiles::ReadText(log).find("Logfile created") == std::string::npos) return;
-                ::kill(pid, SIGSTOP);
-                startingUp = testfiles::ReadText(log).find("Entering game state MainMenu") == std::string::npos;
-                ::kill(pid, c.signals[0]);
-                ::kill(pid, SIGCONT);
+                if (c.sending == DURING_START_UP) {
+                    // The log is opened as start-up begins; the menu is entered
+                    // in the first frame after it.
+                    if (testfiles::ReadText(log).find("Logfile created") == std::string::npos) return;
+                    ::kill(pid, SIGSTOP);
+                    startingUp = testfiles::ReadText(log).find("Entering game state MainMenu") == std::string::npos;
+                    ::kill(pid, c.signals[0]);
+                    ::kill(pid, SIGCONT);
+                    sent = true;
+                    sentAt = std::chrono::steady_clock::now();
+                    return;
+                }
+                if (c.sending == HELD_BACK || c.sending == HELD_BACK_DURING_START_UP) {
+                    const bool atStartUp = c.sending == HELD_BACK_DURING_START_UP;
+                    const std::string text = testfiles::ReadText(log);
+                    if (text.find(atStartUp ? "Trying to initialize full HW" : "Entering game state MainMenu") ==
+                        std::string::npos)
+                        return;
+                    startingUp = text.find("Entering game state MainMenu") == std::string::npos;
+                    ::kill(pid, c.signals[0]);
+                    // The game is held back only once it has taken the first:
+                    // held with both waiting, it would take them together.
+                    const auto sending = std::chrono::steady_clock::now();
+                    while (SignalPending(pid, c.signals[0]) &&
+                           std::chrono::steady_clock::now() - sending < std::chrono::minutes(1))
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    taken = !SignalPending(pid, c.signals[0]);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    ::kill(pid, SIGSTOP);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                    ::kill(pid, c.signals[1]);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+                    ::kill(pid, SIGCONT);
+                    sent = true;
+                    sentAt = std::chrono::steady_clock::now();
+                    return;
+                }
+                // The menu is entered in the first frame, so the frames run.
+                if (testfiles::ReadText(log).find("Entering game state MainMenu") == std::string::npos) return;
+                if (c.sending == HELD) ::kill(pid, SIGSTOP);
+                for (size_t s = 0; s < c.signals.size(); ++s) {
+                    if (s > 0 && c.sending == APART_2MS) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    ::kill(pid, c.signals[s]);
+                }
+                if (c.sending == HELD) ::kill(pid, SIGCONT);
                 sent = true;
                 sentAt = std::chrono::steady_clock::now();
-                return;
-            }
-            // The menu is entered in the first frame, so the frames run.
-            if (testfiles::ReadText(log).find("Entering game state MainMenu") == std::string::npos) return;
-            if (c.sending == HELD) ::kill(pid, SIGSTOP);
-            for (size_t i = 0; i < c.signals.size(); ++i) {
-                if (i > 0 && c.sending == APART_2MS) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                ::kill(pid, c.signals[i]);
-            }
-            if (c.sending == HELD) ::kill(pid, SIGCONT);
-            sent = true;
-            sentAt = std::chrono::steady_clock::now();
-        });
-    ASSERT_TRUE(sent) << "the main menu never showed\n" << run.err;
-    if (c.sending == DURING_START_UP) {
-        EXPECT_TRUE(startingUp) << "the signal came after start-up";
+            });
+        ASSERT_TRUE(sent) << "the main menu never showed\n" << run.err;
+        if (c.sending == DURING_START_UP || c.sending == HELD_BACK_DURING_START_UP) {
+            EXPECT_TRUE(startingUp) << "the signal came after start-up";
+        }
+        EXPECT_TRUE(taken) << "the game never took the first signal";
+        ASSERT_FALSE(wentOn || run.timedOut) << "the game went on after the signal";
+        EXPECT_EQ(run.signal, 0) << "ended by the signal itself\n" << run.err;
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadSave(SavePath()).language, "english") << "the save was not written at the quit";
+        const std::string text = testfiles::ReadText(log);
+        std::string missing;
+        for (const char* line : {"Server connection shutdown", "Gameflow manager shutdown", "Console shutdown",
+                                 "Font manager shutdown", "UI shutdown", "Graphics shutdown"})
+            if (text.find(line) == std::string::npos) missing += std::string(line) + "; ";
+        EXPECT_EQ(missing, "") << "the shutdown lines missing from the log\n" << text;
     }
-    ASSERT_FALSE(wentOn || run.timedOut) << "the game went on after the signal";
-    EXPECT_EQ(run.signal, 0) << "ended by the signal itself\n" << run.err;
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(ReadSave(SavePath()).language, "english") << "the save was not written at the quit";
-    const std::string text = testfiles::ReadText(log);
-    std::string missing;
-    for (const char* line : {"Server connection shutdown", "Gameflow manager shutdown", "Console shutdown",
-                             "Font manager shutdown", "UI shutdown", "Graphics shutdown"})
-        if (text.find(line) == std::string::npos) missing += std::string(line) + "; ";
-    EXPECT_EQ(missing, "") << "the shutdown lines missing from the log\n" << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -568,7 +622,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StopSignals{"TwoSigTerms2msApart", {SIGTERM, SIGTERM}, APART_2MS},
                       StopSignals{"EndedByTimeout", {SIGALRM}, BY_TIMEOUT},
                       // Start-up runs to its end, then the game quits at once.
-                      StopSignals{"SigTermDuringStartUp", {SIGTERM}, DURING_START_UP}),
+                      StopSignals{"SigTermDuringStartUp", {SIGTERM}, DURING_START_UP},
+                      StopSignals{"TwoSigTermsHeldBackBetween", {SIGTERM, SIGTERM}, HELD_BACK, 3},
+                      StopSignals{"TwoSigTermsHeldBackBetweenDuringStartUp", {SIGTERM, SIGTERM},
+                                  HELD_BACK_DURING_START_UP, 3}),
     [](const ::testing::TestParamInfo<StopSignals>& info) { return std::string(info.param.name); });
 
 // A checked build of the program started by hand in a real window, on an X
