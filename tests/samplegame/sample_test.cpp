@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,6 +33,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 #include "util/log.h"
+#include "language_table.h"
 #include "sample_game.h"
 #include "sample_drive.h"
 #include "sample_host.h"
@@ -349,6 +352,57 @@ INSTANTIATE_TEST_SUITE_P(Scripts, EndedByOsExit,
                                            ScriptExit{"FromACoroutineClosing",
                                                       "coroutine.wrap(function() os.exit(7, true) end)()", 7, true}),
                          [](const ::testing::TestParamInfo<ScriptExit>& info) { return std::string(info.param.name); });
+
+// os.exit(6) from a script of the running game with the renderer's worker
+// threads as a player's machine has them: CTest runs every test program with
+// LP_NUM_THREADS=0 (the rows above draw on the calling thread), so here it is
+// taken away. Left to exit(), the renderer's own exit handler joins those
+// threads, and with a frame still in their hands some wait for the others
+// for ever: the game ends its process at once instead. Without that, some
+// runs in 24 hung so (more with four at once, as here); 96 runs find one on
+// any machine. Each run has a minute, where it takes a few seconds.
+TEST_F(SampleGameRun, EndedByOsExitBesideTheRenderersThreadsEveryTime)
+{
+    const std::string folder = scratch::SampleGameFolder(m_Dir);
+    std::ofstream(folder + "/data/scripts/console.lua", std::ios::app)
+        << "\nlocal startUp = OnStartUp\n"
+        << "function OnStartUp() startUp() DelayScript(\"os.exit(6)\", 0.2) end\n";
+    // The copy's table made before the runs, so that none of them makes it
+    // while another reads it.
+    const std::string table = folder + "/data/localization/english";
+    ASSERT_EQ(sample::MakeLanguageTable(table + ".lua", table + ".bin"), "");
+    const int RUNS = 96, AT_ONCE = 4;
+    std::atomic<int> next{0};
+    std::mutex failedLock;
+    std::string failed;
+    auto play = [&]() {
+        for (int i = next++; i < RUNS; i = next++) {
+            const std::string run = std::to_string(i);
+            // No --frames: only the script ends the game.
+            const proc::Result result =
+                proc::Run({SAMPLEGAME_PROGRAM, "--log", m_Dir + "/threads" + run + ".log"}, folder, 60,
+                          {"LP_NUM_THREADS", "TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save" + run,
+                           "LANGUAGE=en"});
+            std::string failure;
+            if (result.timedOut)
+                failure = "run " + run + " never ended\n";
+            else if (result.status != 6)
+                failure = "run " + run + " ended with status " + std::to_string(result.status) + ", signal " +
+                          std::to_string(result.signal) + "\n" + result.err.substr(0, 2000);
+            // The engine's exit used what it had freed (a report of the
+            // checked build's; a plain build runs on past it unseen).
+            else if (CHECKED_BUILD && result.err.find("Sanitizer") != std::string::npos)
+                failure = "run " + run + "\n" + result.err.substr(0, 2000);
+            if (failure.empty()) continue;
+            std::lock_guard<std::mutex> lock(failedLock);
+            failed += failure;
+        }
+    };
+    std::vector<std::thread> players;
+    for (int i = 0; i < AT_ONCE; ++i) players.emplace_back(play);
+    for (std::thread& player : players) player.join();
+    EXPECT_EQ(failed, "");
+}
 
 // `--log` naming a link, in another letter case: the game runs and exits 0
 // without its log, the file the link names keeps its text, and standard
