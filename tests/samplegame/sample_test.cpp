@@ -200,6 +200,46 @@ TEST_F(SampleGameRun, ConsoleOpensOverTheMenuAndQuitsTheGame)
     host.Finish();
 }
 
+// The Lua states the game keeps open while it runs besides the console's:
+// the config's ("config.ini"), and the popup animations' ("infos/popup_anim.lua",
+// opened with the first popup shown). Both close as the game shuts down,
+// running their finalizers there, while the game's exit handler is set: left
+// to the application's destruction after the shutdown, or to the static
+// destruction, a finalizer calling os.exit would call exit() (within exit(),
+// in the second case) with the game half gone.
+TEST_F(SampleGameRun, TheStatesItKeepsCloseAsTheGameShutsDown)
+{
+    const std::string data = scratch::SampleGameFolder(m_Dir) + "/data";
+    for (const char* kept : {"Popup", "Config"}) {
+        const std::string file = data + (std::string(kept) == "Popup" ? "/infos/popup_anim.lua" : "/config.ini");
+        std::ofstream(file, std::ios::app) << "\nclass '" << kept << "Kept' function " << kept << "Kept:__init() end\n"
+                                           << "function " << kept << "Kept:__finalize() LOG('" << kept
+                                           << " finalized') end\n"
+                                           << kept << "_KEPT = " << kept << "Kept()\n";
+    }
+    fs::current_path(data);
+    sample::HostOptions options;
+    options.width = 320;
+    options.height = 240;
+    options.fixedStep = 1.0f / 60.0f;
+    options.screenshotDir = m_Dir + "/shots";
+    options.logFile = m_Dir + "/states.log";
+    sample::SampleHost host(options);
+    ASSERT_TRUE(host.Start());
+    ASSERT_TRUE(RunUntilShots(host, 2));
+    ASSERT_TRUE(ClickWidget(host, "SETTINGS"));
+    ASSERT_TRUE(RunUntilShots(host, 3));  // the settings popup, slid in
+    // Closed again before the game ends: a game in this process that ends
+    // with a popup showing leaves the next one's screens dimmed.
+    ASSERT_TRUE(ClickWidget(host, "Resume"));
+    ASSERT_TRUE(RunUntilShots(host, 4));  // the menu again
+    host.Finish();
+    // Read with the application still there: the shutdown is over.
+    const std::string text = testfiles::ReadText(options.logFile);
+    for (const char* kept : {"Popup", "Config"})
+        EXPECT_NE(text.find(std::string(kept) + " finalized"), std::string::npos) << kept << "'s state is still open";
+}
+
 TEST_F(SampleGameRun, CommandLineRunsFramesAndExitsZero)
 {
     fs::current_path(scratch::SampleGameFolder(m_Dir));
