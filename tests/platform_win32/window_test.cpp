@@ -377,7 +377,9 @@ void SigTermWhileHeldBack()
         ::kill(self, SIGCONT);
         ::_exit(0);
     }
-    if (helper > 0) ::waitpid(helper, nullptr, 0);
+    // Without a helper the row cannot run: an exit code no row expects.
+    if (helper < 0) std::_Exit(99);
+    ::waitpid(helper, nullptr, 0);
 }
 
 class StopSignals : public Win32Test, public ::testing::WithParamInterface<StopCase> {};
