@@ -7,6 +7,7 @@
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
 #include "util/file_io.h"
+#include "vfs/vfs.h"
 
 namespace sample {
 
@@ -26,14 +27,31 @@ void PutText(std::vector<uint8_t>& out, const std::u16string& text)
     }
 }
 
+// Runs the Lua table's file in `state`: empty when it ran, else why not,
+// in Lua's words for a fault in the file, which name the file and the line.
+std::string RunTableFile(LuaPlus::LuaState* state, const std::string& luaPath)
+{
+    vfs::FileBuffer buffer;
+    if (!vfs::VFS::Instance().LoadFile(luaPath, buffer)) return "unable to read " + luaPath;
+    state->SetSourceName(buffer.GetName());
+    const std::string chunkName = "@" + buffer.GetName();
+    std::string error;
+    if (LuaPlus::DoBuffer(state->GetCState(), buffer.GetText() ? buffer.GetText() : "", buffer.GetSize(),
+                          chunkName.c_str(), &error) == LUA_OK)
+        return std::string();
+    return error.empty() ? "unable to load " + luaPath : error;
+}
+
 }  // namespace
 
 std::string MakeLanguageTable(const std::string& luaPath, const std::string& binPath)
 {
     LuaPlus::LuaState* state = script::CreateState();
-    if (!state || !script::LoadScriptFile(state, luaPath)) {
-        if (state) LuaPlus::LuaState::Destroy(state);
-        return "unable to load " + luaPath;
+    if (!state) return "unable to load " + luaPath;
+    const std::string loadFailure = RunTableFile(state, luaPath);
+    if (!loadFailure.empty()) {
+        LuaPlus::LuaState::Destroy(state);
+        return loadFailure;
     }
     std::vector<uint8_t> bytes;
     PutWord(bytes, 0x6C6F6362);  // "bcol"

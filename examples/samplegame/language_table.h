@@ -10,7 +10,8 @@
 namespace sample {
 
 // Reads `luaPath` and writes its table to `binPath` (the old file stays as
-// it was when anything fails). Empty when written, else why not.
+// it was when anything fails). Empty when written, else why not: for a file
+// Lua cannot run, Lua's own message, which names the file and the line.
 std::string MakeLanguageTable(const std::string& luaPath, const std::string& binPath);
 
 }  // namespace sample

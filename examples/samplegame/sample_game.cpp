@@ -1,5 +1,6 @@
 #include "sample_game.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -57,12 +58,34 @@ void SampleGame::MakeOwnTables()
         if (luaError || (!binError && binTime >= luaTime)) continue;
         if (++made > MAX_OWN_TABLES) break;
         const std::string failure = MakeLanguageTable(lua.generic_string(), bin.generic_string());
-        if (failure.empty())
+        if (failure.empty()) {
             LOG_MSG(util::MSG_INIT) << "Language table " << bin.generic_string() << " made from "
                                     << lua.generic_string();
-        else
-            LOG_MSG(util::MSG_WARNING) << "Language table " << bin.generic_string() << " not made: " << failure;
+            continue;
+        }
+        // The modder changed this file and expects to see the change: where
+        // they look (the terminal) and in the log, it is said which file
+        // failed, where, and what the game shows in its place.
+        std::error_code absoluteError;
+        const std::string where = fs::absolute(lua, absoluteError).generic_string();
+        const std::string instead = ShownInstead(lua.stem().string(), !binError);
+        LOG_MSG(util::MSG_ERROR) << "Language table " << lua.generic_string() << " did not load: " << failure
+                                 << "; " << instead;
+        std::fprintf(stderr, "samplegame: the language table %s did not load: %s\nsamplegame: %s\n", where.c_str(),
+                     failure.c_str(), instead.c_str());
     }
+}
+
+std::string SampleGame::ShownInstead(const std::string& language, bool ownTable) const
+{
+    const std::string bin = GameApp::GetLocalizationPath(language);
+    if (ownTable) return "the game shows the " + language + " texts of this data folder's older " + bin + " instead";
+    const std::string path = GetLocalizationPath(language);
+    if (util::FileExists(path))
+        return "this data folder has no " + bin + " of its own: the game shows the sample's own " + language +
+               " texts instead, from " + path;
+    if (language == GetDefaultLanguage()) return "the game has no other " + language + " table and shows no texts";
+    return "the game has no other " + language + " table and shows the " + GetDefaultLanguage() + " texts instead";
 }
 
 void SampleGame::InitInput()

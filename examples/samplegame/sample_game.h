@@ -26,7 +26,9 @@ public:
     // build made in its own folder, beside the program; without one,
     // "localization/" of the data folder, where a game that ships its tables
     // keeps them. On any other data folder (a copy to mod), that folder's own
-    // table, which PreStartUp makes from its Lua table when that is newer.
+    // table, which PreStartUp makes from its Lua table when that is newer;
+    // while the copy has none (its Lua table did not load), the build's, and
+    // PreStartUp has said so.
     std::string GetLocalizationPath(const std::string& language) const override;
 
     // When set, the last loading frame of LoadContent is saved as a BMP here.
@@ -34,8 +36,14 @@ public:
 
 private:
     // Makes the binary table of each Lua table in "localization/" of a copy
-    // of the data that has none, or an older one.
+    // of the data that has none, or an older one. A Lua table that does not
+    // load is an error, said on standard error as well as in the log, with
+    // what the game shows in its place.
     void MakeOwnTables();
+    // What the copy shows in `language` once its Lua table did not load:
+    // its own older binary table when it has one, else the table the build
+    // made from the sample's data (GetLocalizationPath).
+    std::string ShownInstead(const std::string& language, bool ownTable) const;
 
     std::string m_LoadingScreenshot;
     bool m_OwnData = false;  // the data folder is not the one the build was made from

@@ -134,6 +134,8 @@ void HandleEvent(HWND hwnd, const SDL_Event& e);
 // Posts WM_QUIT for a stop signal caught since CatchStopSignals, once
 // (stop_signals.cpp).
 void PostCaughtStopSignal();
+// The clock the stop signals' window is measured on (stop_signals.cpp).
+long long AwakeMilliseconds();
 
 // Input side (input.cpp).
 void HandleKeyEvent(HWND hwnd, const SDL_KeyboardEvent& e);

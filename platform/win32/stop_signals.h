@@ -19,11 +19,19 @@
 // catcher stays for the rest of the process, ending it at once for any that
 // comes after the window. A signal the process was started ignoring (SIGINT
 // of a job a script started in the background) stays ignored.
+//
+// The process cannot see when a signal was sent, only when its handler
+// runs, and the machine may hold it back in between (stopped, or starved on
+// a busy machine): a pair sent together would look a second apart. So the
+// window is counted in time the process was seen running: from
+// CatchStopSignals on, a heartbeat thread adds up the steps of the monotonic
+// clock it sees, each step far longer than its beat counting as one beat. A
+// quit that is stuck while the process runs still ages the first signal, so
+// a second Ctrl+C a second later ends it.
 namespace win32 {
 // A second, well after the first, is a person telling a quit that seems
-// stuck to end; the game's own quit takes well under a second, and the
-// signals that come together reach it within milliseconds even on a busy
-// machine.
+// stuck to end; the game's own quit takes well under a second of running,
+// and the signals that come together are sent within milliseconds.
 const int STOP_SIGNALS_TOGETHER_MS = 1000;
 
 void CatchStopSignals();

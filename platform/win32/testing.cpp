@@ -161,5 +161,7 @@ bool FillsScreen(HWND hwnd, int* width, int* height)
 
 size_t QueuedMessageCount() { return GetState().queue.size() + GetState().input.size(); }
 
+long long StopSignalsAwakeMilliseconds() { return detail::AwakeMilliseconds(); }
+
 }  // namespace testing
 }  // namespace win32

@@ -55,6 +55,11 @@ void SetMessageBoxHook(MessageBoxHook hook);
 // Number of messages waiting in the queue.
 size_t QueuedMessageCount();
 
+// The time the stop-signal catcher has seen the process running, in
+// milliseconds: the clock its window between two signals is measured on
+// (the monotonic clock while it has no heartbeat).
+long long StopSignalsAwakeMilliseconds();
+
 // The font file a GDI font draws its main face from; "" for no font.
 std::string FontFileOf(HGDIOBJ font);
 

@@ -15,6 +15,7 @@
 #include "editor/editor_dialogs.h"
 #include "font/font_manager.h"
 #include "gameflow/game_flow_manager.h"
+#include "gameflow/ui_popup_animations.h"
 #include "gameflow/ui_popup_manager.h"
 #include "graphics/graphics_util.h"
 #include "lang/tables/strman.h"
@@ -303,6 +304,9 @@ bool GameApp::Shutdown()
     gameflow::TransitionManager& transitions = gameflow::GameFlowManager::Instance().GetTransitionManager();
     while (!transitions.GetWidgetTransitions().empty())
         transitions.UnregisterWidget(transitions.GetWidgetTransitions().front().m_pWidget);
+    // No popup plays any more: the animations' state closes here, while the
+    // exit handler is set, and is read again by a game started after this one.
+    gameflow::UIPopupAnimations::Close();
     LOG_MSG(util::MSG_INIT) << "UI shutdown";
     Graphics::Destroy();
     LOG_MSG(util::MSG_INIT) << "Graphics shutdown";
@@ -312,6 +316,11 @@ bool GameApp::Shutdown()
     saveOnExit();
     delete m_pRMS;
     m_pRMS = nullptr;
+    // Every state the game opened closes before the exit handler goes, the
+    // config's last: a finalizer of any of them may call os.exit, which must
+    // end the process the game's way, never exit() from within the exit()
+    // that destroys what outlives the game.
+    m_Config.Unload();
     LuaPlus::SetExitHandler(nullptr);
     return true;
 }

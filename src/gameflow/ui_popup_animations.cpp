@@ -21,13 +21,27 @@ std::string PickRandom(const std::vector<std::string>& names)
 
 }  // namespace
 
-UIPopupAnimations& UIPopupAnimations::Instance()
+UIPopupAnimations& UIPopupAnimations::Holder()
 {
     static UIPopupAnimations s_Animations;
     return s_Animations;
 }
 
-UIPopupAnimations::UIPopupAnimations() { Load(FILE_NAME); }
+UIPopupAnimations& UIPopupAnimations::Instance()
+{
+    UIPopupAnimations& animations = Holder();
+    if (!animations.m_Read) animations.Load(FILE_NAME);
+    return animations;
+}
+
+void UIPopupAnimations::Close()
+{
+    UIPopupAnimations& animations = Holder();
+    animations.m_StartAnimations.clear();
+    animations.m_EndAnimations.clear();
+    animations.Unload();
+    animations.m_Read = false;
+}
 
 UIPopupAnimations::~UIPopupAnimations()
 {
@@ -37,6 +51,7 @@ UIPopupAnimations::~UIPopupAnimations()
 
 void UIPopupAnimations::Load(const std::string& fileName)
 {
+    m_Read = true;
     m_StartAnimations.clear();
     m_EndAnimations.clear();
     if (!StateHolder::Load(fileName)) return;

@@ -14,13 +14,20 @@ namespace gameflow {
 // How popups enter and leave the screen, from "infos/popup_anim.lua": the
 // names of the show and the hide animations, and the animation tables they
 // name, each a list of entries that queue the UI's movers on a panel. The
-// file is read once, on first use; without it popups show and hide at once.
+// file is read on first use, and again on the first use after Close; without
+// it popups show and hide at once.
 class UIPopupAnimations : public script::StateHolder {
 public:
     static constexpr const char* FILE_NAME = "infos/popup_anim.lua";
 
     static UIPopupAnimations& Instance();
     ~UIPopupAnimations() override;
+
+    // Closes the file's state, running its finalizers, as the game shuts
+    // down: they may call anything a script may (os.exit among them), so
+    // they run while the game's exit handler is set, never in the static
+    // destruction after it. Reads nothing when the file was never read.
+    static void Close();
 
     // Loads the file into the holder's state and reads the two name lists;
     // the lists stay empty when it does not load.
@@ -44,12 +51,16 @@ public:
     const std::vector<std::string>& GetEndAnimations() const { return m_EndAnimations; }
 
 private:
-    UIPopupAnimations();
+    UIPopupAnimations() = default;
+
+    // The one holder, made without reading the file.
+    static UIPopupAnimations& Holder();
 
     void ReadNames(const std::string& global, std::vector<std::string>& names);
 
     std::vector<std::string> m_StartAnimations;
     std::vector<std::string> m_EndAnimations;
+    bool m_Read = false;  // Load ran since the holder was made or closed
 };
 
 }  // namespace gameflow

@@ -1,4 +1,6 @@
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -319,7 +321,8 @@ TEST_F(Win32Test, CloseRequestIsSentAndTheProcedureDecides)
 enum StopStep {
     RAISE_TERM,
     RAISE_INT,
-    PAST_THE_WINDOW,  // waits longer than STOP_SIGNALS_TOGETHER_MS
+    PAST_THE_WINDOW,  // waits longer than STOP_SIGNALS_TOGETHER_MS, wall time and running
+    HELD_BACK_TERM,   // a SIGTERM sent while the process is held (SIGSTOP) for longer than the window
     PUMP,             // reads the queue, as a frame does
     RELEASE,          // ReleaseStopSignals, as the game does when its frames end
 };
@@ -342,6 +345,41 @@ int PumpQuits()
     for (int read = 0; read < 16 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++read)
         quits += m.message == WM_QUIT ? 1 : 0;
     return quits;
+}
+
+// Past the window as the catcher counts it, in the time it saw the process
+// running; on a busy machine that may lag the wall clock, so the wait goes
+// on until both are past (a minute at most).
+void WaitPastTheWindow()
+{
+    const long long awakeAtStart = win32::testing::StopSignalsAwakeMilliseconds();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(win32::STOP_SIGNALS_TOGETHER_MS + 100));
+    while (win32::testing::StopSignalsAwakeMilliseconds() - awakeAtStart <= win32::STOP_SIGNALS_TOGETHER_MS + 50 &&
+           std::chrono::steady_clock::now() - start < std::chrono::minutes(1))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// What a busy machine can do between two signals sent together: the process
+// is held back (here stopped, by a helper process), the second one comes
+// 0.25 s later, and the process runs again only 1.2 s after that, its
+// handler for the second then running well over a second after the first's.
+// Returns once the process runs again and the helper has gone.
+void SigTermWhileHeldBack()
+{
+    const pid_t self = ::getpid();
+    const pid_t helper = ::fork();
+    if (helper == 0) {
+        ::kill(self, SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        ::kill(self, SIGTERM);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        ::kill(self, SIGCONT);
+        ::_exit(0);
+    }
+    // Without a helper the row cannot run: an exit code no row expects.
+    if (helper < 0) std::_Exit(99);
+    ::waitpid(helper, nullptr, 0);
 }
 
 class StopSignals : public Win32Test, public ::testing::WithParamInterface<StopCase> {};
@@ -370,7 +408,10 @@ TEST_P(StopSignals, TheFirstIsAQuitMessageOneAfterTheWindowEndsTheProcess)
                 ::raise(SIGINT);
                 break;
             case PAST_THE_WINDOW:
-                std::this_thread::sleep_for(std::chrono::milliseconds(win32::STOP_SIGNALS_TOGETHER_MS + 100));
+                WaitPastTheWindow();
+                break;
+            case HELD_BACK_TERM:
+                SigTermWhileHeldBack();
                 break;
             case PUMP:
                 quits += PumpQuits();
@@ -389,8 +430,9 @@ TEST_P(StopSignals, TheFirstIsAQuitMessageOneAfterTheWindowEndsTheProcess)
         EXPECT_EXIT(run(), ::testing::ExitedWithCode(c.quits), "");
 }
 
-// Raised back to back, two signals are together on any machine; the rows
-// that wait past the window take a second each.
+// Raised back to back, two signals are together on any machine, and so are
+// two sent together to a process held back between them; the rows that wait
+// past the window take a second each.
 INSTANTIATE_TEST_SUITE_P(
     Caught, StopSignals,
     ::testing::Values(
@@ -399,6 +441,8 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"TwoOfTheSameKindTogether", {RAISE_TERM, RAISE_TERM}, false, 0, 1},
         StopCase{"SecondOfAnotherKindLater", {RAISE_INT, PAST_THE_WINDOW, RAISE_TERM}, false, SIGTERM, 0},
         StopCase{"SecondOfTheSameKindLater", {RAISE_TERM, PUMP, PAST_THE_WINDOW, RAISE_TERM}, false, SIGTERM, 0},
+        StopCase{"SecondHeldBackPastTheWindow", {RAISE_TERM, HELD_BACK_TERM}, false, 0, 1},
+        StopCase{"SecondHeldBackOnceReleased", {RAISE_INT, PUMP, RELEASE, HELD_BACK_TERM}, false, 0, 1},
         StopCase{"AfterTheRelease", {RELEASE, RAISE_INT}, false, SIGINT, 0},
         StopCase{"SecondTogetherOnceReleased", {RAISE_TERM, PUMP, RELEASE, RAISE_TERM}, false, 0, 1},
         StopCase{"SecondLaterOnceReleased", {RAISE_TERM, PUMP, RELEASE, PAST_THE_WINDOW, RAISE_INT}, false, SIGINT, 0},

@@ -3,6 +3,7 @@
 // whose texts a modder has changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,9 @@ struct ModdedTexts {
     const char* binTitle;  // the title in the copy's english.bin, made with the sample's maker; none when empty
     int binAge;            // seconds the binary table is older than the Lua one (negative: newer)
     const char* shown;     // the title the game shows
+    // When set, the copy's english.lua lacks the comma after the title's
+    // key, so it does not load; the error says the game shows this instead.
+    const char* brokenInstead = "";
 };
 
 void PrintTo(const ModdedTexts& c, std::ostream* out) { *out << c.name; }
@@ -111,7 +115,11 @@ class ModdedCopy : public DataFolder, public ::testing::WithParamInterface<Modde
 // A copy of the data, its title changed in the way a modder does it: the
 // game shows the copy's own texts, never the table the build made from the
 // sample's data, from whichever of the copy's tables is newer; a Lua table
-// newer than its binary one is made into it as the game starts.
+// newer than its binary one is made into it as the game starts. A Lua table
+// that does not load never leaves the modder looking at other texts without
+// a word: standard error and the log's error level name the file and the
+// line, and what the game shows instead (the copy's older binary table, or
+// without one the sample's own texts).
 TEST_P(ModdedCopy, ShowsTheCopysOwnTexts)
 {
     const ModdedTexts& c = GetParam();
@@ -127,7 +135,9 @@ TEST_P(ModdedCopy, ShowsTheCopysOwnTexts)
             << table.substr(0, at) + "\"GAME_TITLE\", \"" + c.binTitle + "\"" + table.substr(at + original.size());
         ASSERT_EQ(sample::MakeLanguageTable(lua, bin), "");
     }
-    table.replace(at, original.size(), std::string("\"GAME_TITLE\", \"") + c.luaTitle + "\"");
+    const bool broken = *c.brokenInstead != 0;
+    table.replace(at, original.size(),
+                  std::string("\"GAME_TITLE\"") + (broken ? " " : ", ") + "\"" + c.luaTitle + "\"");
     std::ofstream(lua, std::ios::binary) << table;
     if (*c.binTitle) fs::last_write_time(bin, fs::last_write_time(lua) - std::chrono::seconds(c.binAge));
 
@@ -138,12 +148,38 @@ TEST_P(ModdedCopy, ShowsTheCopysOwnTexts)
     options.fixedStep = 1.0f / 60.0f;
     options.logFile = m_Dir + "/modded.log";
     sample::SampleHost host(options);
-    ASSERT_TRUE(host.Start());
+    ::testing::internal::CaptureStderr();
+    const bool started = host.Start();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started);
     for (int frame = 0; frame < 10; ++frame) ASSERT_TRUE(host.Frame());
     const std::u16string title = lang::StrMan::Instance().GetString("GAME_TITLE");
     EXPECT_EQ(std::string(title.begin(), title.end()), c.shown);
     host.Finish();
-    EXPECT_TRUE(fs::is_regular_file(bin)) << "the copy has no binary table of its own";
+    EXPECT_EQ(fs::is_regular_file(bin), !broken || *c.binTitle != 0) << "the copy's binary table";
+
+    // The log's errors about language tables.
+    std::string errors;
+    for (const std::string& line : ErrorLines(options.logFile))
+        if (line.find("Language") != std::string::npos) errors += line + "\n";
+    if (!broken) {
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(errors, "");
+        return;
+    }
+    // Lua names the file and the line of the title, which the copy's table
+    // holds after its comment and the line opening the table.
+    const std::string fault = "localization/english.lua:" +
+                              std::to_string(std::count(table.begin(), table.begin() + at, '\n') + 1) +
+                              ": '}' expected";
+    EXPECT_NE(err.find("samplegame: the language table " + fs::canonical(lua).generic_string() +
+                       " did not load: " + fault),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("samplegame: " + std::string(c.brokenInstead)), std::string::npos) << err;
+    EXPECT_NE(errors.find("Language table localization/english.lua did not load: " + fault), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find(c.brokenInstead), std::string::npos) << errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,7 +190,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The binary table made with make_language after the edit.
         ModdedTexts{"ItsBinaryTableMadeAfterTheLuaOne", "tarvik sample", "MADE BY HAND", -10, "MADE BY HAND"},
         // The Lua table edited again after that.
-        ModdedTexts{"ItsLuaTableEditedAfterTheBinaryOne", "EDITED AGAIN", "MADE BY HAND", 10, "EDITED AGAIN"}),
+        ModdedTexts{"ItsLuaTableEditedAfterTheBinaryOne", "EDITED AGAIN", "MADE BY HAND", 10, "EDITED AGAIN"},
+        // The first edit, a comma lost: the copy has no table of its own yet.
+        ModdedTexts{"ItsLuaTableBroken", "COPY MODDED", "", 0, "tarvik sample",
+                    "this data folder has no localization/english.bin of its own: the game shows the sample's own "
+                    "english texts instead, from "},
+        // A later edit that loses a comma: the copy's table of the edit before.
+        ModdedTexts{"ItsLuaTableBrokenAfterTheBinaryOne", "EDITED AGAIN", "MADE BY HAND", 10, "MADE BY HAND",
+                    "the game shows the english texts of this data folder's older localization/english.bin instead"}),
     [](const ::testing::TestParamInfo<ModdedTexts>& info) { return std::string(info.param.name); });
 
 }  // namespace

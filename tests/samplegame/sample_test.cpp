@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +33,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 #include "util/log.h"
+#include "language_table.h"
 #include "sample_game.h"
 #include "sample_drive.h"
 #include "sample_host.h"
@@ -37,6 +41,22 @@
 #include "win32/windows.h"
 
 namespace {
+
+// The checked build: the program and this test are built with
+// AddressSanitizer (and its leak check) and UndefinedBehaviorSanitizer. Only
+// there can a run print a sanitizer's report, so the rows that look for none
+// guard that build; elsewhere they skip that look.
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVIK_TEST_CHECKED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVIK_TEST_CHECKED_BUILD 1
+#endif
+#endif
+#if !defined(TARVIK_TEST_CHECKED_BUILD)
+#define TARVIK_TEST_CHECKED_BUILD 0
+#endif
+const bool CHECKED_BUILD = TARVIK_TEST_CHECKED_BUILD != 0;
 
 namespace fs = std::filesystem;
 using sample::ClickWidget;
@@ -180,6 +200,46 @@ TEST_F(SampleGameRun, ConsoleOpensOverTheMenuAndQuitsTheGame)
     host.Finish();
 }
 
+// The Lua states the game keeps open while it runs besides the console's:
+// the config's ("config.ini"), and the popup animations' ("infos/popup_anim.lua",
+// opened with the first popup shown). Both close as the game shuts down,
+// running their finalizers there, while the game's exit handler is set: left
+// to the application's destruction after the shutdown, or to the static
+// destruction, a finalizer calling os.exit would call exit() (within exit(),
+// in the second case) with the game half gone.
+TEST_F(SampleGameRun, TheStatesItKeepsCloseAsTheGameShutsDown)
+{
+    const std::string data = scratch::SampleGameFolder(m_Dir) + "/data";
+    for (const char* kept : {"Popup", "Config"}) {
+        const std::string file = data + (std::string(kept) == "Popup" ? "/infos/popup_anim.lua" : "/config.ini");
+        std::ofstream(file, std::ios::app) << "\nclass '" << kept << "Kept' function " << kept << "Kept:__init() end\n"
+                                           << "function " << kept << "Kept:__finalize() LOG('" << kept
+                                           << " finalized') end\n"
+                                           << kept << "_KEPT = " << kept << "Kept()\n";
+    }
+    fs::current_path(data);
+    sample::HostOptions options;
+    options.width = 320;
+    options.height = 240;
+    options.fixedStep = 1.0f / 60.0f;
+    options.screenshotDir = m_Dir + "/shots";
+    options.logFile = m_Dir + "/states.log";
+    sample::SampleHost host(options);
+    ASSERT_TRUE(host.Start());
+    ASSERT_TRUE(RunUntilShots(host, 2));
+    ASSERT_TRUE(ClickWidget(host, "SETTINGS"));
+    ASSERT_TRUE(RunUntilShots(host, 3));  // the settings popup, slid in
+    // Closed again before the game ends: a game in this process that ends
+    // with a popup showing leaves the next one's screens dimmed.
+    ASSERT_TRUE(ClickWidget(host, "Resume"));
+    ASSERT_TRUE(RunUntilShots(host, 4));  // the menu again
+    host.Finish();
+    // Read with the application still there: the shutdown is over.
+    const std::string text = testfiles::ReadText(options.logFile);
+    for (const char* kept : {"Popup", "Config"})
+        EXPECT_NE(text.find(std::string(kept) + " finalized"), std::string::npos) << kept << "'s state is still open";
+}
+
 TEST_F(SampleGameRun, CommandLineRunsFramesAndExitsZero)
 {
     fs::current_path(scratch::SampleGameFolder(m_Dir));
@@ -223,15 +283,21 @@ SavedSettings ReadSave(const std::string& path)
 // there: one that ends the process (closing the state or not), one that
 // changes a setting, or one that makes more of its class each time it runs
 // (three, or a thousand), costs neither the end of the game nor its save,
-// written with what the session set. The run is bounded in memory as well
-// as in time: a close whose finalizers make objects without end grows by
-// gigabytes within seconds.
+// written with what the session set. Every finalizer first sets the sound
+// volume to FINALIZED_VOLUME: one that returns finds it in the save the game
+// writes again after the close; one that ends the process leaves the save
+// written before the close, with the session's volume. The run is bounded in
+// memory as well as in time: a close whose finalizers make objects without
+// end grows by gigabytes within seconds.
+const float FINALIZED_VOLUME = 0.25f;
+const float SESSION_VOLUME = 100.0f;  // the store's default, which nothing of these sessions changes
+
 struct QuitFinalizer {
     const char* name;
-    const char* finalize;        // the body of the finalizer
-    int status;                // the game's exit status
-    float soundVolume = 0.0f;  // what the save holds at the end, when the finalizer sets it
-    int runs = 1;              // an exit that raced the renderer's threads hung in some runs only
+    const char* finalize;  // the body of the finalizer, after it sets the volume
+    int status;            // the game's exit status
+    bool savedAfter;       // the save holds what the finalizer set
+    int runs = 1;          // an exit that raced the renderer's threads hung in some runs only
 };
 
 class FinalizedAtQuit : public SampleGameRun, public ::testing::WithParamInterface<QuitFinalizer> {};
@@ -241,8 +307,8 @@ TEST_P(FinalizedAtQuit, TheGameIsSavedAllTheSame)
     const QuitFinalizer& c = GetParam();
     const std::string folder = scratch::SampleGameFolder(m_Dir);
     std::ofstream(folder + "/data/scripts/console.lua", std::ios::app)
-        << "\nclass 'AtQuit' function AtQuit:__init() end function AtQuit:__finalize() " << c.finalize
-        << " end\nAT_QUIT = AtQuit()\n";
+        << "\nclass 'AtQuit' function AtQuit:__init() end function AtQuit:__finalize() "
+        << "GetRMS():SetSoundVolume(" << FINALIZED_VOLUME << ") " << c.finalize << " end\nAT_QUIT = AtQuit()\n";
     for (int i = 0; i < c.runs; ++i) {
         // Each run starts without a save, so the one read is its own.
         fs::remove_all(m_Dir + "/save");
@@ -255,23 +321,26 @@ TEST_P(FinalizedAtQuit, TheGameIsSavedAllTheSame)
         ASSERT_FALSE(run.bounds.overMemory) << "the quit grew past " << run.bounds.peakMegabytes << " MB";
         ASSERT_FALSE(run.timedOut) << "run " << i << ": the quit never ended (" << run.bounds.peakMegabytes << " MB)";
         ASSERT_EQ(run.status, c.status) << "run " << i << "\n" << run.err.substr(0, 4000);
-        ASSERT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err.substr(0, 4000);
+        if (CHECKED_BUILD) {
+            ASSERT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err.substr(0, 4000);
+        }
         const SavedSettings saved = ReadSave(SavePath());
         EXPECT_EQ(saved.language, "english") << "the save was not written at the quit";
-        if (c.soundVolume > 0.0f) {
-            EXPECT_EQ(saved.soundVolume, c.soundVolume) << "the save lacks what the finalizer set";
+        if (c.savedAfter) {
+            EXPECT_EQ(saved.soundVolume, FINALIZED_VOLUME) << "the save lacks what the finalizer set";
+        } else {
+            EXPECT_EQ(saved.soundVolume, SESSION_VOLUME) << "the save holds what the session did not set";
         }
-        EXPECT_NE(testfiles::ReadText(log).find("Sample game: language english"), std::string::npos);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Finalizers, FinalizedAtQuit,
-    ::testing::Values(QuitFinalizer{"EndingTheProcess", "os.exit(3)", 3, 0.0f, 6},
-                      QuitFinalizer{"EndingTheProcessClosingItsState", "os.exit(4, true)", 4, 0.0f, 6},
-                      QuitFinalizer{"ChangingASavedSetting", "GetRMS():SetSoundVolume(0.25)", 0, 0.25f},
-                      QuitFinalizer{"MakingThreeMoreOfItsClass", "AtQuit() AtQuit() AtQuit()", 0},
-                      QuitFinalizer{"MakingAThousandMoreOfItsClass", "for i = 1, 1000 do AtQuit() end", 0}),
+    ::testing::Values(QuitFinalizer{"EndingTheProcess", "os.exit(3)", 3, false, 6},
+                      QuitFinalizer{"EndingTheProcessClosingItsState", "os.exit(4, true)", 4, false, 6},
+                      QuitFinalizer{"ChangingASavedSetting", "", 0, true},
+                      QuitFinalizer{"MakingThreeMoreOfItsClass", "AtQuit() AtQuit() AtQuit()", 0, true},
+                      QuitFinalizer{"MakingAThousandMoreOfItsClass", "for i = 1, 1000 do AtQuit() end", 0, true}),
     [](const ::testing::TestParamInfo<QuitFinalizer>& info) { return std::string(info.param.name); });
 
 // os.exit from a script of the running game, a while after start-up (a
@@ -306,7 +375,11 @@ TEST_P(EndedByOsExit, WithItsCodeEveryTime)
                                            {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"});
         ASSERT_FALSE(run.timedOut) << "run " << i << " never ended";
         ASSERT_EQ(run.status, c.status) << "run " << i << "\n" << run.err.substr(0, 4000);
-        ASSERT_EQ(run.err.find("Sanitizer"), std::string::npos) << "run " << i << "\n" << run.err.substr(0, 4000);
+        // A freed object touched in the engine's exit (a report of the
+        // checked build's; a plain build runs on past it unseen).
+        if (CHECKED_BUILD) {
+            ASSERT_EQ(run.err.find("Sanitizer"), std::string::npos) << "run " << i << "\n" << run.err.substr(0, 4000);
+        }
         const std::string text = testfiles::ReadText(log);
         ASSERT_EQ(text.find("Kept finalized") != std::string::npos, c.finalized) << "run " << i << "\n" << text;
     }
@@ -319,6 +392,57 @@ INSTANTIATE_TEST_SUITE_P(Scripts, EndedByOsExit,
                                            ScriptExit{"FromACoroutineClosing",
                                                       "coroutine.wrap(function() os.exit(7, true) end)()", 7, true}),
                          [](const ::testing::TestParamInfo<ScriptExit>& info) { return std::string(info.param.name); });
+
+// os.exit(6) from a script of the running game with the renderer's worker
+// threads as a player's machine has them: CTest runs every test program with
+// LP_NUM_THREADS=0 (the rows above draw on the calling thread), so here it is
+// taken away. Left to exit(), the renderer's own exit handler joins those
+// threads, and with a frame still in their hands some wait for the others
+// for ever: the game ends its process at once instead. Without that, some
+// runs in 24 hung so (more with four at once, as here); 96 runs find one on
+// any machine. Each run has a minute, where it takes a few seconds.
+TEST_F(SampleGameRun, EndedByOsExitBesideTheRenderersThreadsEveryTime)
+{
+    const std::string folder = scratch::SampleGameFolder(m_Dir);
+    std::ofstream(folder + "/data/scripts/console.lua", std::ios::app)
+        << "\nlocal startUp = OnStartUp\n"
+        << "function OnStartUp() startUp() DelayScript(\"os.exit(6)\", 0.2) end\n";
+    // The copy's table made before the runs, so that none of them makes it
+    // while another reads it.
+    const std::string table = folder + "/data/localization/english";
+    ASSERT_EQ(sample::MakeLanguageTable(table + ".lua", table + ".bin"), "");
+    const int RUNS = 96, AT_ONCE = 4;
+    std::atomic<int> next{0};
+    std::mutex failedLock;
+    std::string failed;
+    auto play = [&]() {
+        for (int i = next++; i < RUNS; i = next++) {
+            const std::string run = std::to_string(i);
+            // No --frames: only the script ends the game.
+            const proc::Result result =
+                proc::Run({SAMPLEGAME_PROGRAM, "--log", m_Dir + "/threads" + run + ".log"}, folder, 60,
+                          {"LP_NUM_THREADS", "TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save" + run,
+                           "LANGUAGE=en"});
+            std::string failure;
+            if (result.timedOut)
+                failure = "run " + run + " never ended\n";
+            else if (result.status != 6)
+                failure = "run " + run + " ended with status " + std::to_string(result.status) + ", signal " +
+                          std::to_string(result.signal) + "\n" + result.err.substr(0, 2000);
+            // The engine's exit used what it had freed (a report of the
+            // checked build's; a plain build runs on past it unseen).
+            else if (CHECKED_BUILD && result.err.find("Sanitizer") != std::string::npos)
+                failure = "run " + run + "\n" + result.err.substr(0, 2000);
+            if (failure.empty()) continue;
+            std::lock_guard<std::mutex> lock(failedLock);
+            failed += failure;
+        }
+    };
+    std::vector<std::thread> players;
+    for (int i = 0; i < AT_ONCE; ++i) players.emplace_back(play);
+    for (std::thread& player : players) player.join();
+    EXPECT_EQ(failed, "");
+}
 
 // `--log` naming a link, in another letter case: the game runs and exits 0
 // without its log, the file the link names keeps its text, and standard
@@ -439,13 +563,32 @@ enum StopSending {
     APART_2MS,   // one after the other, 2 ms apart
     BY_TIMEOUT,  // the game runs under `timeout --preserve-status`, whose time is up (its SIGALRM)
     DURING_START_UP,  // a single signal, while the game is held in its start-up, once it has opened its log
+    // A pair sent 0.3 s apart to a game that a busy machine holds back
+    // between them: the first is taken, the game is stopped (SIGSTOP) 0.05 s
+    // later, the second comes 0.25 s after that, and the game runs again
+    // (SIGCONT) 1.2 s later, so it takes the second some 1.5 s after the first.
+    HELD_BACK,                  // once the main menu shows
+    HELD_BACK_DURING_START_UP,  // as the graphics start ("Trying to initialize full HW")
 };
 
 struct StopSignals {
     const char* name;
     std::vector<int> signals;  // sent to the program started: the game, or `timeout`
     StopSending sending;
+    int runs = 1;
 };
+
+// Whether `signal` waits, sent to the process `pid` and not yet taken by it.
+bool SignalPending(pid_t pid, int signal)
+{
+    std::istringstream status(testfiles::ReadText("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("ShdPnd:", 0) != 0) continue;
+        const unsigned long long pending = std::stoull(line.substr(7), nullptr, 16);
+        return (pending >> (signal - 1)) & 1u;
+    }
+    return false;
+}
 
 class StoppedBySignal : public SampleGameRun, public ::testing::WithParamInterface<StopSignals> {};
 
@@ -457,9 +600,11 @@ class StoppedBySignal : public SampleGameRun, public ::testing::WithParamInterfa
 // come together: `timeout` signals the game and then its process group, so
 // the game often takes two SIGTERMs in a row, the second while it shuts down.
 // One that comes during start-up lets start-up end, then quits the same way.
-// (One that comes a second after the first ends the game at once; the game
-// quits well before that, so the window's rows are the platform's.) These
-// rows do not guard the one-second window itself: two signals of one kind
+// So does a pair sent together to a game the machine holds back between the
+// two, however late it takes the second. (One that comes a second after the
+// first ends the game at once; the game quits well before that, so the
+// window's rows are the platform's.) The rows that send together without a
+// hold do not guard the one-second window itself: two signals of one kind
 // that arrive before the handler has run merge into one pending signal, so
 // a game without the window passes them in some runs. The platform's rows
 // (StopSignals in platform_win32_tests) are its guard.
@@ -469,67 +614,99 @@ TEST_P(StoppedBySignal, QuitsAsTheQuitButtonDoes)
     const std::string timeoutProgram = "/usr/bin/timeout";
     if (c.sending == BY_TIMEOUT && ::access(timeoutProgram.c_str(), X_OK) != 0)
         GTEST_SKIP() << "timeout is not installed";
-    const std::string log = m_Dir + "/signalled.log";
-    bool sent = false;
-    bool wentOn = false;
-    bool startingUp = false;
-    std::chrono::steady_clock::time_point sentAt;
-    std::vector<std::string> argv = {SAMPLEGAME_PROGRAM, "--log", log};
-    // Time enough for `timeout` never to run out by itself: the row says
-    // when its time is up.
-    if (c.sending == BY_TIMEOUT) argv.insert(argv.begin(), {timeoutProgram, "--preserve-status", "3600"});
-    // Start-up takes several seconds checked on a busy machine, the quit
-    // after the signal well under one: a game that has not shown its menu
-    // after three minutes, or is still running a minute after the signal,
-    // is stopped.
-    const proc::Result run = proc::Run(
-        argv, std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame", 180,
-        {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"},
-        [&](pid_t pid, const proc::Result&) {
-            if (sent) {
-                if (!wentOn && std::chrono::steady_clock::now() - sentAt > std::chrono::seconds(60)) {
-                    wentOn = true;
-                    ::kill(-pid, SIGKILL);
+    for (int i = 0; i < c.runs; ++i) {
+        SCOPED_TRACE("run " + std::to_string(i));
+        // Each run starts without a save, so the one read is its own.
+        fs::remove_all(m_Dir + "/save");
+        const std::string log = m_Dir + "/signalled" + std::to_string(i) + ".log";
+        bool sent = false;
+        bool wentOn = false;
+        bool startingUp = false;
+        bool taken = true;
+        std::chrono::steady_clock::time_point sentAt;
+        std::vector<std::string> argv = {SAMPLEGAME_PROGRAM, "--log", log};
+        // Time enough for `timeout` never to run out by itself: the row says
+        // when its time is up.
+        if (c.sending == BY_TIMEOUT) argv.insert(argv.begin(), {timeoutProgram, "--preserve-status", "3600"});
+        // Start-up takes several seconds checked on a busy machine, the quit
+        // after the signal well under one: a game that has not shown its menu
+        // after three minutes, or is still running a minute after the signal,
+        // is stopped.
+        const proc::Result run = proc::Run(
+            argv, std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame", 180,
+            {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"},
+            [&](pid_t pid, const proc::Result&) {
+                if (sent) {
+                    if (!wentOn && std::chrono::steady_clock::now() - sentAt > std::chrono::seconds(60)) {
+                        wentOn = true;
+                        ::kill(-pid, SIGKILL);
+                    }
+                    return;
                 }
-                return;
-            }
-            if (c.sending == DURING_START_UP) {
-                // The log is opened as start-up begins; the menu is entered
-                // in the first frame after it.
-                if (testfiles::ReadText(log).find("Logfile created") == std::string::npos) return;
-                ::kill(pid, SIGSTOP);
-                startingUp = testfiles::ReadText(log).find("Entering game state MainMenu") == std::string::npos;
-                ::kill(pid, c.signals[0]);
-                ::kill(pid, SIGCONT);
+                if (c.sending == DURING_START_UP) {
+                    // The log is opened as start-up begins; the menu is entered
+                    // in the first frame after it.
+                    if (testfiles::ReadText(log).find("Logfile created") == std::string::npos) return;
+                    ::kill(pid, SIGSTOP);
+                    startingUp = testfiles::ReadText(log).find("Entering game state MainMenu") == std::string::npos;
+                    ::kill(pid, c.signals[0]);
+                    ::kill(pid, SIGCONT);
+                    sent = true;
+                    sentAt = std::chrono::steady_clock::now();
+                    return;
+                }
+                if (c.sending == HELD_BACK || c.sending == HELD_BACK_DURING_START_UP) {
+                    const bool atStartUp = c.sending == HELD_BACK_DURING_START_UP;
+                    const std::string text = testfiles::ReadText(log);
+                    if (text.find(atStartUp ? "Trying to initialize full HW" : "Entering game state MainMenu") ==
+                        std::string::npos)
+                        return;
+                    startingUp = text.find("Entering game state MainMenu") == std::string::npos;
+                    ::kill(pid, c.signals[0]);
+                    // The game is held back only once it has taken the first:
+                    // held with both waiting, it would take them together.
+                    const auto sending = std::chrono::steady_clock::now();
+                    while (SignalPending(pid, c.signals[0]) &&
+                           std::chrono::steady_clock::now() - sending < std::chrono::minutes(1))
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    taken = !SignalPending(pid, c.signals[0]);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    ::kill(pid, SIGSTOP);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                    ::kill(pid, c.signals[1]);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+                    ::kill(pid, SIGCONT);
+                    sent = true;
+                    sentAt = std::chrono::steady_clock::now();
+                    return;
+                }
+                // The menu is entered in the first frame, so the frames run.
+                if (testfiles::ReadText(log).find("Entering game state MainMenu") == std::string::npos) return;
+                if (c.sending == HELD) ::kill(pid, SIGSTOP);
+                for (size_t s = 0; s < c.signals.size(); ++s) {
+                    if (s > 0 && c.sending == APART_2MS) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    ::kill(pid, c.signals[s]);
+                }
+                if (c.sending == HELD) ::kill(pid, SIGCONT);
                 sent = true;
                 sentAt = std::chrono::steady_clock::now();
-                return;
-            }
-            // The menu is entered in the first frame, so the frames run.
-            if (testfiles::ReadText(log).find("Entering game state MainMenu") == std::string::npos) return;
-            if (c.sending == HELD) ::kill(pid, SIGSTOP);
-            for (size_t i = 0; i < c.signals.size(); ++i) {
-                if (i > 0 && c.sending == APART_2MS) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                ::kill(pid, c.signals[i]);
-            }
-            if (c.sending == HELD) ::kill(pid, SIGCONT);
-            sent = true;
-            sentAt = std::chrono::steady_clock::now();
-        });
-    ASSERT_TRUE(sent) << "the main menu never showed\n" << run.err;
-    if (c.sending == DURING_START_UP) {
-        EXPECT_TRUE(startingUp) << "the signal came after start-up";
+            });
+        ASSERT_TRUE(sent) << "the main menu never showed\n" << run.err;
+        if (c.sending == DURING_START_UP || c.sending == HELD_BACK_DURING_START_UP) {
+            EXPECT_TRUE(startingUp) << "the signal came after start-up";
+        }
+        EXPECT_TRUE(taken) << "the game never took the first signal";
+        ASSERT_FALSE(wentOn || run.timedOut) << "the game went on after the signal";
+        EXPECT_EQ(run.signal, 0) << "ended by the signal itself\n" << run.err;
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadSave(SavePath()).language, "english") << "the save was not written at the quit";
+        const std::string text = testfiles::ReadText(log);
+        std::string missing;
+        for (const char* line : {"Server connection shutdown", "Gameflow manager shutdown", "Console shutdown",
+                                 "Font manager shutdown", "UI shutdown", "Graphics shutdown"})
+            if (text.find(line) == std::string::npos) missing += std::string(line) + "; ";
+        EXPECT_EQ(missing, "") << "the shutdown lines missing from the log\n" << text;
     }
-    ASSERT_FALSE(wentOn || run.timedOut) << "the game went on after the signal";
-    EXPECT_EQ(run.signal, 0) << "ended by the signal itself\n" << run.err;
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(ReadSave(SavePath()).language, "english") << "the save was not written at the quit";
-    const std::string text = testfiles::ReadText(log);
-    std::string missing;
-    for (const char* line : {"Server connection shutdown", "Gameflow manager shutdown", "Console shutdown",
-                             "Font manager shutdown", "UI shutdown", "Graphics shutdown"})
-        if (text.find(line) == std::string::npos) missing += std::string(line) + "; ";
-    EXPECT_EQ(missing, "") << "the shutdown lines missing from the log\n" << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -539,7 +716,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StopSignals{"TwoSigTerms2msApart", {SIGTERM, SIGTERM}, APART_2MS},
                       StopSignals{"EndedByTimeout", {SIGALRM}, BY_TIMEOUT},
                       // Start-up runs to its end, then the game quits at once.
-                      StopSignals{"SigTermDuringStartUp", {SIGTERM}, DURING_START_UP}),
+                      StopSignals{"SigTermDuringStartUp", {SIGTERM}, DURING_START_UP},
+                      StopSignals{"TwoSigTermsHeldBackBetween", {SIGTERM, SIGTERM}, HELD_BACK, 3},
+                      StopSignals{"TwoSigTermsHeldBackBetweenDuringStartUp", {SIGTERM, SIGTERM},
+                                  HELD_BACK_DURING_START_UP, 3}),
     [](const ::testing::TestParamInfo<StopSignals>& info) { return std::string(info.param.name); });
 
 // A checked build of the program started by hand in a real window, on an X
@@ -591,18 +771,6 @@ TEST_F(SampleGameRun, DISABLED_PlaysAndDropsABlockOfItsOwn)
     DropABlock();
 }
 
-// The leak check is LeakSanitizer's, part of AddressSanitizer: a build
-// without it has nothing that could report the dropped block.
-#if defined(__SANITIZE_ADDRESS__)
-#define TARVIK_TEST_LEAK_CHECK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TARVIK_TEST_LEAK_CHECK 1
-#endif
-#endif
-#if !defined(TARVIK_TEST_LEAK_CHECK)
-#define TARVIK_TEST_LEAK_CHECK 0
-#endif
 
 struct LeakCheckRun {
     const char* name;
@@ -619,7 +787,7 @@ class CheckedLeakCheck : public SampleGameRun, public ::testing::WithParamInterf
 // are its own), playing the game headless and then dropping 4,321 bytes.
 TEST_P(CheckedLeakCheck, ReportsALeakOfItsOwnAndNothingOfTheLibraries)
 {
-    if (!TARVIK_TEST_LEAK_CHECK) GTEST_SKIP() << "built without AddressSanitizer, so without its leak check";
+    if (!CHECKED_BUILD) GTEST_SKIP() << "built without AddressSanitizer, so without its leak check";
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
     ASSERT_GT(n, 0);
