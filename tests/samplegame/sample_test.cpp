@@ -74,6 +74,18 @@ protected:
         return std::string(TARVIK_TEST_DIR) + "/reference/" + name;
     }
     std::string SavePath() const { return m_Dir + "/save/Fennlow/samplegame.sav"; }
+    // A small window at a fixed step of 1/60 s, each settled screen saved
+    // under "shots/", the log in the test's folder.
+    sample::HostOptions SmallWindow(const std::string& logName) const
+    {
+        sample::HostOptions options;
+        options.width = 320;
+        options.height = 240;
+        options.fixedStep = 1.0f / 60.0f;
+        options.screenshotDir = m_Dir + "/shots";
+        options.logFile = m_Dir + "/" + logName;
+        return options;
+    }
 };
 
 // Runs frames until the screenshot list holds `count` entries and the last
@@ -93,13 +105,7 @@ bool RunUntilShots(sample::SampleHost& host, size_t count, int limit = 240)
 TEST_F(SampleGameRun, ShowsItsScreensAndSavesOnQuit)
 {
     fs::current_path(scratch::SampleGameFolder(m_Dir) + "/data");
-    sample::HostOptions options;
-    options.width = 320;
-    options.height = 240;
-    options.fixedStep = 1.0f / 60.0f;
-    options.screenshotDir = m_Dir + "/shots";
-    options.logFile = m_Dir + "/samplegame.log";
-    sample::SampleHost host(options);
+    sample::SampleHost host(SmallWindow("samplegame.log"));
     ASSERT_TRUE(host.Start());
     std::srand(1);
 
@@ -144,13 +150,7 @@ TEST_F(SampleGameRun, ShowsItsScreensAndSavesOnQuit)
 TEST_F(SampleGameRun, ConsoleOpensOverTheMenuAndQuitsTheGame)
 {
     fs::current_path(scratch::SampleGameFolder(m_Dir) + "/data");
-    sample::HostOptions options;
-    options.width = 320;
-    options.height = 240;
-    options.fixedStep = 1.0f / 60.0f;
-    options.screenshotDir = m_Dir + "/shots";
-    options.logFile = m_Dir + "/samplegame.log";
-    sample::SampleHost host(options);
+    sample::SampleHost host(SmallWindow("samplegame.log"));
     ASSERT_TRUE(host.Start());
     ASSERT_TRUE(RunUntilShots(host, 2));
     const Picture menu = ReadBmp(host.GetScreenshots()[1]);
@@ -218,13 +218,7 @@ TEST_F(SampleGameRun, TheStatesItKeepsCloseAsTheGameShutsDown)
                                            << kept << "_KEPT = " << kept << "Kept()\n";
     }
     fs::current_path(data);
-    sample::HostOptions options;
-    options.width = 320;
-    options.height = 240;
-    options.fixedStep = 1.0f / 60.0f;
-    options.screenshotDir = m_Dir + "/shots";
-    options.logFile = m_Dir + "/states.log";
-    sample::SampleHost host(options);
+    sample::SampleHost host(SmallWindow("states.log"));
     ASSERT_TRUE(host.Start());
     ASSERT_TRUE(RunUntilShots(host, 2));
     ASSERT_TRUE(ClickWidget(host, "SETTINGS"));
@@ -235,7 +229,7 @@ TEST_F(SampleGameRun, TheStatesItKeepsCloseAsTheGameShutsDown)
     ASSERT_TRUE(RunUntilShots(host, 4));  // the menu again
     host.Finish();
     // Read with the application still there: the shutdown is over.
-    const std::string text = testfiles::ReadText(options.logFile);
+    const std::string text = testfiles::ReadText(m_Dir + "/states.log");
     for (const char* kept : {"Popup", "Config"})
         EXPECT_NE(text.find(std::string(kept) + " finalized"), std::string::npos) << kept << "'s state is still open";
 }
