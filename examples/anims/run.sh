@@ -1,8 +1,33 @@
 #!/usr/bin/env bash
-# Converts the example animations with the given tarvik binary:
-#   bash examples/anims/run.sh build/tools/tarvik/tarvik
+# Converts the example animations with the given tarvik binary, in a copy of
+# this folder:
+#   bash examples/anims/run.sh build/tools/tarvik/tarvik [output folder]
+# The folder is copied to the output folder (default build/example-runs/anims,
+# where examples/run.sh converts them too) and the script runs there, so the
+# .bpp files and the log "Tarvik.log" are written into the copy and nothing
+# beside the sources. In a git checkout the copy holds only the files git
+# tracks: a .bpp file or a log left here is not part of it.
 set -euo pipefail
+if [ $# -lt 1 ]; then
+  echo "usage: $0 <path to tarvik> [output folder]" >&2
+  exit 2
+fi
 tool=$(realpath "$1")
-cd "$(dirname "$0")"
+here=$(cd "$(dirname "$0")" && pwd)
+out=$(realpath -m "${2:-$here/../../build/example-runs/anims}")
+
+rm -rf "$out"
+mkdir -p "$out"
+if git -c safe.directory='*' -C "$here" ls-files --error-unmatch -- . > /dev/null 2>&1; then
+  git -c safe.directory='*' -C "$here" ls-files -z -- . | while IFS= read -r -d '' name; do
+    # A tracked file deleted in the work tree is left out.
+    [ -e "$here/$name" ] || [ -L "$here/$name" ] || continue
+    mkdir -p "$out/$(dirname "$name")"
+    cp -P "$here/$name" "$out/$name"
+  done
+else
+  cp -r "$here/." "$out"
+fi
+cd "$out"
 "$tool" anims.lua "BuildAnimations()"
 ls anim/*.bpp bganim/*.bpp
