@@ -220,8 +220,8 @@ void GameRMS::TellUnwritable(const std::string& reason)
     // text, so the player can mend the folder.
     const std::u16string text =
         LocalText("UNWRITABLE_SAVE_MSG",
-                  u"Your game cannot be saved: the save folder cannot be written. The saved game there is left as "
-                  u"it is, and nothing will be saved while the folder cannot be written.") +
+                  u"The game cannot be saved: the save folder cannot be written. The save file there is left as it "
+                  u"is, and nothing will be saved while the folder cannot be written.") +
         lang::ToUnicode("\n" + m_Path + ": " + reason);
     MessageBoxW(nullptr, text.c_str(), LocalText("UNKEPT_SAVE_HEADER", u"Game Will Not Be Saved").c_str(), MB_OK);
 }
