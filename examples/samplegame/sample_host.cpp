@@ -200,6 +200,7 @@ int RunSample(int argc, char** argv)
     // `timeout` sends) leave that quit to run, even once the frames have
     // ended. One that comes a second or more after the first, or while the
     // game shuts down after a quit of its own, ends the program at once.
+    win32::CatchStopSignals();
     // Started over ssh or in a container the game would show nothing and
     // say nothing; a run asked to be headless knows it is.
     if (win32::HeadlessForLackOfDisplay()) {
@@ -210,8 +211,6 @@ int RunSample(int argc, char** argv)
                      "headless, showing no window, %s\n",
                      until.c_str());
     }
-
-    win32::CatchStopSignals();
     SampleHost host(options);
     if (!host.Start()) {
         win32::ReleaseStopSignals();

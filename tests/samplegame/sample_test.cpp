@@ -573,6 +573,7 @@ TEST_F(SampleGameRun, WithoutADisplayItSaysItRunsUntilStopped)
             }
         });
     EXPECT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << "the SIGTERM did not quit it as the Quit button does";
     EXPECT_EQ(run.err,
               "samplegame: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set): the game runs headless, "
               "showing no window, until it is stopped\n");
