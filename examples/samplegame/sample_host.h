@@ -69,9 +69,7 @@ private:
 // quit the same way); --screenshot DIR writes the settled
 // screens into DIR; --log FILE writes the log there instead of
 // "samplegame.log" in the build's folder of the program. Returns the
-// process's exit status: 0, 1 for a start that failed, 2 for a command line
-// it does not take, 3 for a game that ended without its save (the save at
-// the quit failed; standard error says why).
+// process's exit status.
 int RunSample(int argc, char** argv);
 
 }  // namespace sample
