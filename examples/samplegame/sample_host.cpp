@@ -22,6 +22,11 @@ LONGLONG s_Counter = COUNTER_FREQUENCY;
 
 LONGLONG SteppedCounter() { return s_Counter; }
 
+// The exit statuses besides 0: 1 for a start that failed (no data, no
+// window, a folder not made), 2 for a command line it does not take, and
+// this one for a game that ended without its save.
+const int STATUS_NOT_SAVED = 3;
+
 // A panel name made safe for a file name.
 std::string FilePart(const std::string& name)
 {
@@ -196,6 +201,16 @@ int RunSample(int argc, char** argv)
     // ended. One that comes a second or more after the first, or while the
     // game shuts down after a quit of its own, ends the program at once.
     win32::CatchStopSignals();
+    // Started over ssh or in a container the game would show nothing and
+    // say nothing; a run asked to be headless knows it is.
+    if (win32::HeadlessForLackOfDisplay()) {
+        const std::string until =
+            frames >= 0 ? "for its " + std::to_string(frames) + " frames" : std::string("until it is stopped");
+        std::fprintf(stderr,
+                     "samplegame: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set): the game runs "
+                     "headless, showing no window, %s\n",
+                     until.c_str());
+    }
     SampleHost host(options);
     if (!host.Start()) {
         win32::ReleaseStopSignals();
@@ -207,6 +222,14 @@ int RunSample(int argc, char** argv)
     }
     win32::ReleaseStopSignals();
     host.Finish();
+    // The player's session is lost with a save that failed: said where they
+    // look, and in the status, for a script that started the game.
+    const std::string failure = host.GetGame() ? host.GetGame()->GetExitSaveFailure() : std::string();
+    if (!failure.empty()) {
+        std::fprintf(stderr, "samplegame: %s; the game ended without saving, and the save there is left as it was\n",
+                     failure.c_str());
+        return STATUS_NOT_SAVED;
+    }
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "win32/system.h"
 
+#include <strings.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "win32/crt.h"
+#include "win32/files.h"
 #include "win32/internal.h"
 #include "win32/sdl_window.h"
 #include "win32/testing.h"
@@ -905,6 +908,55 @@ DWORD GetVersion()
     return (v.major & 0xFF) | ((v.minor & 0xFF) << 8) | ((v.build & 0x7FFF) << 16);
 }
 
+namespace {
+
+// A figure of /proc/meminfo in bytes ("MemAvailable:   123 kB"), or -1
+// when the kernel gives none.
+long long MemInfoBytes(const char* name)
+{
+    std::FILE* file = std::fopen("/proc/meminfo", "r");
+    if (!file) return -1;
+    const size_t length = std::strlen(name);
+    char line[256];
+    long long bytes = -1;
+    while (std::fgets(line, sizeof(line), file)) {
+        if (std::strncmp(line, name, length) != 0 || line[length] != ':') continue;
+        char* end = nullptr;
+        const long long kilobytes = std::strtoll(line + length + 1, &end, 10);
+        if (end != line + length + 1 && kilobytes >= 0) bytes = kilobytes * 1024;
+        break;
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+// What a user process may address: its limit when it has one, else the
+// user half of the processor's address space.
+ULONGLONG AddressSpace()
+{
+    struct rlimit limit;
+    ULONGLONG space = sizeof(void*) == 8 ? 0x800000000000ull : 0xC0000000ull;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<ULONGLONG>(limit.rlim_cur) < space)
+        space = static_cast<ULONGLONG>(limit.rlim_cur);
+    return space;
+}
+
+// The bytes this process has mapped (the first figure of /proc/self/statm,
+// in pages).
+ULONGLONG MappedBytes()
+{
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file) return 0;
+    unsigned long long pages = 0;
+    const bool read = std::fscanf(file, "%llu", &pages) == 1;
+    std::fclose(file);
+    const long page = sysconf(_SC_PAGESIZE);
+    return read ? pages * static_cast<ULONGLONG>(page > 0 ? page : 4096) : 0;
+}
+
+}  // namespace
+
 BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX status)
 {
     if (!status || status->dwLength != sizeof(MEMORYSTATUSEX)) return FALSE;
@@ -912,11 +964,16 @@ BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX status)
     if (sysinfo(&si) != 0) return FALSE;
     const ULONGLONG unit = si.mem_unit ? si.mem_unit : 1;
     status->ullTotalPhys = si.totalram * unit;
-    status->ullAvailPhys = (si.freeram + si.bufferram) * unit;
-    status->ullTotalPageFile = (si.totalram + si.totalswap) * unit;
-    status->ullAvailPageFile = (si.freeram + si.bufferram + si.freeswap) * unit;
-    status->ullTotalVirtual = 0x7FFE0000ull;  // the 32-bit process's user space
-    status->ullAvailVirtual = 0x7FFE0000ull;
+    // Available as Windows counts it: free memory and the caches the system
+    // gives back on demand, which the kernel sums up as MemAvailable.
+    const long long available = MemInfoBytes("MemAvailable");
+    status->ullAvailPhys = available >= 0 ? static_cast<ULONGLONG>(available) : (si.freeram + si.bufferram) * unit;
+    if (status->ullAvailPhys > status->ullTotalPhys) status->ullAvailPhys = status->ullTotalPhys;
+    status->ullTotalPageFile = status->ullTotalPhys + si.totalswap * unit;
+    status->ullAvailPageFile = status->ullAvailPhys + si.freeswap * unit;
+    status->ullTotalVirtual = AddressSpace();
+    const ULONGLONG mapped = MappedBytes();
+    status->ullAvailVirtual = mapped < status->ullTotalVirtual ? status->ullTotalVirtual - mapped : 0;
     status->ullAvailExtendedVirtual = 0;
     status->dwMemoryLoad = status->ullTotalPhys
                                ? static_cast<DWORD>(100 - status->ullAvailPhys * 100 / status->ullTotalPhys)
@@ -941,6 +998,73 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status)
     status->dwTotalVirtual = clamp(ex.ullTotalVirtual);
     status->dwAvailVirtual = clamp(ex.ullAvailVirtual);
 }
+
+// ---- The registry ------------------------------------------------------------
+
+namespace {
+
+// The one key there is: the first processor's.
+const char PROCESSOR_KEY[] = "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
+HKEY ProcessorKey() { return reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x7E570001u)); }
+
+// The processor's model as /proc/cpuinfo names it ("model name", or
+// "Processor" or "cpu model" where the processor's family says it so);
+// empty when it names none.
+std::string ProcessorName()
+{
+    std::FILE* file = std::fopen("/proc/cpuinfo", "r");
+    if (!file) return std::string();
+    char line[512];
+    std::string name;
+    while (name.empty() && std::fgets(line, sizeof(line), file)) {
+        const char* colon = std::strchr(line, ':');
+        if (!colon) continue;
+        std::string key(line, static_cast<size_t>(colon - line));
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
+        if (key != "model name" && key != "Processor" && key != "cpu model") continue;
+        name = colon + 1;
+        while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.erase(0, 1);
+        while (!name.empty() && (name.back() == '\n' || name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    }
+    std::fclose(file);
+    return name;
+}
+
+}  // namespace
+
+LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, DWORD, PHKEY result)
+{
+    if (!result) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    if (key != HKEY_LOCAL_MACHINE || !subKey || ::strcasecmp(subKey, PROCESSOR_KEY) != 0)
+        return ERROR_FILE_NOT_FOUND;
+    *result = ProcessorKey();
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD*, DWORD* type, BYTE* data, DWORD* size)
+{
+    if (key != ProcessorKey()) return ERROR_INVALID_HANDLE;
+    if (!valueName || ::strcasecmp(valueName, "ProcessorNameString") != 0) return ERROR_FILE_NOT_FOUND;
+    const std::string name = ProcessorName();
+    if (name.empty()) return ERROR_FILE_NOT_FOUND;
+    if (type) *type = REG_SZ;
+    const DWORD needed = static_cast<DWORD>(name.size() + 1);
+    if (!size) return data ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+    if (!data) {
+        *size = needed;
+        return ERROR_SUCCESS;
+    }
+    if (*size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(data, name.c_str(), needed);
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegCloseKey(HKEY key) { return key == ProcessorKey() ? ERROR_SUCCESS : ERROR_INVALID_HANDLE; }
 
 namespace win32 {
 namespace detail {

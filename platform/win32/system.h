@@ -207,8 +207,31 @@ typedef struct _MEMORYSTATUSEX {
     ULONGLONG ullAvailVirtual;
     ULONGLONG ullAvailExtendedVirtual;
 } MEMORYSTATUSEX, *LPMEMORYSTATUSEX;
+// The machine's memory: physical memory and what is available of it as
+// /proc/meminfo counts it (MemTotal, MemAvailable), the page file as memory
+// and swap together, and the virtual figures as this process's address space
+// (its RLIMIT_AS, else what the processor gives a user process) less what
+// the process has mapped.
 void GlobalMemoryStatus(LPMEMORYSTATUS status);
 BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX status);
+
+// The registry, as far as the engine reads it: the key of the first
+// processor ("HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0" under
+// HKEY_LOCAL_MACHINE), whose "ProcessorNameString" is the model name of
+// /proc/cpuinfo. Every other key is not found.
+typedef struct HKEY__* HKEY;
+typedef HKEY* PHKEY;
+typedef LONG LSTATUS;
+#define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000002u)))
+#define KEY_QUERY_VALUE 0x0001
+#define KEY_READ 0x20019
+#define REG_SZ 1
+#define ERROR_MORE_DATA 234
+LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, DWORD access, PHKEY result);
+LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
+LSTATUS RegCloseKey(HKEY key);
+#define RegOpenKeyEx RegOpenKeyExA
+#define RegQueryValueEx RegQueryValueExA
 
 #include <vector>
 

@@ -442,6 +442,8 @@ bool DisplayNamed()
     return (x && *x) || (wayland && *wayland);
 }
 
+bool HeadlessForLackOfDisplay() { return !HeadlessForced() && !detail::VideoWanted(); }
+
 bool EnsureVideo()
 {
     detail::State& s = detail::GetState();

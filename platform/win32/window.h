@@ -325,3 +325,12 @@ DWORD GetMessageTime();
 #define WNDCLASSEX WNDCLASSEXA
 #define GetWindowLong GetWindowLongA
 #define SetWindowLong SetWindowLongA
+
+namespace win32 {
+// True when the windows a program makes show on no display because the
+// environment names none (neither DISPLAY nor WAYLAND_DISPLAY, nor a video
+// driver in SDL_VIDEODRIVER) while the run was not asked to be headless
+// (TARVIK_HEADLESS): a program started over ssh or in a container, which
+// may want to tell its user that nothing will show.
+bool HeadlessForLackOfDisplay();
+}  // namespace win32

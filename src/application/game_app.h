@@ -54,6 +54,11 @@ public:
     virtual bool CustomCheck() { return true; }
     // Shutdown saves the store only when this is true.
     virtual bool ShouldSaveOnExit() { return true; }
+    // After Shutdown: why the save at the end of the game did not reach its
+    // file (GameRMS::GetSaveFailure of the last save), or empty when it did
+    // or none was due. The host tells its user, who would otherwise lose the
+    // session unawares.
+    const std::string& GetExitSaveFailure() const { return m_ExitSaveFailure; }
 
     // The game's hooks, in the order start-up runs them: PreStartUp,
     // InitInput, PostInitInput (inside OnStartUp), PostStartUp, LoadContent.
@@ -186,6 +191,7 @@ private:
 
     bool m_OwnsHandler = false;
     bool m_LoadingHookInstalled = false;
+    std::string m_ExitSaveFailure;
     int32_t m_ProfileListOffset = 0;
 };
 

@@ -275,8 +275,11 @@ bool GameApp::Shutdown()
     LOG_MSG(util::MSG_INIT) << "Server connection shutdown";
     gameflow::GameFlowManager::Instance().Shutdown();
     LOG_MSG(util::MSG_INIT) << "Gameflow manager shutdown";
+    // The last save's outcome is the one that stands.
     auto saveOnExit = [this]() {
-        if (m_pRMS && m_pRMS->IsLoaded() && ShouldSaveOnExit()) m_pRMS->Save();
+        if (!m_pRMS || !m_pRMS->IsLoaded() || !ShouldSaveOnExit()) return;
+        m_pRMS->Save();
+        m_ExitSaveFailure = m_pRMS->GetSaveFailure();
     };
     // The end of the game is saved before the console's state closes: the
     // finalizers that run there may end the process or never return. It is

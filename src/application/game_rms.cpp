@@ -186,7 +186,44 @@ void GameRMS::StartFresh(bool keepAside, bool damaged)
     }
     Reset();
     m_Loaded = true;
-    if (!m_SaveRefused) Save();
+    if (m_SaveRefused) return;
+    // The fresh image's save fails in a folder that cannot be written (or
+    // for the game's own data); the trial says which, and tells the player.
+    Save();
+    if (!m_SaveFailure.empty()) TrySaveFolder();
+}
+
+void GameRMS::TrySaveFolder()
+{
+    // A loaded save is not written again at start; a file of the image's
+    // size made beside it finds a folder that refuses files (read-only, or
+    // not the player's) and one too full for a save, before the player
+    // plays a session the quit could not keep.
+    util::FileIO trial;
+    std::string reason;
+    if (!trial.OpenTempBeside(m_Path, util::FILE_WRITE | util::FILE_BINARY)) {
+        reason = trial.GetFailure();
+    } else {
+        trial.Write(m_Image, IMAGE_SIZE);
+        if (!trial.CloseChecked()) reason = trial.GetFailure();
+        trial.DiscardTemp();
+    }
+    if (reason.empty()) return;
+    LOG_MSG(util::MSG_ERROR) << "Unable to write a file beside the savegame " << m_Path << ": " << reason
+                             << "; the game runs, and no save can be written while this lasts";
+    TellUnwritable(reason);
+}
+
+void GameRMS::TellUnwritable(const std::string& reason)
+{
+    // The box names the file and the system's reason after the player's
+    // text, so the player can mend the folder.
+    const std::u16string text =
+        LocalText("UNWRITABLE_SAVE_MSG",
+                  u"The game cannot be saved: the save folder cannot be written. The save file there is left as it "
+                  u"is, and nothing will be saved while the folder cannot be written.") +
+        lang::ToUnicode("\n" + m_Path + ": " + reason);
+    MessageBoxW(nullptr, text.c_str(), LocalText("UNKEPT_SAVE_HEADER", u"Game Will Not Be Saved").c_str(), MB_OK);
 }
 
 void GameRMS::Load()
@@ -243,10 +280,12 @@ void GameRMS::Load()
     m_Loaded = true;
     buffer.m_Position = IMAGE_SIZE;
     if (!LoadExtra(buffer)) OnError(ERROR_BAD_FILE);
+    TrySaveFolder();
 }
 
 void GameRMS::Save()
 {
+    m_SaveFailure.clear();
     if (m_SaveRefused) {
         // The file at the path is one the player may still need.
         LOG_MSG(util::MSG_ERROR) << "Not saving over " << m_Path << ": it could not be used at load";
@@ -260,7 +299,8 @@ void GameRMS::Save()
     // Sized for the image and a little extra data at once, not grown in steps.
     if (!memory.Open(std::string(), util::FILE_WRITE) || !memory.Resize(IMAGE_SIZE + 0x1000) ||
         !memory.Write(m_Image, IMAGE_SIZE) || !SaveExtra(memory)) {
-        LOG_MSG(util::MSG_ERROR) << "Unable to save the game to " << m_Path << ": its data could not be put together";
+        m_SaveFailure = "Unable to save the game to " + m_Path + ": its data could not be put together";
+        LOG_MSG(util::MSG_ERROR) << m_SaveFailure;
         OnError(ERROR_WRITE);
         return;
     }
@@ -268,7 +308,8 @@ void GameRMS::Save()
     std::string reason;
     const util::WholeFileResult result = util::WriteWholeFile(m_Path, memory.GetData(), memory.GetSize(), &reason);
     if (result != util::WHOLE_FILE_WRITTEN) {
-        LOG_MSG(util::MSG_ERROR) << "Unable to save the game to " << m_Path << ": " << reason;
+        m_SaveFailure = "Unable to save the game to " + m_Path + ": " + reason;
+        LOG_MSG(util::MSG_ERROR) << m_SaveFailure;
         OnError(result == util::WHOLE_FILE_NOT_OPENED ? ERROR_OPEN_FOR_WRITE : ERROR_WRITE);
     }
 }

@@ -78,8 +78,20 @@ public:
     // file that exists but cannot be read is left as it is: the game runs on
     // a fresh image and Save refuses to write over that file until the next
     // Load, as it does over a damaged file that could not be kept aside.
+    //
+    // A store that may save learns at once whether its folder can be
+    // written: the fresh image's save tells for a missing or replaced file,
+    // a trial file the size of the image (made beside the save and deleted)
+    // for one that loaded. When it cannot, the player is told that nothing
+    // will be saved while the folder cannot be written; every save still
+    // tries.
     virtual void Load();
     virtual void Save();
+    // Why the latest save that was tried did not reach the file, as the log
+    // says it ("Unable to save the game to <path>: <reason>"); empty once a
+    // save has written the file, before any save, and for a save refused
+    // over a file that could not be used at load (the player was told).
+    const std::string& GetSaveFailure() const { return m_SaveFailure; }
     virtual void OnError(int code) {}
     virtual bool AddProfile(const std::string& name, const std::string& language, const std::string& location);
     virtual bool IsValidProfileName(const std::string& name);
@@ -185,11 +197,17 @@ private:
     // stays, the player is told why this session will not be saved, and no
     // save writes over it.
     void StartFresh(bool keepAside, bool damaged);
+    // Writes a trial file the size of the image beside the save and deletes
+    // it; when that fails, tells the player as for a save that failed.
+    void TrySaveFolder();
+    // The player is told that the save folder cannot be written, and why.
+    void TellUnwritable(const std::string& reason);
 
     uint8_t m_Image[IMAGE_SIZE];
     std::string m_Path;
     bool m_Loaded = false;
     bool m_SaveRefused = false;
+    std::string m_SaveFailure;
 };
 
 // The application's save store, or null when there is no application.

@@ -22,6 +22,24 @@ const char* FormatName(D3DFORMAT format, uint32_t& bits)
 uint32_t High32(const LARGE_INTEGER& v) { return static_cast<uint32_t>(static_cast<uint64_t>(v.QuadPart) >> 32); }
 uint32_t Low32(const LARGE_INTEGER& v) { return static_cast<uint32_t>(static_cast<uint64_t>(v.QuadPart)); }
 
+// The processor's model name as the system keeps it for the first
+// processor; empty when it has none.
+std::string ProcessorName()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0, KEY_READ,
+                      &key) != ERROR_SUCCESS)
+        return std::string();
+    char name[256] = {0};
+    DWORD size = sizeof(name) - 1;
+    DWORD type = 0;
+    const bool read = RegQueryValueExA(key, "ProcessorNameString", nullptr, &type, reinterpret_cast<BYTE*>(name),
+                                       &size) == ERROR_SUCCESS &&
+                      type == REG_SZ;
+    RegCloseKey(key);
+    return read ? std::string(name) : std::string();
+}
+
 }  // namespace
 
 std::string Dx8Graphics::GetOSName(uint32_t major, uint32_t minor, uint32_t suiteMask)
@@ -201,7 +219,11 @@ void Dx8Graphics::LogDeviceReport()
     GlobalMemoryStatusEx(&memory);
     LOG_MSG(util::MSG_INIT) << "System Info";
     LOG_MSG(util::MSG_INIT) << " - CPU Count  : " << system.dwNumberOfProcessors;
-    LOG_MSG(util::MSG_INIT) << " - CPU Type   : " << system.dwProcessorType;
+    // The type is the processor family's number; the model name beside it
+    // says which processor the machine has.
+    const std::string processor = ProcessorName();
+    LOG_MSG(util::MSG_INIT) << " - CPU Type   : " << system.dwProcessorType
+                            << (processor.empty() ? std::string() : " (" + processor + ")");
     LOG_MSG(util::MSG_INIT) << " - OS Version : " << GetOSName(version.dwMajorVersion, version.dwMinorVersion, 0);
     LOG_MSG(util::MSG_INIT) << " - Network Enabled : " << YesNo(GetSystemMetrics(METRIC_NETWORK) & 1);
     LOG_MSG(util::MSG_INIT) << " - Total Physical RAM\t\t: " << BytesToMB(memory.ullTotalPhys) << " MB";

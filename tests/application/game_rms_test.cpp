@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "lang/rules.h"
 #include "lang/tables/strman.h"
@@ -426,6 +427,79 @@ TEST_F(FailedSave, AReplacementThatFailsLeavesNoTemporaryFile)
     EXPECT_TRUE(std::filesystem::is_directory(SavePath()));
     EXPECT_FALSE(TempLeft());
 }
+
+// The save folder is tried as the store loads, so the player learns at the
+// start of a session that it cannot be kept, not when the quit loses it: a
+// folder too full for a save (as a read-only one) refuses the trial file, or
+// the fresh image's save, and the player is told once, with the file and the
+// system's reason. The save on disk stays as it was, no trial file is left,
+// and no save error is reported for a save nobody asked for. Each later save
+// still tries, and says why it failed until one writes the file.
+struct FolderTrial {
+    const char* name;
+    bool saveThere;  // a loadable save is in the folder, else none is
+    bool full;       // the folder refuses every byte past 100000 of a file
+};
+
+class TriedAtLoad : public RmsTest, public ::testing::WithParamInterface<FolderTrial> {};
+
+TEST_P(TriedAtLoad, AFolderThatCannotTakeASaveIsToldOnce)
+{
+    const FolderTrial& c = GetParam();
+    if (c.saveThere) {
+        GameRMS* player = m_pApp->Adopt(new RecordingRMS);
+        player->Load();
+        ASSERT_TRUE(player->AddProfile("Anna", "english", "york"));
+        player->Save();
+        m_Boxes.clear();
+    }
+    const Bytes before = ReadBytes(SavePath());
+    RecordingRMS* store = new RecordingRMS;
+    {
+        std::unique_ptr<scratch::FullDisk> full(c.full ? new scratch::FullDisk(100000) : nullptr);
+        m_pApp->Adopt(store)->Load();
+    }
+    EXPECT_TRUE(store->IsLoaded());
+    // A missing save is made at once where the folder takes it.
+    if (c.saveThere || c.full) {
+        EXPECT_EQ(before, ReadBytes(SavePath())) << "the save on disk changed";
+    }
+    EXPECT_FALSE(TempLeft());
+    const std::string reason = std::strerror(EFBIG);
+    if (!c.full) {
+        EXPECT_TRUE(m_Boxes.empty());
+        EXPECT_FALSE(LogHas("Unable to write a file beside the savegame")) << Captured();
+        EXPECT_TRUE(store->m_Errors.empty());
+        return;
+    }
+    ASSERT_EQ(1u, m_Boxes.size());
+    EXPECT_EQ("Game Will Not Be Saved|The game cannot be saved: the save folder cannot be written. The save file "
+              "there is left as it is, and nothing will be saved while the folder cannot be written.\n" +
+                  store->GetPath() + ": " + reason,
+              m_Boxes[0]);
+    EXPECT_TRUE(LogHas("Unable to write a file beside the savegame " + store->GetPath() + ": " + reason +
+                       "; the game runs, and no save can be written while this lasts  [MSG_ERROR]"))
+        << Captured();
+    // Only the fresh image's save, which the store must write, reports.
+    EXPECT_EQ(c.saveThere ? std::vector<int>{} : std::vector<int>{10}, store->m_Errors);
+    {
+        scratch::FullDisk full(100000);
+        store->Save();
+    }
+    EXPECT_EQ("Unable to save the game to " + store->GetPath() + ": " + reason, store->GetSaveFailure());
+    EXPECT_EQ(before, ReadBytes(SavePath()));
+    store->Save();
+    EXPECT_EQ("", store->GetSaveFailure());
+    EXPECT_EQ(GameRMS::IMAGE_SIZE, ReadBytes(SavePath()).size());
+    EXPECT_EQ(1u, m_Boxes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, TriedAtLoad,
+                         ::testing::Values(FolderTrial{"WritableWithASave", true, false},
+                                           FolderTrial{"WritableWithoutASave", false, false},
+                                           FolderTrial{"FullWithASave", true, true},
+                                           FolderTrial{"FullWithoutASave", false, true}),
+                         [](const ::testing::TestParamInfo<FolderTrial>& info) { return std::string(info.param.name); });
 
 TEST_F(RmsTest, NothingIsCurrentBeforeTheStoreIsLoaded)
 {

@@ -354,4 +354,74 @@ TEST_F(Win32Test, ErrorTextsAndMachineFigures)
     EXPECT_GE(ex.ullTotalPhys, static_cast<ULONGLONG>(ms.dwTotalPhys));
 }
 
+// A figure of /proc/meminfo in bytes, or 0.
+unsigned long long MemInfo(const std::string& wanted)
+{
+    std::ifstream in("/proc/meminfo");
+    std::string name;
+    unsigned long long kilobytes = 0;
+    while (in >> name >> kilobytes) {
+        if (name == wanted + ":") return kilobytes * 1024;
+        in.ignore(256, '\n');
+    }
+    return 0;
+}
+
+// The machine's figures, not those of the 32-bit Windows the engine was
+// made for: the physical memory the kernel counts, available memory no more
+// than that, the page file as memory and swap, and a 64-bit process's
+// address space, of which the process has used some.
+TEST(SystemTest, MemoryFiguresAreTheMachines)
+{
+    MEMORYSTATUSEX ex = {};
+    ex.dwLength = sizeof(ex);
+    ASSERT_TRUE(GlobalMemoryStatusEx(&ex));
+    const unsigned long long total = MemInfo("MemTotal");
+    ASSERT_GT(total, 0u);
+    EXPECT_EQ(total, ex.ullTotalPhys);
+    EXPECT_LE(ex.ullAvailPhys, ex.ullTotalPhys);
+    EXPECT_GE(ex.ullTotalPageFile, ex.ullTotalPhys);
+    EXPECT_EQ(ex.ullTotalPageFile - ex.ullTotalPhys, MemInfo("SwapTotal"));
+    EXPECT_LT(ex.ullAvailVirtual, ex.ullTotalVirtual);
+    if (sizeof(void*) == 8) {
+        EXPECT_GT(ex.ullTotalVirtual, 0xFFFFFFFFull);
+    }
+}
+
+// The processor's model name, where Windows keeps it, is the one
+// /proc/cpuinfo gives; a buffer too small is told the size it needs, and no
+// other key or value is there.
+TEST(SystemTest, TheProcessorsNameIsTheMachines)
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line, model;
+    while (model.empty() && std::getline(cpuinfo, line)) {
+        if (line.compare(0, 10, "model name") != 0) continue;
+        model = line.substr(line.find(':') + 1);
+        model.erase(0, model.find_first_not_of(" \t"));
+    }
+    HKEY key = nullptr;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Fennlow", 0, KEY_READ, &key));
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Hardware\\Description\\System\\CentralProcessor\\0",
+                                           0, KEY_READ, &key));
+    DWORD type = 0;
+    DWORD size = 0;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExA(key, "Identifier", nullptr, &type, nullptr, &size));
+    if (model.empty()) {
+        EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExA(key, "ProcessorNameString", nullptr, &type, nullptr, &size));
+    } else {
+        char small[2];
+        size = sizeof(small);
+        EXPECT_EQ(ERROR_MORE_DATA,
+                  RegQueryValueExA(key, "ProcessorNameString", nullptr, &type, reinterpret_cast<BYTE*>(small), &size));
+        EXPECT_EQ(model.size() + 1, size);
+        std::string name(size, '\0');
+        ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "ProcessorNameString", nullptr, &type,
+                                                  reinterpret_cast<BYTE*>(&name[0]), &size));
+        EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
+        EXPECT_EQ(model, name.c_str());
+    }
+    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key));
+}
+
 }  // namespace

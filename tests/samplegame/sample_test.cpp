@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -518,6 +519,7 @@ TEST_F(SampleGameRun, AFifoAtANameTheGameOpensIsNeverWaitedOn)
 struct HeadlessStart {
     const char* name;
     std::vector<std::string> environment;  // as proc::Run takes it, over a machine without a desktop
+    const char* said;                      // all the run prints on standard error
 };
 
 class HeadlessRun : public SampleGameRun, public ::testing::WithParamInterface<HeadlessStart> {};
@@ -525,9 +527,11 @@ class HeadlessRun : public SampleGameRun, public ::testing::WithParamInterface<H
 // The program as a server, a container or a build machine starts it: no
 // desktop session (no display, no XDG_RUNTIME_DIR) and no SDL driver named,
 // headless because it finds no display or because it is told to. It plays
-// its frames, quits saving as the Quit button does, and says nothing on
-// standard error: no window system was tried for a window nobody sees.
-TEST_P(HeadlessRun, PlaysItsFramesAndPrintsNothingOnStandardError)
+// its frames and quits saving as the Quit button does. No window system is
+// tried for a window nobody sees: told to, it says nothing on standard
+// error; finding no display, it says so once, for the user at the terminal
+// who expects a window.
+TEST_P(HeadlessRun, PlaysItsFramesAndSaysOnceThatItFoundNoDisplay)
 {
     std::vector<std::string> environment = {"DISPLAY",         "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
                                             "SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "TARVIK_HEADLESS",
@@ -538,17 +542,146 @@ TEST_P(HeadlessRun, PlaysItsFramesAndPrintsNothingOnStandardError)
                   scratch::SampleGameFolder(m_Dir), 120, environment);
     EXPECT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, GetParam().said);
     EXPECT_TRUE(fs::is_regular_file(SavePath())) << "the game did not run on to its save";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Machines, HeadlessRun,
-    ::testing::Values(HeadlessStart{"WithoutADisplay", {}}, HeadlessStart{"ToldTo", {"TARVIK_HEADLESS=1"}},
+    ::testing::Values(HeadlessStart{"WithoutADisplay", {},
+                                    "samplegame: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set): the "
+                                    "game runs headless, showing no window, for its 60 frames\n"},
+                      HeadlessStart{"ToldTo", {"TARVIK_HEADLESS=1"}, ""},
                       // A display named but not there: told to, the game does
                       // not look for it.
-                      HeadlessStart{"ToldToBesideADisplayName", {"TARVIK_HEADLESS=1", "DISPLAY=:4079"}}),
+                      HeadlessStart{"ToldToBesideADisplayName", {"TARVIK_HEADLESS=1", "DISPLAY=:4079"}, ""}),
     [](const ::testing::TestParamInfo<HeadlessStart>& info) { return std::string(info.param.name); });
+
+// A run without --frames, with no display, says it runs until it is
+// stopped; a SIGTERM stops it as it would over ssh.
+TEST_F(SampleGameRun, WithoutADisplayItSaysItRunsUntilStopped)
+{
+    bool sent = false;
+    const proc::Result run = proc::Run(
+        {SAMPLEGAME_PROGRAM, "--log", m_Dir + "/untilstopped.log"}, scratch::SampleGameFolder(m_Dir), 60,
+        {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TARVIK_HEADLESS", "XDG_DATA_HOME=" + m_Dir + "/save",
+         "LANGUAGE=en"},
+        [&sent](pid_t pid, const proc::Result& sofar) {
+            if (!sent && sofar.err.find("until it is stopped\n") != std::string::npos) {
+                sent = true;
+                ::kill(pid, SIGTERM);
+            }
+        });
+    EXPECT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << "the SIGTERM did not quit it as the Quit button does";
+    EXPECT_EQ(run.err,
+              "samplegame: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set): the game runs headless, "
+              "showing no window, until it is stopped\n");
+}
+
+// A save folder the game may not write (read-only; the player's own files
+// stay readable): the player is told at start, as when the save cannot be
+// kept aside, and the quit's save, which fails, says why on standard error
+// and ends the game with status 3; the save on disk stays as it was, and no
+// file of the game is left beside it. Without a display the box at start is
+// said on standard error too, before the quit's line.
+TEST_F(SampleGameRun, AReadOnlySaveFolderIsToldAtStartAndAtTheQuitWhichEndsWithStatus3)
+{
+    const std::string folder = scratch::SampleGameFolder(m_Dir);
+    const std::vector<std::string> environment = {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save",
+                                                  "LANGUAGE=en"};
+    const proc::Result first =
+        proc::Run({SAMPLEGAME_PROGRAM, "--frames", "2", "--log", m_Dir + "/first.log"}, folder, 60, environment);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::vector<uint8_t> before = testfiles::ReadBytes(SavePath());
+    ASSERT_EQ(before.size(), GameRMS::IMAGE_SIZE);
+    // This session makes a profile, so the save it would write differs.
+    std::ofstream(folder + "/data/scripts/console.lua", std::ios::app)
+        << "\nlocal startUp = OnStartUp\nfunction OnStartUp() startUp() "
+           "DelayScript('GetRMS():AddProfile(\"Anna\", \"english\", \"york\")', 0) end\n";
+
+    const std::string saveFolder = fs::path(SavePath()).parent_path().string();
+    ASSERT_EQ(::chmod(saveFolder.c_str(), 0555), 0);
+    // Root writes any folder whatever its mode; without the capability that
+    // lets it, it meets the mode as its owner does.
+    std::vector<std::string> argv = {SAMPLEGAME_PROGRAM, "--frames", "10", "--log", m_Dir + "/readonly.log"};
+    if (::geteuid() == 0) {
+        if (::access("/usr/bin/setpriv", X_OK) != 0) {
+            ::chmod(saveFolder.c_str(), 0755);
+            GTEST_SKIP() << "running as root, and setpriv (util-linux) is not there to drop the right to write "
+                            "any folder";
+        }
+        argv.insert(argv.begin(), {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search"});
+    }
+    const proc::Result run = proc::Run(argv, folder, 60, environment);
+    ::chmod(saveFolder.c_str(), 0755);
+
+    EXPECT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 3) << run.err;
+    // The game names its save with Windows separators.
+    const std::string path = m_Dir + "/save\\Fennlow\\samplegame.sav";
+    const std::string denied = std::strerror(EACCES);
+    const size_t told = run.err.find("] The game cannot be saved: the save folder cannot be written. The save file "
+                                     "there is left as it is, and nothing will be saved while the folder cannot be "
+                                     "written.\n" +
+                                     path + ": " + denied + "\n");
+    const std::string quit = "samplegame: Unable to save the game to " + path + ": " + denied +
+                             "; the game ended without saving, and the save there is left as it was\n";
+    const size_t said = run.err.find(quit);
+    EXPECT_NE(told, std::string::npos) << run.err;
+    ASSERT_NE(said, std::string::npos) << run.err;
+    EXPECT_LT(told, said) << run.err;
+    EXPECT_EQ(run.err.find(quit, said + 1), std::string::npos) << "said more than once:\n" << run.err;
+    EXPECT_EQ(testfiles::ReadBytes(SavePath()), before) << "the save on disk changed";
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(saveFolder)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"samplegame.sav"});
+    // The session did make its profile: it is what the quit could not save.
+    std::ifstream in(m_Dir + "/readonly.log", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("Adding profile Anna"), std::string::npos) << log;
+}
+
+// The system block of the log gives this machine's memory and processor:
+// physical memory as /proc/meminfo counts it (rounded up to 16 MB as every
+// figure of the block is), the address space of a 64-bit process rather than
+// a 32-bit one's 2048 MB, and the processor's model name beside its type.
+TEST_F(SampleGameRun, TheSystemBlockReportsThisMachinesMemoryAndProcessor)
+{
+    const std::string log = m_Dir + "/system.log";
+    const proc::Result run = proc::Run({SAMPLEGAME_PROGRAM, "--frames", "1", "--log", log},
+                                       scratch::SampleGameFolder(m_Dir), 60,
+                                       {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::ifstream in(log, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    std::ifstream meminfo("/proc/meminfo");
+    std::string name;
+    unsigned long long kilobytes = 0;
+    while (meminfo >> name >> kilobytes && name != "MemTotal:") meminfo.ignore(256, '\n');
+    ASSERT_EQ(name, "MemTotal:");
+    const unsigned long long sixteen = 16ull << 20;
+    const unsigned long long megabytes = (kilobytes * 1024 + sixteen - 1) / sixteen * 16;
+    EXPECT_NE(text.find(" - Total Physical RAM\t\t: " + std::to_string(megabytes) + " MB"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" - Total Virtual RAM\t\t: "), std::string::npos) << text;
+    if (sizeof(void*) == 8) {
+        EXPECT_EQ(text.find(" - Total Virtual RAM\t\t: 2048 MB"), std::string::npos) << text;
+    }
+
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line, model;
+    while (model.empty() && std::getline(cpuinfo, line)) {
+        if (line.compare(0, 10, "model name") != 0) continue;
+        model = line.substr(line.find(':') + 1);
+        model.erase(0, model.find_first_not_of(" \t"));
+    }
+    if (!model.empty()) {
+        EXPECT_NE(text.find(" - CPU Type   : "), std::string::npos) << text;
+        EXPECT_NE(text.find(" (" + model + ") "), std::string::npos) << text;
+    }
+}
 
 // How a row's signals are sent, once the main menu shows.
 enum StopSending {

@@ -30,6 +30,7 @@ Strings =
    "CORRUPT_SAVE_MSG", "The save file was damaged and has been reset.",
    "UNKEPT_SAVE_HEADER", "Game will not be saved",
    "UNKEPT_SAVE_MSG", "The save file cannot be used, and it could not be moved aside to keep it. It is left as it is, and nothing will be saved until the game is started again.",
+   "UNWRITABLE_SAVE_MSG", "The game cannot be saved: the save folder cannot be written. The save file there is left as it is, and nothing will be saved while the folder cannot be written.",
    "UNKEPT_SAVE_FULL_MSG", "The save file cannot be used, and it cannot be kept aside either: too many unusable saves are kept in the save folder already. It is left as it is, and nothing will be saved until the game is started again. Remove old .bak files from the save folder to save again.",
    "QUIT_YES_NO", "Do you really want to quit?",
    "QUIT_YESNO", "Do you really want to quit?",
