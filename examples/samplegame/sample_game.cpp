@@ -9,9 +9,8 @@
 #include "gameflow/game_flow_manager.h"
 #include "gameflow/ui_popup_manager.h"
 #include "graphics/graphics_util.h"
-#include "ui/ui_manager.h"
-#include "util/file_io.h"
 #include "script/scripthelper.h"
+#include "ui/ui_manager.h"
 #include "util/log.h"
 #include "language_table.h"
 
@@ -126,10 +125,9 @@ void SampleGame::MakeTable(const std::string& language, const std::string& lua, 
     // read-only): it is made in the build's folder, one place for each data
     // folder, and shown from there.
     std::error_code error;
-    const std::string folder = fs::absolute(fs::current_path(error), error).generic_string();
+    const std::string folder = fs::current_path(error).generic_string();
     char key[32];
-    std::snprintf(key, sizeof(key), "%016llx",
-                  static_cast<unsigned long long>(std::hash<std::string>()(folder)));
+    std::snprintf(key, sizeof(key), "%016llx", static_cast<unsigned long long>(std::hash<std::string>()(folder)));
     const fs::path elsewhere = fs::path(m_Build.tables) / "localization" / "copies" / key / (language + ".bin");
     fs::create_directories(elsewhere.parent_path(), error);
     std::string instead;
@@ -141,8 +139,7 @@ void SampleGame::MakeTable(const std::string& language, const std::string& lua, 
                                    << instead;
     } else {
         instead = ShownInstead(language, bin, binKept);
-        LOG_MSG(util::MSG_ERROR) << "Language table " << bin << " could not be written: " << failure << "; "
-                                 << instead;
+        LOG_MSG(util::MSG_ERROR) << "Language table " << bin << " could not be written: " << failure << "; " << instead;
     }
     script::ReportFileFault(bin, "could not be written: " + failure, instead);
 }
@@ -152,7 +149,8 @@ std::string SampleGame::ShownInstead(const std::string& language, const std::str
     const std::string shipped = GameApp::GetLocalizationPath(language);
     if (binKept && m_OwnData)
         return "the game shows the " + language + " texts of this data folder's older " + shipped + " instead";
-    if (binKept) return "the game shows the " + language + " texts of the older table the build made, " + bin + ", instead";
+    if (binKept)
+        return "the game shows the " + language + " texts of the older table the build made, " + bin + ", instead";
     const std::string path = GetLocalizationPath(language);
     if (IsTableFile(path))
         return "this data folder has no " + shipped + " of its own: the game shows the sample's own " + language +

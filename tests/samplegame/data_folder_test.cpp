@@ -336,6 +336,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "the screen shows without this level"}),
     [](const ::testing::TestParamInfo<BrokenFile>& info) { return std::string(info.param.name); });
 
+// The start of the line on standard error saying that the binary table of
+// the copy at `data` could not be written; the system's reason follows.
+std::string UnwrittenLine(const std::string& data)
+{
+    return "samplegame: " + data +
+           "/localization/english.bin could not be written: unable to write localization/english.bin: ";
+}
+
 // A good Lua table, newer than a binary table that cannot be written (a
 // folder stands in its place): the game shows the Lua table's texts all the
 // same, and says on standard error that the binary table was not written.
@@ -346,14 +354,10 @@ TEST_F(DataFolder, ANewerLuaTableWhoseBinaryOneCannotBeWrittenIsShown)
     RetitleLuaTable(data + "/localization/english.lua", "COPY MODDED");
     const Shown shown = StartHere(data, {sample::TheBuildsFolders().data, m_Dir + "/build"});
     EXPECT_EQ(shown.title, "COPY MODDED");
-    EXPECT_EQ(shown.err.rfind("samplegame: " + data + "/localization/english.bin could not be written: unable to "
-                              "write localization/english.bin: ", 0),
-              0u)
-        << shown.err;
-    EXPECT_NE(shown.err.find("; the game shows the english texts of localization/english.lua all the same, from the "
-                             "table made in " + m_Dir + "/build/localization/copies/"),
-              std::string::npos)
-        << shown.err;
+    EXPECT_EQ(shown.err.rfind(UnwrittenLine(data), 0), 0u) << shown.err;
+    const std::string shownFrom = "; the game shows the english texts of localization/english.lua all the same, "
+                                  "from the table made in " + m_Dir + "/build/localization/copies/";
+    EXPECT_NE(shown.err.find(shownFrom), std::string::npos) << shown.err;
     EXPECT_EQ(std::count(shown.err.begin(), shown.err.end(), '\n'), 1) << shown.err;
 }
 
@@ -374,10 +378,7 @@ TEST_F(DataFolder, AReadOnlyCopyShowsItsNewerLuaTable)
     const Shown shown = StartHere(data, {sample::TheBuildsFolders().data, m_Dir + "/build"});
     fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(shown.title, "COPY MODDED");
-    EXPECT_EQ(shown.err.rfind("samplegame: " + data + "/localization/english.bin could not be written: unable to "
-                              "write localization/english.bin: ", 0),
-              0u)
-        << shown.err;
+    EXPECT_EQ(shown.err.rfind(UnwrittenLine(data), 0), 0u) << shown.err;
     EXPECT_NE(shown.err.find("; the game shows the english texts of localization/english.lua all the same"),
               std::string::npos)
         << shown.err;
