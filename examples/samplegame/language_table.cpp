@@ -7,7 +7,6 @@
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
 #include "util/file_io.h"
-#include "vfs/vfs.h"
 
 namespace sample {
 
@@ -27,29 +26,15 @@ void PutText(std::vector<uint8_t>& out, const std::u16string& text)
     }
 }
 
-// Runs the Lua table's file in `state`: empty when it ran, else why not,
-// in Lua's words for a fault in the file, which name the file and the line.
-std::string RunTableFile(LuaPlus::LuaState* state, const std::string& luaPath)
-{
-    vfs::FileBuffer buffer;
-    if (!vfs::VFS::Instance().LoadFile(luaPath, buffer)) return "unable to read " + luaPath;
-    state->SetSourceName(buffer.GetName());
-    const std::string chunkName = "@" + buffer.GetName();
-    std::string error;
-    if (LuaPlus::DoBuffer(state->GetCState(), buffer.GetText() ? buffer.GetText() : "", buffer.GetSize(),
-                          chunkName.c_str(), &error) == LUA_OK)
-        return std::string();
-    return error.empty() ? "unable to load " + luaPath : error;
-}
-
 }  // namespace
 
-std::string MakeLanguageTable(const std::string& luaPath, const std::string& binPath)
+std::string MakeLanguageTable(const std::string& luaPath, const std::string& binPath, bool* unwritten)
 {
+    if (unwritten) *unwritten = false;
     LuaPlus::LuaState* state = script::CreateState();
     if (!state) return "unable to load " + luaPath;
-    const std::string loadFailure = RunTableFile(state, luaPath);
-    if (!loadFailure.empty()) {
+    std::string loadFailure;
+    if (!script::LoadScriptFile(state, luaPath, &loadFailure)) {
         LuaPlus::LuaState::Destroy(state);
         return loadFailure;
     }
@@ -78,8 +63,10 @@ std::string MakeLanguageTable(const std::string& luaPath, const std::string& bin
     if (pairs == 0) return luaPath + " holds no Strings table of key and text pairs";
     std::string reason;
     if (util::WriteWholeFile(binPath, bytes.data(), static_cast<uint32_t>(bytes.size()), &reason) !=
-        util::WHOLE_FILE_WRITTEN)
+        util::WHOLE_FILE_WRITTEN) {
+        if (unwritten) *unwritten = true;
         return "unable to write " + binPath + (reason.empty() ? std::string() : ": " + reason);
+    }
     return std::string();
 }
 

@@ -12,6 +12,8 @@ namespace sample {
 // Reads `luaPath` and writes its table to `binPath` (the old file stays as
 // it was when anything fails). Empty when written, else why not: for a file
 // Lua cannot run, Lua's own message, which names the file and the line.
-std::string MakeLanguageTable(const std::string& luaPath, const std::string& binPath);
+// `unwritten`, when given, tells whether the table was read and only its
+// writing failed (a table the caller may write elsewhere).
+std::string MakeLanguageTable(const std::string& luaPath, const std::string& binPath, bool* unwritten = nullptr);
 
 }  // namespace sample

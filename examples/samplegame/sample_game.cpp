@@ -2,14 +2,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "font/font_manager.h"
 #include "gameflow/game_flow_manager.h"
 #include "gameflow/ui_popup_manager.h"
 #include "graphics/graphics_util.h"
+#include "script/scripthelper.h"
 #include "ui/ui_manager.h"
-#include "util/file_io.h"
 #include "util/log.h"
 #include "language_table.h"
 
@@ -19,70 +20,140 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The game runs inside its data folder.
-bool OnTheBuildsData()
+// At most this many Lua tables of a data folder are made into binary ones.
+const int MAX_OWN_TABLES = 32;
+
+// A binary table the game can read: a file, or a link to one (not a folder,
+// whose read fails, nor a FIFO, whose read would wait for a writer).
+bool IsTableFile(const fs::path& path)
 {
     std::error_code error;
-    return fs::equivalent(fs::current_path(error), fs::path(SAMPLEGAME_SOURCE_DIR) / "data", error);
+    return fs::is_regular_file(path, error);
 }
 
-// At most this many Lua tables of a copy are made into binary ones.
-const int MAX_OWN_TABLES = 32;
+// Why a Lua table that is no file cannot load.
+std::string NotAFile(const fs::path& lua, const fs::file_status& kind)
+{
+    std::error_code error;
+    if (fs::is_directory(kind)) return "it is a folder, not a file";
+    if (!fs::exists(kind) && fs::is_symlink(fs::symlink_status(lua, error))) return "it is a link to nothing";
+    if (fs::is_fifo(kind)) return "it is a FIFO, not a file";
+    return "it is not a file";
+}
+
+// Says a data file that did not load to whoever started the game: standard
+// error is where a person who started it from a terminal looks.
+void SayFileFault(const std::string& file, const std::string& fault, const std::string& instead)
+{
+    std::error_code error;
+    const fs::path where = fs::absolute(file, error);
+    std::fprintf(stderr, "samplegame: %s %s; %s\n", error ? file.c_str() : where.generic_string().c_str(),
+                 fault.c_str(), instead.c_str());
+}
 
 }  // namespace
 
-SampleGame::SampleGame(WindowHandler* handler, const std::string& logFile)
-    : GameApp(handler, nullptr, logFile), m_OwnData(!OnTheBuildsData())
+BuildFolders TheBuildsFolders() { return {std::string(SAMPLEGAME_SOURCE_DIR) + "/data", SAMPLEGAME_BUILD_DIR}; }
+
+SampleGame::SampleGame(WindowHandler* handler, const std::string& logFile, const BuildFolders& build)
+    : GameApp(handler, nullptr, logFile), m_Build(build)
 {
+    // The game runs inside its data folder.
+    std::error_code error;
+    m_OwnData = !fs::equivalent(fs::current_path(error), m_Build.data, error);
+    script::SetFileFaultHandler(&SayFileFault);
 }
+
+SampleGame::~SampleGame() { script::SetFileFaultHandler(nullptr); }
 
 void SampleGame::PreStartUp()
 {
     LOG_MSG(util::MSG_INIT) << "Sample game starting";
-    if (m_OwnData) MakeOwnTables();
+    MakeOwnTables();
 }
 
 void SampleGame::MakeOwnTables()
 {
     std::error_code error;
-    int made = 0;
+    int seen = 0;
     for (fs::directory_iterator it("localization", error), end; !error && it != end; it.increment(error)) {
         const fs::path lua = it->path();
-        std::error_code kindError;
-        if (lua.extension() != ".lua" || !it->is_regular_file(kindError)) continue;
+        if (lua.extension() != ".lua") continue;
+        if (++seen > MAX_OWN_TABLES) break;
+        const std::string language = lua.stem().string();
         fs::path bin = lua;
         bin.replace_extension(".bin");
+        if (!m_OwnData) bin = fs::path(m_Build.tables) / "localization" / (language + ".bin");
+        const bool binKept = IsTableFile(bin);
+        std::error_code kindError;
+        const fs::file_status kind = fs::status(lua, kindError);
+        if (!fs::is_regular_file(kind)) {
+            // Never opened: a FIFO would hold the start-up until someone
+            // wrote into it.
+            const std::string fault = "did not load: " + NotAFile(lua, kind);
+            const std::string instead = ShownInstead(language, bin.generic_string(), binKept);
+            LOG_MSG(util::MSG_ERROR) << "Language table " << lua.generic_string() << " " << fault << "; " << instead;
+            script::ReportFileFault(lua.generic_string(), fault, instead);
+            continue;
+        }
         std::error_code luaError, binError;
         const fs::file_time_type luaTime = fs::last_write_time(lua, luaError);
         const fs::file_time_type binTime = fs::last_write_time(bin, binError);
-        if (luaError || (!binError && binTime >= luaTime)) continue;
-        if (++made > MAX_OWN_TABLES) break;
-        const std::string failure = MakeLanguageTable(lua.generic_string(), bin.generic_string());
-        if (failure.empty()) {
-            LOG_MSG(util::MSG_INIT) << "Language table " << bin.generic_string() << " made from "
-                                    << lua.generic_string();
-            continue;
-        }
-        // The modder changed this file and expects to see the change: where
-        // they look (the terminal) and in the log, it is said which file
-        // failed, where, and what the game shows in its place.
-        std::error_code absoluteError;
-        const std::string where = fs::absolute(lua, absoluteError).generic_string();
-        const std::string instead = ShownInstead(lua.stem().string(), !binError);
-        LOG_MSG(util::MSG_ERROR) << "Language table " << lua.generic_string() << " did not load: " << failure
-                                 << "; " << instead;
-        std::fprintf(stderr, "samplegame: the language table %s did not load: %s\nsamplegame: %s\n", where.c_str(),
-                     failure.c_str(), instead.c_str());
+        if (luaError || (binKept && !binError && binTime >= luaTime)) continue;
+        MakeTable(language, lua.generic_string(), bin.generic_string(), binKept);
     }
 }
 
-std::string SampleGame::ShownInstead(const std::string& language, bool ownTable) const
+void SampleGame::MakeTable(const std::string& language, const std::string& lua, const std::string& bin, bool binKept)
 {
-    const std::string bin = GameApp::GetLocalizationPath(language);
-    if (ownTable) return "the game shows the " + language + " texts of this data folder's older " + bin + " instead";
+    bool unwritten = false;
+    const std::string failure = MakeLanguageTable(lua, bin, &unwritten);
+    if (failure.empty()) {
+        LOG_MSG(util::MSG_INIT) << "Language table " << bin << " made from " << lua;
+        return;
+    }
+    // The modder changed this file and expects to see the change: where
+    // they look (the terminal) and in the log, it is said which file
+    // failed, where, and what the game shows in its place.
+    if (!unwritten) {
+        const std::string instead = ShownInstead(language, bin, binKept);
+        LOG_MSG(util::MSG_ERROR) << "Language table " << lua << " did not load: " << failure << "; " << instead;
+        script::ReportFileFault(lua, "did not load: " + failure, instead);
+        return;
+    }
+    // The table loaded, but its place cannot be written (a copy installed
+    // read-only): it is made in the build's folder, one place for each data
+    // folder, and shown from there.
+    std::error_code error;
+    const std::string folder = fs::current_path(error).generic_string();
+    char key[32];
+    std::snprintf(key, sizeof(key), "%016llx", static_cast<unsigned long long>(std::hash<std::string>()(folder)));
+    const fs::path elsewhere = fs::path(m_Build.tables) / "localization" / "copies" / key / (language + ".bin");
+    fs::create_directories(elsewhere.parent_path(), error);
+    std::string instead;
+    if (MakeLanguageTable(lua, elsewhere.generic_string()).empty()) {
+        m_MadeElsewhere[language] = elsewhere.generic_string();
+        instead = "the game shows the " + language + " texts of " + lua + " all the same, from the table made in " +
+                  elsewhere.generic_string();
+        LOG_MSG(util::MSG_WARNING) << "Language table " << bin << " could not be written: " << failure << "; "
+                                   << instead;
+    } else {
+        instead = ShownInstead(language, bin, binKept);
+        LOG_MSG(util::MSG_ERROR) << "Language table " << bin << " could not be written: " << failure << "; " << instead;
+    }
+    script::ReportFileFault(bin, "could not be written: " + failure, instead);
+}
+
+std::string SampleGame::ShownInstead(const std::string& language, const std::string& bin, bool binKept) const
+{
+    const std::string shipped = GameApp::GetLocalizationPath(language);
+    if (binKept && m_OwnData)
+        return "the game shows the " + language + " texts of this data folder's older " + shipped + " instead";
+    if (binKept)
+        return "the game shows the " + language + " texts of the older table the build made, " + bin + ", instead";
     const std::string path = GetLocalizationPath(language);
-    if (util::FileExists(path))
-        return "this data folder has no " + bin + " of its own: the game shows the sample's own " + language +
+    if (IsTableFile(path))
+        return "this data folder has no " + shipped + " of its own: the game shows the sample's own " + language +
                " texts instead, from " + path;
     if (language == GetDefaultLanguage()) return "the game has no other " + language + " table and shows no texts";
     return "the game has no other " + language + " table and shows the " + GetDefaultLanguage() + " texts instead";
@@ -129,10 +200,12 @@ bool SampleGame::AllowFullscreen() { return GetConfig().GetBool("Config", "Fulls
 
 std::string SampleGame::GetLocalizationPath(const std::string& language) const
 {
+    const auto made = m_MadeElsewhere.find(language);
+    if (made != m_MadeElsewhere.end()) return made->second;
     const std::string shipped = GameApp::GetLocalizationPath(language);
-    if (m_OwnData && util::FileExists(shipped)) return shipped;
-    const std::string built = std::string(SAMPLEGAME_BUILD_DIR) + "/" + shipped;
-    return util::FileExists(built) ? built : shipped;
+    if (m_OwnData && IsTableFile(shipped)) return shipped;
+    const std::string built = m_Build.tables + "/" + shipped;
+    return IsTableFile(built) ? built : shipped;
 }
 
 }  // namespace sample

@@ -67,7 +67,9 @@ bool SampleHost::Start()
                                     m_Options.height)) {
         return false;
     }
-    m_pGame = new SampleGame(m_pWindow, m_Options.logFile);
+    m_pGame = new SampleGame(
+        m_pWindow, m_Options.logFile,
+        m_Options.buildData.empty() ? TheBuildsFolders() : BuildFolders{m_Options.buildData, m_Options.buildTables});
     // Shown and activated before start-up: loading frames are only drawn
     // while the window is active.
     ShowWindow(m_pWindow->GetHandle(), SW_SHOWNORMAL);

@@ -20,6 +20,10 @@ struct HostOptions {
     std::string screenshotDir;
     // Seconds the clock advances each frame; 0 keeps the real clock.
     float fixedStep = 0.0f;
+    // The data folder the build was made from and the build's folder of the
+    // sample (BuildFolders); empty: this build's.
+    std::string buildData;
+    std::string buildTables;
 };
 
 // The sample's host: makes the window and the game, drives the game one

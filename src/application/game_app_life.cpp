@@ -21,6 +21,7 @@
 #include "lang/tables/strman.h"
 #include "lang/tables/swear_filter.h"
 #include "luaplus/exit.h"
+#include "script/scripthelper.h"
 #include "ui/sprite_set.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_progress.h"
@@ -216,7 +217,8 @@ void GameApp::LoadConfig(const std::string& file)
 {
     // A missing or broken file is logged by the holder; every key then
     // keeps its default.
-    m_Config.Load(file);
+    std::string configError;
+    const bool configLoaded = m_Config.Load(file, &configError);
     m_SaveFileName = m_Config.GetString("Config", "SaveFile", DEFAULT_SAVE_FILE);
     // The store writes and replaces the file of this name, and moves an
     // unusable one aside: a name from the file must not reach a file of the
@@ -236,6 +238,14 @@ void GameApp::LoadConfig(const std::string& file)
     if ((forceLanguage || language.empty()) && m_pHandler) language = m_pHandler->GetUserLanguage();
     if (m_pRMS) m_pRMS->SetLanguage(language);
     LoadStringTable(*this, language);
+    // Without its settings the game plays another save, often in another
+    // display: to the player their progress looks gone.
+    if (!configLoaded) {
+        const bool fullscreen = m_pRMS && m_pRMS->IsUseFullscreenEnabled() && AllowFullscreen();
+        script::ReportFileFault(file, "did not load: " + configError,
+                                "the game uses the default settings instead: the save \"" + m_SaveFileName +
+                                    "\" (not the one the file names), " + (fullscreen ? "full screen" : "a window"));
+    }
 }
 
 bool GameApp::Tick()

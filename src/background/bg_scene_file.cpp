@@ -10,6 +10,7 @@
 #include "script/scripthelper.h"
 #include "script/write_lua.h"
 #include "util/log.h"
+#include "vfs/vfs.h"
 
 namespace background {
 
@@ -102,10 +103,15 @@ bool BGScene::Load(const std::string& path)
 {
     m_FileName = path;
     LuaPlus::LuaState* state = script::CreateState();
-    bool loaded = state && script::LoadScriptFile(state, path);
-    if (!loaded)
+    std::string error = "no Lua state to run it in";
+    bool loaded = state && script::LoadScriptFile(state, path, &error);
+    if (!loaded) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load Background " << path << "!";
-    else
+        // A screen may have no level of its own; one it has that does not
+        // load leaves the screen without its background.
+        if (vfs::VFS::Instance().FileExists(path))
+            script::ReportFileFault(path, "did not load: " + error, "the screen shows without this level");
+    } else
         LoadFromState(state, true);
     if (loaded && !script::ReadWithinBudget(state)) {
         // Read past its budget the level fails; what it gave so far goes.

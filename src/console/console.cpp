@@ -86,8 +86,12 @@ bool Console::Init(const std::string& scriptFile, const std::string& unused)
         LOG_MSG(util::MSG_ERROR) << "Unable to create the console's Lua state";
         return false;
     }
-    if (!script::LoadScriptFile(m_pState, scriptFile))
+    std::string error;
+    if (!script::LoadScriptFile(m_pState, scriptFile, &error)) {
         LOG_MSG(util::MSG_WARNING) << "Unable to open Console file " << scriptFile;
+        script::ReportFileFault(scriptFile, "did not load: " + error,
+                                "the game runs without it: the functions and the layout it defines are not there");
+    }
     if (Graphics* graphics = Graphics::Instance()) m_pBackground = graphics->LoadImage("ui_img/blue.png");
     m_TextHeight = script::GetGlobalFloat(m_pState, "Console", "TextHeight", m_TextHeight);
     m_PromptPos = script::GetGlobalFloat(m_pState, "Console", "PromptPos", m_PromptPos);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include <luabind/open.hpp>
 
@@ -146,36 +147,65 @@ int LuaDoFile(lua_State* L)
     return 0;
 }
 
-bool LoadScriptFile(LuaPlus::LuaState* state, const std::string& fileName)
+bool LoadScriptFile(LuaPlus::LuaState* state, const std::string& fileName, std::string* error)
 {
     if (fileName.empty()) {
         LOG_MSG(util::MSG_ERROR) << "Failed to load script file " << fileName << ". Program may become unstable.";
+        if (error) *error = "no file name given";
         return false;
     }
     vfs::FileBuffer buffer;
     if (!vfs::VFS::Instance().LoadFile(fileName, buffer)) {
         LOG_MSG(util::MSG_SCRIPT) << "Unable to load script file " << fileName;
+        if (error) *error = "unable to read " + fileName;
         return false;
     }
-    return RunScriptBuffer(state, buffer);
+    return RunScriptBuffer(state, buffer, error);
 }
 
-bool RunScriptBuffer(LuaPlus::LuaState* state, vfs::FileBuffer& buffer)
+bool RunScriptBuffer(LuaPlus::LuaState* state, vfs::FileBuffer& buffer, std::string* error)
 {
     if (!state) {
         LOG_MSG(util::MSG_SCRIPT) << "Unable to parse script file " << buffer.GetName();
+        if (error) *error = "no Lua state to run " + buffer.GetName() + " in";
         return false;
     }
     // What is read out of the state afterwards came from this file.
     state->SetSourceName(buffer.GetName());
-    std::string error;
-    if (!RunBuffer(state->GetCState(), buffer, error)) {
+    std::string message;
+    if (!RunBuffer(state->GetCState(), buffer, message)) {
         LOG_MSG(util::MSG_SCRIPT) << "Unable to parse script file " << buffer.GetName();
-        LOG_MSG(util::MSG_SCRIPT) << error;
+        LOG_MSG(util::MSG_SCRIPT) << message;
+        if (error) *error = message.empty() ? "unable to run " + buffer.GetName() : message;
         return false;
     }
     LOG_MSG(util::MSG_INIT) << "LUA Script loaded from " << buffer.GetName();
     return true;
+}
+
+namespace {
+
+FileFaultHandler s_FileFaultHandler = nullptr;
+// The files said to the handler: a panel asked for on every visit of its
+// screen is said the first time only.
+std::set<std::string>& FilesSaid()
+{
+    static std::set<std::string> files;
+    return files;
+}
+
+}  // namespace
+
+void SetFileFaultHandler(FileFaultHandler handler)
+{
+    s_FileFaultHandler = handler;
+    FilesSaid().clear();
+}
+
+void ReportFileFault(const std::string& file, const std::string& fault, const std::string& instead)
+{
+    if (!s_FileFaultHandler || !FilesSaid().insert(file).second) return;
+    s_FileFaultHandler(file, fault, instead);
 }
 
 bool RegisterFunctions(LuaPlus::LuaState* state, const char* tableName, const FunctionEntry* functions)

@@ -49,8 +49,24 @@ int LuaPrint(lua_State* L);
 // dofile through the virtual file system; never raises into the caller.
 int LuaDoFile(lua_State* L);
 
-bool LoadScriptFile(LuaPlus::LuaState* state, const std::string& fileName);
-bool RunScriptBuffer(LuaPlus::LuaState* state, vfs::FileBuffer& buffer);
+// Loads a file through the virtual file system and runs it in `state`; a
+// failure is logged. When `error` is given, it receives why the file did not
+// load: Lua's message (which names the file and the line) for a file that
+// does not compile or fails as it runs, else what kept it from being read.
+bool LoadScriptFile(LuaPlus::LuaState* state, const std::string& fileName, std::string* error = nullptr);
+bool RunScriptBuffer(LuaPlus::LuaState* state, vfs::FileBuffer& buffer, std::string* error = nullptr);
+
+// A data file of the game that did not load (or could not be made), said to
+// whoever started the game: `fault` says what happened ("did not load: " and
+// Lua's message), `instead` what the game uses in its place. The loader has
+// logged it at its own level already; this is for a game's host, which
+// installs a handler to say it where the player looks (the sample's says it
+// on standard error). Each file is handed on once per handler; without a
+// handler (the tool, which prints its log) nothing more is said.
+using FileFaultHandler = void (*)(const std::string& file, const std::string& fault, const std::string& instead);
+// Installs the handler (null removes it) and forgets the files said so far.
+void SetFileFaultHandler(FileFaultHandler handler);
+void ReportFileFault(const std::string& file, const std::string& fault, const std::string& instead);
 bool RegisterFunctions(LuaPlus::LuaState* state, const char* tableName, const FunctionEntry* functions);
 void EnsureGlobalTable(LuaPlus::LuaState* state, const char* name);
 

@@ -26,7 +26,7 @@ StateHolder::~StateHolder()
     GetHolderList().Remove(this);
 }
 
-bool StateHolder::Load(const std::string& fileName)
+bool StateHolder::Load(const std::string& fileName, std::string* error)
 {
     // A second Load replaces the state; what was taken from the old one goes first.
     if (m_pState) {
@@ -34,7 +34,8 @@ bool StateHolder::Load(const std::string& fileName)
         Unload();
     }
     m_pState = CreateState();
-    if (m_pState && LoadScriptFile(m_pState, fileName)) return true;
+    if (m_pState && LoadScriptFile(m_pState, fileName, error)) return true;
+    if (!m_pState && error) *error = "no Lua state to run " + fileName + " in";
     LOG_MSG(util::MSG_ERROR) << "Unable to load Script from " << fileName << "!";
     Unload();
     return false;

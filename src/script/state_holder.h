@@ -39,7 +39,9 @@ public:
     // A derived holder releases here what it took from the state.
     virtual void OnUnload() {}
 
-    bool Load(const std::string& fileName);
+    // False when the file did not load; `error` then says why, as
+    // LoadScriptFile gives it.
+    bool Load(const std::string& fileName, std::string* error = nullptr);
     void Unload();
     bool IsLoaded() const { return m_pState != nullptr; }
     LuaPlus::LuaState* GetState() const { return m_pState; }

@@ -159,14 +159,19 @@ UIWidget* UIManager::AddPanel(const std::string& file)
         LOG_MSG(util::MSG_ERROR) << "Unable to load empty UI file!";
         return nullptr;
     }
+    // What the game does without a panel it asked for.
+    const char* const withoutPanel = "the game goes on without this panel";
     StateGuard guard{script::CreateState()};
-    if (!guard.state || !script::LoadScriptFile(guard.state, file)) {
+    std::string error = "no Lua state to run it in";
+    if (!guard.state || !script::LoadScriptFile(guard.state, file, &error)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load UI panel " << file << "!";
+        script::ReportFileFault(file, "did not load: " + error, withoutPanel);
         return nullptr;
     }
     const LuaPlus::LuaObject table = script::GetGlobal(guard.state, "Panel");
     if (!table.IsTable()) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load UI panel " << file << "!";
+        script::ReportFileFault(file, "did not load: it holds no table Panel", withoutPanel);
         return nullptr;
     }
     const std::string name = script::GetString(table, "Name", "");

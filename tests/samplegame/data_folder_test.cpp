@@ -2,6 +2,8 @@
 // its own data as a newcomer first starts it, and on a copy of its data
 // whose texts a modder has changed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +16,7 @@
 
 #include "lang/tables/strman.h"
 #include "language_table.h"
+#include "sample_game.h"
 #include "sample_host.h"
 #include "support/files.h"
 #include "support/game_scratch.h"
@@ -34,7 +37,50 @@ protected:
         return proc::Run({SAMPLEGAME_PROGRAM, "--frames", "30", "--log", log}, folder, 120,
                          {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"});
     }
+
+    // The game started in this process inside `data` and run ten frames,
+    // `build` standing in for the build's folders when given: the title it
+    // shows, and what it said on standard error as it started.
+    struct Shown {
+        std::string title;
+        std::string err;
+    };
+    Shown StartHere(const std::string& data, const sample::BuildFolders& build = sample::BuildFolders())
+    {
+        fs::current_path(data);
+        sample::HostOptions options;
+        options.width = 320;
+        options.height = 240;
+        options.fixedStep = 1.0f / 60.0f;
+        options.logFile = m_Dir + "/here.log";
+        options.buildData = build.data;
+        options.buildTables = build.tables;
+        sample::SampleHost host(options);
+        ::testing::internal::CaptureStderr();
+        const bool started = host.Start();
+        Shown shown;
+        shown.err = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(started) << shown.err;
+        for (int frame = 0; started && frame < 10; ++frame) EXPECT_TRUE(host.Frame());
+        const std::u16string title = lang::StrMan::Instance().GetString("GAME_TITLE");
+        shown.title.assign(title.begin(), title.end());
+        host.Finish();
+        return shown;
+    }
 };
+
+// The copy's english.lua with its title replaced by `title`, newer than
+// anything else of the copy.
+void RetitleLuaTable(const std::string& lua, const std::string& title)
+{
+    std::string table = testfiles::ReadText(lua);
+    const std::string original = "\"GAME_TITLE\", \"tarvik sample\"";
+    const size_t at = table.find(original);
+    ASSERT_NE(at, std::string::npos) << table;
+    table.replace(at, original.size(), "\"GAME_TITLE\", \"" + title + "\"");
+    ASSERT_TRUE(testfiles::WriteText(lua, table));
+    fs::last_write_time(lua, fs::file_time_type::clock::now() + std::chrono::seconds(10));
+}
 
 // The lines of a log at the error levels.
 std::vector<std::string> ErrorLines(const std::string& log)
@@ -172,11 +218,10 @@ TEST_P(ModdedCopy, ShowsTheCopysOwnTexts)
     const std::string fault = "localization/english.lua:" +
                               std::to_string(std::count(table.begin(), table.begin() + at, '\n') + 1) +
                               ": '}' expected";
-    EXPECT_NE(err.find("samplegame: the language table " + fs::canonical(lua).generic_string() +
-                       " did not load: " + fault),
-              std::string::npos)
+    EXPECT_EQ(err.rfind("samplegame: " + fs::canonical(lua).generic_string() + " did not load: " + fault, 0), 0u)
         << err;
-    EXPECT_NE(err.find("samplegame: " + std::string(c.brokenInstead)), std::string::npos) << err;
+    EXPECT_NE(err.find("; " + std::string(c.brokenInstead)), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(errors.find("Language table localization/english.lua did not load: " + fault), std::string::npos)
         << errors;
     EXPECT_NE(errors.find(c.brokenInstead), std::string::npos) << errors;
@@ -199,5 +244,165 @@ INSTANTIATE_TEST_SUITE_P(
         ModdedTexts{"ItsLuaTableBrokenAfterTheBinaryOne", "EDITED AGAIN", "MADE BY HAND", 10, "MADE BY HAND",
                     "the game shows the english texts of this data folder's older localization/english.bin instead"}),
     [](const ::testing::TestParamInfo<ModdedTexts>& info) { return std::string(info.param.name); });
+
+// How a data file of a copy is broken.
+enum class Breakage { EDITED, FOLDER, LINK_TO_NOTHING, FIFO };
+
+struct BrokenFile {
+    const char* name;
+    const char* file;  // in the data folder
+    Breakage breakage;
+    // EDITED: this text of the file is replaced by `with`.
+    const char* text;
+    const char* with;
+    // What the one line on standard error says after the file's path:
+    // how it failed, with Lua's message where there is one, and what the
+    // game uses instead.
+    const char* said;
+};
+
+void PrintTo(const BrokenFile& c, std::ostream* out) { *out << c.name; }
+
+class BrokenCopy : public DataFolder, public ::testing::WithParamInterface<BrokenFile> {};
+
+// Every data file of a copy that the game loads and that does not load is
+// said once on standard error, where the person who started the game looks:
+// the file, why (Lua's message names the line), and what the game uses in
+// its place. The game plays on and ends as usual.
+TEST_P(BrokenCopy, SaysTheFileOnStandardError)
+{
+    const BrokenFile& c = GetParam();
+    const std::string data = scratch::SampleGameFolder(m_Dir) + "/data";
+    const std::string path = data + "/" + c.file;
+    switch (c.breakage) {
+    case Breakage::EDITED: {
+        std::string text = testfiles::ReadText(path);
+        const size_t at = text.find(c.text);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, std::string(c.text).size(), c.with);
+        ASSERT_TRUE(testfiles::WriteText(path, text));
+        break;
+    }
+    case Breakage::FOLDER:
+        fs::remove(path);
+        fs::create_directory(path);
+        break;
+    case Breakage::LINK_TO_NOTHING:
+        fs::remove(path);
+        fs::create_symlink("nowhere.lua", path);
+        break;
+    case Breakage::FIFO:
+        fs::remove(path);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        break;
+    }
+    const proc::Result run = Play(data, m_Dir + "/broken.log");
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "samplegame: " + path + " " + c.said + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BrokenCopy,
+    ::testing::Values(
+        BrokenFile{"LanguageTableAFolder", "localization/english.lua", Breakage::FOLDER, "", "",
+                   "did not load: it is a folder, not a file; this data folder has no localization/english.bin of its "
+                   "own: the game shows the sample's own english texts instead, from " SAMPLEGAME_BUILD_TABLE},
+        BrokenFile{"LanguageTableALinkToNothing", "localization/english.lua", Breakage::LINK_TO_NOTHING, "", "",
+                   "did not load: it is a link to nothing; this data folder has no localization/english.bin of its "
+                   "own: the game shows the sample's own english texts instead, from " SAMPLEGAME_BUILD_TABLE},
+        BrokenFile{"LanguageTableAFifo", "localization/english.lua", Breakage::FIFO, "", "",
+                   "did not load: it is a FIFO, not a file; this data folder has no localization/english.bin of its "
+                   "own: the game shows the sample's own english texts instead, from " SAMPLEGAME_BUILD_TABLE},
+        BrokenFile{"LanguageTableBroken", "localization/english.lua", Breakage::EDITED, "\"GAME_TITLE\",",
+                   "\"GAME_TITLE\"",
+                   "did not load: localization/english.lua:5: '}' expected (to close '{' at line 4) near "
+                   "'\"tarvik sample\"'; this data folder has no localization/english.bin of its own: the game "
+                   "shows the sample's own english texts instead, from " SAMPLEGAME_BUILD_TABLE},
+        BrokenFile{"ConfigBroken", "config.ini", Breakage::EDITED, "\"samplegame.sav\",", "\"samplegame.sav\"",
+                   "did not load: config.ini:8: '}' expected (to close '{' at line 6) near 'ForceLang'; the game "
+                   "uses the default settings instead: the save \"fennlow\" (not the one the file names), full "
+                   "screen"},
+        BrokenFile{"ConsoleScriptBroken", "scripts/console.lua", Breakage::EDITED, "function OnStartUp()",
+                   "function OnStartUp(",
+                   "did not load: scripts/console.lua:11: ')' expected near '('; the game runs without it: the "
+                   "functions and the layout it defines are not there"},
+        BrokenFile{"PanelBroken", "ui/loading.ui", Breakage::EDITED, "Name = \"Loading\",", "Name = \"Loading\"",
+                   "did not load: ui/loading.ui:5: '}' expected (to close '{' at line 2) near 'Pos'; the game goes on "
+                   "without this panel"},
+        BrokenFile{"LevelBroken", "ui/main_menu.lua", Breakage::EDITED, "TileSize = { 1, 1 } },",
+                   "TileSize = { 1, 1 } }",
+                   "did not load: ui/main_menu.lua:9: '}' expected (to close '{' at line 7) near 'BackgroundTiles'; "
+                   "the screen shows without this level"}),
+    [](const ::testing::TestParamInfo<BrokenFile>& info) { return std::string(info.param.name); });
+
+// The start of the line on standard error saying that the binary table of
+// the copy at `data` could not be written; the system's reason follows.
+std::string UnwrittenLine(const std::string& data)
+{
+    return "samplegame: " + data +
+           "/localization/english.bin could not be written: unable to write localization/english.bin: ";
+}
+
+// A good Lua table, newer than a binary table that cannot be written (a
+// folder stands in its place): the game shows the Lua table's texts all the
+// same, and says on standard error that the binary table was not written.
+TEST_F(DataFolder, ANewerLuaTableWhoseBinaryOneCannotBeWrittenIsShown)
+{
+    const std::string data = scratch::SampleGameFolder(m_Dir) + "/data";
+    fs::create_directories(data + "/localization/english.bin/in");
+    RetitleLuaTable(data + "/localization/english.lua", "COPY MODDED");
+    const Shown shown = StartHere(data, {sample::TheBuildsFolders().data, m_Dir + "/build"});
+    EXPECT_EQ(shown.title, "COPY MODDED");
+    EXPECT_EQ(shown.err.rfind(UnwrittenLine(data), 0), 0u) << shown.err;
+    const std::string shownFrom = "; the game shows the english texts of localization/english.lua all the same, "
+                                  "from the table made in " + m_Dir + "/build/localization/copies/";
+    EXPECT_NE(shown.err.find(shownFrom), std::string::npos) << shown.err;
+    EXPECT_EQ(std::count(shown.err.begin(), shown.err.end(), '\n'), 1) << shown.err;
+}
+
+// The same in a copy installed read-only: its newer Lua table is shown, and
+// standard error says its binary table could not be written.
+TEST_F(DataFolder, AReadOnlyCopyShowsItsNewerLuaTable)
+{
+    const std::string data = scratch::SampleGameFolder(m_Dir) + "/data";
+    RetitleLuaTable(data + "/localization/english.lua", "COPY MODDED");
+    const std::string folder = data + "/localization";
+    fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    if (::access(folder.c_str(), W_OK) == 0) {
+        fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+        GTEST_SKIP() << "this user writes into folders without write permission (root): the binary table that "
+                        "stands for a folder in ANewerLuaTableWhoseBinaryOneCannotBeWrittenIsShown covers it";
+    }
+    const Shown shown = StartHere(data, {sample::TheBuildsFolders().data, m_Dir + "/build"});
+    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(shown.title, "COPY MODDED");
+    EXPECT_EQ(shown.err.rfind(UnwrittenLine(data), 0), 0u) << shown.err;
+    EXPECT_NE(shown.err.find("; the game shows the english texts of localization/english.lua all the same"),
+              std::string::npos)
+        << shown.err;
+}
+
+// The sample's own data edited in place, as the README's first steps do
+// (a copy stands in for the checkout's data folder, and a folder of the
+// test's for the build's): the edit shows at the next start, without a new
+// build, and nothing is written into the data folder; the table is made
+// where the build makes it.
+TEST_F(DataFolder, TheSamplesOwnLuaTableEditedInPlaceIsShown)
+{
+    const std::string data = scratch::SampleGameFolder(m_Dir) + "/data";
+    const std::string build = m_Dir + "/build";
+    fs::create_directories(build + "/localization");
+    const std::string table = build + "/localization/english.bin";
+    ASSERT_EQ(sample::MakeLanguageTable(data + "/localization/english.lua", table), "");
+    const std::vector<uint8_t> built = testfiles::ReadBytes(table);
+    RetitleLuaTable(data + "/localization/english.lua", "EDITED IN PLACE");
+    const Shown shown = StartHere(data, {data, build});
+    EXPECT_EQ(shown.title, "EDITED IN PLACE");
+    EXPECT_EQ(shown.err, "");
+    EXPECT_FALSE(fs::exists(data + "/localization/english.bin")) << "a table was written into the data folder";
+    EXPECT_NE(testfiles::ReadBytes(table), built) << "the build's table was not made again";
+}
 
 }  // namespace

@@ -380,6 +380,34 @@ TEST_F(ScriptTest, LoadScriptFileReportsEachOutcome)
         << Captured();
 }
 
+// A loader that says more than the log (a game's host, to the player)
+// gets why the file did not load: Lua's message, naming the file and the
+// line, or what kept the file from being read. The log says the same as
+// without it.
+TEST_F(ScriptTest, LoadScriptFileGivesWhyItDidNotLoad)
+{
+    WriteFile("why_ok.lua", "Loaded = 1");
+    WriteFile("why_syntax.lua", "x = 1\nx = = 2\n");
+    WriteFile("why_runtime.lua", "x = 1\n\nlocal y = nil + 1\n");
+
+    std::string error = "untouched";
+    EXPECT_TRUE(script::LoadScriptFile(m_pState, "why_ok.lua", &error));
+    EXPECT_EQ("untouched", error);
+
+    EXPECT_FALSE(script::LoadScriptFile(m_pState, "why_syntax.lua", &error));
+    EXPECT_EQ(0u, error.rfind("why_syntax.lua:2: unexpected symbol near '='", 0)) << error;
+
+    Captured().clear();
+    EXPECT_FALSE(script::LoadScriptFile(m_pState, "why_runtime.lua", &error));
+    EXPECT_EQ(0u, error.rfind("why_runtime.lua:3: attempt to perform arithmetic", 0)) << error;
+    EXPECT_NE(std::string::npos, Captured().find("Unable to parse script file why_runtime.lua  [MSG_SCRIPT]\n"
+                                                 "why_runtime.lua:3: attempt to perform arithmetic"))
+        << Captured();
+
+    EXPECT_FALSE(script::LoadScriptFile(m_pState, "why_missing.lua", &error));
+    EXPECT_EQ("unable to read why_missing.lua", error);
+}
+
 TEST(Allocate, GrownBlocksKeepTheirBytesAndFreedOnesAnswerNull)
 {
     unsigned char* block = static_cast<unsigned char*>(script::Allocate(nullptr, nullptr, 5, 64));
