@@ -39,9 +39,13 @@ LuaPlus::LuaState* CreateState();
 // runs no script code (see luaplus/collector.h). A null state is nothing.
 void CloseState(LuaPlus::LuaState* state);
 // Whether what was read out of the state stayed within its budget; a loader
-// that reads past it fails (the line naming the file was logged when the
-// budget ran out). True for no state.
+// that reads past it fails whole, never keeping the cut values (the line
+// naming the file and the budget was logged when the budget ran out). True
+// for no state.
 bool ReadWithinBudget(const LuaPlus::LuaState* state);
+// "read budget of 4,194,304 elements and string bytes": the state's budget
+// (READ_BUDGET for no state) as messages name it.
+std::string DescribeReadBudget(const LuaPlus::LuaState* state);
 // The allocation function handed to the kit: realloc and free, as Lua's own.
 void* Allocate(void* userData, void* block, size_t oldSize, size_t newSize);
 // LOG, _ALERT and print: the string and number arguments as one log line.
@@ -56,7 +60,10 @@ void EnsureGlobalTable(LuaPlus::LuaState* state, const char* name);
 
 // Typed readers: the value when it has exactly the wanted Lua type, the
 // default otherwise. They never convert strings and numbers, never raise and
-// never log, so every key of a data file is optional.
+// never log, so every key of a data file is optional. A read the state's
+// budget cuts answers the default too, never an empty or partly read value;
+// the cut itself is the error (logged once by the state, and
+// ReadWithinBudget false from then on), on which the loader fails.
 LuaPlus::LuaObject GetGlobal(LuaPlus::LuaState* state, const std::string& name);
 LuaPlus::LuaObject GetField(const LuaPlus::LuaObject& value, const std::string& key);
 // The indices from 1 to the table's border (Lua's #) that hold a value,

@@ -118,8 +118,8 @@ TEST_P(PastTheBudget, TheFileFailsWholeWithOneLineNamingIt)
     ASSERT_TRUE(testfiles::WriteText(file, c.text));
     logcap::Clear();
     EXPECT_EQ(c.load(file), c.report);
-    EXPECT_EQ(logcap::Count("Unable to load " + file + "! Reading it would copy more than " +
-                            std::to_string(script::READ_BUDGET) + " elements and string bytes out of it"),
+    EXPECT_EQ(logcap::Count("Unable to load " + file +
+                            "! Reading it ran out of its read budget of 4,194,304 elements and string bytes"),
               1)
         << logcap::Text();
 }
