@@ -26,8 +26,9 @@ struct FunctionEntry {
 // the 20,000 widgets a load may make some 1.4 million; while one table or
 // string named from many slots asks a loader for billions from a few
 // hundred bytes. Past the budget, reached within a second or two and some
-// dozens of MiB, every read gives nothing, one error line names the file,
-// and the loader fails as it does for a malformed file (ReadWithinBudget).
+// dozens of MiB, every read gives nothing, one error line names the file
+// and the budget, and the loader fails as it does for a malformed file
+// (ReadWithinBudget), keeping nothing it read.
 const uint64_t READ_BUDGET = uint64_t{1} << 22;
 
 // Every Lua state of the engine comes from here: standard libraries, luabind,
