@@ -45,16 +45,29 @@ std::string MakeLanguageTable(const std::string& luaPath, const std::string& bin
     {
         const LuaPlus::LuaObject strings = script::GetGlobal(state, "Strings");
         const int count = strings.IsTable() ? strings.GetTableCount() : 0;
+        // Past the read budget an entry reads as nothing and a text as empty:
+        // the table would be cut, so the pair where it ran out fails it.
+        const auto cut = [&](const std::string& where) {
+            failure = "the " + script::DescribeReadBudget(state) + " ran out " + where + " of " + luaPath;
+        };
+        if (!script::ReadWithinBudget(state)) cut("counting the entries");
         for (int i = 1; failure.empty() && i + 1 <= count; i += 2) {
             const LuaPlus::LuaObject key = strings.GetByIndex(i);
             const LuaPlus::LuaObject text = strings.GetByIndex(i + 1);
-            if (!key.IsString() || !text.IsString()) {
+            const bool texts = key.IsString() && text.IsString();
+            const std::u16string keyText = texts ? lang::ToUnicode(key.GetString()) : std::u16string();
+            const std::u16string textText = texts ? lang::ToUnicode(text.GetString()) : std::u16string();
+            if (!script::ReadWithinBudget(state)) {
+                cut("at entries " + std::to_string(i) + " and " + std::to_string(i + 1));
+                break;
+            }
+            if (!texts) {
                 failure = "entries " + std::to_string(i) + " and " + std::to_string(i + 1) + " of " + luaPath +
                           " are not both texts";
                 break;
             }
-            PutText(bytes, lang::ToUnicode(key.GetString()));
-            PutText(bytes, lang::ToUnicode(text.GetString()));
+            PutText(bytes, keyText);
+            PutText(bytes, textText);
             ++pairs;
         }
     }

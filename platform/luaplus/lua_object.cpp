@@ -158,10 +158,15 @@ const char* LuaObject::GetString() const
     return s;
 }
 
+bool LuaObject::IsOverReadBudget() const
+{
+    return m_State && m_State->IsOverReadBudget();
+}
+
 size_t LuaObject::GetStrLen() const
 {
     if (!m_L) return 0;
-    if (m_State && m_State->IsOverReadBudget()) return 0;
+    if (IsOverReadBudget()) return 0;
     Push();
     size_t n = 0;
     if (lua_type(m_L, -1) == LUA_TSTRING) lua_tolstring(m_L, -1, &n);

@@ -63,6 +63,9 @@ public:
     // state's read budget; past it a string reads as empty (never null).
     const char* GetString() const;
     size_t GetStrLen() const;  // 0 past the read budget
+    // Whether the owning state's reads have gone past its read budget: a
+    // value read since is cut (false for a raw state's objects).
+    bool IsOverReadBudget() const;
 
     // Raw lookups (no metamethods); anything but a table gives the empty
     // object, and so does every lookup past the state's read budget.

@@ -1,5 +1,9 @@
 // The script functions that make and adjust fonts, and the locale they read.
 #include "application/game_script.h"
+
+#include <string>
+#include <vector>
+
 #include "font/font.h"
 #include "font/font_manager.h"
 #include "luaplus/luaplus.h"
@@ -116,30 +120,47 @@ void ResetFonts(const std::string& file, const std::string& languageArgument)
                                  << "!";
         return;
     }
+    // The records are read whole before any font changes: read past its
+    // budget the list is a cut one, and it fails whole (the line naming the
+    // file and the budget is logged), every font kept as it was.
+    struct Record {
+        std::string name, bitmap, face;
+        bool border = false, dropShadow = false;
+        int width = 0, height = 0, weight = 0;
+        math::Vec4 color;
+    };
+    std::vector<Record> records;
+    const int count = entry.GetTableCount();
+    for (int i = 1; i <= count && script::ReadWithinBudget(guard.state); ++i) {
+        const LuaPlus::LuaObject record = entry.GetByIndex(i);
+        Record r;
+        r.name = script::GetString(record, "Name", "");
+        r.bitmap = script::GetString(record, "Bitmap", "");
+        if (r.bitmap.empty()) {
+            r.face = script::GetString(record, "Face", "");
+            r.border = script::GetBool(record, "Border", false);
+            r.dropShadow = script::GetBool(record, "HasDropShadow", false);
+            r.width = script::GetInt(record, "Width", 0);
+            r.height = script::GetInt(record, "Height", 20);
+            r.weight = script::GetInt(record, "Weight", 500);
+            r.color = script::GetVec4(record, "Color", math::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
+        }
+        records.push_back(std::move(r));
+    }
+    if (!script::ReadWithinBudget(guard.state)) return;
     SetLocale(languageArgument);
 
     FontManager& manager = FontManager::Instance();
     manager.SetDefaultFont(nullptr);
-    const int count = entry.GetTableCount();
-    for (int i = 1; i <= count; ++i) {
-        const LuaPlus::LuaObject record = entry.GetByIndex(i);
-        const std::string name = script::GetString(record, "Name", "");
-        manager.RemoveFont(name, true);
-        const std::string bitmap = script::GetString(record, "Bitmap", "");
-        if (!bitmap.empty()) {
-            manager.CreateBitmapFont(name, bitmap);
+    for (const Record& r : records) {
+        manager.RemoveFont(r.name, true);
+        if (!r.bitmap.empty()) {
+            manager.CreateBitmapFont(r.name, r.bitmap);
             continue;
         }
-        const std::string face = script::GetString(record, "Face", "");
-        const bool border = script::GetBool(record, "Border", false);
-        const bool dropShadow = script::GetBool(record, "HasDropShadow", false);
-        const int width = script::GetInt(record, "Width", 0);
-        const int height = script::GetInt(record, "Height", 20);
-        const int weight = script::GetInt(record, "Weight", 500);
-        const math::Vec4 color = script::GetVec4(record, "Color", math::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
-        ResizeFont(name, face, width, height, weight, dropShadow);
-        SetFontBorder(name, border);
-        SetFontColorMask(name, color.x, color.y, color.z, color.w);
+        ResizeFont(r.name, r.face, r.width, r.height, r.weight, r.dropShadow);
+        SetFontBorder(r.name, r.border);
+        SetFontColorMask(r.name, r.color.x, r.color.y, r.color.z, r.color.w);
     }
     ui::GetUIMan().RefreshFonts();
 }

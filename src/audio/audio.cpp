@@ -1,6 +1,8 @@
 #include "audio/audio.h"
 
 #include <cctype>
+#include <memory>
+#include <vector>
 
 #include "audio/audio_set.h"
 #include "script/scripthelper.h"
@@ -47,20 +49,26 @@ void Audio::LoadSegments(const std::string& file)
 
 void Audio::ReadSegments(const LuaPlus::LuaObject& table)
 {
-    if (table.IsTable()) {
-        const int count = table.GetTableCount();
-        for (int i = 1; i <= count; ++i) {
-            LuaPlus::LuaObject entry = table[i];
-            if (!entry.IsTable()) continue;
-            auto* segment = new MusicSegments;
-            segment->m_Name = script::GetString(entry, "Name", "");
-            segment->m_File = script::GetString(entry, "File", "");
-            segment->m_Bias = script::GetFloat(entry, "Bias", 1.0f);
-            segment->m_Order = script::GetInt(entry, "Order", 0);
-            segment->m_Row = script::GetInt(entry, "Row", 0);
-            // The first entry of a name stays.
-            if (!m_Segments.AddElement(segment->m_Name, segment)) delete segment;
-        }
+    if (!table.IsTable()) return;
+    std::vector<std::unique_ptr<MusicSegments>> segments;
+    const int count = table.GetTableCount();
+    for (int i = 1; i <= count && !table.IsOverReadBudget(); ++i) {
+        LuaPlus::LuaObject entry = table[i];
+        if (!entry.IsTable()) continue;
+        std::unique_ptr<MusicSegments> segment(new MusicSegments);
+        segment->m_Name = script::GetString(entry, "Name", "");
+        segment->m_File = script::GetString(entry, "File", "");
+        segment->m_Bias = script::GetFloat(entry, "Bias", 1.0f);
+        segment->m_Order = script::GetInt(entry, "Order", 0);
+        segment->m_Row = script::GetInt(entry, "Row", 0);
+        segments.push_back(std::move(segment));
+    }
+    // Read past its budget the list is a cut one: it fails whole, adding no
+    // segment (the line naming the file and the budget is logged).
+    if (table.IsOverReadBudget()) return;
+    for (std::unique_ptr<MusicSegments>& segment : segments) {
+        // The first entry of a name stays.
+        if (m_Segments.AddElement(segment->m_Name, segment.get())) segment.release();
     }
 }
 

@@ -1,5 +1,8 @@
 #include "editor/sprite_set_panel.h"
 
+#include <string>
+#include <vector>
+
 #include "editor/editor_brush.h"
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
@@ -43,10 +46,15 @@ void SpriteSetPanel::AddSpriteSetFile(const std::string& file, bool clearFirst)
     LuaPlus::LuaState* state = script::CreateState();
     if (state && script::LoadScriptFile(state, file)) {
         LuaPlus::LuaObject sprites = script::GetGlobal(state, "Sprites");
+        std::vector<std::string> names;
         if (sprites.IsTable()) {
             const int count = sprites.GetTableCount();
-            for (int i = 1; i <= count; ++i) m_Names.push_back(script::GetString(sprites.GetByIndex(i), "Name", ""));
+            for (int i = 1; i <= count && script::ReadWithinBudget(state); ++i)
+                names.push_back(script::GetString(sprites.GetByIndex(i), "Name", ""));
         }
+        // Read past its budget the list is a cut one: none of it is listed
+        // (the line naming the file and the budget is logged).
+        if (script::ReadWithinBudget(state)) m_Names.insert(m_Names.end(), names.begin(), names.end());
     } else {
         LOG_MSG(util::MSG_ERROR) << "Unable to load Script from " << file << "!";
     }

@@ -32,13 +32,13 @@ bool RunBuffer(lua_State* L, const vfs::FileBuffer& buffer, std::string& error)
 
 bool IsNumber(const LuaPlus::LuaObject& value) { return value.Type() == LUA_TNUMBER; }
 
-// The one line of a state whose reads ran out of budget, naming its file.
+// The one line of a state whose reads ran out of budget, naming its file
+// and the budget: what was read of it is cut, and its loader fails.
 void ReportReadBudget(LuaPlus::LuaState* state)
 {
     const std::string& name = state->GetSourceName();
     LOG_MSG(util::MSG_ERROR) << "Unable to load " << (name.empty() ? std::string("a script") : name)
-                             << "! Reading it would copy more than " << state->GetReadBudget()
-                             << " elements and string bytes out of it";
+                             << "! Reading it ran out of its " << DescribeReadBudget(state);
 }
 
 // The kit's own messages, such as a Lua file its table writer could not
@@ -112,6 +112,14 @@ void CloseState(LuaPlus::LuaState* state)
 bool ReadWithinBudget(const LuaPlus::LuaState* state)
 {
     return !state || !state->IsOverReadBudget();
+}
+
+std::string DescribeReadBudget(const LuaPlus::LuaState* state)
+{
+    // Grouped by thousands, as the README states the figure.
+    std::string figure = std::to_string(state ? state->GetReadBudget() : READ_BUDGET);
+    for (size_t at = figure.size(); at > 3; at -= 3) figure.insert(at - 3, ",");
+    return "read budget of " + figure + " elements and string bytes";
 }
 
 int LuaPrint(lua_State* L)
@@ -280,7 +288,9 @@ float ToFloat(const LuaPlus::LuaObject& value, float defaultValue)
 std::string ToString(const LuaPlus::LuaObject& value, const std::string& defaultValue)
 {
     const char* text = value.IsString() ? value.GetString() : nullptr;
-    return text ? std::string(text) : defaultValue;
+    // A text the budget cut reads as empty in the kit: it is no text here.
+    if (!text || value.IsOverReadBudget()) return defaultValue;
+    return std::string(text);
 }
 
 namespace {
@@ -293,22 +303,27 @@ bool IsVector(const LuaPlus::LuaObject& value, int n)
 
 }  // namespace
 
+// A vector some of whose components the budget cut is none either: it would
+// mix the components read with defaults.
 math::Vec2 ToVec2(const LuaPlus::LuaObject& value, const math::Vec2& d)
 {
     if (!IsVector(value, 2)) return d;
-    return math::Vec2(ToFloat(value[1], d.x), ToFloat(value[2], d.y));
+    const math::Vec2 v(ToFloat(value[1], d.x), ToFloat(value[2], d.y));
+    return value.IsOverReadBudget() ? d : v;
 }
 
 math::Vec3 ToVec3(const LuaPlus::LuaObject& value, const math::Vec3& d)
 {
     if (!IsVector(value, 3)) return d;
-    return math::Vec3(ToFloat(value[1], d.x), ToFloat(value[2], d.y), ToFloat(value[3], d.z));
+    const math::Vec3 v(ToFloat(value[1], d.x), ToFloat(value[2], d.y), ToFloat(value[3], d.z));
+    return value.IsOverReadBudget() ? d : v;
 }
 
 math::Vec4 ToVec4(const LuaPlus::LuaObject& value, const math::Vec4& d)
 {
     if (!IsVector(value, 4)) return d;
-    return math::Vec4(ToFloat(value[1], d.x), ToFloat(value[2], d.y), ToFloat(value[3], d.z), ToFloat(value[4], d.w));
+    const math::Vec4 v(ToFloat(value[1], d.x), ToFloat(value[2], d.y), ToFloat(value[3], d.z), ToFloat(value[4], d.w));
+    return value.IsOverReadBudget() ? d : v;
 }
 
 int GetInt(const LuaPlus::LuaObject& table, const std::string& key, int d) { return ToInt(GetField(table, key), d); }

@@ -26,8 +26,9 @@ struct FunctionEntry {
 // the 20,000 widgets a load may make some 1.4 million; while one table or
 // string named from many slots asks a loader for billions from a few
 // hundred bytes. Past the budget, reached within a second or two and some
-// dozens of MiB, every read gives nothing, one error line names the file,
-// and the loader fails as it does for a malformed file (ReadWithinBudget).
+// dozens of MiB, every read gives nothing, one error line names the file
+// and the budget, and the loader fails as it does for a malformed file
+// (ReadWithinBudget), keeping nothing it read.
 const uint64_t READ_BUDGET = uint64_t{1} << 22;
 
 // Every Lua state of the engine comes from here: standard libraries, luabind,
@@ -39,9 +40,13 @@ LuaPlus::LuaState* CreateState();
 // runs no script code (see luaplus/collector.h). A null state is nothing.
 void CloseState(LuaPlus::LuaState* state);
 // Whether what was read out of the state stayed within its budget; a loader
-// that reads past it fails (the line naming the file was logged when the
-// budget ran out). True for no state.
+// that reads past it fails whole, never keeping the cut values (the line
+// naming the file and the budget was logged when the budget ran out). True
+// for no state.
 bool ReadWithinBudget(const LuaPlus::LuaState* state);
+// "read budget of 4,194,304 elements and string bytes": the state's budget
+// (READ_BUDGET for no state) as messages name it.
+std::string DescribeReadBudget(const LuaPlus::LuaState* state);
 // The allocation function handed to the kit: realloc and free, as Lua's own.
 void* Allocate(void* userData, void* block, size_t oldSize, size_t newSize);
 // LOG, _ALERT and print: the string and number arguments as one log line.
@@ -72,7 +77,10 @@ void EnsureGlobalTable(LuaPlus::LuaState* state, const char* name);
 
 // Typed readers: the value when it has exactly the wanted Lua type, the
 // default otherwise. They never convert strings and numbers, never raise and
-// never log, so every key of a data file is optional.
+// never log, so every key of a data file is optional. A read the state's
+// budget cuts answers the default too, never an empty or partly read value;
+// the cut itself is the error (logged once by the state, and
+// ReadWithinBudget false from then on), on which the loader fails.
 LuaPlus::LuaObject GetGlobal(LuaPlus::LuaState* state, const std::string& name);
 LuaPlus::LuaObject GetField(const LuaPlus::LuaObject& value, const std::string& key);
 // The indices from 1 to the table's border (Lua's #) that hold a value,

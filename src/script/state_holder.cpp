@@ -60,7 +60,9 @@ LuaPlus::LuaObject StateHolder::GetObject(const std::string& name)
 // A holder lives for the game and is asked again and again: each question
 // (a setting, an entry) reads on a read budget of its own, so the questions
 // of a long game never add up to one file's worth and start answering with
-// defaults. A loader that walks the holder's tables spends one budget.
+// defaults. A loader that walks the holder's tables spends one budget, and
+// so does building the index. A question the budget cuts answers its
+// default, the line naming the file and the budget logged.
 LuaPlus::LuaObject StateHolder::Ask(const std::string& name)
 {
     if (m_pState) m_pState->SetReadBudget(READ_BUDGET);
@@ -99,16 +101,20 @@ void StateHolder::BuildIndex(const std::string& table, const std::string& keyFie
     // Positions from an earlier table (or an earlier state) would point at
     // the wrong entries, so the index starts over.
     m_Index.ClearSet();
+    m_pState->SetReadBudget(READ_BUDGET);
     LuaPlus::LuaObject list = m_pState->GetGlobal(table.c_str());
     if (!list.IsTable()) return;
     const int count = list.GetTableCount();
-    for (int i = 1; i <= count; ++i) {
+    for (int i = 1; i <= count && ReadWithinBudget(m_pState); ++i) {
         LuaPlus::LuaObject entry = list[i];
         if (!entry.IsTable()) continue;
         std::string name = script::GetString(entry, keyField, "");
         if (name.empty() || m_Index.ElementExists(name)) continue;
         m_Index.AddElement(name, new NodeData{i, name});
     }
+    // Read past its budget the index is a cut one: it fails whole, finding
+    // no entry (the line naming the file and the budget is logged).
+    if (!ReadWithinBudget(m_pState)) m_Index.ClearSet();
 }
 
 int32_t StateHolder::FindIndex(const std::string& name) const

@@ -270,44 +270,59 @@ void SpriteSet::LoadSet(const std::string& file, bool remember)
     }
     if (remember) m_SetFiles.push_back(file);
     const int setIndex = static_cast<int>(m_SetFiles.size()) - 1;
-    std::vector<std::string> missing;
+    // The entries are read whole before any sprite is made: read past its
+    // budget the set is a cut one, and it fails whole (the line naming the
+    // file and the budget is logged), making no sprite.
+    struct Entry {
+        std::string name, imageFile;
+        int frames, rate, clipX, clipY;
+        bool flipU, flipV, force;
+    };
+    std::vector<Entry> entries;
     {
         LuaPlus::LuaObject sprites = script::GetGlobal(state, "Sprites");
         const int count = sprites.IsTable() ? sprites.GetTableCount() : 0;
-        for (int i = 1; i <= count; ++i) {
+        for (int i = 1; i <= count && script::ReadWithinBudget(state); ++i) {
             LuaPlus::LuaObject entry = sprites.GetByIndex(i);
             if (!entry.IsTable()) continue;
-            const std::string name = script::GetString(entry, "Name", "");
-            const std::string imageFile = script::GetString(entry, "ImageFile", "");
-            if (SpriteInstance* existing = GetSprite(name)) {
-                // The text has never had a closing bracket; log readers match it as it is.
-                LOG_MSG(util::MSG_ERROR) << "Duplicate sprite found " << name << "(" << imageFile
-                                         << "). Already exists as (" << existing->m_ImageFile;
-                continue;
-            }
-            const int frames = script::GetInt(entry, "SpriteC", 0);
-            const int rate = script::GetInt(entry, "FrameTime", 10);
-            const bool flipU = script::GetBool(entry, "FlipU", false);
-            const bool flipV = script::GetBool(entry, "FlipV", false);
-            const bool force = script::GetBool(entry, "Force", false);
-            const int clipX = script::GetInt(entry, "ClipX", 0);
-            const int clipY = script::GetInt(entry, "ClipY", 0);
+            Entry e;
+            e.name = script::GetString(entry, "Name", "");
+            e.imageFile = script::GetString(entry, "ImageFile", "");
+            e.frames = script::GetInt(entry, "SpriteC", 0);
+            e.rate = script::GetInt(entry, "FrameTime", 10);
+            e.flipU = script::GetBool(entry, "FlipU", false);
+            e.flipV = script::GetBool(entry, "FlipV", false);
+            e.force = script::GetBool(entry, "Force", false);
+            e.clipX = script::GetInt(entry, "ClipX", 0);
+            e.clipY = script::GetInt(entry, "ClipY", 0);
             // Sprites of set files are never localised; the key is read for
             // the files that carry it and has no effect.
             script::GetBool(entry, "Localized", false);
-            if (frames == 0 || name.empty() || imageFile.empty()) continue;
-            SpriteInstance* sprite =
-                CreateSprite(name, imageFile, frames, rate, flipU, flipV, clipX, clipY, force, setIndex);
-            if (!sprite) {
-                missing.push_back("Missing Sprite " + name + " : " + imageFile);
-                continue;
-            }
-            GetUIMan().RunLoadingCallback();
-            if (force && sprite->m_pImage->GetSurface()) sprite->m_pImage->GetSurface()->SetForced(true);
+            entries.push_back(std::move(e));
         }
     }
-    for (const std::string& line : missing) LOG_MSG(util::MSG_COMMENT) << line;
+    const bool withinBudget = script::ReadWithinBudget(state);
     LuaPlus::LuaState::Destroy(state);
+    if (!withinBudget) return;
+    std::vector<std::string> missing;
+    for (const Entry& e : entries) {
+        if (SpriteInstance* existing = GetSprite(e.name)) {
+            // The text has never had a closing bracket; log readers match it as it is.
+            LOG_MSG(util::MSG_ERROR) << "Duplicate sprite found " << e.name << "(" << e.imageFile
+                                     << "). Already exists as (" << existing->m_ImageFile;
+            continue;
+        }
+        if (e.frames == 0 || e.name.empty() || e.imageFile.empty()) continue;
+        SpriteInstance* sprite = CreateSprite(e.name, e.imageFile, e.frames, e.rate, e.flipU, e.flipV, e.clipX,
+                                              e.clipY, e.force, setIndex);
+        if (!sprite) {
+            missing.push_back("Missing Sprite " + e.name + " : " + e.imageFile);
+            continue;
+        }
+        GetUIMan().RunLoadingCallback();
+        if (e.force && sprite->m_pImage->GetSurface()) sprite->m_pImage->GetSurface()->SetForced(true);
+    }
+    for (const std::string& line : missing) LOG_MSG(util::MSG_COMMENT) << line;
 }
 
 int SpriteSet::ReloadAll()

@@ -179,6 +179,10 @@ UIWidget* UIManager::AddPanel(const std::string& file)
     if (name == TIPS_PANEL_NAME) {
         SetTipsPanel(nullptr);
         UIWidget* tips = CreateWidget(nullptr, table);
+        if (tips && !script::ReadWithinBudget(guard.state)) {
+            delete tips;
+            tips = nullptr;
+        }
         if (!tips) {
             // Better no tips than a half-built panel.
             LOG_MSG(util::MSG_ERROR) << "Unable to load TIPS panel from file " << file << "!";
@@ -197,6 +201,13 @@ UIWidget* UIManager::AddPanel(const std::string& file)
 
     UIWidget* panel = CreateWidget(nullptr, table);
     if (!panel) return nullptr;
+    if (!script::ReadWithinBudget(guard.state)) {
+        // Read past its budget the panel is a cut one (widgets or keys
+        // missing): it fails whole, as a malformed file does; the line
+        // naming the file and the budget is logged.
+        delete panel;
+        return nullptr;
+    }
     AddPanelWidget(panel);
     panel->ResolveLinks();
     LOG_MSG(util::MSG_LOAD) << "UI panel " << panel->GetName() << " loaded from file " << file;

@@ -226,9 +226,8 @@ TEST_F(SceneTest, ALevelAskingToCopyGigabytesFailsWithOneLineNamingIt)
         return report + (next ? "next " : "next failed ") + std::to_string(scene.GetPaths().size()) + " paths\n";
     }, limits);
     ASSERT_TRUE(run.finished) << bounded::Describe(run, limits);
-    EXPECT_EQ(run.report, "refused 0 paths, 0 elements\nUnable to load " + name + "! Reading it would copy more than " +
-                              std::to_string(script::READ_BUDGET) + " elements and string bytes out of it\n" +
-                              "next 2 paths\n");
+    EXPECT_EQ(run.report, "refused 0 paths, 0 elements\nUnable to load " + name +
+                              "! Reading it ran out of its read budget of 4,194,304 elements and string bytes\nnext 2 paths\n");
 }
 
 // Bad input: each is logged and leaves a usable scene.

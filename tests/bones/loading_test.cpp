@@ -437,6 +437,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenSourceCase{"KeysPastTheReadBudget",
                                        "local k = {} for i = 1, 50000 do k[i] = { Pos = { 1, 2 }, Rot = 3 } end\n"
                                        "AnimationData = {} for b = 1, 40 do AnimationData[b] = { Frames = k } end\n",
-                                       "Unable to load anim/broken.sbp! Reading it would copy more than 4194304 "
-                                       "elements and string bytes out of it"}),
+                                       "Unable to load anim/broken.sbp! Reading it ran out of its read budget of "
+                                       "4,194,304 elements and string bytes"}),
     [](const ::testing::TestParamInfo<BrokenSourceCase>& info) { return std::string(info.param.name); });

@@ -17,6 +17,7 @@
 #include "support/biped_fixture.h"
 #include "support/ui_image_fixture.h"
 #include "ui/sprite_set.h"
+#include "ui/ui_manager.h"
 #include "ui/ui_skin.h"
 #include "vfx/softbody.h"
 
@@ -81,6 +82,30 @@ std::string LoadSoftbody(const std::string& file)
     return Answer(body.Load(file));
 }
 
+std::string LoadSpriteSet(const std::string& file)
+{
+    ui::SpriteSet& sprites = ui::SpriteSet::Instance();
+    sprites.LoadSet(file, false);
+    const bool made = sprites.GetSprite("budget_first") != nullptr;
+    sprites.RemoveElement("budget_first", true);
+    return made ? "makes its first sprite" : "makes no sprite";
+}
+
+std::string LoadPanel(const std::string& file)
+{
+    ui::UIWidget* panel = ui::GetUIMan().AddPanel(file);
+    if (panel) ui::GetUIMan().RemovePanel(panel, true);
+    return Answer(panel != nullptr);
+}
+
+std::string LoadSoundSegments(const std::string& file)
+{
+    audio::BassAudio audio;
+    audio.Init("");  // segments load on a running device only
+    audio.LoadSegments(file);
+    return std::to_string(audio.GetSegments().GetElementCount()) + " segments";
+}
+
 struct BudgetCase {
     const char* name;
     std::string (*load)(const std::string& file);
@@ -105,6 +130,14 @@ const BudgetCase CASES[] = {
     {"Softbody", LoadSoftbody,
      BIG "Softbody = { Image = 'img/red.png', Width = 2, Height = 2, Forces = { { Type = 'wind' }, { Type = big } } }",
      "fails"},
+    {"SpriteSet", LoadSpriteSet,
+     BIG "Sprites = { { Name = 'budget_first', ImageFile = 'img/red.png', SpriteC = 1 },"
+         "            { Name = big, ImageFile = 'img/red.png', SpriteC = 1 } }",
+     "makes no sprite"},
+    {"Panel", LoadPanel, BIG "Panel = { Name = 'BudgetPanel', Children = { { Name = 'A' }, { Name = big } } }",
+     "fails"},
+    {"SoundSegments", LoadSoundSegments,
+     BIG "AudioSegments = { { Name = 'ok', File = 'a.ogg' }, { Name = big, File = 'b.ogg' } }", "0 segments"},
 };
 
 class PastTheBudget : public uitest::UIImageTest, public ::testing::WithParamInterface<BudgetCase> {};
@@ -118,8 +151,8 @@ TEST_P(PastTheBudget, TheFileFailsWholeWithOneLineNamingIt)
     ASSERT_TRUE(testfiles::WriteText(file, c.text));
     logcap::Clear();
     EXPECT_EQ(c.load(file), c.report);
-    EXPECT_EQ(logcap::Count("Unable to load " + file + "! Reading it would copy more than " +
-                            std::to_string(script::READ_BUDGET) + " elements and string bytes out of it"),
+    EXPECT_EQ(logcap::Count("Unable to load " + file +
+                            "! Reading it ran out of its read budget of 4,194,304 elements and string bytes"),
               1)
         << logcap::Text();
 }

@@ -131,6 +131,23 @@ TEST_F(ResetFontsTest, FailuresLeaveTheFontsAlone)
     EXPECT_EQ(old->GetPixelHeight(), 20u);
 }
 
+// A list read past its budget (a 5 MB name here) is a cut one: it fails
+// whole, every font and the locale kept, with the line naming the budget.
+TEST_F(ResetFontsTest, AListTheReadBudgetCutsLeavesTheFontsAlone)
+{
+    Font* old = FontManager::Instance().CreateSystemFont("Body", "DejaVu Sans", 0, 20, false, 0, 400, 0);
+    util::g_LocaleName = "before";
+    std::ofstream("bigfonts.lua") << "FONTS = { english = { { Name = 'Body', Face = 'DejaVu Sans', Height = 30 },\n"
+                                     "  { Name = string.rep('x', 5000000), Face = 'DejaVu Sans' } } }\n";
+    script::ResetFonts("bigfonts.lua", "english");
+    std::remove("bigfonts.lua");
+    EXPECT_TRUE(Logged("Unable to load bigfonts.lua! Reading it ran out of its read budget of 4,194,304 elements and "
+                       "string bytes"));
+    EXPECT_EQ(FontManager::Instance().GetFont("Body"), old);
+    EXPECT_EQ(old->GetPixelHeight(), 20u);
+    EXPECT_EQ(util::g_LocaleName, "before");
+}
+
 TEST(FontScriptFunctions, WithoutADeviceNoSystemFontIsMade)
 {
     std::vector<std::string> lines;

@@ -172,8 +172,7 @@ TEST_F(Part2DWidgetTest, AFileAskingToCopyGigabytesLeavesASystemWithoutGroups)
         }, limits);
         ASSERT_TRUE(run.finished) << c.name << ": " << bounded::Describe(run, limits);
         EXPECT_EQ(run.report, std::string("0 groups, named ") + c.name + "\nUnable to load " + c.name +
-                                  "! Reading it would copy more than " + std::to_string(script::READ_BUDGET) +
-                                  " elements and string bytes out of it\nnext 2 groups\n");
+                                  "! Reading it ran out of its read budget of 4,194,304 elements and string bytes\nnext 2 groups\n");
     }
 }
 

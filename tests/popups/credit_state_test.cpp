@@ -247,9 +247,8 @@ TEST_F(Credits, AFileAskingToCopyGigabytesFailsWithOneLineNamingIt)
         return report + (next ? "next " : "next failed ") + Text(0) + " " + Text(1) + "\n";
     }, limits);
     ASSERT_TRUE(run.finished) << bounded::Describe(run, limits);
-    EXPECT_EQ(run.report, "refused 0 lines\nUnable to load scripts/credits.lua! Reading it would copy more than " +
-                              std::to_string(script::READ_BUDGET) + " elements and string bytes out of it\n" +
-                              "next L0 L1\n");
+    EXPECT_EQ(run.report, "refused 0 lines\nUnable to load scripts/credits.lua! Reading it ran out of its read "
+                          "budget of 4,194,304 elements and string bytes\nnext L0 L1\n");
 }
 
 TEST_F(Credits, WithoutAPanelEnteringFails)

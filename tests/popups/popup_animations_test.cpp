@@ -205,8 +205,7 @@ TEST_F(Animations, NameListsAskingToCopyGigabytesFailWithOneLineNamingTheFile)
     }, limits);
     ASSERT_TRUE(run.finished) << bounded::Describe(run, limits);
     EXPECT_EQ(run.report, "0 0 names, plays nothing\nUnable to load " + Path("popup_anim.lua") +
-                              "! Reading it would copy more than " + std::to_string(script::READ_BUDGET) +
-                              " elements and string bytes out of it\nnext Real plays\n");
+                              "! Reading it ran out of its read budget of 4,194,304 elements and string bytes\nnext Real plays\n");
 }
 
 // Each play reads its animation afresh under a read budget of its own: an
@@ -227,9 +226,7 @@ TEST_F(Animations, EachPlayReadsUnderABudgetOfItsOwnAndPlaysNothingPastIt)
     EXPECT_TRUE(Play("Near"));
     EXPECT_EQ(Queue(), (Lines{"image", "move"}));
     EXPECT_EQ(logcap::MessagesAt("MSG_ERROR"), "Unable to load " + Path("popup_anim.lua") +
-                                                   "! Reading it would copy more than " +
-                                                   std::to_string(script::READ_BUDGET) +
-                                                   " elements and string bytes out of it\n");
+                                                   "! Reading it ran out of its read budget of 4,194,304 elements and string bytes\n");
 }
 
 TEST_F(Animations, AnEntryWithoutKeysMovesFromWhereThePanelIsToItselfForASecond)

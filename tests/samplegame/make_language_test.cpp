@@ -1,6 +1,8 @@
 // The sample's language table maker, run as the build runs it.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,12 +17,19 @@ namespace fs = std::filesystem;
 
 class MakeLanguage : public scratch::Test {
 protected:
+    // The exit status, with what the tool wrote to standard error kept in m_Errors.
     int Run(const std::string& source, const std::string& target)
     {
+        const std::string errors = Path("errors.txt");
         const std::string command =
-            std::string("'") + MAKE_LANGUAGE + "' '" + source + "' '" + target + "' 2>/dev/null";
-        return std::system(command.c_str());
+            std::string("'") + MAKE_LANGUAGE + "' '" + source + "' '" + target + "' 2>'" + errors + "'";
+        const int status = std::system(command.c_str());
+        const std::vector<uint8_t> text = ReadBytes(errors);
+        m_Errors.assign(text.begin(), text.end());
+        fs::remove(errors);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    std::string m_Errors;
 };
 
 TEST_F(MakeLanguage, WritesThroughNoLinkBesideOrAtItsTarget)
@@ -51,6 +60,39 @@ TEST_F(MakeLanguage, WritesThroughNoLinkBesideOrAtItsTarget)
         ++entries;
     }
     EXPECT_EQ(entries, 5) << "no temporary file is left";
+}
+
+// Every Lua data file is read under a budget of 4,194,304 elements and
+// string bytes. A table it cuts is no table: the tool fails naming the
+// budget, and writes nothing (an old table stays as it was), where it once
+// wrote a text of 4.2 MB as empty, or blamed the entry where it ran out.
+TEST_F(MakeLanguage, ATableTheReadBudgetCutsFailsNamingItAndWritesNothing)
+{
+    std::string many = "Strings = {\n";
+    for (int i = 0; i < 300000; ++i)
+        many += "\"KEY_" + std::to_string(i) + "\", \"Text " + std::to_string(i) + "\",\n";
+    many += "}\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"one text of 4.2 MB", "Strings = { \"LONG\", \"" + std::string(4200000, 'a') + "\" }\n"},
+        {"300,000 pairs", many},
+    };
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    for (const auto& c : cases) {
+        std::ofstream(Path("strings.lua")) << c.text;
+        WriteBytes(Path("old.bin"), old);
+        for (const char* target : {"new.bin", "old.bin"}) {
+            EXPECT_EQ(1, Run(Path("strings.lua"), Path(target))) << c.name << ", " << target;
+            EXPECT_NE(m_Errors.find("make_language: the read budget of 4,194,304 elements and string bytes ran out "),
+                      std::string::npos)
+                << c.name << ": " << m_Errors;
+            EXPECT_EQ(m_Errors.find("not both texts"), std::string::npos) << c.name << ": " << m_Errors;
+        }
+        EXPECT_FALSE(fs::exists(Path("new.bin"))) << c.name;
+        EXPECT_EQ(old, ReadBytes(Path("old.bin"))) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "script_fixture.h"
 
+#include <functional>
+#include <initializer_list>
+#include <sstream>
+
 using script_test::Captured;
 using script_test::ScriptTest;
 
@@ -110,6 +114,79 @@ TEST_F(Readers, GlobalAndSubTableForms)
     EXPECT_EQ(2.0f, script::GetSubVec2(LuaPlus::LuaObject(), "Sub", "pos", math::Vec2(2, 2)).x);
     EXPECT_TRUE(script::GetGlobal(m_pState, "Absent").IsNil());
     EXPECT_TRUE(script::GetField(Global("N"), "x").IsEmpty());
+}
+
+// Every read takes from the state's read budget. A reader the budget cuts
+// (at any point of its read: the lookups, a text's bytes, a vector's
+// components) answers its default, never an empty or partly read value,
+// and the cut is an error: one line naming the file and the budget, and
+// ReadWithinBudget false for the loader to fail on.
+TEST_F(ScriptTest, ReadersTheBudgetCutsAnswerTheirDefaultAndTheCutIsAnError)
+{
+    script_test::WriteFile("readers_budget.lua", "D = { text = 'abcdefgh', num = 5, yes = true, v2 = {7, 8},"
+                                                 "      v3 = {1, 2, 3}, Sub = {col = {1, 0, 0, 1}} }");
+    ASSERT_TRUE(script::LoadScriptFile(m_pState, "readers_budget.lua"));
+    const LuaPlus::LuaObject d = Global("D");
+    const auto text = [](std::initializer_list<float> components) {
+        std::ostringstream out;
+        for (float component : components) out << component << " ";
+        return out.str();
+    };
+    const struct {
+        const char* name;
+        std::function<std::string()> read;
+        std::string whole;
+        std::string fallback;
+    } cases[] = {
+        {"GetString", [&] { return script::GetString(d, "text", "none"); }, "abcdefgh", "none"},
+        {"ToString", [&] { return script::ToString(d["text"], "none"); }, "abcdefgh", "none"},
+        {"GetGlobalString", [&] { return script::GetGlobalString(m_pState, "D", "text", "none"); }, "abcdefgh",
+         "none"},
+        {"GetInt", [&] { return std::to_string(script::GetInt(d, "num", -1)); }, "5", "-1"},
+        {"GetGlobalInt", [&] { return std::to_string(script::GetGlobalInt(m_pState, "D", "num", -1)); }, "5", "-1"},
+        {"GetFloat", [&] { return std::to_string(script::GetFloat(d, "num", -1.0f)); }, std::to_string(5.0f),
+         std::to_string(-1.0f)},
+        {"GetBool", [&] { return std::to_string(script::GetBool(d, "yes", false)); }, "1", "0"},
+        {"GetGlobalBool", [&] { return std::to_string(script::GetGlobalBool(m_pState, "D", "yes", false)); }, "1",
+         "0"},
+        {"GetVec2",
+         [&] {
+             const math::Vec2 v = script::GetVec2(d, "v2", math::Vec2(5, 6));
+             return text({v.x, v.y});
+         },
+         "7 8 ", "5 6 "},
+        {"GetVec3",
+         [&] {
+             const math::Vec3 v = script::GetVec3(d, "v3", math::Vec3(9, 9, 9));
+             return text({v.x, v.y, v.z});
+         },
+         "1 2 3 ", "9 9 9 "},
+        {"GetSubVec4",
+         [&] {
+             const math::Vec4 v = script::GetSubVec4(d, "Sub", "col", math::Vec4(9, 9, 9, 9));
+             return text({v.x, v.y, v.z, v.w});
+         },
+         "1 0 0 1 ", "9 9 9 9 "},
+    };
+    for (const auto& c : cases) {
+        // Every budget short of what the reader needs cuts it somewhere.
+        for (uint64_t budget = 0;; ++budget) {
+            ASSERT_LT(budget, 100u) << c.name;
+            m_pState->SetReadBudget(budget);
+            logcap::Clear();
+            const std::string value = c.read();
+            if (script::ReadWithinBudget(m_pState)) {
+                EXPECT_EQ(value, c.whole) << c.name;
+                EXPECT_EQ(logcap::MessagesAt("MSG_ERROR"), "") << c.name;
+                break;
+            }
+            EXPECT_EQ(value, c.fallback) << c.name << " cut at a budget of " << budget;
+            EXPECT_EQ(logcap::MessagesAt("MSG_ERROR"), "Unable to load readers_budget.lua! Reading it ran out of "
+                                                       "its read budget of " +
+                                                           std::to_string(budget) + " elements and string bytes\n")
+                << c.name << " cut at a budget of " << budget;
+        }
+    }
 }
 
 }  // namespace

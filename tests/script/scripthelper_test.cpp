@@ -561,8 +561,11 @@ TEST_F(ScriptTest, ReadsPastTheBudgetGiveNothingWithOneLineNamingTheFile)
         EXPECT_EQ(script::SequenceIndices(s), (std::vector<int>{1}));    // 15
         EXPECT_EQ(m_pState->GetReadSpent(), 15u);
         EXPECT_TRUE(script::ReadWithinBudget(m_pState));
-        // 16, then six bytes more than the budget holds.
-        EXPECT_EQ(script::ToString(t[1], "none"), "");
+        // 16, then six bytes more than the budget holds: the kit gives an
+        // empty text, the reader its default.
+        const LuaPlus::LuaObject first = t[1];
+        EXPECT_STREQ(first.GetString(), "");
+        EXPECT_EQ(script::ToString(first, "none"), "none");
         EXPECT_FALSE(script::ReadWithinBudget(m_pState));
         EXPECT_EQ(t.GetTableCount(), 0);
         EXPECT_TRUE(t[3].IsNil());
@@ -571,7 +574,7 @@ TEST_F(ScriptTest, ReadsPastTheBudgetGiveNothingWithOneLineNamingTheFile)
         EXPECT_EQ(script::GetGlobal(m_pState, "T").Type(), LUA_TNONE);
     }
     EXPECT_EQ(logcap::MessagesAt("MSG_ERROR"),
-              "Unable to load data.lua! Reading it would copy more than 20 elements and string bytes out of it\n");
+              "Unable to load data.lua! Reading it ran out of its read budget of 20 elements and string bytes\n");
 
     LuaPlus::LuaState* other = script::CreateState();
     ASSERT_TRUE(script::LoadScriptFile(other, "data.lua"));

@@ -54,6 +54,29 @@ TEST_F(StateHolderTest, AnswersEveryQuestionOfALongGame)
     EXPECT_EQ("", Captured());
 }
 
+// A setting or an index the budget cuts is an error: the setting answers its
+// default (not an empty text), the index finds nothing (not the entries
+// before the cut), each with the line naming the file and the budget.
+TEST_F(StateHolderTest, WhatTheReadBudgetCutsAnswersItsDefaultWithTheLineNamingIt)
+{
+    WriteFile("cut.ini", "local big = string.rep('x', 5000000)\n"
+                         "Config = { SaveFile = big, Level = 3 }\n"
+                         "Items = { {Name = 'a'}, {Name = big}, {Name = 'c'} }\n");
+    script::StateHolder holder;
+    ASSERT_TRUE(holder.Load("cut.ini"));
+    const std::string line =
+        "Unable to load cut.ini! Reading it ran out of its read budget of 4,194,304 elements and string bytes  "
+        "[MSG_ERROR]\n";
+    Captured().clear();
+    EXPECT_EQ("save.dat", holder.GetString("Config", "SaveFile", "save.dat"));
+    EXPECT_NE(std::string::npos, Captured().find(line)) << Captured();
+    EXPECT_EQ(3, holder.GetInt("Config", "Level", 0)) << "the next question has a budget of its own";
+    Captured().clear();
+    holder.BuildIndex("Items", "Name");
+    EXPECT_EQ(-1, holder.FindIndex("a"));
+    EXPECT_NE(std::string::npos, Captured().find(line)) << Captured();
+}
+
 TEST_F(StateHolderTest, FailedLoadLeavesNoStateAndWarnsOnReads)
 {
     script::StateHolder holder;
