@@ -147,9 +147,23 @@ void CatchStopSignals()
     s_CaughtAt = 0;
     s_Caught = 0;
     s_QuitPosted = false;
+    // What each signal does now: one the process was started ignoring (or a
+    // handler already kept from a release) gets no catcher.
+    bool catches[STOP_SIGNAL_COUNT] = {};
+    bool anyCatcher = false;
+    for (size_t i = 0; i < STOP_SIGNAL_COUNT; ++i) {
+        // Still there from a release after a caught signal: what it found
+        // before is kept.
+        if (s_Installed[i]) continue;
+        if (sigaction(STOP_SIGNALS[i], nullptr, &s_Before[i]) != 0) continue;
+        if (!(s_Before[i].sa_flags & SA_SIGINFO) && s_Before[i].sa_handler == SIG_IGN) continue;
+        catches[i] = true;
+        anyCatcher = true;
+    }
     // Beating before the first signal can come, so its time is on the
-    // clock every later one is measured on.
-    StartHeartbeat();
+    // clock every later one is measured on; without a catcher to measure
+    // for (both signals ignored) nothing beats.
+    if (anyCatcher) StartHeartbeat();
     struct sigaction catcher = {};
     catcher.sa_handler = &OnStopSignal;
     // One handler at a time on a thread: a SIGINT and a SIGTERM that come
@@ -157,14 +171,8 @@ void CatchStopSignals()
     sigemptyset(&catcher.sa_mask);
     for (const int signal : STOP_SIGNALS) sigaddset(&catcher.sa_mask, signal);
     catcher.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < STOP_SIGNAL_COUNT; ++i) {
-        // Still there from a release after a caught signal: what it found
-        // before is kept.
-        if (s_Installed[i]) continue;
-        if (sigaction(STOP_SIGNALS[i], nullptr, &s_Before[i]) != 0) continue;
-        if (!(s_Before[i].sa_flags & SA_SIGINFO) && s_Before[i].sa_handler == SIG_IGN) continue;
-        s_Installed[i] = sigaction(STOP_SIGNALS[i], &catcher, nullptr) == 0;
-    }
+    for (size_t i = 0; i < STOP_SIGNAL_COUNT; ++i)
+        if (catches[i]) s_Installed[i] = sigaction(STOP_SIGNALS[i], &catcher, nullptr) == 0;
     s_Catching = true;
 }
 
