@@ -48,6 +48,9 @@ bool s_QuitPosted = false;
 bool s_Installed[STOP_SIGNAL_COUNT] = {};
 struct sigaction s_Before[STOP_SIGNAL_COUNT];
 pthread_t s_Heartbeat;
+// When the heartbeat was started, its first step's beginning (set before
+// the thread is made, which hands it over).
+long long s_BeatFrom = 0;
 
 long long MonotonicNanoseconds()
 {
@@ -63,7 +66,7 @@ long long AwakeNanoseconds() { return s_Beating.load() ? s_Awake.load() : Monoto
 // this thread, so the handler always runs on one of the game's.
 void* Beat(void*)
 {
-    long long last = MonotonicNanoseconds();
+    long long last = s_BeatFrom;
     while (!s_StopBeating.load()) {
         struct timespec beat = {0, HEARTBEAT_NANOSECONDS};
         nanosleep(&beat, nullptr);
@@ -79,6 +82,10 @@ void StartHeartbeat()
 {
     if (s_Beating.load()) return;
     s_StopBeating = false;
+    // The clock starts now, not when the new thread first runs: a busy
+    // machine may run it only much later, and a signal caught meanwhile
+    // would be measured from a start after its own time.
+    s_BeatFrom = MonotonicNanoseconds();
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);

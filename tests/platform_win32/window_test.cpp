@@ -393,12 +393,17 @@ void SigTermWhileHeldBack()
     // Without a helper the row cannot run: an exit code no row expects.
     if (helper < 0) std::_Exit(99);
     ::waitpid(helper, nullptr, 0);
-    // Running again: the heartbeat's next step takes in the whole stretch.
-    const long long awake = win32::testing::StopSignalsAwakeMilliseconds();
+    // Running again. The heartbeat may have been stopped between its look at
+    // the clock and its adding of the step, so the first step it adds now
+    // may end before the stretch; the one after it was looked at once the
+    // process ran again, and takes in the whole stretch.
     const auto start = std::chrono::steady_clock::now();
-    while (win32::testing::StopSignalsAwakeMilliseconds() == awake &&
-           std::chrono::steady_clock::now() - start < std::chrono::minutes(1))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int beat = 0; beat < 2; ++beat) {
+        const long long awake = win32::testing::StopSignalsAwakeMilliseconds();
+        while (win32::testing::StopSignalsAwakeMilliseconds() == awake &&
+               std::chrono::steady_clock::now() - start < std::chrono::minutes(1))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
