@@ -48,6 +48,9 @@ bool s_QuitPosted = false;
 bool s_Installed[STOP_SIGNAL_COUNT] = {};
 struct sigaction s_Before[STOP_SIGNAL_COUNT];
 pthread_t s_Heartbeat;
+// When the heartbeat was started, its first step's beginning (set before
+// the thread is made, which hands it over).
+long long s_BeatFrom = 0;
 
 long long MonotonicNanoseconds()
 {
@@ -63,7 +66,7 @@ long long AwakeNanoseconds() { return s_Beating.load() ? s_Awake.load() : Monoto
 // this thread, so the handler always runs on one of the game's.
 void* Beat(void*)
 {
-    long long last = MonotonicNanoseconds();
+    long long last = s_BeatFrom;
     while (!s_StopBeating.load()) {
         struct timespec beat = {0, HEARTBEAT_NANOSECONDS};
         nanosleep(&beat, nullptr);
@@ -79,6 +82,10 @@ void StartHeartbeat()
 {
     if (s_Beating.load()) return;
     s_StopBeating = false;
+    // The clock starts now, not when the new thread first runs: a busy
+    // machine may run it only much later, and a signal caught meanwhile
+    // would be measured from a start after its own time.
+    s_BeatFrom = MonotonicNanoseconds();
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
@@ -147,9 +154,23 @@ void CatchStopSignals()
     s_CaughtAt = 0;
     s_Caught = 0;
     s_QuitPosted = false;
+    // What each signal does now: one the process was started ignoring (or a
+    // handler already kept from a release) gets no catcher.
+    bool catches[STOP_SIGNAL_COUNT] = {};
+    bool anyCatcher = false;
+    for (size_t i = 0; i < STOP_SIGNAL_COUNT; ++i) {
+        // Still there from a release after a caught signal: what it found
+        // before is kept.
+        if (s_Installed[i]) continue;
+        if (sigaction(STOP_SIGNALS[i], nullptr, &s_Before[i]) != 0) continue;
+        if (!(s_Before[i].sa_flags & SA_SIGINFO) && s_Before[i].sa_handler == SIG_IGN) continue;
+        catches[i] = true;
+        anyCatcher = true;
+    }
     // Beating before the first signal can come, so its time is on the
-    // clock every later one is measured on.
-    StartHeartbeat();
+    // clock every later one is measured on; without a catcher to measure
+    // for (both signals ignored) nothing beats.
+    if (anyCatcher) StartHeartbeat();
     struct sigaction catcher = {};
     catcher.sa_handler = &OnStopSignal;
     // One handler at a time on a thread: a SIGINT and a SIGTERM that come
@@ -157,14 +178,8 @@ void CatchStopSignals()
     sigemptyset(&catcher.sa_mask);
     for (const int signal : STOP_SIGNALS) sigaddset(&catcher.sa_mask, signal);
     catcher.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < STOP_SIGNAL_COUNT; ++i) {
-        // Still there from a release after a caught signal: what it found
-        // before is kept.
-        if (s_Installed[i]) continue;
-        if (sigaction(STOP_SIGNALS[i], nullptr, &s_Before[i]) != 0) continue;
-        if (!(s_Before[i].sa_flags & SA_SIGINFO) && s_Before[i].sa_handler == SIG_IGN) continue;
-        s_Installed[i] = sigaction(STOP_SIGNALS[i], &catcher, nullptr) == 0;
-    }
+    for (size_t i = 0; i < STOP_SIGNAL_COUNT; ++i)
+        if (catches[i]) s_Installed[i] = sigaction(STOP_SIGNALS[i], &catcher, nullptr) == 0;
     s_Catching = true;
 }
 

@@ -25,7 +25,8 @@
 // a busy machine): a pair sent together would look a second apart. So the
 // window is counted in time the process was seen running: from
 // CatchStopSignals on, a heartbeat thread adds up the steps of the monotonic
-// clock it sees, each step far longer than its beat counting as one beat. A
+// clock it sees, each step far longer than its beat counting as one beat
+// (a process that catches neither signal, both ignored, has no heartbeat). A
 // quit that is stuck while the process runs still ages the first signal, so
 // a second Ctrl+C a second later ends it.
 namespace win32 {

@@ -1,3 +1,5 @@
+#include <dirent.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -322,7 +324,8 @@ enum StopStep {
     RAISE_TERM,
     RAISE_INT,
     PAST_THE_WINDOW,  // waits longer than STOP_SIGNALS_TOGETHER_MS, wall time and running
-    HELD_BACK_TERM,   // a SIGTERM sent while the process is held (SIGSTOP) for longer than the window
+    HELD_BACK_TERM,   // a SIGTERM sent while the process is held (SIGSTOP) for longer than the window,
+                      // taken once the heartbeat has counted the hold
     PUMP,             // reads the queue, as a frame does
     RELEASE,          // ReleaseStopSignals, as the game does when its frames end
 };
@@ -364,9 +367,19 @@ void WaitPastTheWindow()
 // is held back (here stopped, by a helper process), the second one comes
 // 0.25 s later, and the process runs again only 1.2 s after that, its
 // handler for the second then running well over a second after the first's.
-// Returns once the process runs again and the helper has gone.
+// As the process runs again, its handler and the heartbeat race: a handler
+// that runs before the heartbeat has looked at the clock sees no time gone,
+// whatever the heartbeat makes of the stretch. So the second is held
+// (blocked on this thread, the heartbeat's blocks it too) until the
+// heartbeat has taken a beat after the hold, which counts the stretch: the
+// handler then always measures it as the heartbeat counted it. Returns once
+// the handler has run and the helper has gone.
 void SigTermWhileHeldBack()
 {
+    sigset_t term, before;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &term, &before);
     const pid_t self = ::getpid();
     const pid_t helper = ::fork();
     if (helper == 0) {
@@ -380,6 +393,18 @@ void SigTermWhileHeldBack()
     // Without a helper the row cannot run: an exit code no row expects.
     if (helper < 0) std::_Exit(99);
     ::waitpid(helper, nullptr, 0);
+    // Running again. The heartbeat may have been stopped between its look at
+    // the clock and its adding of the step, so the first step it adds now
+    // may end before the stretch; the one after it was looked at once the
+    // process ran again, and takes in the whole stretch.
+    const auto start = std::chrono::steady_clock::now();
+    for (int beat = 0; beat < 2; ++beat) {
+        const long long awake = win32::testing::StopSignalsAwakeMilliseconds();
+        while (win32::testing::StopSignalsAwakeMilliseconds() == awake &&
+               std::chrono::steady_clock::now() - start < std::chrono::minutes(1))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 class StopSignals : public Win32Test, public ::testing::WithParamInterface<StopCase> {};
@@ -449,6 +474,50 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"IgnoredBefore", {RAISE_INT}, true, 0, 0},
         StopCase{"IgnoredBeforeThenSigTerm", {RAISE_INT, RAISE_TERM}, true, 0, 1}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// The threads of this process, as the system lists them.
+int ThreadCount()
+{
+    int threads = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(tasks))
+            if (entry->d_name[0] != '.') ++threads;
+        ::closedir(tasks);
+    }
+    return threads;
+}
+
+struct HeartbeatCase {
+    const char* name;
+    bool intIgnored, termIgnored;  // before CatchStopSignals
+    int threads;                   // the threads CatchStopSignals starts
+};
+
+// The heartbeat measures the window for the catcher, and is a thread of its
+// own: it runs only beside a catcher, so a process started ignoring both
+// signals (a background job started with SIGTERM ignored too) has none, and
+// it ends with the release when no signal was caught. Each case runs in a
+// process of its own; its exit code is the threads CatchStopSignals
+// started, or 90 more when the release left one running.
+TEST_F(Win32Test, TheStopSignalsHeartbeatRunsOnlyBesideACatcher)
+{
+    const HeartbeatCase cases[] = {
+        {"BothIgnored", true, true, 0}, {"SigIntIgnored", true, false, 1}, {"NoneIgnored", false, false, 1}};
+    for (const HeartbeatCase& c : cases) {
+        EXPECT_EXIT(
+            {
+                ::signal(SIGINT, c.intIgnored ? SIG_IGN : SIG_DFL);
+                ::signal(SIGTERM, c.termIgnored ? SIG_IGN : SIG_DFL);
+                const int before = ThreadCount();
+                win32::CatchStopSignals();
+                const int started = ThreadCount() - before;
+                win32::ReleaseStopSignals();
+                std::_Exit(started + (ThreadCount() != before ? 90 : 0));
+            },
+            ::testing::ExitedWithCode(c.threads), "")
+            << c.name;
+    }
+}
 
 TEST_F(Win32Test, WindowManagerEventsBecomeSentMessages)
 {

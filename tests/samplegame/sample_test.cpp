@@ -849,6 +849,92 @@ INSTANTIATE_TEST_SUITE_P(
                                   HELD_BACK_DURING_START_UP, 3}),
     [](const ::testing::TestParamInfo<StopSignals>& info) { return std::string(info.param.name); });
 
+// The processor time the process `pid` has used, in seconds; -1 once it is
+// gone.
+double ProcessorSeconds(pid_t pid)
+{
+    const std::string stat = testfiles::ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const size_t name = stat.rfind(')');
+    if (name == std::string::npos) return -1;
+    // After the name: state, then ten fields, then user and system time.
+    std::istringstream fields(stat.substr(name + 1));
+    std::string field;
+    for (int i = 0; i < 11 && fields >> field; ++i) {
+    }
+    unsigned long long user = 0, system = 0;
+    if (!(fields >> user >> system)) return -1;
+    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// A start-up that never ends, stuck in a loop of a data file (a copy whose
+// English texts are `while true do end`): the game waits for start-up to end
+// before it quits on a signal, so one SIGTERM leaves it running, as the
+// data file's loop is its own business. A second one, a second or more of
+// running after the first, ends it at once, by that signal. The second is
+// sent once the game has used a second and a half of processor time since
+// it took the first (it runs nothing but the loop), so the window is past
+// as it counts it, however busy the machine.
+TEST_F(SampleGameRun, AStartUpStuckInADataFileEndsAtASecondSignalASecondLater)
+{
+    const std::string folder = scratch::SampleGameFolder(m_Dir);
+    std::ofstream(folder + "/data/localization/english.lua", std::ios::trunc) << "while true do end\n";
+    const std::string log = m_Dir + "/stuck.log";
+    bool firstTaken = false;
+    bool stillRunning = false;
+    bool secondSent = false;
+    bool wentOn = false;
+    double processorAtFirst = 0;
+    std::chrono::steady_clock::time_point firstAt, secondAt;
+    // Start-up reaches the data file in seconds: a game still running three
+    // minutes after it started, or a minute after the second, is stopped.
+    const proc::Result run = proc::Run(
+        {SAMPLEGAME_PROGRAM, "--log", log}, folder, 180,
+        {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"}, [&](pid_t pid, const proc::Result&) {
+            const auto now = std::chrono::steady_clock::now();
+            if (secondSent) {
+                if (!wentOn && now - secondAt > std::chrono::minutes(1)) {
+                    wentOn = true;
+                    ::kill(-pid, SIGKILL);
+                }
+                return;
+            }
+            if (!firstTaken) {
+                // The log is opened as start-up begins, the copy's texts
+                // loaded after it.
+                if (testfiles::ReadText(log).find("Logfile created") == std::string::npos) return;
+                ::kill(pid, SIGTERM);
+                const auto sending = std::chrono::steady_clock::now();
+                while (SignalPending(pid, SIGTERM) &&
+                       std::chrono::steady_clock::now() - sending < std::chrono::minutes(1))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                firstTaken = !SignalPending(pid, SIGTERM);
+                if (!firstTaken) {
+                    ::kill(-pid, SIGKILL);
+                    return;
+                }
+                processorAtFirst = ProcessorSeconds(pid);
+                firstAt = std::chrono::steady_clock::now();
+                return;
+            }
+            const double processor = ProcessorSeconds(pid);
+            if (processor < 0) return;
+            if (processor - processorAtFirst < 1.5 &&
+                std::chrono::steady_clock::now() - firstAt < std::chrono::minutes(1))
+                return;
+            stillRunning = processor - processorAtFirst >= 1.5;
+            ::kill(pid, SIGTERM);
+            secondSent = true;
+            secondAt = std::chrono::steady_clock::now();
+        });
+    ASSERT_TRUE(firstTaken) << "the game never took the first signal\n" << run.err;
+    EXPECT_TRUE(stillRunning) << "the game did not run on after the first signal\n" << run.err;
+    ASSERT_TRUE(secondSent) << "the game ended before the second signal\n" << run.err;
+    ASSERT_FALSE(wentOn || run.timedOut) << "the game went on after the second signal";
+    EXPECT_EQ(run.signal, SIGTERM) << "status " << run.status << "\n" << run.err;
+    EXPECT_EQ(testfiles::ReadText(log).find("Entering game state MainMenu"), std::string::npos)
+        << "start-up ended: the data file's loop never ran";
+}
+
 // A checked build of the program started by hand in a real window, on an X
 // server of its own, with no suppression file and no options: the blocks
 // the system libraries keep for the life of the process (D-Bus, fontconfig,

@@ -218,6 +218,28 @@ TEST_F(ScriptTest, WhatWaitsRunsAsTheEnginesCallReturns)
     EXPECT_EQ(3, Global("N").GetInteger());
 }
 
+// The rule holds across the engine's calls: once the finalizers the drain
+// at a call's return ran made more than they finalized, what dies in the
+// next call waits for the script's allocation. In the first call a
+// collection's finalizers end with an error before the second of two runs
+// (they made nothing so far); the call's return runs it, and it makes two.
+// In the next, an instance dropped and found dead waits until that call
+// returns.
+TEST_F(ScriptTest, WhatDiesAfterACallsReturnDrainMadeMoreWaitsInTheNextCall)
+{
+    EXPECT_FALSE(
+        Run("class 'Odd' function Odd:__init() end "
+            "function Odd:__finalize() ODD = (ODD or 0) + 1 "
+            "if not RAISED then RAISED = true error('boom', 0) end KEEP = {Odd(), Odd()} end "
+            "Odd() Odd() collectgarbage()"));
+    ASSERT_EQ(2, Global("ODD").GetInteger()) << "the call's return did not run the second";
+    ASSERT_TRUE(Run(THING "Thing() local weak = setmetatable({{}}, {__mode = 'v'}) while weak[1] do local t = {} end "
+                          "for i = 1, 100 do end INSIDE = N or 0"))
+        << m_pState->GetLastError();
+    EXPECT_EQ(0, Global("INSIDE").GetInteger()) << "the dropped instance did not wait";
+    EXPECT_EQ(1, Global("N").GetInteger());
+}
+
 // A state's close runs the finalizers while the whole state stands: what
 // the collector found dead first, then what is kept for close, newest
 // first, and nothing its finalizers make. Each script leaves what it
