@@ -20,23 +20,12 @@ tool=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 out=$(realpath -m "${2:-$here/../build/example-runs}")
 
-# copy_part PART: the folder examples/PART to $out/PART.
-copy_part() {
-  if git -c safe.directory='*' -C "$here" ls-files --error-unmatch -- "$1" > /dev/null 2>&1; then
-    git -c safe.directory='*' -C "$here" ls-files -z -- "$1" | while IFS= read -r -d '' name; do
-      # A tracked file deleted in the work tree is left out.
-      [ -e "$here/$name" ] || [ -L "$here/$name" ] || continue
-      mkdir -p "$out/$(dirname "$name")"
-      cp -P "$here/$name" "$out/$name"
-    done
-  else
-    cp -r "$here/$1" "$out/$1"
-  fi
-}
+# shellcheck source=copy_tracked.sh
+source "$here/copy_tracked.sh"
 
 rm -rf "$out"
 mkdir -p "$out/languages"
-copy_part data
+copy_tracked "$here/data" "$out/data"
 cd "$out/data"
 
 echo "== pack the data tree"
@@ -49,7 +38,7 @@ echo "== manifest (continue and bit operators)"
 # The animation examples convert Lua animation descriptions into binary ones,
 # in a copy of their folder.
 if [ -f "$here/anims/anims.lua" ]; then
-  copy_part anims
+  copy_tracked "$here/anims" "$out/anims"
   cd "$out/anims"
   if "$tool" anims.lua "assert(ConvertAnimations, 'no ConvertAnimations')" > /dev/null; then
     echo "== animations"

@@ -16,18 +16,10 @@ tool=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 out=$(realpath -m "${2:-$here/../../build/example-runs/anims}")
 
+# shellcheck source=../copy_tracked.sh
+source "$here/../copy_tracked.sh"
 rm -rf "$out"
-mkdir -p "$out"
-if git -c safe.directory='*' -C "$here" ls-files --error-unmatch -- . > /dev/null 2>&1; then
-  git -c safe.directory='*' -C "$here" ls-files -z -- . | while IFS= read -r -d '' name; do
-    # A tracked file deleted in the work tree is left out.
-    [ -e "$here/$name" ] || [ -L "$here/$name" ] || continue
-    mkdir -p "$out/$(dirname "$name")"
-    cp -P "$here/$name" "$out/$name"
-  done
-else
-  cp -r "$here/." "$out"
-fi
+copy_tracked "$here" "$out"
 cd "$out"
 "$tool" anims.lua "BuildAnimations()"
 ls anim/*.bpp bganim/*.bpp

@@ -891,7 +891,8 @@ TEST_P(ExampleRun, BuildsArchivesTheReaderAccepts)
     // Only what the checkout tracks: what a user wrote into the examples is
     // not the examples'.
     for (const char* part :
-         {"run.sh", "pack_data.lua", "pack_languages.lua", "manifest.lua", "folder_filter.lua", "data", "anims"})
+         {"run.sh", "copy_tracked.sh", "pack_data.lua", "pack_languages.lua", "manifest.lua", "folder_filter.lua", "data",
+          "anims"})
         ASSERT_EQ(checkout::CopyTracked(root, std::string("examples/") + part, examples + "/" + part), "") << part;
     if (GetParam().add) GetParam().add(examples, m_Folder);
     if (HasFatalFailure()) return;
