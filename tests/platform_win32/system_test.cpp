@@ -8,6 +8,7 @@
 #include <string>
 
 #include "recorder.h"
+#include "support/files.h"
 
 namespace {
 
@@ -393,13 +394,7 @@ TEST(SystemTest, MemoryFiguresAreTheMachines)
 // other key or value is there.
 TEST(SystemTest, TheProcessorsNameIsTheMachines)
 {
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    std::string line, model;
-    while (model.empty() && std::getline(cpuinfo, line)) {
-        if (line.compare(0, 10, "model name") != 0) continue;
-        model = line.substr(line.find(':') + 1);
-        model.erase(0, model.find_first_not_of(" \t"));
-    }
+    const std::string model = testfiles::CpuModelName();
     HKEY key = nullptr;
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Fennlow", 0, KEY_READ, &key));
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Hardware\\Description\\System\\CentralProcessor\\0",

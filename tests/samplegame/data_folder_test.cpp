@@ -39,20 +39,22 @@ protected:
     }
 
     // The game started in this process inside `data` and run ten frames,
-    // `build` standing in for the build's folders when given: the title it
-    // shows, and what it said on standard error as it started.
+    // `build` standing in for the build's folders when given, its log in
+    // `logFile`: the title it shows, and what it said on standard error as
+    // it started.
     struct Shown {
         std::string title;
         std::string err;
     };
-    Shown StartHere(const std::string& data, const sample::BuildFolders& build = sample::BuildFolders())
+    Shown StartHere(const std::string& data, const sample::BuildFolders& build = sample::BuildFolders(),
+                    const std::string& logFile = std::string())
     {
         fs::current_path(data);
         sample::HostOptions options;
         options.width = 320;
         options.height = 240;
         options.fixedStep = 1.0f / 60.0f;
-        options.logFile = m_Dir + "/here.log";
+        options.logFile = logFile.empty() ? m_Dir + "/here.log" : logFile;
         options.buildData = build.data;
         options.buildTables = build.tables;
         sample::SampleHost host(options);
@@ -187,26 +189,15 @@ TEST_P(ModdedCopy, ShowsTheCopysOwnTexts)
     std::ofstream(lua, std::ios::binary) << table;
     if (*c.binTitle) fs::last_write_time(bin, fs::last_write_time(lua) - std::chrono::seconds(c.binAge));
 
-    fs::current_path(data);
-    sample::HostOptions options;
-    options.width = 320;
-    options.height = 240;
-    options.fixedStep = 1.0f / 60.0f;
-    options.logFile = m_Dir + "/modded.log";
-    sample::SampleHost host(options);
-    ::testing::internal::CaptureStderr();
-    const bool started = host.Start();
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(started);
-    for (int frame = 0; frame < 10; ++frame) ASSERT_TRUE(host.Frame());
-    const std::u16string title = lang::StrMan::Instance().GetString("GAME_TITLE");
-    EXPECT_EQ(std::string(title.begin(), title.end()), c.shown);
-    host.Finish();
+    const std::string log = m_Dir + "/modded.log";
+    const Shown shown = StartHere(data, sample::BuildFolders(), log);
+    const std::string& err = shown.err;
+    EXPECT_EQ(shown.title, c.shown);
     EXPECT_EQ(fs::is_regular_file(bin), !broken || *c.binTitle != 0) << "the copy's binary table";
 
     // The log's errors about language tables.
     std::string errors;
-    for (const std::string& line : ErrorLines(options.logFile))
+    for (const std::string& line : ErrorLines(log))
         if (line.find("Language") != std::string::npos) errors += line + "\n";
     if (!broken) {
         EXPECT_EQ(err, "");

@@ -670,13 +670,7 @@ TEST_F(SampleGameRun, TheSystemBlockReportsThisMachinesMemoryAndProcessor)
         EXPECT_EQ(text.find(" - Total Virtual RAM\t\t: 2048 MB"), std::string::npos) << text;
     }
 
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    std::string line, model;
-    while (model.empty() && std::getline(cpuinfo, line)) {
-        if (line.compare(0, 10, "model name") != 0) continue;
-        model = line.substr(line.find(':') + 1);
-        model.erase(0, model.find_first_not_of(" \t"));
-    }
+    const std::string model = testfiles::CpuModelName();
     if (!model.empty()) {
         EXPECT_NE(text.find(" - CPU Type   : "), std::string::npos) << text;
         EXPECT_NE(text.find(" (" + model + ") "), std::string::npos) << text;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -69,6 +70,18 @@ std::string ReadText(const std::string& name)
 {
     const std::vector<uint8_t> bytes = ReadBytes(name);
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::string CpuModelName()
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line, model;
+    while (model.empty() && std::getline(cpuinfo, line)) {
+        if (line.compare(0, 10, "model name") != 0) continue;
+        model = line.substr(line.find(':') + 1);
+        model.erase(0, model.find_first_not_of(" \t"));
+    }
+    return model;
 }
 
 bool WritePng(const std::string& name, int width, int height, const std::vector<uint32_t>& argb)

@@ -12,6 +12,9 @@ bool WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadBytes(const std::string& name);
 bool WriteText(const std::string& name, const std::string& text);
 std::string ReadText(const std::string& name);
+// The processor's model as the "model name" line of /proc/cpuinfo gives it,
+// empty where there is none.
+std::string CpuModelName();
 
 // A PNG with alpha from ARGB words, rows from the top.
 bool WritePng(const std::string& name, int width, int height, const std::vector<uint32_t>& argb);
