@@ -2,7 +2,10 @@
 // its own data as a newcomer first starts it, and on a copy of its data
 // whose texts a modder has changed.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include "language_table.h"
 #include "sample_game.h"
 #include "sample_host.h"
+#include "support/bounded_child.h"
 #include "support/files.h"
 #include "support/game_scratch.h"
 #include "support/process.h"
@@ -70,6 +74,18 @@ protected:
         return shown;
     }
 };
+
+// Gives up the rights to write and search past file permissions (root's)
+// for this process, as a player's process has none; true when it holds none
+// of them after.
+bool DropPermissionOverride()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2] = {};
+    if (::syscall(SYS_capget, &header, caps) != 0) return false;
+    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) caps[cap / 32].effective &= ~(1u << (cap % 32));
+    return ::syscall(SYS_capset, &header, caps) == 0;
+}
 
 // The copy's english.lua with its title replaced by `title`, newer than
 // anything else of the copy.
@@ -361,18 +377,27 @@ TEST_F(DataFolder, AReadOnlyCopyShowsItsNewerLuaTable)
     const std::string folder = data + "/localization";
     fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    if (::access(folder.c_str(), W_OK) == 0) {
-        fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
-        GTEST_SKIP() << "this user writes into folders without write permission (root): the binary table that "
-                        "stands for a folder in ANewerLuaTableWhoseBinaryOneCannotBeWrittenIsShown covers it";
-    }
-    const Shown shown = StartHere(data, {sample::TheBuildsFolders().data, m_Dir + "/build"});
+    // The game runs in a child that has given up root's right to write past
+    // permissions, as a player's process has none.
+    const bounded::Outcome run = bounded::Run(
+        [&]() -> std::string {
+            if (!DropPermissionOverride()) return "unable to drop the right to write past permissions";
+            if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0) return "the read-only folder takes files";
+            const Shown shown = StartHere(data, {sample::TheBuildsFolders().data, m_Dir + "/build"});
+            return shown.title + "\n" + shown.err;
+        },
+        {120, bounded::NO_LIMIT_MEGABYTES});
     fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
-    EXPECT_EQ(shown.title, "COPY MODDED");
-    EXPECT_EQ(shown.err.rfind(UnwrittenLine(data), 0), 0u) << shown.err;
-    EXPECT_NE(shown.err.find("; the game shows the english texts of localization/english.lua all the same"),
+    ASSERT_TRUE(run.finished) << run.report;
+    const size_t end = run.report.find('\n');
+    ASSERT_NE(end, std::string::npos) << run.report;
+    const std::string title = run.report.substr(0, end);
+    const std::string err = run.report.substr(end + 1);
+    EXPECT_EQ(title, "COPY MODDED");
+    EXPECT_EQ(err.rfind(UnwrittenLine(data), 0), 0u) << err;
+    EXPECT_NE(err.find("; the game shows the english texts of localization/english.lua all the same"),
               std::string::npos)
-        << shown.err;
+        << err;
 }
 
 // The sample's own data edited in place, as the README's first steps do
