@@ -739,6 +739,9 @@ int Unattended(UINT type)
     }
 }
 
+// Characters a line of a shown box holds: some 650 pixels of the box's font.
+const size_t BOX_COLUMNS = 72;
+
 int ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT type)
 {
     if (Hook()) return Hook()(owner, text, caption, type);
@@ -767,7 +770,8 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
                                                   : SDL_MESSAGEBOX_INFORMATION;
         data.window = GetSDLWindow(owner);
         data.title = caption.c_str();
-        data.message = text.c_str();
+        const std::string shown = WrapMessageBoxText(text, BOX_COLUMNS);
+        data.message = shown.c_str();
         data.numbuttons = static_cast<int>(buttons.size());
         data.buttons = buttons.data();
         int pressed = -1;
@@ -781,6 +785,46 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
     return Unattended(type);
 }
 }  // namespace
+
+std::string WrapMessageBoxText(const std::string& text, size_t columns)
+{
+    if (columns == 0) return text;
+    std::string out;
+    size_t lineStart = 0;  // where the line being laid out begins in `out`
+    size_t chars = 0;      // its characters so far
+    size_t lastSpace = std::string::npos;
+    size_t charsAtSpace = 0;
+    for (const char c : text) {
+        out += c;
+        if (c == '\n') {
+            lineStart = out.size();
+            chars = 0;
+            lastSpace = std::string::npos;
+            continue;
+        }
+        // UTF-8 continuation bytes add no character.
+        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;
+        ++chars;
+        if (c == ' ') {
+            lastSpace = out.size() - 1;
+            charsAtSpace = chars;
+        }
+        if (chars <= columns) continue;
+        if (lastSpace != std::string::npos && lastSpace > lineStart) {
+            // The line ends at its last space, which the break replaces.
+            out[lastSpace] = '\n';
+            lineStart = lastSpace + 1;
+            chars -= charsAtSpace;
+        } else {
+            // A word longer than the line: cut before this character.
+            out.insert(out.size() - 1, 1, '\n');
+            lineStart = out.size() - 1;
+            chars = 1;
+        }
+        lastSpace = std::string::npos;
+    }
+    return out;
+}
 
 namespace testing {
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = hook; }

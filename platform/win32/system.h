@@ -233,10 +233,16 @@ LSTATUS RegCloseKey(HKEY key);
 #define RegOpenKeyEx RegOpenKeyExA
 #define RegQueryValueEx RegQueryValueExA
 
+#include <string>
 #include <vector>
 
 namespace win32 {
 // The image of a cursor or icon loaded from a file: ARGB pixels, top row first.
 bool GetCursorImage(HCURSOR cursor, int* width, int* height, int* hotX, int* hotY, std::vector<uint32_t>* argb);
 void SetReportedVersion(DWORD major, DWORD minor, DWORD build);
+// A message box's UTF-8 text with every line longer than `columns`
+// characters broken at its last space within them (a word longer than the
+// line is cut), as Windows lays a box's text out to fit the screen: the
+// display's box shows each line as given. Line breaks already there stay.
+std::string WrapMessageBoxText(const std::string& text, size_t columns);
 }  // namespace win32

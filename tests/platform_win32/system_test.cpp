@@ -420,3 +420,25 @@ TEST(SystemTest, TheProcessorsNameIsTheMachines)
 }
 
 }  // namespace
+
+// A box on the display shows each line as given, so long lines are broken
+// at their last space within the width (a longer word is cut), counting
+// characters, not bytes; the breaks a text has stay.
+TEST(SystemTest, MessageBoxTextIsBrokenIntoLinesOfTheBoxsWidth)
+{
+    struct Case {
+        const char* text;
+        size_t columns;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"short", 10, "short"},
+        {"exactly ten", 11, "exactly ten"},
+        {"one two three four", 9, "one two\nthree\nfour"},
+        {"first line\nsecond one here", 10, "first line\nsecond one\nhere"},
+        {"abcdefghijkl", 5, "abcde\nfghij\nkl"},
+        {"\xC3\xA9t\xC3\xA9 \xC3\xA9t\xC3\xA9", 4, "\xC3\xA9t\xC3\xA9\n\xC3\xA9t\xC3\xA9"},
+        {"save: /tmp/x\\Fennlow\\samplegame.sav", 12, "save:\n/tmp/x\\Fennl\now\\samplegam\ne.sav"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(win32::WrapMessageBoxText(c.text, c.columns), c.shown) << c.text;
+}
