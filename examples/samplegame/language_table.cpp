@@ -28,9 +28,9 @@ void PutText(std::vector<uint8_t>& out, const std::u16string& text)
 
 }  // namespace
 
-std::string MakeLanguageTable(const std::string& luaPath, const std::string& binPath, bool* unwritten)
+std::string ReadLanguageTable(const std::string& luaPath, std::vector<uint8_t>& bytes)
 {
-    if (unwritten) *unwritten = false;
+    bytes.clear();
     LuaPlus::LuaState* state = script::CreateState();
     if (!state) return "unable to load " + luaPath;
     std::string loadFailure;
@@ -38,7 +38,6 @@ std::string MakeLanguageTable(const std::string& luaPath, const std::string& bin
         LuaPlus::LuaState::Destroy(state);
         return loadFailure;
     }
-    std::vector<uint8_t> bytes;
     PutWord(bytes, 0x6C6F6362);  // "bcol"
     std::string failure;
     int pairs = 0;
@@ -72,15 +71,25 @@ std::string MakeLanguageTable(const std::string& luaPath, const std::string& bin
         }
     }
     LuaPlus::LuaState::Destroy(state);
-    if (!failure.empty()) return failure;
-    if (pairs == 0) return luaPath + " holds no Strings table of key and text pairs";
+    if (failure.empty() && pairs == 0) failure = luaPath + " holds no Strings table of key and text pairs";
+    if (!failure.empty()) bytes.clear();
+    return failure;
+}
+
+std::string WriteLanguageTable(const std::vector<uint8_t>& bytes, const std::string& binPath)
+{
     std::string reason;
     if (util::WriteWholeFile(binPath, bytes.data(), static_cast<uint32_t>(bytes.size()), &reason) !=
-        util::WHOLE_FILE_WRITTEN) {
-        if (unwritten) *unwritten = true;
+        util::WHOLE_FILE_WRITTEN)
         return "unable to write " + binPath + (reason.empty() ? std::string() : ": " + reason);
-    }
     return std::string();
+}
+
+std::string MakeLanguageTable(const std::string& luaPath, const std::string& binPath)
+{
+    std::vector<uint8_t> bytes;
+    const std::string failure = ReadLanguageTable(luaPath, bytes);
+    return failure.empty() ? WriteLanguageTable(bytes, binPath) : failure;
 }
 
 }  // namespace sample

@@ -5,15 +5,20 @@
 // count of UTF-16 units followed by the units, every number little-endian.
 // The build makes the table of the sample's own data with make_language;
 // the game makes those of a copy of its data (a mod) with the same code.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sample {
 
-// Reads `luaPath` and writes its table to `binPath` (the old file stays as
-// it was when anything fails). Empty when written, else why not: for a file
-// Lua cannot run, Lua's own message, which names the file and the line.
-// `unwritten`, when given, tells whether the table was read and only its
-// writing failed (a table the caller may write elsewhere).
-std::string MakeLanguageTable(const std::string& luaPath, const std::string& binPath, bool* unwritten = nullptr);
+// Reads `luaPath` into the bytes of its binary table. Empty when read, else
+// why not (`bytes` then empty): for a file Lua cannot run, Lua's own
+// message, which names the file and the line.
+std::string ReadLanguageTable(const std::string& luaPath, std::vector<uint8_t>& bytes);
+// Writes a table's bytes to `binPath` (the old file stays as it was when the
+// write fails). Empty when written, else why not.
+std::string WriteLanguageTable(const std::vector<uint8_t>& bytes, const std::string& binPath);
+// Both: reads `luaPath` and writes its table to `binPath`.
+std::string MakeLanguageTable(const std::string& luaPath, const std::string& binPath);
 
 }  // namespace sample

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <vector>
 
 #include "font/font_manager.h"
 #include "gameflow/game_flow_manager.h"
@@ -106,19 +107,20 @@ void SampleGame::MakeOwnTables()
 
 void SampleGame::MakeTable(const std::string& language, const std::string& lua, const std::string& bin, bool binKept)
 {
-    bool unwritten = false;
-    const std::string failure = MakeLanguageTable(lua, bin, &unwritten);
-    if (failure.empty()) {
-        LOG_MSG(util::MSG_INIT) << "Language table " << bin << " made from " << lua;
-        return;
-    }
+    std::vector<uint8_t> bytes;
+    std::string failure = ReadLanguageTable(lua, bytes);
     // The modder changed this file and expects to see the change: where
     // they look (the terminal) and in the log, it is said which file
     // failed, where, and what the game shows in its place.
-    if (!unwritten) {
+    if (!failure.empty()) {
         const std::string instead = ShownInstead(language, bin, binKept);
         LOG_MSG(util::MSG_ERROR) << "Language table " << lua << " did not load: " << failure << "; " << instead;
         script::ReportFileFault(lua, "did not load: " + failure, instead);
+        return;
+    }
+    failure = WriteLanguageTable(bytes, bin);
+    if (failure.empty()) {
+        LOG_MSG(util::MSG_INIT) << "Language table " << bin << " made from " << lua;
         return;
     }
     // The table loaded, but its place cannot be written (a copy installed
@@ -131,7 +133,7 @@ void SampleGame::MakeTable(const std::string& language, const std::string& lua, 
     const fs::path elsewhere = fs::path(m_Build.tables) / "localization" / "copies" / key / (language + ".bin");
     fs::create_directories(elsewhere.parent_path(), error);
     std::string instead;
-    if (MakeLanguageTable(lua, elsewhere.generic_string()).empty()) {
+    if (WriteLanguageTable(bytes, elsewhere.generic_string()).empty()) {
         m_MadeElsewhere[language] = elsewhere.generic_string();
         instead = "the game shows the " + language + " texts of " + lua + " all the same, from the table made in " +
                   elsewhere.generic_string();

@@ -67,9 +67,8 @@ bool SampleHost::Start()
                                     m_Options.height)) {
         return false;
     }
-    m_pGame = new SampleGame(
-        m_pWindow, m_Options.logFile,
-        m_Options.buildData.empty() ? TheBuildsFolders() : BuildFolders{m_Options.buildData, m_Options.buildTables});
+    m_pGame = new SampleGame(m_pWindow, m_Options.logFile,
+                             m_Options.build.data.empty() ? TheBuildsFolders() : m_Options.build);
     // Shown and activated before start-up: loading frames are only drawn
     // while the window is active.
     ShowWindow(m_pWindow->GetHandle(), SW_SHOWNORMAL);

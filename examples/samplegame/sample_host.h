@@ -3,13 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "sample_game.h"
 #include "win32/windows.h"
 
 class WindowHandlerWin32;
 
 namespace sample {
-
-class SampleGame;
 
 struct HostOptions {
     uint32_t width = 640;
@@ -20,10 +19,9 @@ struct HostOptions {
     std::string screenshotDir;
     // Seconds the clock advances each frame; 0 keeps the real clock.
     float fixedStep = 0.0f;
-    // The data folder the build was made from and the build's folder of the
-    // sample (BuildFolders); empty: this build's.
-    std::string buildData;
-    std::string buildTables;
+    // The build's folders the game reads its tables from; empty: this
+    // build's (TheBuildsFolders()).
+    BuildFolders build;
 };
 
 // The sample's host: makes the window and the game, drives the game one

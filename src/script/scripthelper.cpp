@@ -11,6 +11,7 @@
 
 #include <luabind/open.hpp>
 
+#include "lang/lang_util.h"
 #include "luaplus/protect.h"
 #include "script/instance_finalizers.h"
 #include "script/lua_handles.h"
@@ -117,9 +118,8 @@ bool ReadWithinBudget(const LuaPlus::LuaState* state)
 std::string DescribeReadBudget(const LuaPlus::LuaState* state)
 {
     // Grouped by thousands, as the README states the figure.
-    std::string figure = std::to_string(state ? state->GetReadBudget() : READ_BUDGET);
-    for (size_t at = figure.size(); at > 3; at -= 3) figure.insert(at - 3, ",");
-    return "read budget of " + figure + " elements and string bytes";
+    const uint64_t budget = std::min<uint64_t>(state ? state->GetReadBudget() : READ_BUDGET, INT32_MAX);
+    return "read budget of " + lang::FormatThousands(static_cast<int32_t>(budget)) + " elements and string bytes";
 }
 
 int LuaPrint(lua_State* L)

@@ -59,8 +59,7 @@ protected:
         options.height = 240;
         options.fixedStep = 1.0f / 60.0f;
         options.logFile = logFile.empty() ? m_Dir + "/here.log" : logFile;
-        options.buildData = build.data;
-        options.buildTables = build.tables;
+        options.build = build;
         sample::SampleHost host(options);
         ::testing::internal::CaptureStderr();
         const bool started = host.Start();
