@@ -1,7 +1,6 @@
 #include "reference_page.h"
 
 #include <cctype>
-#include <regex>
 #include <sstream>
 
 namespace reference {
@@ -41,35 +40,109 @@ bool IsFence(const std::string& line, char& mark, size_t& length, std::string& i
     return true;
 }
 
-const std::regex& EntryForm()
+bool IsWord(char c)
 {
-    static const std::regex form(
-        R"(### (?:class `([A-Za-z_]\w*)`|`([A-Za-z_]\w*(?::[A-Za-z_]\w*)?)\(([^`]*)\)`|`([A-Za-z_]\w*\.[A-Za-z_]\w*)`) \((tool, game|tool|game)\))");
-    return form;
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The end of the identifier starting at `at`, or `at` when none starts there.
+size_t IdentifierEnd(const std::string& text, size_t at)
+{
+    if (at >= text.size() || std::isdigit(static_cast<unsigned char>(text[at])) || !IsWord(text[at])) return at;
+    while (at < text.size() && IsWord(text[at])) ++at;
+    return at;
+}
+
+bool IsIdentifier(const std::string& text)
+{
+    return !text.empty() && IdentifierEnd(text, 0) == text.size();
+}
+
+// `word` stands in `text` as a word of its own.
+bool HasWord(const std::string& text, const std::string& word)
+{
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const bool before = at > 0 && IsWord(text[at - 1]);
+        const bool after = at + word.size() < text.size() && IsWord(text[at + word.size()]);
+        if (!before && !after) return true;
+    }
+    return false;
+}
+
+// One of the four entry forms: "class `Name`", "`Name(...)`",
+// "`Class:Method(...)`" or "`Class.name`", then " (tool, game)", " (tool)"
+// or " (game)".
+bool ReadEntryForm(const std::string& text, Entry& entry)
+{
+    size_t at = 0;
+    if (StartsWith(text, "class `")) {
+        const size_t end = IdentifierEnd(text, 7);
+        if (end == 7 || end >= text.size() || text[end] != '`') return false;
+        entry.isClass = true;
+        entry.name = "class " + text.substr(7, end - 7);
+        at = end + 1;
+    } else {
+        if (!StartsWith(text, "`")) return false;
+        const size_t close = text.find('`', 1);
+        if (close == std::string::npos) return false;
+        const std::string inside = text.substr(1, close - 1);
+        size_t end = IdentifierEnd(inside, 0);
+        if (end == 0) return false;
+        if (end < inside.size() && (inside[end] == ':' || inside[end] == '.')) {
+            const size_t member = IdentifierEnd(inside, end + 1);
+            if (member == end + 1) return false;
+            if (inside[end] == '.') {
+                if (member != inside.size()) return false;
+                entry.name = inside;
+                at = close + 1;
+            }
+            end = member;
+        }
+        if (entry.name.empty()) {
+            if (end >= inside.size() || inside[end] != '(' || inside.back() != ')') return false;
+            entry.called = true;
+            entry.name = inside.substr(0, end);
+            entry.arguments = inside.substr(end + 1, inside.size() - end - 2);
+            at = close + 1;
+        }
+    }
+    const std::string states = text.substr(at);
+    if (states != " (tool, game)" && states != " (tool)" && states != " (game)") return false;
+    entry.tool = states.find("tool") != std::string::npos;
+    entry.game = states.find("game") != std::string::npos;
+    return true;
 }
 
 void ReadEntry(Page& page, const Heading& heading, std::set<std::string>& seen)
 {
     const std::string line = "### " + heading.text;
-    std::smatch match;
-    if (!std::regex_match(line, match, EntryForm())) {
+    Entry entry;
+    if (!ReadEntryForm(heading.text, entry)) {
         page.headingFaults.push_back(page.Where(heading.line) + "not an entry heading: " + line);
         return;
     }
-    Entry entry;
     entry.line = heading.line;
     entry.heading = line;
-    entry.isClass = match[1].matched;
-    entry.called = match[2].matched;
-    entry.name = match[1].matched ? "class " + match[1].str() : match[2].matched ? match[2].str() : match[4].str();
-    entry.arguments = match[3].str();
-    entry.tool = match[5].str().find("tool") != std::string::npos;
-    entry.game = match[5].str().find("game") != std::string::npos;
     if (!seen.insert(entry.name).second) {
         page.headingFaults.push_back(page.Where(heading.line) + "a second entry for " + entry.name);
         return;
     }
     page.entries.push_back(entry);
+}
+
+// An index line: "- [Title](#anchor)", indented for a nested one.
+bool ReadIndexLine(const std::string& line, size_t& indent, std::string& title, std::string& anchor)
+{
+    indent = 0;
+    while (indent < line.size() && line[indent] == ' ') ++indent;
+    if (line.compare(indent, 3, "- [") != 0 || line.back() != ')') return false;
+    const size_t link = line.rfind("](#");
+    if (link == std::string::npos || link <= indent + 3) return false;
+    title = line.substr(indent + 3, link - indent - 3);
+    anchor = line.substr(link + 3, line.size() - link - 4);
+    for (char c : anchor)
+        if (c == ')' || c == ' ' || c == '\t') return false;
+    return true;
 }
 
 // Punctuation GitHub drops from an anchor beside ASCII's: the dashes,
@@ -213,19 +286,19 @@ std::vector<std::string> CheckIndex(const Page& page)
         }
     }
     // What it holds.
-    static const std::regex item(R"(( *)- \[(.+)\]\(#([^)\s]*)\))");
     std::vector<Item> listed;
     const int last = end ? end->line - 1 : static_cast<int>(page.lines.size());
     for (int number = contents->line + 1; number <= last; ++number) {
         const std::string& line = page.lines[static_cast<size_t>(number) - 1];
         if (Trim(line).empty()) continue;
-        std::smatch match;
-        const size_t indent = std::regex_match(line, match, item) ? match[1].length() : 0;
-        if (match.empty() || (indent != 0 && (indent < 2 || indent > 4))) {
+        size_t indent = 0;
+        std::string title;
+        std::string anchor;
+        if (!ReadIndexLine(line, indent, title, anchor) || (indent != 0 && (indent < 2 || indent > 4))) {
             failures.push_back(page.Where(number) + "the index holds a line that is not one of its entries: " + line);
             continue;
         }
-        listed.push_back({number, indent == 0 ? 0 : 1, match[2].str(), match[3].str()});
+        listed.push_back({number, indent == 0 ? 0 : 1, title, anchor});
     }
 
     auto describe = [](const Item& it) {
@@ -340,7 +413,7 @@ std::vector<std::string> CheckExampleCoverage(const Page& page)
         for (const Block& block : page.blocks) {
             if (block.line <= heading.line || block.line >= end || block.state != "tool") continue;
             for (const char* call : {"CreateArchive", "SearchDir", "LuaDumpFile"}) {
-                if (!std::regex_search(block.text, std::regex(std::string("\\b") + call + "\\b"))) {
+                if (!HasWord(block.text, call)) {
                     failures.push_back(page.Where(block.line) + "the whole build script does not call " + call);
                 }
             }
@@ -449,7 +522,6 @@ std::string DescribeForm(const std::string& form, const std::string& name, bool 
 
 std::vector<std::string> CheckArguments(const Page& page, const Signatures* tool, const Signatures* game)
 {
-    static const std::regex argument(R"(([A-Za-z_]\w*)(?:: ([A-Za-z_]\w*))?)");
     std::vector<std::string> failures;
     for (const Entry& entry : page.entries) {
         if (!entry.called) continue;
@@ -477,12 +549,14 @@ std::vector<std::string> CheckArguments(const Page& page, const Signatures* tool
         std::vector<std::string> written;
         std::string fault;
         for (const std::string& part : SplitList(entry.arguments)) {
-            std::smatch match;
-            if (!std::regex_match(part, match, argument)) {
+            const size_t typed = part.find(": ");
+            const std::string name = part.substr(0, typed);
+            const std::string type = typed == std::string::npos ? "" : part.substr(typed + 2);
+            if (!IsIdentifier(name) || (typed != std::string::npos && !IsIdentifier(type))) {
                 fault = "\"" + part + "\" is not an argument of the form `name` or `name: type`";
                 break;
             }
-            written.push_back(match[2].str());
+            written.push_back(type);
         }
 
         // Each state's forms, and whether one fits; states with the same
