@@ -341,6 +341,7 @@ void Scale(double) {}
 void Scale(Crate&, bool) {}
 void Paint(Colour, char const*) {}
 void Hold(Widget*) {}
+void Show(const ListWidget&) {}
 void Keep(luabind::object, luabind::object) {}
 void Given(lua_State*, int) {}
 int Raw(lua_State*) { return 0; }
@@ -356,7 +357,7 @@ protected:
         using namespace fixture;
         luabind::module(s_L)[luabind::def("Mark", &Mark), luabind::def("Scale", (void (*)(double)) & Scale),
                              luabind::def("Scale", (void (*)(Crate&, bool)) & Scale), luabind::def("Paint", &Paint),
-                             luabind::def("Hold", &Hold), luabind::def("Keep", &Keep), luabind::def("Given", &Given),
+                             luabind::def("Hold", &Hold), luabind::def("Show", &Show), luabind::def("Keep", &Keep), luabind::def("Given", &Given),
                              luabind::class_<Crate>("Crate")
                                  .def("Fill", &Crate::Fill)
                                  .def("Stack", &Crate::Stack)
@@ -392,7 +393,7 @@ TEST_P(ArgumentCheck, FitsTheHeadingToTheRegisteredForms)
 TEST_F(ArgumentCheck, ReadsEveryOverloadAndNoFormForAFunctionNotLuabinds)
 {
     const auto& callables = s_Signatures->callables;
-    for (const char* name : {"Mark", "Paint", "Hold", "Keep", "Given", "Crate:Fill", "Crate:Stack", "Crate:Open",
+    for (const char* name : {"Mark", "Paint", "Hold", "Show", "Keep", "Given", "Crate:Fill", "Crate:Stack", "Crate:Open",
                              "ListWidget:Select"}) {
         EXPECT_TRUE(callables.count(name)) << name;
     }
@@ -428,6 +429,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "its arguments fit no registered form"},
         PageCase{"WidgetByPointer", "### `Hold(widget: Widget)` (tool)", ""},
         PageCase{"WidgetNotAList", "### `Hold(widget: ListWidget)` (tool)", "its arguments fit no registered form"},
+        PageCase{"WidgetStandsForAWidgetKind", "### `Show(list: Widget)` (tool)", ""},
+        PageCase{"WidgetKindByName", "### `Show(list: ListWidget)` (tool)", ""},
+        PageCase{"WidgetKindNotAnotherClass", "### `Show(list: Crate)` (tool)",
+                 "registered in tool: void Show(ListWidget const&) = (ListWidget)"},
         PageCase{"ObjectsUntypedOrAny", "### `Keep(value, settings: table)` (tool)", ""},
         PageCase{"ObjectAsFunctionOrAny", "### `Keep(f: function, x: any)` (tool)", ""},
         PageCase{"ObjectNotAString", "### `Keep(value: string, settings: table)` (tool)",
