@@ -1,34 +1,34 @@
-// docs/scripting.md holds one entry per name a script sees, beside stock
-// Lua's own: every global the tool's state and the game's console state hold,
-// and every method of every class registered there. An entry is a level-3
-// heading in one of four forms, followed by the states it is in:
-//   ### class `Archive` (tool, game)
-//   ### `CreateArchive(...)` (tool, game)
-//   ### `Archive:AddFile(...)` (tool, game)     a method
-//   ### `Vec2.x` (tool, game)                   a property
-// The page is read strictly: any other level-3 heading fails the test.
+// docs/scripting.md against the tool's state and the sample game's console
+// state. It holds one entry per name a script sees, beside stock Lua's own:
+// every global the two states hold and every method of every class
+// registered there, each heading's arguments fitting what luabind registers
+// for the name; its examples run in the state they name; its index lists
+// its sections and classes. How the page reads is in reference_page.h.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 #include <luabind/detail/class_registry.hpp>
 #include <luabind/detail/class_rep.hpp>
 #include <luabind/luabind.hpp>
 
-#include "application/game_script.h"
 #include "console/console.h"
+#include "examples.h"
 #include "luaplus/luaplus.h"
-#include "script/scripthelper.h"
-#include "support/game_scratch.h"
-#include "ui/ui_manager.h"
+#include "reference_page.h"
+#include "registered.h"
 #include "sample_host.h"
+#include "support/game_scratch.h"
+#include "support/scratch.h"
+#include "tarvik/tool_state.h"
 
 namespace {
 
@@ -123,60 +123,43 @@ Names Offered(lua_State* L)
     return names;
 }
 
-struct Entry {
-    bool tool = false;
-    bool game = false;
-};
-
-// The page's entries by name; a heading of another form is a failure.
-std::map<std::string, Entry> ReadReference(const std::string& path)
-{
-    std::map<std::string, Entry> entries;
-    std::ifstream in(path);
-    EXPECT_TRUE(in.good()) << "cannot read " << path;
-    static const std::regex form(
-        R"(### (?:class `([A-Za-z_]\w*)`|`([A-Za-z_]\w*(?::[A-Za-z_]\w*)?)\([^`]*\)`|`([A-Za-z_]\w*\.[A-Za-z_]\w*)`) \((tool, game|tool|game)\))");
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (line.compare(0, 4, "### ") != 0) continue;
-        std::smatch match;
-        if (!std::regex_match(line, match, form)) {
-            ADD_FAILURE() << path << ":" << number << ": not an entry heading: " << line;
-            continue;
-        }
-        const std::string name = match[1].matched ? "class " + match[1].str()
-                                 : match[2].matched ? match[2].str()
-                                                    : match[3].str();
-        if (entries.count(name)) ADD_FAILURE() << path << ":" << number << ": a second entry for " << name;
-        Entry& entry = entries[name];
-        entry.tool = match[4].str().find("tool") != std::string::npos;
-        entry.game = match[4].str().find("game") != std::string::npos;
-    }
-    return entries;
-}
-
 std::string Describe(bool tool, bool game)
 {
     return tool && game ? "(tool, game)" : tool ? "(tool)" : game ? "(game)" : "(neither)";
 }
 
-class ScriptReference : public scratch::GameTest {};
-
-// The tool's state is made as the tool makes it; the game's console state is
-// the one the sample game holds once it has started.
-TEST_F(ScriptReference, NamesEveryRegisteredNameAndNothingElse)
+// The page as the checkout holds it, read once; no lines when it cannot be
+// read.
+const reference::Page& ThePage()
 {
-    Names tool;
-    {
-        LuaPlus::LuaState* state = script::CreateState();
-        ASSERT_NE(state, nullptr);
-        GameScript::RegisterLua(state->GetCState());
-        tool = Offered(state->GetCState());
-        script::CloseState(state);
-    }
-    Names game;
+    static const reference::Page page = [] {
+        std::ifstream in(std::string(TARVIK_SOURCE_DIR) + "/docs/scripting.md", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return reference::ParsePage("docs/scripting.md", text.str());
+    }();
+    return page;
+}
+
+std::vector<reference::Block> BlocksFor(const std::string& state)
+{
+    std::vector<reference::Block> blocks;
+    for (const reference::Block& block : ThePage().blocks)
+        if (block.state == state) blocks.push_back(block);
+    return blocks;
+}
+
+void Fail(const std::vector<std::string>& failures)
+{
+    for (const std::string& failure : failures) ADD_FAILURE() << failure;
+}
+
+// The tool's state is made by the tool's own code; the game's console state
+// is the one the sample game holds once it has started, headless, from a
+// copy of its data folder, which is the current folder while it runs.
+class ScriptReference : public scratch::GameTest {
+protected:
+    std::unique_ptr<sample::SampleHost> StartGame()
     {
         fs::current_path(scratch::SampleGameFolder(m_Dir) + "/data");
         sample::HostOptions options;
@@ -184,18 +167,40 @@ TEST_F(ScriptReference, NamesEveryRegisteredNameAndNothingElse)
         options.height = 240;
         options.fixedStep = 1.0f / 60.0f;
         options.logFile = m_Dir + "/samplegame.log";
-        sample::SampleHost host(options);
-        ASSERT_TRUE(host.Start());
-        LuaPlus::LuaState* state = console::GetConsole().GetState();
+        auto host = std::make_unique<sample::SampleHost>(options);
+        if (!host->Start()) return nullptr;
+        if (!console::GetConsole().GetState()) {
+            host->Finish();
+            return nullptr;
+        }
+        return host;
+    }
+};
+
+TEST_F(ScriptReference, NamesEveryRegisteredNameAndNothingElse)
+{
+    Names tool;
+    {
+        LuaPlus::LuaState* state = tarvik::CreateToolState();
         ASSERT_NE(state, nullptr);
-        game = Offered(state->GetCState());
-        host.Finish();
+        tool = Offered(state->GetCState());
+        tarvik::CloseToolState(state);
+    }
+    Names game;
+    {
+        std::unique_ptr<sample::SampleHost> host = StartGame();
+        ASSERT_TRUE(host);
+        game = Offered(console::GetConsole().GetState()->GetCState());
+        host->Finish();
     }
     ASSERT_FALSE(tool.empty());
     ASSERT_FALSE(game.empty());
 
-    const std::string page = std::string(TARVIK_SOURCE_DIR) + "/docs/scripting.md";
-    const std::map<std::string, Entry> entries = ReadReference(page);
+    const reference::Page& page = ThePage();
+    ASSERT_FALSE(page.lines.empty()) << "cannot read " << TARVIK_SOURCE_DIR << "/docs/scripting.md";
+    Fail(page.headingFaults);
+    std::map<std::string, const reference::Entry*> entries;
+    for (const reference::Entry& entry : page.entries) entries[entry.name] = &entry;
     std::set<std::string> all = tool;
     all.insert(game.begin(), game.end());
     for (const std::string& name : all) {
@@ -204,9 +209,10 @@ TEST_F(ScriptReference, NamesEveryRegisteredNameAndNothingElse)
         const auto found = entries.find(name);
         if (found == entries.end()) {
             ADD_FAILURE() << "docs/scripting.md has no entry for " << name << ", registered " << Describe(inTool, inGame);
-        } else if (found->second.tool != inTool || found->second.game != inGame) {
-            ADD_FAILURE() << "docs/scripting.md gives " << name << " as " << Describe(found->second.tool, found->second.game)
-                          << ", registered " << Describe(inTool, inGame);
+        } else if (found->second->tool != inTool || found->second->game != inGame) {
+            ADD_FAILURE() << "docs/scripting.md gives " << name << " as "
+                          << Describe(found->second->tool, found->second->game) << ", registered "
+                          << Describe(inTool, inGame);
         }
     }
     for (const auto& entry : entries) {
@@ -214,6 +220,70 @@ TEST_F(ScriptReference, NamesEveryRegisteredNameAndNothingElse)
             ADD_FAILURE() << "docs/scripting.md has an entry for " << entry.first << ", which neither state registers";
         }
     }
+}
+
+TEST_F(ScriptReference, EveryHeadingsArgumentsFitARegisteredForm)
+{
+    reference::Signatures tool;
+    {
+        LuaPlus::LuaState* state = tarvik::CreateToolState();
+        ASSERT_NE(state, nullptr);
+        tool = reference::ReadSignatures(state->GetCState());
+        tarvik::CloseToolState(state);
+    }
+    reference::Signatures game;
+    {
+        std::unique_ptr<sample::SampleHost> host = StartGame();
+        ASSERT_TRUE(host);
+        game = reference::ReadSignatures(console::GetConsole().GetState()->GetCState());
+        host->Finish();
+    }
+    ASSERT_FALSE(tool.callables.empty());
+    ASSERT_FALSE(game.callables.empty());
+    ASSERT_FALSE(ThePage().lines.empty()) << "cannot read " << TARVIK_SOURCE_DIR << "/docs/scripting.md";
+    Fail(reference::CheckArguments(ThePage(), &tool, &game));
+}
+
+TEST(ScriptReferencePage, HasAnExampleForEverySectionAndClassAndAWholeBuildScript)
+{
+    ASSERT_FALSE(ThePage().lines.empty()) << "cannot read " << TARVIK_SOURCE_DIR << "/docs/scripting.md";
+    Fail(reference::CheckExampleCoverage(ThePage()));
+}
+
+TEST(ScriptReferencePage, IndexListsEverySectionAndClassInPageOrder)
+{
+    ASSERT_FALSE(ThePage().lines.empty()) << "cannot read " << TARVIK_SOURCE_DIR << "/docs/scripting.md";
+    Fail(reference::CheckIndex(ThePage()));
+}
+
+// One row a block, named after its line on the page.
+class ToolExample : public scratch::Test, public ::testing::WithParamInterface<reference::Block> {};
+
+TEST_P(ToolExample, RunsInAFreshToolState)
+{
+    const std::string failure = reference::RunToolBlock(ThePage(), GetParam(), fs::absolute(Path("current")).string());
+    if (!failure.empty()) ADD_FAILURE() << failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(Page, ToolExample, ::testing::ValuesIn(BlocksFor("tool")),
+                         [](const ::testing::TestParamInfo<reference::Block>& info) {
+                             return "Line" + std::to_string(info.param.line);
+                         });
+// A page without tool blocks fails the check of its examples, not here.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ToolExample);
+
+// The game blocks share the one running game; each failure names its line.
+TEST_F(ScriptReference, GameExamplesRunInTheConsoleState)
+{
+    const std::vector<reference::Block> blocks = BlocksFor("game");
+    if (blocks.empty()) GTEST_SKIP() << "the page has no ```lua game block (its examples' check says whether it needs one)";
+    std::unique_ptr<sample::SampleHost> host = StartGame();
+    ASSERT_TRUE(host);
+    for (const reference::Block& block : blocks) {
+        const std::string failure = reference::RunGameBlock(ThePage(), block);
+        if (!failure.empty()) ADD_FAILURE() << failure;
+    }
+    host->Finish();
 }
 
 }  // namespace

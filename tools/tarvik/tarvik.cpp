@@ -5,11 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "application/game_script.h"
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
-#include "ui/ui_manager.h"
-#include "util/frame_scope.h"
+#include "tarvik/tool_state.h"
 #include "util/log.h"
 #include "win32/crt.h"
 
@@ -19,17 +17,11 @@ namespace {
 LuaPlus::LuaState* s_pState = nullptr;
 
 // A script file that fails to load leaves objects whose finalizers run as
-// its state closes. They run as scripts inside engine code do, with every
-// manager standing; the UI then lets go of what they made, while what it
-// reaches at its end (the fonts, the sprites) is still there.
+// its state closes.
 void CloseState()
 {
-    {
-        util::FrameScope closing;
-        script::CloseState(s_pState);
-        s_pState = nullptr;
-    }
-    ui::GetUIMan().Shutdown();
+    tarvik::CloseToolState(s_pState);
+    s_pState = nullptr;
 }
 }  // namespace
 
@@ -59,14 +51,11 @@ int main(int argc, char** argv)
     const std::string scriptFile = argv[1];
     const std::string functionText = argv[2];
 
-    s_pState = script::CreateState();
+    s_pState = tarvik::CreateToolState();
     if (!s_pState) {
         LOG_MSG(util::MSG_ERROR) << "Unable to create the Lua state";
         return 1;
     }
-    GameScript::RegisterLua(s_pState->GetCState());
-    // No frame runs here: what a script deletes goes as its call returns.
-    ui::GetUIMan().SetDestroyOnReturn(true);
 
     // A build step that fails must not look like success: load and run
     // failures end the run with status 1, with the Lua error text logged.
