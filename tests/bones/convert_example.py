@@ -133,7 +133,7 @@ def main():
         if status != 1:
             fail("blocked export: tool exited with %d" % status)
         if ("Unable to write file anim/walk.bpp for exporting animation walk: "
-                "it could not replace the file: Is a directory") not in log:
+                "a folder has that name") not in log:
             fail("blocked export: no log line:\n%s" % log)
         if "1 animation could not be exported" not in log:
             fail("blocked export: no error naming the count:\n%s" % log)
