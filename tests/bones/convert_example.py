@@ -132,7 +132,7 @@ def main():
         status, log = run(tool, folder, "ConvertAnimations()")
         if status != 1:
             fail("blocked export: tool exited with %d" % status)
-        if ("Unable to write file anim/walk.bpp for exporting animation walk: "
+        if ("Unable to open file anim/walk.bpp for exporting animation walk: "
                 "a folder has that name") not in log:
             fail("blocked export: no log line:\n%s" % log)
         if "1 animation could not be exported" not in log:

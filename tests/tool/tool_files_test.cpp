@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFailure{"AnArchiveOnAFullDisk", "Pack('full.pak')", 4096,
                      std::string("Unable to save archive full.pak : ") + std::strerror(EFBIG)},
         WriteFailure{"AnAnimationWhereAFolderStands", "ConvertAnimations()", 0,
-                     "Unable to write file anim/walk.bpp for exporting animation walk: a folder has that name"}),
+                     "Unable to open file anim/walk.bpp for exporting animation walk: a folder has that name"}),
     [](const ::testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.name); });
 
 enum class AtTheName { NOTHING, FILE, LINK, FIFO, FOLDER };
