@@ -153,7 +153,10 @@ protected:
             std::filesystem::create_directories(path);
             WriteBytes(path + "/inside", {'x'});
             return true;
-        case NonFile::FIFO: return ::mkfifo(path.c_str(), 0644) == 0 || (why = std::strerror(errno), false);
+        case NonFile::FIFO:
+            if (::mkfifo(path.c_str(), 0644) == 0) return true;
+            why = std::strerror(errno);
+            return false;
         case NonFile::SOCKET: {
             // Bound at a short name in the test's folder (a socket's name
             // has room for 107 bytes), then moved to the name, still bound.
@@ -244,8 +247,8 @@ protected:
         case Writer::LANGUAGE_MAKER: {
             const proc::Result run = proc::Run({MAKE_LANGUAGE, m_Dir + "/strings.lua", target}, "", 60);
             answer.written = run.status == 0;
-            answer.said = run.err + "(status " + std::to_string(run.status) + ", signal " +
-                          std::to_string(run.signal) + ")";
+            answer.said =
+                run.err + "(status " + std::to_string(run.status) + ", signal " + std::to_string(run.signal) + ")";
             break;
         }
         case Writer::SAVE_STORE:
