@@ -21,6 +21,7 @@
 #include <cctype>
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
@@ -33,6 +34,40 @@
 #include "win32/files.h"
 
 namespace crt {
+namespace {
+// A limit on the size of files (RLIMIT_FSIZE, "ulimit -f") ends a process
+// that writes past it with SIGXFSZ before the write returns: a save would
+// end the game with nothing said and leave its temporary file behind.
+// Ignored, such a write fails with EFBIG ("File too large") as one to a full
+// disk does, and the writer says so and keeps the previous file. A handler
+// the program set for itself is left in place. Looked at before every file
+// opened to write, so that it holds whoever changed it in between.
+void FailWritesPastTheSizeLimit()
+{
+    struct sigaction current;
+    if (::sigaction(SIGXFSZ, nullptr, &current) != 0) return;
+    if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) return;
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+// Why no file may replace what stands at the host path: empty where nothing,
+// a regular file or a link stands there.
+std::string WhyNotReplaced(const std::string& hostPath)
+{
+    // Looked at without following a link: a link is replaced like a file.
+    // Anything else that is no regular file is left alone, since a rename
+    // would take its name (a FIFO or socket somebody listens on, a device
+    // every process uses).
+    struct stat there;
+    if (::lstat(hostPath.c_str(), &there) != 0 || S_ISREG(there.st_mode) || S_ISLNK(there.st_mode)) return {};
+    return S_ISDIR(there.st_mode) ? "a folder has that name"
+                                  : "it is not a regular file (a FIFO, device or socket is never written)";
+}
+}  // namespace
+
 int OpenRegularFile(const char* hostPath, int flags, int mode)
 {
     if (!hostPath) {
@@ -85,6 +120,7 @@ FILE* fopen(const char* path, const char* mode)
         // name: whoever placed the link would choose what the engine
         // overwrites.
         flags |= O_CREAT | O_NOFOLLOW | (mode[0] == 'w' ? O_TRUNC : O_APPEND);
+        FailWritesPastTheSizeLimit();
     } else {
         errno = EINVAL;
         return nullptr;
@@ -168,11 +204,20 @@ int wcscmp(const char16_t* a, const char16_t* b)
     return static_cast<int>(*a) - static_cast<int>(*b);
 }
 
-FILE* CreateTempFileBeside(const char* target, std::string& tempName)
+FILE* CreateTempFileBeside(const char* target, std::string& tempName, std::string& reason)
 {
     tempName.clear();
-    if (!target || !*target) return nullptr;
+    reason.clear();
+    if (!target || !*target) {
+        errno = ENOENT;
+        reason = "no file name";
+        return nullptr;
+    }
+    FailWritesPastTheSizeLimit();
     const std::string host = win32::HostPath(target);
+    // Nothing is made for a name the finished file could not take.
+    reason = WhyNotReplaced(host);
+    if (!reason.empty()) return nullptr;
     const size_t slash = host.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? host : host.substr(slash + 1);
@@ -200,6 +245,7 @@ FILE* CreateTempFileBeside(const char* target, std::string& tempName)
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno == EEXIST) continue;
+            reason = std::strerror(errno);
             return nullptr;
         }
         // On a file system without Unix modes this may fail; the file then
@@ -207,13 +253,18 @@ FILE* CreateTempFileBeside(const char* target, std::string& tempName)
         if (keepMode) ::fchmod(fd, mode);
         FILE* stream = ::fdopen(fd, "wb");
         if (!stream) {
+            const int error = errno;
             ::close(fd);
             ::unlink(name.c_str());
+            errno = error;
+            reason = std::strerror(error);
             return nullptr;
         }
         tempName = name;
         return stream;
     }
+    errno = EEXIST;
+    reason = "the folder takes no new file: every name tried was taken";
     return nullptr;
 }
 
@@ -224,26 +275,19 @@ bool WriteWholeFile(const char* target, const void* data, size_t size, std::stri
         reason = "no file name";
         return false;
     }
-    const std::string host = win32::HostPath(target);
-    // Looked at without following a link: a link is replaced like a file.
-    // Anything else that is no regular file is left alone, since a rename
-    // would take its name (a FIFO or socket somebody listens on, a device).
-    struct stat there;
-    if (::lstat(host.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
-        reason = S_ISDIR(there.st_mode) ? "a folder has that name"
-                                        : "it is not a regular file (a FIFO, device or socket is never written)";
-        return false;
-    }
+    // A name no file can replace is refused in the words of the refusal
+    // alone; the temporary file's own failures say where they happened.
+    reason = WhyNotReplaced(win32::HostPath(target));
+    if (!reason.empty()) return false;
     std::string temp;
-    errno = 0;
-    FILE* f = CreateTempFileBeside(target, temp);
+    FILE* f = CreateTempFileBeside(target, temp, reason);
     if (!f) {
-        reason = std::string("no new file can be made beside it: ") +
-                 (errno ? std::strerror(errno) : "the folder takes none");
+        reason = "no new file can be made beside it: " + reason;
         return false;
     }
     // The first error says why: a full disk fails the write, and the close
     // after it fails again for the same reason.
+    errno = 0;
     int error = 0;
     if (size > 0 && std::fwrite(data, 1, size, f) != size) error = errno ? errno : EIO;
     if (std::fflush(f) != 0 && !error) error = errno ? errno : EIO;
@@ -253,24 +297,27 @@ bool WriteWholeFile(const char* target, const void* data, size_t size, std::stri
         ::unlink(temp.c_str());
         return false;
     }
-    if (!MoveTempOver(temp, target, reason)) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return MoveTempOver(temp, target, reason);
 }
 
 bool MoveTempOver(const std::string& tempName, const char* target, std::string& reason)
 {
+    reason.clear();
     if (!target || !*target) {
         reason = "it could not replace the file: no file name";
+        ::unlink(tempName.c_str());
         return false;
     }
-    if (::rename(tempName.c_str(), win32::HostPath(target).c_str()) != 0) {
+    const std::string host = win32::HostPath(target);
+    // Looked at again right before the move: what came to the name since
+    // the temporary file was made is no more replaced than what stood there
+    // before.
+    reason = WhyNotReplaced(host);
+    if (reason.empty() && ::rename(tempName.c_str(), host.c_str()) != 0)
         reason = std::string("it could not replace the file: ") + std::strerror(errno);
-        return false;
-    }
-    return true;
+    if (reason.empty()) return true;
+    ::unlink(tempName.c_str());
+    return false;
 }
 
 // glibc maps a block of its mmap threshold or more on its own and unmaps it

@@ -44,28 +44,41 @@ int iswspace(char16_t c);
 size_t wcslen(const char16_t* text);
 int wcscmp(const char16_t* a, const char16_t* b);
 
+// Every writer that replaces a file at a name goes through the three calls
+// below. None of them replaces anything but a regular file or a link (which
+// is replaced, never followed): a folder, FIFO, device or socket at the name
+// stays as it was, and the refusal says why, in the words "a folder has that
+// name" or "it is not a regular file (a FIFO, device or socket is never
+// written)". A write past the process's limit on the size of files fails
+// with EFBIG ("File too large"), as on a full disk, instead of ending the
+// process: the first of these calls (as the first fopen to write) has the
+// process ignore SIGXFSZ where nothing else handles it.
+
 // The temporary file of a save that replaces `target` once it is complete: a
 // new file with a unique name ("<target's name>.XXXXXX.tmp") in the target's
 // folder, opened for binary writing. It is created exclusively and never
 // through a link, so a file or link already at any such name is left alone.
 // It takes the permissions of the file at `target`, which it will replace;
 // with none there (or a link) it is made as fopen makes a new file.
-// Returns null when the folder takes no new file; `tempName` receives the
-// name to write, rename or delete.
-FILE* CreateTempFileBeside(const char* target, std::string& tempName);
+// Returns null when the folder takes no new file, or when what stands at
+// `target` is no file to replace; `reason` then says why (a refusal, or what
+// strerror says). `tempName` receives the name to write, rename or delete.
+FILE* CreateTempFileBeside(const char* target, std::string& tempName, std::string& reason);
 // Moves the finished temporary file of a save (named as CreateTempFileBeside
 // names it) over `target` (an engine path, as fopen takes it), replacing the
-// file or link there. False with `reason` ("it could not replace the file: "
-// and what strerror says) on failure; the temporary file is then still there.
+// file or link there. What stands at the name is looked at again right
+// before the move, so something put there while the file was written is
+// refused as well. False with `reason` (the refusal, or "it could not
+// replace the file: " and what strerror says) on failure; the temporary file
+// is then deleted.
 bool MoveTempOver(const std::string& tempName, const char* target, std::string& reason);
 // Replaces the file at `target` (an engine path, as fopen takes it) by one
 // holding exactly the given bytes, as every writer replaces a file: they go
 // to a temporary file beside it (CreateTempFileBeside), which is renamed
 // over the name only once the write, the flush and the close all
 // succeeded; otherwise it is deleted and whatever was at the name stays as
-// it was. A link at the name is replaced, never followed. A folder, FIFO,
-// device or socket there is refused before anything is made: it is never
-// opened and stays as it was. False with `reason` saying why on failure.
+// it was. A folder, FIFO, device or socket there is refused before anything
+// is made. False with `reason` saying why on failure.
 bool WriteWholeFile(const char* target, const void* data, size_t size, std::string& reason);
 
 // The process's heap policy, set once where a program starts (the tool, the

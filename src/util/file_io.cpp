@@ -74,11 +74,11 @@ bool FileIO::OpenTempBeside(const std::string& target, uint32_t flags)
     m_Flags = flags | FILE_WRITE;
     m_Good = true;
     m_Failure.clear();
-    errno = 0;
-    m_pStream = crt::CreateTempFileBeside(target.c_str(), m_Name);
+    std::string reason;
+    m_pStream = crt::CreateTempFileBeside(target.c_str(), m_Name, reason);
     m_Open = m_pStream != nullptr;
     m_TempPending = m_Open;
-    if (!m_Open) m_Failure = RuntimeMessage(errno, "no new file can be made beside it");
+    if (!m_Open) m_Failure = reason.empty() ? std::string("no new file can be made beside it") : reason;
     return m_Open;
 }
 
@@ -93,11 +93,11 @@ bool FileIO::CommitTempTo(const std::string& target)
         return false;
     }
     m_TempPending = false;
+    // The move deletes the temporary file when it fails.
     std::string reason;
     if (!crt::MoveTempOver(m_Name, target.c_str(), reason)) {
         m_Good = false;
         m_Failure = reason;
-        DeleteFile(m_Name);
         return false;
     }
     return true;

@@ -47,11 +47,14 @@ public:
     // `target`, made so that no file or link already there is touched; the
     // saver writes it whole and then moves it over the target with
     // CommitTempTo, or gives it up with DiscardTemp. GetName() gives the new
-    // file's name. The flags are kept as Open keeps them.
+    // file's name. The flags are kept as Open keeps them. Only a file or a
+    // link at `target` is ever replaced: a folder, FIFO, device or socket
+    // there fails the open, with GetFailure() saying so.
     bool OpenTempBeside(const std::string& target, uint32_t flags);
     // Ends a save begun with OpenTempBeside: closes the file and, when every
     // write and the close succeeded, moves it over `target` (a link there is
-    // replaced, not followed). On any failure the temporary file is deleted,
+    // replaced, not followed; a folder, FIFO, device or socket that came to
+    // the name meanwhile is not replaced). On any failure the temporary file is deleted,
     // whatever was at the target stays as it was, and GetFailure() says why.
     bool CommitTempTo(const std::string& target);
     // Ends a save given up: closes the temporary file and deletes it.
@@ -124,8 +127,9 @@ bool DeleteFile(const std::string& path);
 enum WholeFileResult { WHOLE_FILE_WRITTEN, WHOLE_FILE_NOT_OPENED, WHOLE_FILE_NOT_WRITTEN };
 // Replaces the file at `path` by `size` bytes. They go to a new file beside
 // it (FileIO::OpenTempBeside), moved over the target only once every write
-// and the close succeeded: a failure leaves the previous file as it was, and
-// no link at the name is written through. `reason`, when given, receives
+// and the close succeeded: a failure leaves the previous file as it was, no
+// link at the name is written through, and a folder, FIFO, device or socket
+// there is refused (WHOLE_FILE_NOT_OPENED) and stays as it was. `reason`, when given, receives
 // what the system said (FileIO::GetFailure).
 WholeFileResult WriteWholeFile(const std::string& path, const void* data, uint32_t size, std::string* reason = nullptr);
 // The text the system gives for the code of a failed Win32 call.

@@ -420,9 +420,8 @@ TEST_F(FailedSave, AReplacementThatFailsLeavesNoTemporaryFile)
     std::filesystem::remove(SavePath());
     std::filesystem::create_directories(SavePath() + "/inside");
     m_pStore->Save();
-    EXPECT_EQ(std::vector<int>{10}, m_pStore->m_Errors);
-    EXPECT_TRUE(LogHas("Unable to save the game to " + m_pStore->GetPath() + ": it could not replace the file: " +
-                       std::strerror(EISDIR) + "  [MSG_ERROR]"))
+    EXPECT_EQ(std::vector<int>{9}, m_pStore->m_Errors);
+    EXPECT_TRUE(LogHas("Unable to save the game to " + m_pStore->GetPath() + ": a folder has that name  [MSG_ERROR]"))
         << Captured();
     EXPECT_TRUE(std::filesystem::is_directory(SavePath()));
     EXPECT_FALSE(TempLeft());

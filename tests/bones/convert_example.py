@@ -132,8 +132,8 @@ def main():
         status, log = run(tool, folder, "ConvertAnimations()")
         if status != 1:
             fail("blocked export: tool exited with %d" % status)
-        if ("Unable to write file anim/walk.bpp for exporting animation walk: "
-                "it could not replace the file: Is a directory") not in log:
+        if ("Unable to open file anim/walk.bpp for exporting animation walk: "
+                "a folder has that name") not in log:
             fail("blocked export: no log line:\n%s" % log)
         if "1 animation could not be exported" not in log:
             fail("blocked export: no error naming the count:\n%s" % log)

@@ -377,9 +377,8 @@ TEST_F(LoadingTest, ScriptFunctionConvertsAndRaisesWhenAnExportFails)
     EXPECT_NE(pState->DoString("ConvertAnimations()"), 0);
     EXPECT_NE(pState->GetLastError().find("ConvertAnimations: 1 animation could not be exported"), std::string::npos)
         << pState->GetLastError();
-    EXPECT_NE(g_Log.find(std::string("Unable to write file anim/lua_walk.bpp for exporting animation lua_walk: it "
-                                     "could not replace the file: ") +
-                         std::strerror(EISDIR)),
+    EXPECT_NE(g_Log.find("Unable to open file anim/lua_walk.bpp for exporting animation lua_walk: a folder has "
+                         "that name"),
               std::string::npos)
         << g_Log;
     EXPECT_TRUE(util::FileExists("bganim/lua_tree.bpp"));

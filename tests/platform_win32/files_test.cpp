@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -278,9 +279,9 @@ TEST_F(Win32Files, MovesWithoutReplacingNeverReplaceAFileMadeMeanwhile)
 TEST_F(Win32Files, TempFilesBesideATargetAreNewAndUnique)
 {
     ASSERT_EQ(std::system(("mkdir " + m_Dir + "/Sub").c_str()), 0);
-    std::string first, second;
-    FILE* a = crt::CreateTempFileBeside((m_Dir + "\\SUB\\target.pak").c_str(), first);
-    FILE* b = crt::CreateTempFileBeside((m_Dir + "/Sub/target.pak").c_str(), second);
+    std::string first, second, reason;
+    FILE* a = crt::CreateTempFileBeside((m_Dir + "\\SUB\\target.pak").c_str(), first, reason);
+    FILE* b = crt::CreateTempFileBeside((m_Dir + "/Sub/target.pak").c_str(), second, reason);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_NE(first, second);
@@ -293,8 +294,9 @@ TEST_F(Win32Files, TempFilesBesideATargetAreNewAndUnique)
     std::fclose(b);
     EXPECT_EQ(Scan("Sub\\*.tmp").size(), 2u);
     std::string none = "unchanged";
-    EXPECT_EQ(crt::CreateTempFileBeside((m_Dir + "/missing/target.pak").c_str(), none), nullptr);
+    EXPECT_EQ(crt::CreateTempFileBeside((m_Dir + "/missing/target.pak").c_str(), none, reason), nullptr);
     EXPECT_EQ(none, "");
+    EXPECT_EQ(reason, std::strerror(ENOENT));
 }
 
 TEST_F(Win32Files, PatternsWithoutAFolderScanTheCurrentOne)

@@ -189,7 +189,6 @@ TEST_F(ToolFiles, AStepFailsWhenItsPanelCannotBeSaved)
     const std::string previous = "Panel = { Name = 'Previous' }\n";
     WriteFile(m_Folder + "/kept.ui", previous);
 
-    const std::string notReplaced = std::string("it could not replace the file: ") + std::strerror(EISDIR);
     const std::vector<PanelTarget> cases = {
         {"written", "saved.ui", 0, true, ""},
         {"missing folder", "missing/saved.ui", 0, false,
@@ -197,7 +196,7 @@ TEST_F(ToolFiles, AStepFailsWhenItsPanelCannotBeSaved)
         {"folder is a file", "a_file/saved.ui", 0, false,
          std::string("Unable to open WriteLua file at a_file/saved.ui: ") + std::strerror(ENOTDIR)},
         {"name taken by a folder", "taken.ui", 0, false,
-         "Unable to write WriteLua file at taken.ui: " + notReplaced + "; the old file is kept"},
+         "Unable to open WriteLua file at taken.ui: a folder has that name"},
         {"full disk", "kept.ui", 4096, false,
          std::string("Unable to write WriteLua file at kept.ui: ") + std::strerror(EFBIG) + "; the old file is kept"},
     };
@@ -276,14 +275,11 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFailure{"AnArchiveInAMissingFolder", "Pack('nodir/x.pak')", 0,
                      std::string("Unable to save archive nodir/x.pak : ") + std::strerror(ENOENT)},
         WriteFailure{"AnArchiveWhereAFolderStands", "Pack('taken.pak')", 0,
-                     std::string("Unable to save archive taken.pak : it could not replace the file: ") +
-                         std::strerror(EISDIR)},
+                     "Unable to save archive taken.pak : a folder has that name"},
         WriteFailure{"AnArchiveOnAFullDisk", "Pack('full.pak')", 4096,
                      std::string("Unable to save archive full.pak : ") + std::strerror(EFBIG)},
         WriteFailure{"AnAnimationWhereAFolderStands", "ConvertAnimations()", 0,
-                     std::string("Unable to write file anim/walk.bpp for exporting animation walk: it could not "
-                                 "replace the file: ") +
-                         std::strerror(EISDIR)}),
+                     "Unable to open file anim/walk.bpp for exporting animation walk: a folder has that name"}),
     [](const ::testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.name); });
 
 enum class AtTheName { NOTHING, FILE, LINK, FIFO, FOLDER };
