@@ -84,9 +84,14 @@ void GameFlowManager::TickFrame()
             Render();
         }
         if (RunDelayedScript(dt)) return;
-    } else {
-        // A game requests or enters a state before its first frame.
-        assert((m_pTransitionState || m_pCurrentState) && "No valid states! Game won't run!");
+    } else if (!m_pTransitionState) {
+        // A game requests or enters a state before its first frame, but a
+        // start-up script can run a frame before that (ForceRedraw): the
+        // frame has nothing to tick or draw, which is said once, not stopped.
+        if (!m_SaidNoState) {
+            m_SaidNoState = true;
+            LOG_MSG(util::MSG_WARNING) << "No valid states! Game won't run!";
+        }
     }
 
     if (m_pTransitionState) {
@@ -259,6 +264,7 @@ void GameFlowManager::Shutdown()
     // does (inside the frame UIManager::ExecuteScript holds open).
     if (m_pCurrentState) m_pCurrentState->OnExit();
     m_pCurrentState = m_pLastState = m_pTransitionState = nullptr;
+    m_SaidNoState = false;
     ClearSet();
 }
 

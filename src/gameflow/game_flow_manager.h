@@ -109,6 +109,8 @@ private:
 
     camera::FbCamera* m_pCamera = nullptr;
     bool m_PauseWhenInactive = true;
+    // A frame ran before any state was asked for; said once in the log.
+    bool m_SaidNoState = false;
     GameState* m_pCurrentState = nullptr;
     GameState* m_pLastState = nullptr;
     GameState* m_pTransitionState = nullptr;

@@ -36,6 +36,19 @@ TEST_F(FlowTest, StateRequestedInATickIsEnteredAtTheFrameEndAndFirstRenderedInTh
     EXPECT_TRUE(flowtest::Logged("Exiting game state a", "MSG_COMMENT"));
 }
 
+// A start-up script may run a frame (ForceRedraw) before the game has asked
+// for its first screen: nothing runs, the log says so once, nothing stops.
+TEST_F(FlowTest, FramesBeforeAnyStateIsAskedForRunNothingAndSaySoOnce)
+{
+    Flow().DelayScript("Note('late')", 0.0f);
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_TRUE(Events().empty());
+    EXPECT_EQ(logcap::Count("No valid states! Game won't run!  [MSG_WARNING]"), 1);
+
+    StartWithA();
+    EXPECT_EQ(FrameEvents(), (Lines{"tick a", "note late"}));
+}
+
 TEST_F(FlowTest, WithoutAnApplicationNothingIsRendered)
 {
     StartWithA();
