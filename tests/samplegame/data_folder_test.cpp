@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -19,6 +20,7 @@
 
 #include "lang/tables/strman.h"
 #include "language_table.h"
+#include "sample_drive.h"
 #include "sample_game.h"
 #include "sample_host.h"
 #include "support/bounded_child.h"
@@ -436,6 +438,92 @@ INSTANTIATE_TEST_SUITE_P(
                    "BGScene = { Info = { BackgroundImg = " HUGE_TEXT " } }\n",
                    PAST_THE_BUDGET "the screen shows without this level"}),
     [](const ::testing::TestParamInfo<BrokenFile>& info) { return std::string(info.param.name); });
+
+// Runs frames until a visible panel shows the widget `name`; false when
+// that takes more than ten seconds of the game's frames.
+bool RunUntilShown(sample::SampleHost& host, const std::string& name)
+{
+    for (int frame = 0; frame < 600; ++frame) {
+        if (sample::VisibleWidget(name)) return true;
+        if (!host.Frame()) return false;
+    }
+    return false;
+}
+
+// Runs `count` frames; false when the game ended on the way.
+bool RunFrames(sample::SampleHost& host, int count)
+{
+    for (int frame = 0; frame < count; ++frame)
+        if (!host.Frame()) return false;
+    return true;
+}
+
+// A file read each time its screen opens is said the first time only: the
+// credits, which do not compile, opened twice from the settings.
+TEST_F(DataFolder, AFileReadAgainIsSaidOnce)
+{
+    const std::string data = scratch::SampleGameFolder(m_Dir) + "/data";
+    ASSERT_TRUE(testfiles::WriteText(data + "/scripts/credits.lua", "CREDITS = {\n"));
+    fs::current_path(data);
+    sample::HostOptions options;
+    options.width = 320;
+    options.height = 240;
+    options.fixedStep = 1.0f / 60.0f;
+    options.logFile = m_Dir + "/credits.log";
+    sample::SampleHost host(options);
+    ::testing::internal::CaptureStderr();
+    bool played = host.Start() && RunUntilShown(host, "SETTINGS") && sample::ClickWidget(host, "SETTINGS");
+    // Back from the credits, the settings show again.
+    for (int visit = 0; played && visit < 2; ++visit)
+        played = RunUntilShown(host, "Resume") && sample::ClickWidget(host, "Credits") &&
+                 RunUntilShown(host, "ReturnWidget") && RunFrames(host, 60) &&
+                 sample::ClickWidget(host, "ReturnWidget") && RunFrames(host, 60);
+    host.Finish();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(played);
+    EXPECT_EQ(err, "samplegame: " + data +
+                       "/scripts/credits.lua did not load: scripts/credits.lua:2: unexpected symbol near <eof>; the "
+                       "credits screen shows no lines\n");
+    // Each visit read it again, and the log says so each time.
+    int logged = 0;
+    for (const std::string& line : ErrorLines(options.logFile))
+        logged += line.find("Unable to load Credits") != std::string::npos;
+    EXPECT_EQ(logged, 2);
+}
+
+// A copy holding more Lua tables than are made at one start: its own
+// language's is made first whatever the folder's order, the others in name
+// order up to the bound, and each left for the next start is said; tables
+// already made do not count, so the next start makes the rest.
+TEST_F(DataFolder, ACopyWithMoreTablesThanAreMadeAtOneStartMakesItsOwnLanguageFirst)
+{
+    const std::string data = scratch::SampleGameFolder(m_Dir) + "/data";
+    const std::string english = testfiles::ReadText(data + "/localization/english.lua");
+    // "a01".."a40" sort before "english".
+    for (int i = 1; i <= 40; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "a%02d", i);
+        ASSERT_TRUE(testfiles::WriteText(data + "/localization/" + name + ".lua", english));
+    }
+    RetitleLuaTable(data + "/localization/english.lua", "COPY MODDED");
+    const Shown first = StartHere(data);
+    EXPECT_EQ(first.title, "COPY MODDED");
+    std::string expected;
+    for (int i = 32; i <= 40; ++i) {
+        const std::string name = "a" + std::to_string(i);
+        expected += "samplegame: " + data + "/localization/" + name +
+                    ".lua was not made into its table: the game makes at most 32 tables at a start; the game has no "
+                    "other " + name + " table and shows the english texts instead\n";
+    }
+    EXPECT_EQ(first.err, expected);
+    EXPECT_TRUE(fs::is_regular_file(data + "/localization/a31.bin"));
+    EXPECT_FALSE(fs::exists(data + "/localization/a32.bin"));
+
+    const proc::Result second = Play(data, m_Dir + "/second.log");
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.err, "");
+    EXPECT_TRUE(fs::is_regular_file(data + "/localization/a40.bin"));
+}
 
 // The start of the line on standard error saying that the binary table of
 // the copy at `data` could not be written; the system's reason follows.
