@@ -491,6 +491,30 @@ TEST_F(DataFolder, AFileReadAgainIsSaidOnce)
     EXPECT_EQ(logged, 2);
 }
 
+// A file first read when a popup opens, the popups' animations, which do
+// not compile: said once, as the settings open.
+TEST_F(DataFolder, AFileReadWhenAPopupOpensIsSaid)
+{
+    const std::string data = scratch::SampleGameFolder(m_Dir) + "/data";
+    ASSERT_TRUE(testfiles::WriteText(data + "/infos/popup_anim.lua", "StartAnimations = {\n"));
+    fs::current_path(data);
+    sample::HostOptions options;
+    options.width = 320;
+    options.height = 240;
+    options.fixedStep = 1.0f / 60.0f;
+    options.logFile = m_Dir + "/popup.log";
+    sample::SampleHost host(options);
+    ::testing::internal::CaptureStderr();
+    const bool played = host.Start() && RunUntilShown(host, "SETTINGS") && sample::ClickWidget(host, "SETTINGS") &&
+                        RunUntilShown(host, "Resume") && RunFrames(host, 30);
+    host.Finish();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(played);
+    EXPECT_EQ(err, "samplegame: " + data +
+                       "/infos/popup_anim.lua did not load: infos/popup_anim.lua:2: unexpected symbol near <eof>; "
+                       "popups open and close without animations\n");
+}
+
 // A copy holding more Lua tables than are made at one start: its own
 // language's is made first whatever the folder's order, the others in name
 // order up to the bound, and each left for the next start is said; tables
