@@ -1,6 +1,9 @@
 #include "language_table.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 #include <vector>
 
 #include "lang/lang_util.h"
@@ -69,11 +72,61 @@ std::string ReadLanguageTable(const std::string& luaPath, std::vector<uint8_t>& 
             PutText(bytes, textText);
             ++pairs;
         }
+        // A lone last entry is a key whose text was lost (a line deleted, a
+        // pair cut in two): the table would miss it without a word.
+        if (failure.empty() && count % 2 != 0) {
+            const LuaPlus::LuaObject last = strings.GetByIndex(count);
+            const std::string key = last.IsString() ? last.GetString() : std::string();
+            if (!script::ReadWithinBudget(state))
+                cut("at entry " + std::to_string(count));
+            else
+                failure = "the last entry of " + luaPath + ", " +
+                          (last.IsString() ? "the key \"" + key + "\"" : "entry " + std::to_string(count)) +
+                          ", has no text after it: Strings holds an odd number of entries";
+        }
     }
     LuaPlus::LuaState::Destroy(state);
     if (failure.empty() && pairs == 0) failure = luaPath + " holds no Strings table of key and text pairs";
     if (!failure.empty()) bytes.clear();
     return failure;
+}
+
+std::string WhyNotATable(const std::string& binPath)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::is_directory(binPath, error)) return "it is a folder, not a file";
+    if (!fs::is_regular_file(binPath, error)) {
+        if (fs::is_symlink(fs::symlink_status(binPath, error)) && !fs::exists(binPath, error))
+            return "it is a link to nothing";
+        return fs::exists(binPath, error) ? "it is not a file" : "it is not there";
+    }
+    std::ifstream in(binPath, std::ios::binary);
+    if (!in) return "it cannot be read";
+    const auto word = [&in](uint32_t& value) {
+        uint8_t bytes[4];
+        if (!in.read(reinterpret_cast<char*>(bytes), 4)) return false;
+        value = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+        return true;
+    };
+    const uint64_t size = fs::file_size(binPath, error);
+    uint32_t value = 0;
+    if (!error && size == 0) return "it is not a language table: it is empty";
+    if (error || !word(value) || value != 0x6C6F6362) return "it is not a language table: it does not begin with \"bcol\"";
+    // Every count is checked against what is left, so a count from the
+    // file never sizes a read.
+    uint64_t at = 4;
+    int texts = 0;
+    while (at < size) {
+        if (size - at < 4 || !word(value) || 2ull * value > size - at - 4)
+            return "it is not a language table: it ends inside the text at byte " + std::to_string(at);
+        at += 4 + 2ull * value;
+        in.seekg(static_cast<std::streamoff>(at));
+        ++texts;
+    }
+    if (texts == 0) return "it is not a language table: it holds no key and text pair";
+    if (texts % 2 != 0) return "it is not a language table: its last key has no text";
+    return std::string();
 }
 
 std::string WriteLanguageTable(const std::vector<uint8_t>& bytes, const std::string& binPath)

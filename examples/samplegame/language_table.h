@@ -18,6 +18,11 @@ std::string ReadLanguageTable(const std::string& luaPath, std::vector<uint8_t>& 
 // Writes a table's bytes to `binPath` (the old file stays as it was when the
 // write fails). Empty when written, else why not.
 std::string WriteLanguageTable(const std::vector<uint8_t>& bytes, const std::string& binPath);
+// Why the file at `binPath` is no binary table the game can show: empty when
+// it is one (a file, or a link to one, holding the word "bcol" and at least
+// one whole pair, nothing after the last), else why not ("it is a folder,
+// not a file", "it is not a language table: ..."). Never opens a FIFO.
+std::string WhyNotATable(const std::string& binPath);
 // Both: reads `luaPath` and writes its table to `binPath`.
 std::string MakeLanguageTable(const std::string& luaPath, const std::string& binPath);
 

@@ -1,5 +1,6 @@
 #include "sample_game.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -25,12 +26,9 @@ namespace fs = std::filesystem;
 const int MAX_OWN_TABLES = 32;
 
 // A binary table the game can read: a file, or a link to one (not a folder,
-// whose read fails, nor a FIFO, whose read would wait for a writer).
-bool IsTableFile(const fs::path& path)
-{
-    std::error_code error;
-    return fs::is_regular_file(path, error);
-}
+// whose read fails, nor a FIFO, whose read would wait for a writer), that
+// reads as a table. One that does not is no table to keep or show.
+bool IsTableFile(const fs::path& path) { return WhyNotATable(path.generic_string()).empty(); }
 
 // Why a Lua table that is no file cannot load.
 std::string NotAFile(const fs::path& lua, const fs::file_status& kind)
@@ -75,18 +73,29 @@ void SampleGame::PreStartUp()
 
 void SampleGame::MakeOwnTables()
 {
+    // In a steady order, the game's own language first: when a copy holds
+    // more tables than are made at one start, its texts are among them.
+    std::vector<fs::path> tables;
     std::error_code error;
-    int seen = 0;
-    for (fs::directory_iterator it("localization", error), end; !error && it != end; it.increment(error)) {
-        const fs::path lua = it->path();
-        if (lua.extension() != ".lua") continue;
-        if (++seen > MAX_OWN_TABLES) break;
+    for (fs::directory_iterator it("localization", error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == ".lua") tables.push_back(it->path());
+    const std::string first = GetDefaultLanguage();
+    std::sort(tables.begin(), tables.end(), [&first](const fs::path& a, const fs::path& b) {
+        const bool aFirst = a.stem() == first, bFirst = b.stem() == first;
+        return aFirst != bFirst ? aFirst : a < b;
+    });
+    int made = 0;
+    for (const fs::path& lua : tables) {
         const std::string language = lua.stem().string();
         fs::path bin = lua;
         bin.replace_extension(".bin");
         if (!m_OwnData) bin = fs::path(m_Build.tables) / "localization" / (language + ".bin");
-        const bool binKept = IsTableFile(bin);
+        // A table that does not read as one is not up to date, whatever its
+        // time: it is made again, and said.
         std::error_code kindError;
+        const bool binKept = IsTableFile(bin);
+        const bool binThere = fs::exists(fs::symlink_status(bin, kindError));
+        const std::string binFault = binThere ? WhyNotATable(bin.generic_string()) : std::string();
         const fs::file_status kind = fs::status(lua, kindError);
         if (!fs::is_regular_file(kind)) {
             // Never opened: a FIFO would hold the start-up until someone
@@ -101,11 +110,30 @@ void SampleGame::MakeOwnTables()
         const fs::file_time_type luaTime = fs::last_write_time(lua, luaError);
         const fs::file_time_type binTime = fs::last_write_time(bin, binError);
         if (luaError || (binKept && !binError && binTime >= luaTime)) continue;
-        MakeTable(language, lua.generic_string(), bin.generic_string(), binKept);
+        if (made == MAX_OWN_TABLES) {
+            const std::string instead = ShownInstead(language, bin.generic_string(), binKept);
+            LOG_MSG(util::MSG_ERROR) << "Language table " << lua.generic_string() << " was not made: the game makes at most "
+                                     << MAX_OWN_TABLES << " at a start; " << instead;
+            script::ReportFileFault(lua.generic_string(),
+                                    "was not made into its table: the game makes at most " +
+                                        std::to_string(MAX_OWN_TABLES) + " tables at a start",
+                                    instead);
+            continue;
+        }
+        ++made;
+        // A file that is no table, made anew in its place, is said; one the
+        // game could not make anew is said as the Lua table or the write
+        // that failed.
+        if (MakeTable(language, lua.generic_string(), bin.generic_string(), binKept) && !binFault.empty()) {
+            LOG_MSG(util::MSG_ERROR) << "Language table " << bin.generic_string() << " did not load: " << binFault
+                                     << "; it was made again from " << lua.generic_string();
+            script::ReportFileFault(bin.generic_string(), "did not load: " + binFault,
+                                    "the game made it again from " + lua.generic_string());
+        }
     }
 }
 
-void SampleGame::MakeTable(const std::string& language, const std::string& lua, const std::string& bin, bool binKept)
+bool SampleGame::MakeTable(const std::string& language, const std::string& lua, const std::string& bin, bool binKept)
 {
     std::vector<uint8_t> bytes;
     std::string failure = ReadLanguageTable(lua, bytes);
@@ -116,12 +144,12 @@ void SampleGame::MakeTable(const std::string& language, const std::string& lua, 
         const std::string instead = ShownInstead(language, bin, binKept);
         LOG_MSG(util::MSG_ERROR) << "Language table " << lua << " did not load: " << failure << "; " << instead;
         script::ReportFileFault(lua, "did not load: " + failure, instead);
-        return;
+        return false;
     }
     failure = WriteLanguageTable(bytes, bin);
     if (failure.empty()) {
         LOG_MSG(util::MSG_INIT) << "Language table " << bin << " made from " << lua;
-        return;
+        return true;
     }
     // The table loaded, but its place cannot be written (a copy installed
     // read-only): it is made in the build's folder, one place for each data
@@ -144,6 +172,7 @@ void SampleGame::MakeTable(const std::string& language, const std::string& lua, 
         LOG_MSG(util::MSG_ERROR) << "Language table " << bin << " could not be written: " << failure << "; " << instead;
     }
     script::ReportFileFault(bin, "could not be written: " + failure, instead);
+    return false;
 }
 
 std::string SampleGame::ShownInstead(const std::string& language, const std::string& bin, bool binKept) const

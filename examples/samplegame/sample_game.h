@@ -59,11 +59,14 @@ private:
     // that loads but cannot be written there is made in the build's folder
     // and shown. A Lua table that does not load is an error, said on
     // standard error as well as in the log, with what the game shows in its
-    // place.
+    // place. At most MAX_OWN_TABLES are made at a start (the game's own
+    // language first, then in name order); one left for a later start is
+    // said too, and so is a binary table that did not read as one, made anew.
     void MakeOwnTables();
     // Makes the table of `lua`, which `bin` is older than or missing;
-    // `binKept`: `bin` is a table the game can still show.
-    void MakeTable(const std::string& language, const std::string& lua, const std::string& bin, bool binKept);
+    // `binKept`: `bin` is a table the game can still show. True when `bin`
+    // was written.
+    bool MakeTable(const std::string& language, const std::string& lua, const std::string& bin, bool binKept);
     // What the game shows in `language` once its Lua table did not load:
     // `bin`, the older binary table, when `binKept`, else the table the
     // build made from the sample's data (GetLocalizationPath).

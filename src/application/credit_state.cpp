@@ -20,14 +20,22 @@ bool CreditState::OnEnter()
     }
     m_Lines.clear();
 
+    // Without its lines the screen shows its panel, empty.
+    const char* const withoutCredits = "the credits screen shows no lines";
     LuaPlus::LuaState* state = script::CreateState();
-    if (!state || !script::LoadScriptFile(state, CREDITS_FILE)) {
+    std::string error = "no Lua state to run it in";
+    if (!state || !script::LoadScriptFile(state, CREDITS_FILE, &error)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load Credits !";
+        script::ReportFileFault(CREDITS_FILE, "did not load: " + error, withoutCredits);
         if (state) LuaPlus::LuaState::Destroy(state);
         return false;
     }
     {
         LuaPlus::LuaObject credits = script::GetGlobal(state, "CREDITS");
+        if (!credits.IsTable() && script::ReadWithinBudget(state)) {
+            LOG_MSG(util::MSG_ERROR) << "Unable to load Credits ! " << CREDITS_FILE << " holds no table CREDITS";
+            script::ReportFileFault(CREDITS_FILE, "did not load: it holds no table CREDITS", withoutCredits);
+        }
         for (int k : script::SequenceIndices(credits)) {
             // An entry that is no string gives an empty line, so the lines
             // after it keep their places.
@@ -43,6 +51,7 @@ bool CreditState::OnEnter()
     LuaPlus::LuaState::Destroy(state);
     if (!withinBudget) {
         m_Lines.clear();
+        script::ReportFileFault(CREDITS_FILE, script::DescribeBudgetFault(nullptr), withoutCredits);
         return false;
     }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "application/game_app.h"
 #include "application/game_rms.h"
@@ -70,6 +72,54 @@ bool IsPlainFileName(const std::string& name)
 {
     if (name.empty() || name == "." || name == "..") return false;
     return name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+}
+
+// What the settings file gives that the game cannot use, as said of the
+// file ("it holds no table Config", "its Config.Fullscreen is a string, not
+// true or false"); empty when it gives nothing wrong. `wholeFile`: the game
+// uses none of it. `keys` receives the settings whose value is unused.
+std::string CheckConfig(script::StateHolder& config, bool& wholeFile, std::vector<std::string>& keys)
+{
+    LuaPlus::LuaState* state = config.GetState();
+    wholeFile = true;
+    if (!state) return "it did not load";
+    // One read of the whole table, on a budget of its own.
+    state->SetReadBudget(script::READ_BUDGET);
+    const LuaPlus::LuaObject table = script::GetGlobal(state, "Config");
+    if (!script::ReadWithinBudget(state)) return "reading it ran out of its " + script::DescribeReadBudget(state);
+    if (table.IsNil()) return "it holds no table Config";
+    if (!table.IsTable()) return std::string("its Config is a ") + table.TypeName() + ", not a table";
+    wholeFile = false;
+    struct Setting {
+        const char* key;
+        int type;
+        const char* kind;
+    };
+    const Setting settings[] = {{"SaveFile", LUA_TSTRING, "a text"},
+                                {"ForceLang", LUA_TBOOLEAN, "true or false"},
+                                {"Fullscreen", LUA_TBOOLEAN, "true or false"}};
+    std::string fault;
+    for (const Setting& setting : settings) {
+        const LuaPlus::LuaObject value = script::GetField(table, setting.key);
+        std::string why;
+        if (!value.IsNil() && value.Type() != setting.type)
+            why = std::string("its Config.") + setting.key + " is a " + value.TypeName() + ", not " + setting.kind;
+        else if (setting.type == LUA_TSTRING && value.IsString()) {
+            const std::string text = script::ToString(value, "");
+            if (!script::ReadWithinBudget(state)) {
+                // The cut text names no save: the whole file fails.
+                wholeFile = true;
+                return "reading it ran out of its " + script::DescribeReadBudget(state);
+            }
+            if (!IsPlainFileName(text))
+                why = std::string("its Config.") + setting.key + " \"" + text +
+                      "\" is not a file inside the save folder";
+        }
+        if (why.empty()) continue;
+        keys.push_back(setting.key);
+        fault += (fault.empty() ? "" : ", and ") + why;
+    }
+    return fault;
 }
 
 // The table of the language when it exists, else the English one.
@@ -240,11 +290,32 @@ void GameApp::LoadConfig(const std::string& file)
     LoadStringTable(*this, language);
     // Without its settings the game plays another save, often in another
     // display: to the player their progress looks gone.
-    if (!configLoaded) {
+    // A settings file the game cannot use whole, or a value of it of the
+    // wrong kind, is said as well: the default in its place may be another
+    // save or another display.
+    bool wholeFile = true;
+    std::vector<std::string> unused;
+    const std::string configFault =
+        configLoaded ? CheckConfig(m_Config, wholeFile, unused) : "did not load: " + configError;
+    if (!configFault.empty()) {
         const bool fullscreen = m_pRMS && m_pRMS->IsUseFullscreenEnabled() && AllowFullscreen();
-        script::ReportFileFault(file, "did not load: " + configError,
-                                "the game uses the default settings instead: the save \"" + m_SaveFileName +
-                                    "\" (not the one the file names), " + (fullscreen ? "full screen" : "a window"));
+        const std::string display = fullscreen ? "full screen" : "a window";
+        const std::string save = "the save \"" + m_SaveFileName + "\"";
+        if (wholeFile) {
+            script::ReportFileFault(file, configLoaded ? "did not load: " + configFault : configFault,
+                                    "the game uses the default settings instead: " + save +
+                                        " (not the one the file names), " + display);
+        } else {
+            std::string instead;
+            for (const std::string& key : unused) {
+                instead += instead.empty() ? "" : ", ";
+                if (key == "SaveFile") instead += save;
+                if (key == "ForceLang") instead += "the saved language, not the system's";
+                if (key == "Fullscreen") instead += display;
+            }
+            script::ReportFileFault(file, "is not used whole: " + configFault,
+                                    "the game uses the default in its place: " + instead);
+        }
     }
 }
 

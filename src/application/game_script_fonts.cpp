@@ -97,15 +97,21 @@ void SetLocale(const std::string& name)
 
 void ResetFonts(const std::string& file, const std::string& languageArgument)
 {
+    // What the game does without the font table: texts whose font it does
+    // not make fall back to the default one.
+    const char* const withoutFonts = "the game keeps the fonts it had, and texts show in the UI's default font";
     StateGuard guard{script::CreateState()};
-    if (!guard.state || !script::LoadScriptFile(guard.state, file)) {
+    std::string error = "no Lua state to run it in";
+    if (!guard.state || !script::LoadScriptFile(guard.state, file, &error)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load font data " << file << "!";
+        script::ReportFileFault(file, "did not load: " + error, withoutFonts);
         return;
     }
     std::string language = languageArgument.empty() ? std::string("default") : languageArgument;
     const LuaPlus::LuaObject fonts = script::GetGlobal(guard.state, "FONTS");
     if (!fonts.IsTable()) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load font data " << file << ". No active FONTS object!";
+        script::ReportFileFault(file, "did not load: it holds no table FONTS", withoutFonts);
         return;
     }
     LuaPlus::LuaObject entry = fonts.GetByName(language.c_str());
@@ -118,6 +124,10 @@ void ResetFonts(const std::string& file, const std::string& languageArgument)
     if (!entry.IsTable()) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load font data " << file << ". No active language " << language
                                  << "!";
+        if (script::ReadWithinBudget(guard.state))
+            script::ReportFileFault(file, "did not load: its FONTS holds no table " + language, withoutFonts);
+        else
+            script::ReportFileFault(file, script::DescribeBudgetFault(guard.state), withoutFonts);
         return;
     }
     // The records are read whole before any font changes: read past its
@@ -147,7 +157,10 @@ void ResetFonts(const std::string& file, const std::string& languageArgument)
         }
         records.push_back(std::move(r));
     }
-    if (!script::ReadWithinBudget(guard.state)) return;
+    if (!script::ReadWithinBudget(guard.state)) {
+        script::ReportFileFault(file, script::DescribeBudgetFault(guard.state), withoutFonts);
+        return;
+    }
     SetLocale(languageArgument);
 
     FontManager& manager = FontManager::Instance();

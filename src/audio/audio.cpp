@@ -37,8 +37,10 @@ void Audio::LoadSegments(const std::string& file)
     if (!m_Enabled) return;
     LuaPlus::LuaState* state = script::CreateState();
     if (!state) return;
-    if (!script::LoadScriptFile(state, file)) {
+    std::string error;
+    if (!script::LoadScriptFile(state, file, &error)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load audio segment file " << file << "!";
+        script::ReportPresentFileFault(file, "did not load: " + error, "the game plays no music of it");
         LuaPlus::LuaState::Destroy(state);
         return;
     }

@@ -29,8 +29,10 @@ AudioSet::AudioSet(Audio& audio) : num::NamedSet<AudioSubset*>(true, true), m_Au
 bool AudioSet::Load(const std::string& file)
 {
     LuaPlus::LuaState* state = script::CreateState();
-    if (!state || !script::LoadScriptFile(state, file)) {
+    std::string error = "no Lua state to run it in";
+    if (!state || !script::LoadScriptFile(state, file, &error)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load audio-set " << file << "!";
+        script::ReportPresentFileFault(file, "did not load: " + error, "the game plays none of its sounds");
         if (state) LuaPlus::LuaState::Destroy(state);
         return false;
     }
@@ -38,6 +40,8 @@ bool AudioSet::Load(const std::string& file)
     ReadBank(script::GetGlobal(state, "SoundBank"));
     // Past the read budget the bank is a cut one: the file fails.
     const bool withinBudget = script::ReadWithinBudget(state);
+    if (!withinBudget)
+        script::ReportFileFault(file, script::DescribeBudgetFault(state), "the game plays none of its sounds");
     LuaPlus::LuaState::Destroy(state);
     if (!withinBudget) return false;
     int64_t variants = 0;

@@ -102,18 +102,25 @@ void BGScene::WriteTable(script::WriteLua& writer)
 bool BGScene::Load(const std::string& path)
 {
     m_FileName = path;
+    // What the game does without a level a screen has.
+    const char* const withoutLevel = "the screen shows without this level";
     LuaPlus::LuaState* state = script::CreateState();
     std::string error = "no Lua state to run it in";
     bool loaded = state && script::LoadScriptFile(state, path, &error);
     if (!loaded) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load Background " << path << "!";
         // A screen may have no level of its own; one it has that does not
-        // load leaves the screen without its background.
-        if (vfs::VFS::Instance().FileExists(path))
-            script::ReportFileFault(path, "did not load: " + error, "the screen shows without this level");
-    } else
+        // load (whatever stands at its name) leaves the screen without its
+        // background.
+        if (!script::NothingAt(path) || vfs::VFS::Instance().FileExists(path))
+            script::ReportFileFault(path, "did not load: " + error, withoutLevel);
+    } else {
+        // Without its table the level is an empty one (logged as such).
+        if (!script::GetGlobal(state, "BGScene").IsTable() && script::ReadWithinBudget(state))
+            script::ReportFileFault(path, "did not load: it holds no table BGScene", withoutLevel);
         LoadFromState(state, true);
-    if (loaded && !script::ReadWithinBudget(state)) {
+    }
+    if (state && !script::ReadWithinBudget(state)) {
         // Read past its budget the level fails; what it gave so far goes.
         RemoveAll();
         m_Tiles.clear();
@@ -121,6 +128,7 @@ bool BGScene::Load(const std::string& path)
         m_Columns = 0;
         m_Rows = 0;
         loaded = false;
+        script::ReportFileFault(path, script::DescribeBudgetFault(state), withoutLevel);
     }
     if (state) LuaPlus::LuaState::Destroy(state);
     return loaded;

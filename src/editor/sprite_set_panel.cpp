@@ -43,8 +43,11 @@ void SpriteSetPanel::Scroll(int direction) { ScrollPage(direction); }
 void SpriteSetPanel::AddSpriteSetFile(const std::string& file, bool clearFirst)
 {
     if (clearFirst) ClearList();
+    // What the editor does without the list.
+    const char* const withoutList = "the editor lists none of its sprites";
     LuaPlus::LuaState* state = script::CreateState();
-    if (state && script::LoadScriptFile(state, file)) {
+    std::string error = "no Lua state to run it in";
+    if (state && script::LoadScriptFile(state, file, &error)) {
         LuaPlus::LuaObject sprites = script::GetGlobal(state, "Sprites");
         std::vector<std::string> names;
         if (sprites.IsTable()) {
@@ -54,9 +57,12 @@ void SpriteSetPanel::AddSpriteSetFile(const std::string& file, bool clearFirst)
         }
         // Read past its budget the list is a cut one: none of it is listed
         // (the line naming the file and the budget is logged).
+        if (!sprites.IsTable() || !script::ReadWithinBudget(state))
+            script::ReportFileFault(file, script::DescribeNoTable(state, "Sprites"), withoutList);
         if (script::ReadWithinBudget(state)) m_Names.insert(m_Names.end(), names.begin(), names.end());
     } else {
         LOG_MSG(util::MSG_ERROR) << "Unable to load Script from " << file << "!";
+        script::ReportPresentFileFault(file, "did not load: " + error, withoutList);
     }
     if (state) LuaPlus::LuaState::Destroy(state);
     Refresh();

@@ -17,8 +17,10 @@ bool BitmapFont::Init(const std::string& face, int, uint32_t, bool, bool, int) {
 bool BitmapFont::Load(const std::string& file)
 {
     LuaPlus::LuaState* state = script::CreateState();
-    if (!state || !script::LoadScriptFile(state, file)) {
+    std::string error = "no Lua state to run it in";
+    if (!state || !script::LoadScriptFile(state, file, &error)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load font file " << file << "!";
+        script::ReportPresentFileFault(file, "did not load: " + error, "its texts show in the default font");
         if (state) LuaPlus::LuaState::Destroy(state);
         return false;
     }

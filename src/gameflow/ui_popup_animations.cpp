@@ -54,10 +54,17 @@ void UIPopupAnimations::Load(const std::string& fileName)
     m_Read = true;
     m_StartAnimations.clear();
     m_EndAnimations.clear();
-    if (!StateHolder::Load(fileName)) return;
+    // What the game does without the file.
+    const char* const withoutNames = "popups open and close without animations";
+    std::string error;
+    if (!StateHolder::Load(fileName, &error)) {
+        script::ReportPresentFileFault(fileName, "did not load: " + error, withoutNames);
+        return;
+    }
     ReadNames("StartAnimations", m_StartAnimations);
     ReadNames("EndAnimations", m_EndAnimations);
     if (script::ReadWithinBudget(GetState())) return;
+    script::ReportFileFault(fileName, script::DescribeBudgetFault(GetState()), withoutNames);
     // Read past its budget the file fails as a malformed one does: no
     // names, and no state to play from.
     m_StartAnimations.clear();

@@ -6,8 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
+#include <system_error>
 
 #include <luabind/open.hpp>
 
@@ -164,8 +168,11 @@ bool LoadScriptFile(LuaPlus::LuaState* state, const std::string& fileName, std::
     }
     vfs::FileBuffer buffer;
     if (!vfs::VFS::Instance().LoadFile(fileName, buffer)) {
-        LOG_MSG(util::MSG_SCRIPT) << "Unable to load script file " << fileName;
-        if (error) *error = "unable to read " + fileName;
+        // The archives do not hold it and the disk's file did not open: why.
+        const std::string notReadable = WhyNotReadable(fileName);
+        LOG_MSG(util::MSG_SCRIPT) << "Unable to load script file " << fileName
+                                  << (notReadable.empty() ? std::string() : ": " + notReadable);
+        if (error) *error = notReadable.empty() ? "unable to read " + fileName : notReadable;
         return false;
     }
     return RunScriptBuffer(state, buffer, error);
@@ -214,6 +221,44 @@ void ReportFileFault(const std::string& file, const std::string& fault, const st
 {
     if (!s_FileFaultHandler || !FilesSaid().insert(file).second) return;
     s_FileFaultHandler(file, fault, instead);
+}
+
+std::string WhyNotReadable(const std::string& fileName)
+{
+    namespace fs = std::filesystem;
+    if (NothingAt(fileName)) return std::string();
+    std::error_code error;
+    const fs::file_status kind = fs::status(fileName, error);
+    if (fs::is_directory(kind)) return "it is a folder, not a file";
+    if (!fs::exists(kind)) return "it is a link to nothing";
+    if (fs::is_fifo(kind)) return "it is a FIFO, not a file";
+    if (!fs::is_regular_file(kind)) return "it is not a file";
+    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    if (!file) return std::string("it cannot be read: ") + std::strerror(errno);
+    std::fclose(file);
+    return std::string();
+}
+
+bool NothingAt(const std::string& fileName)
+{
+    std::error_code error;
+    return fileName.empty() || !std::filesystem::exists(std::filesystem::symlink_status(fileName, error));
+}
+
+std::string DescribeBudgetFault(const LuaPlus::LuaState* state)
+{
+    return "did not load: reading it ran out of its " + DescribeReadBudget(state);
+}
+
+void ReportPresentFileFault(const std::string& file, const std::string& fault, const std::string& instead)
+{
+    if (NothingAt(file) && !vfs::VFS::Instance().FileExists(file)) return;
+    ReportFileFault(file, fault, instead);
+}
+
+std::string DescribeNoTable(const LuaPlus::LuaState* state, const std::string& table)
+{
+    return ReadWithinBudget(state) ? "did not load: it holds no table " + table : DescribeBudgetFault(state);
 }
 
 bool RegisterFunctions(LuaPlus::LuaState* state, const char* tableName, const FunctionEntry* functions)

@@ -57,7 +57,9 @@ int LuaDoFile(lua_State* L);
 // Loads a file through the virtual file system and runs it in `state`; a
 // failure is logged. When `error` is given, it receives why the file did not
 // load: Lua's message (which names the file and the line) for a file that
-// does not compile or fails as it runs, else what kept it from being read.
+// does not compile or fails as it runs, "it is a folder, not a file" (a link
+// to nothing, a FIFO, not a file) for what stands at the name in place of a
+// file, else what kept it from being read.
 bool LoadScriptFile(LuaPlus::LuaState* state, const std::string& fileName, std::string* error = nullptr);
 bool RunScriptBuffer(LuaPlus::LuaState* state, vfs::FileBuffer& buffer, std::string* error = nullptr);
 
@@ -72,6 +74,28 @@ using FileFaultHandler = void (*)(const std::string& file, const std::string& fa
 // Installs the handler (null removes it) and forgets the files said so far.
 void SetFileFaultHandler(FileFaultHandler handler);
 void ReportFileFault(const std::string& file, const std::string& fault, const std::string& instead);
+// Why `fileName` cannot be read as a file from the disk: "it is a folder, not
+// a file", "it is a link to nothing", "it is a FIFO, not a file", "it is not
+// a file", "it cannot be read: " and the system's reason; empty for a file
+// that can be opened, and for a name where nothing stands on the disk. A
+// FIFO is never opened, so asking never waits for a writer.
+std::string WhyNotReadable(const std::string& fileName);
+// Whether nothing at all stands at `fileName` on the disk: neither a file nor
+// anything else, not even a link to nothing. A data file a game may leave
+// out (a screen's level) is said only when something stands there that does
+// not load.
+bool NothingAt(const std::string& fileName);
+// "did not load: reading it ran out of its read budget of 4,194,304 elements
+// and string bytes": the fault said of a file whose reads the state's budget
+// cut.
+std::string DescribeBudgetFault(const LuaPlus::LuaState* state);
+// ReportFileFault for a data file a game may go without: said when anything
+// stands at its name (in an archive or on the disk), not when it is absent.
+void ReportPresentFileFault(const std::string& file, const std::string& fault, const std::string& instead);
+// The fault of a file that loaded but gave no table `table` (a read the
+// budget cut gives none either): "did not load: it holds no table Sprites",
+// or the budget's fault.
+std::string DescribeNoTable(const LuaPlus::LuaState* state, const std::string& table);
 bool RegisterFunctions(LuaPlus::LuaState* state, const char* tableName, const FunctionEntry* functions);
 void EnsureGlobalTable(LuaPlus::LuaState* state, const char* name);
 

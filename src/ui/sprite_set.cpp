@@ -262,9 +262,13 @@ SpriteInstance* SpriteSet::CreateSprite(const std::string& name, const std::stri
 
 void SpriteSet::LoadSet(const std::string& file, bool remember)
 {
+    // What the game does without the set.
+    const char* const withoutSet = "the game shows none of its sprites";
     LuaPlus::LuaState* state = script::CreateState();
-    if (!state || !script::LoadScriptFile(state, file)) {
+    std::string error = "no Lua state to run it in";
+    if (!state || !script::LoadScriptFile(state, file, &error)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load Sprite set " << file << "!";
+        script::ReportPresentFileFault(file, "did not load: " + error, withoutSet);
         if (state) LuaPlus::LuaState::Destroy(state);
         return;
     }
@@ -281,6 +285,10 @@ void SpriteSet::LoadSet(const std::string& file, bool remember)
     std::vector<Entry> entries;
     {
         LuaPlus::LuaObject sprites = script::GetGlobal(state, "Sprites");
+        if (!sprites.IsTable()) {
+            LOG_MSG(util::MSG_ERROR) << "Unable to load Sprite set " << file << "! It holds no table Sprites";
+            script::ReportFileFault(file, script::DescribeNoTable(state, "Sprites"), withoutSet);
+        }
         const int count = sprites.IsTable() ? sprites.GetTableCount() : 0;
         for (int i = 1; i <= count && script::ReadWithinBudget(state); ++i) {
             LuaPlus::LuaObject entry = sprites.GetByIndex(i);
@@ -302,6 +310,7 @@ void SpriteSet::LoadSet(const std::string& file, bool remember)
         }
     }
     const bool withinBudget = script::ReadWithinBudget(state);
+    if (!withinBudget) script::ReportFileFault(file, script::DescribeBudgetFault(state), withoutSet);
     LuaPlus::LuaState::Destroy(state);
     if (!withinBudget) return;
     std::vector<std::string> missing;

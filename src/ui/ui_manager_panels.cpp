@@ -175,13 +175,28 @@ UIWidget* UIManager::AddPanel(const std::string& file)
         return nullptr;
     }
     const std::string name = script::GetString(table, "Name", "");
+    // A panel read past its budget is a cut one (widgets or keys missing):
+    // it fails whole, as a malformed file does; the line naming the file and
+    // the budget is logged.
+    const auto fail = [&]() {
+        const std::string instead = name == TIPS_PANEL_NAME ? "the game shows no tips" : withoutPanel;
+        if (!script::ReadWithinBudget(guard.state))
+            script::ReportFileFault(file, script::DescribeBudgetFault(guard.state), instead);
+        else
+            script::ReportFileFault(file, "did not load: its table Panel makes no widget", instead);
+    };
+    if (!script::ReadWithinBudget(guard.state)) {
+        fail();
+        return nullptr;
+    }
 
     if (name == TIPS_PANEL_NAME) {
         SetTipsPanel(nullptr);
         UIWidget* tips = CreateWidget(nullptr, table);
-        if (tips && !script::ReadWithinBudget(guard.state)) {
+        if (!tips || !script::ReadWithinBudget(guard.state)) {
             delete tips;
             tips = nullptr;
+            fail();
         }
         if (!tips) {
             // Better no tips than a half-built panel.
@@ -200,12 +215,9 @@ UIWidget* UIManager::AddPanel(const std::string& file)
     if (UIWidget* existing = GetPanel(name)) return existing;
 
     UIWidget* panel = CreateWidget(nullptr, table);
-    if (!panel) return nullptr;
-    if (!script::ReadWithinBudget(guard.state)) {
-        // Read past its budget the panel is a cut one (widgets or keys
-        // missing): it fails whole, as a malformed file does; the line
-        // naming the file and the budget is logged.
+    if (!panel || !script::ReadWithinBudget(guard.state)) {
         delete panel;
+        fail();
         return nullptr;
     }
     AddPanelWidget(panel);

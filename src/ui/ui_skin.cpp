@@ -133,14 +133,19 @@ UISkinManager& UISkinManager::Instance()
 void UISkinManager::LoadSkins(const std::string& file)
 {
     ClearSet();
+    // What the game does without the theme.
+    const char* const withoutTheme = "widgets show without skins";
     LuaPlus::LuaState* state = script::CreateState();
-    if (!state || !script::LoadScriptFile(state, file)) {
+    std::string error = "no Lua state to run it in";
+    if (!state || !script::LoadScriptFile(state, file, &error)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load UI theme " << file << "!";
+        script::ReportPresentFileFault(file, "did not load: " + error, withoutTheme);
         if (state) LuaPlus::LuaState::Destroy(state);
         return;
     }
     {
         LuaPlus::LuaObject skins = script::GetGlobal(state, "Skin");
+        if (!skins.IsTable()) script::ReportFileFault(file, script::DescribeNoTable(state, "Skin"), withoutTheme);
         const int count = skins.IsTable() ? skins.GetTableCount() : 0;
         for (int i = 1; i <= count; ++i) {
             LuaPlus::LuaObject entry = skins.GetByIndex(i);
@@ -159,7 +164,10 @@ void UISkinManager::LoadSkins(const std::string& file)
         }
     }
     // Past the read budget the theme is a cut one: it fails whole.
-    if (!script::ReadWithinBudget(state)) ClearSet();
+    if (!script::ReadWithinBudget(state)) {
+        ClearSet();
+        script::ReportFileFault(file, script::DescribeBudgetFault(state), withoutTheme);
+    }
     LuaPlus::LuaState::Destroy(state);
 }
 

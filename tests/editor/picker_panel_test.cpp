@@ -12,6 +12,7 @@
 #include "editor/sprite_selection_panel.h"
 #include "editor/sprite_set_panel.h"
 #include "editor_fixture.h"
+#include "script/scripthelper.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 
@@ -201,6 +202,57 @@ TEST_F(Panels, AnUnreadableSpriteSetFileIsNamedAndAddsNothing)
     panel->AddSpriteSetFile("decals/missing.lua", true);
     EXPECT_TRUE(panel->GetNames().empty());
     EXPECT_TRUE(logcap::Has("Unable to load Script from decals/missing.lua!"));
+}
+
+// What the file fault handler was handed, one line a file.
+std::vector<std::string>& FaultsSaid()
+{
+    static std::vector<std::string> said;
+    return said;
+}
+
+void RecordFault(const std::string& file, const std::string& fault, const std::string& instead)
+{
+    FaultsSaid().push_back(file + " " + fault + "; " + instead);
+}
+
+// The editor's sprite list that does not load (cut by the read budget
+// included) is handed to the game's fault handler, once, with the reason;
+// one that is not there at all is the editor's own business and the log's.
+TEST_F(Panels, ASpriteSetFileThatDoesNotLoadIsSaidToTheFaultHandler)
+{
+    const struct {
+        const char* name;
+        const char* text;  // null: no file
+        const char* said;  // empty: nothing
+    } cases[] = {
+        {"a name of 4.3 MB", "Sprites = { { Name = string.rep('a', 4500000) } }\n",
+         "did not load: reading it ran out of its read budget of 4,194,304 elements and string bytes"},
+        {"five million entries",
+         "Sprites = {} local s = { Name = 'a' } for i = 1, 5000000 do Sprites[i] = s end\n",
+         "did not load: reading it ran out of its read budget of 4,194,304 elements and string bytes"},
+        {"no table", "Sprite = {}\n", "did not load: it holds no table Sprites"},
+        {"broken", "Sprites = {\n", "did not load: list.lua:2: unexpected symbol near <eof>"},
+        {"missing", nullptr, ""},
+    };
+    TextDocument doc;
+    EditorMain frame(&doc);
+    SpriteSetPanel* panel = frame.OpenSpriteSetPanel(nullptr, "Decals");
+    for (const auto& c : cases) {
+        std::filesystem::remove("list.lua");
+        if (c.text) std::ofstream("list.lua") << c.text;
+        FaultsSaid().clear();
+        script::SetFileFaultHandler(&RecordFault);
+        panel->AddSpriteSetFile("list.lua", true);
+        panel->AddSpriteSetFile("list.lua", false);
+        script::SetFileFaultHandler(nullptr);
+        EXPECT_TRUE(panel->GetNames().empty()) << c.name;
+        const std::vector<std::string> expected =
+            *c.said ? std::vector<std::string>{std::string("list.lua ") + c.said +
+                                               "; the editor lists none of its sprites"}
+                    : std::vector<std::string>{};
+        EXPECT_EQ(FaultsSaid(), expected) << c.name;
+    }
 }
 
 TEST_F(Panels, WithoutAPanelFileThePickerKeepsItsNamesAndShowsNothing)

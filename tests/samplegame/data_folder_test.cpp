@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -19,6 +20,7 @@
 
 #include "lang/tables/strman.h"
 #include "language_table.h"
+#include "sample_drive.h"
 #include "sample_game.h"
 #include "sample_host.h"
 #include "support/bounded_child.h"
@@ -252,19 +254,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ModdedTexts>& info) { return std::string(info.param.name); });
 
 // How a data file of a copy is broken.
-enum class Breakage { EDITED, FOLDER, LINK_TO_NOTHING, FIFO };
+enum class Breakage { EDITED, REPLACED, FOLDER, LINK_TO_NOTHING, FIFO };
+
+// A level of 4.3 MB of text read from a few bytes, past the read budget.
+#define HUGE_TEXT "string.rep(\"a\", 4500000)"
+// A panel whose one child is named five million times.
+#define FIVE_MILLION_CHILDREN                                                                         \
+    "local kids, child = {}, { Type = \"widget\" } for i = 1, 5000000 do kids[i] = child end\n" \
+    "Panel = { Type = \"widget\", Name = \"Loading\", Children = kids }\n"
+// What is said after a file's path of one the read budget cut.
+#define PAST_THE_BUDGET "did not load: reading it ran out of its read budget of 4,194,304 elements and string bytes; "
+// What the game shows once the copy's english.lua did not load and it has
+// no table of its own.
+#define SAMPLES_OWN_TEXTS                                                                               \
+    "this data folder has no localization/english.bin of its own: the game shows the sample's own english " \
+    "texts instead, from " SAMPLEGAME_BUILD_TABLE
 
 struct BrokenFile {
     const char* name;
     const char* file;  // in the data folder
     Breakage breakage;
-    // EDITED: this text of the file is replaced by `with`.
+    // EDITED: this text of the file is replaced by `with`; REPLACED: the
+    // whole file is `with`, newer than the rest of the copy.
     const char* text;
     const char* with;
     // What the one line on standard error says after the file's path:
     // how it failed, with Lua's message where there is one, and what the
     // game uses instead.
     const char* said;
+    // When set, a folder stands at this name of the data folder too.
+    const char* folder = "";
 };
 
 void PrintTo(const BrokenFile& c, std::ostream* out) { *out << c.name; }
@@ -289,6 +308,10 @@ TEST_P(BrokenCopy, SaysTheFileOnStandardError)
         ASSERT_TRUE(testfiles::WriteText(path, text));
         break;
     }
+    case Breakage::REPLACED:
+        ASSERT_TRUE(testfiles::WriteText(path, c.with));
+        fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(10));
+        break;
     case Breakage::FOLDER:
         fs::remove(path);
         fs::create_directory(path);
@@ -302,6 +325,7 @@ TEST_P(BrokenCopy, SaysTheFileOnStandardError)
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
         break;
     }
+    if (*c.folder) fs::create_directories(data + "/" + c.folder + "/in");
     const proc::Result run = Play(data, m_Dir + "/broken.log");
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -312,35 +336,218 @@ INSTANTIATE_TEST_SUITE_P(
     Files, BrokenCopy,
     ::testing::Values(
         BrokenFile{"LanguageTableAFolder", "localization/english.lua", Breakage::FOLDER, "", "",
-                   "did not load: it is a folder, not a file; this data folder has no localization/english.bin of its "
-                   "own: the game shows the sample's own english texts instead, from " SAMPLEGAME_BUILD_TABLE},
+                   "did not load: it is a folder, not a file; " SAMPLES_OWN_TEXTS},
         BrokenFile{"LanguageTableALinkToNothing", "localization/english.lua", Breakage::LINK_TO_NOTHING, "", "",
-                   "did not load: it is a link to nothing; this data folder has no localization/english.bin of its "
-                   "own: the game shows the sample's own english texts instead, from " SAMPLEGAME_BUILD_TABLE},
+                   "did not load: it is a link to nothing; " SAMPLES_OWN_TEXTS},
         BrokenFile{"LanguageTableAFifo", "localization/english.lua", Breakage::FIFO, "", "",
-                   "did not load: it is a FIFO, not a file; this data folder has no localization/english.bin of its "
-                   "own: the game shows the sample's own english texts instead, from " SAMPLEGAME_BUILD_TABLE},
+                   "did not load: it is a FIFO, not a file; " SAMPLES_OWN_TEXTS},
         BrokenFile{"LanguageTableBroken", "localization/english.lua", Breakage::EDITED, "\"GAME_TITLE\",",
                    "\"GAME_TITLE\"",
                    "did not load: localization/english.lua:5: '}' expected (to close '{' at line 4) near "
-                   "'\"tarvik sample\"'; this data folder has no localization/english.bin of its own: the game "
-                   "shows the sample's own english texts instead, from " SAMPLEGAME_BUILD_TABLE},
+                   "'\"tarvik sample\"'; " SAMPLES_OWN_TEXTS},
+        // A folder at the binary table's name is no older table to show.
+        BrokenFile{"LanguageTableBrokenBesideAFolderAtItsBinaryName", "localization/english.lua", Breakage::EDITED,
+                   "\"GAME_TITLE\",", "\"GAME_TITLE\"",
+                   "did not load: localization/english.lua:5: '}' expected (to close '{' at line 4) near "
+                   "'\"tarvik sample\"'; " SAMPLES_OWN_TEXTS,
+                   "localization/english.bin"},
+        BrokenFile{"LanguageTableWithALoneLastKey", "localization/english.lua", Breakage::REPLACED, "",
+                   "Strings = { \"GAME_TITLE\", \"ODD\", \"LONE\" }\n",
+                   "did not load: the last entry of localization/english.lua, the key \"LONE\", has no text after "
+                   "it: Strings holds an odd number of entries; " SAMPLES_OWN_TEXTS},
+        // Newer than the Lua table, a binary one that is no table is made
+        // again from it all the same.
+        BrokenFile{"BinaryLanguageTableEmpty", "localization/english.bin", Breakage::REPLACED, "", "",
+                   "did not load: it is not a language table: it is empty; the game made it again from "
+                   "localization/english.lua"},
+        BrokenFile{"BinaryLanguageTableGarbage", "localization/english.bin", Breakage::REPLACED, "",
+                   "bcol\x05\x01\x01\x01garbage",
+                   "did not load: it is not a language table: it ends inside the text at byte 4; the game made it "
+                   "again from localization/english.lua"},
         BrokenFile{"ConfigBroken", "config.ini", Breakage::EDITED, "\"samplegame.sav\",", "\"samplegame.sav\"",
                    "did not load: config.ini:8: '}' expected (to close '{' at line 6) near 'ForceLang'; the game "
                    "uses the default settings instead: the save \"fennlow\" (not the one the file names), full "
                    "screen"},
+        BrokenFile{"ConfigAFolder", "config.ini", Breakage::FOLDER, "", "",
+                   "did not load: it is a folder, not a file; the game uses the default settings instead: the save "
+                   "\"fennlow\" (not the one the file names), full screen"},
+        BrokenFile{"ConfigEmpty", "config.ini", Breakage::REPLACED, "", "",
+                   "did not load: it holds no table Config; the game uses the default settings instead: the save "
+                   "\"fennlow\" (not the one the file names), full screen"},
+        BrokenFile{"ConfigNotATable", "config.ini", Breakage::REPLACED, "", "Config = \"samplegame.sav\"\n",
+                   "did not load: its Config is a string, not a table; the game uses the default settings instead: "
+                   "the save \"fennlow\" (not the one the file names), full screen"},
+        BrokenFile{"ConfigFullscreenNotABoolean", "config.ini", Breakage::EDITED, "Fullscreen = false,",
+                   "Fullscreen = \"false\",",
+                   "is not used whole: its Config.Fullscreen is a string, not true or false; the game uses the "
+                   "default in its place: full screen"},
+        BrokenFile{"ConfigSaveFileNotAText", "config.ini", Breakage::EDITED, "\"samplegame.sav\"", "7",
+                   "is not used whole: its Config.SaveFile is a number, not a text; the game uses the default in "
+                   "its place: the save \"fennlow\""},
+        BrokenFile{"ConfigPastTheReadBudget", "config.ini", Breakage::EDITED, "\"samplegame.sav\"", HUGE_TEXT,
+                   PAST_THE_BUDGET "the game uses the default settings instead: the save \"fennlow\" (not the one "
+                   "the file names), a window"},
         BrokenFile{"ConsoleScriptBroken", "scripts/console.lua", Breakage::EDITED, "function OnStartUp()",
                    "function OnStartUp(",
                    "did not load: scripts/console.lua:11: ')' expected near '('; the game runs without it: the "
                    "functions and the layout it defines are not there"},
+        BrokenFile{"FontTableBroken", "scripts/fonts.lua", Breakage::REPLACED, "", "FONTS = {\n",
+                   "did not load: scripts/fonts.lua:2: unexpected symbol near <eof>; the game keeps the fonts it "
+                   "had, and texts show in the UI's default font"},
+        BrokenFile{"FontTableWithoutItsTable", "scripts/fonts.lua", Breakage::REPLACED, "", "Fonts = {}\n",
+                   "did not load: it holds no table FONTS; the game keeps the fonts it had, and texts show in the "
+                   "UI's default font"},
+        BrokenFile{"SwearListAFifo", "scripts/swear.lua", Breakage::FIFO, "", "",
+                   "did not load: it is a FIFO, not a file; the game filters no words"},
+        BrokenFile{"SwearListWithoutItsTable", "scripts/swear.lua", Breakage::REPLACED, "", "Swear = 1\n",
+                   "did not load: it holds no table Swear; the game filters no words"},
+        BrokenFile{"SpriteSetBroken", "ui_img/loadingsprites.lua", Breakage::REPLACED, "", "Sprites = {\n",
+                   "did not load: ui_img/loadingsprites.lua:2: unexpected symbol near <eof>; the game shows none "
+                   "of its sprites"},
+        BrokenFile{"SpriteSetPastTheReadBudget", "ui_img/loadingsprites.lua", Breakage::REPLACED, "",
+                   "Sprites = { { Name = " HUGE_TEXT ", ImageFile = \"x.png\", SpriteC = 1 } }\n",
+                   PAST_THE_BUDGET "the game shows none of its sprites"},
         BrokenFile{"PanelBroken", "ui/loading.ui", Breakage::EDITED, "Name = \"Loading\",", "Name = \"Loading\"",
                    "did not load: ui/loading.ui:5: '}' expected (to close '{' at line 2) near 'Pos'; the game goes on "
                    "without this panel"},
+        BrokenFile{"PanelWithoutItsTable", "ui/main_menu.ui", Breakage::REPLACED, "", "Pane = { Name = \"MainMenu\" }\n",
+                   "did not load: it holds no table Panel; the game goes on without this panel"},
+        BrokenFile{"PanelPastTheReadBudget", "ui/loading.ui", Breakage::REPLACED, "",
+                   "Panel = { Type = \"widget\", Name = \"Loading\", Text = " HUGE_TEXT " }\n",
+                   PAST_THE_BUDGET "the game goes on without this panel"},
+        BrokenFile{"PanelOfFiveMillionChildren", "ui/loading.ui", Breakage::REPLACED, "", FIVE_MILLION_CHILDREN,
+                   PAST_THE_BUDGET "the game goes on without this panel"},
+        // The loading panel named as the tips panel stands for one.
+        BrokenFile{"TipsPanelPastTheReadBudget", "ui/loading.ui", Breakage::REPLACED, "",
+                   "Panel = { Type = \"widget\", Name = \"_TipsPanel\", Children = { { Type = \"widget\", "
+                   "Name = \"Tip\", Text = " HUGE_TEXT " } } }\n",
+                   PAST_THE_BUDGET "the game shows no tips"},
         BrokenFile{"LevelBroken", "ui/main_menu.lua", Breakage::EDITED, "TileSize = { 1, 1 } },",
                    "TileSize = { 1, 1 } }",
                    "did not load: ui/main_menu.lua:9: '}' expected (to close '{' at line 7) near 'BackgroundTiles'; "
-                   "the screen shows without this level"}),
+                   "the screen shows without this level"},
+        BrokenFile{"LevelAFolder", "ui/main_menu.lua", Breakage::FOLDER, "", "",
+                   "did not load: it is a folder, not a file; the screen shows without this level"},
+        BrokenFile{"LevelALinkToNothing", "ui/main_menu.lua", Breakage::LINK_TO_NOTHING, "", "",
+                   "did not load: it is a link to nothing; the screen shows without this level"},
+        BrokenFile{"LevelAFifo", "ui/main_menu.lua", Breakage::FIFO, "", "",
+                   "did not load: it is a FIFO, not a file; the screen shows without this level"},
+        BrokenFile{"LevelWithoutItsTable", "ui/main_menu.lua", Breakage::REPLACED, "", "Level = {}\n",
+                   "did not load: it holds no table BGScene; the screen shows without this level"},
+        BrokenFile{"LevelPastTheReadBudget", "ui/main_menu.lua", Breakage::REPLACED, "",
+                   "BGScene = { Info = { BackgroundImg = " HUGE_TEXT " } }\n",
+                   PAST_THE_BUDGET "the screen shows without this level"}),
     [](const ::testing::TestParamInfo<BrokenFile>& info) { return std::string(info.param.name); });
+
+// Runs frames until a visible panel shows the widget `name`; false when
+// that takes more than ten seconds of the game's frames.
+bool RunUntilShown(sample::SampleHost& host, const std::string& name)
+{
+    for (int frame = 0; frame < 600; ++frame) {
+        if (sample::VisibleWidget(name)) return true;
+        if (!host.Frame()) return false;
+    }
+    return false;
+}
+
+// Runs `count` frames; false when the game ended on the way.
+bool RunFrames(sample::SampleHost& host, int count)
+{
+    for (int frame = 0; frame < count; ++frame)
+        if (!host.Frame()) return false;
+    return true;
+}
+
+// A file read each time its screen opens is said the first time only: the
+// credits, which do not compile, opened twice from the settings.
+TEST_F(DataFolder, AFileReadAgainIsSaidOnce)
+{
+    const std::string data = scratch::SampleGameFolder(m_Dir) + "/data";
+    ASSERT_TRUE(testfiles::WriteText(data + "/scripts/credits.lua", "CREDITS = {\n"));
+    fs::current_path(data);
+    sample::HostOptions options;
+    options.width = 320;
+    options.height = 240;
+    options.fixedStep = 1.0f / 60.0f;
+    options.logFile = m_Dir + "/credits.log";
+    sample::SampleHost host(options);
+    ::testing::internal::CaptureStderr();
+    bool played = host.Start() && RunUntilShown(host, "SETTINGS") && sample::ClickWidget(host, "SETTINGS");
+    // Back from the credits, the settings show again.
+    for (int visit = 0; played && visit < 2; ++visit)
+        played = RunUntilShown(host, "Resume") && sample::ClickWidget(host, "Credits") &&
+                 RunUntilShown(host, "ReturnWidget") && RunFrames(host, 60) &&
+                 sample::ClickWidget(host, "ReturnWidget") && RunFrames(host, 60);
+    host.Finish();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(played);
+    EXPECT_EQ(err, "samplegame: " + data +
+                       "/scripts/credits.lua did not load: scripts/credits.lua:2: unexpected symbol near <eof>; the "
+                       "credits screen shows no lines\n");
+    // Each visit read it again, and the log says so each time.
+    int logged = 0;
+    for (const std::string& line : ErrorLines(options.logFile))
+        logged += line.find("Unable to load Credits") != std::string::npos;
+    EXPECT_EQ(logged, 2);
+}
+
+// A file first read when a popup opens, the popups' animations, which do
+// not compile: said once, as the settings open.
+TEST_F(DataFolder, AFileReadWhenAPopupOpensIsSaid)
+{
+    const std::string data = scratch::SampleGameFolder(m_Dir) + "/data";
+    ASSERT_TRUE(testfiles::WriteText(data + "/infos/popup_anim.lua", "StartAnimations = {\n"));
+    fs::current_path(data);
+    sample::HostOptions options;
+    options.width = 320;
+    options.height = 240;
+    options.fixedStep = 1.0f / 60.0f;
+    options.logFile = m_Dir + "/popup.log";
+    sample::SampleHost host(options);
+    ::testing::internal::CaptureStderr();
+    const bool played = host.Start() && RunUntilShown(host, "SETTINGS") && sample::ClickWidget(host, "SETTINGS") &&
+                        RunUntilShown(host, "Resume") && RunFrames(host, 30);
+    host.Finish();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(played);
+    EXPECT_EQ(err, "samplegame: " + data +
+                       "/infos/popup_anim.lua did not load: infos/popup_anim.lua:2: unexpected symbol near <eof>; "
+                       "popups open and close without animations\n");
+}
+
+// A copy holding more Lua tables than are made at one start: its own
+// language's is made first whatever the folder's order, the others in name
+// order up to the bound, and each left for the next start is said; tables
+// already made do not count, so the next start makes the rest.
+TEST_F(DataFolder, ACopyWithMoreTablesThanAreMadeAtOneStartMakesItsOwnLanguageFirst)
+{
+    const std::string data = scratch::SampleGameFolder(m_Dir) + "/data";
+    const std::string english = testfiles::ReadText(data + "/localization/english.lua");
+    // "a01".."a40" sort before "english".
+    for (int i = 1; i <= 40; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "a%02d", i);
+        ASSERT_TRUE(testfiles::WriteText(data + "/localization/" + name + ".lua", english));
+    }
+    RetitleLuaTable(data + "/localization/english.lua", "COPY MODDED");
+    const Shown first = StartHere(data);
+    EXPECT_EQ(first.title, "COPY MODDED");
+    std::string expected;
+    for (int i = 32; i <= 40; ++i) {
+        const std::string name = "a" + std::to_string(i);
+        expected += "samplegame: " + data + "/localization/" + name +
+                    ".lua was not made into its table: the game makes at most 32 tables at a start; the game has no "
+                    "other " + name + " table and shows the english texts instead\n";
+    }
+    EXPECT_EQ(first.err, expected);
+    EXPECT_TRUE(fs::is_regular_file(data + "/localization/a31.bin"));
+    EXPECT_FALSE(fs::exists(data + "/localization/a32.bin"));
+
+    const proc::Result second = Play(data, m_Dir + "/second.log");
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.err, "");
+    EXPECT_TRUE(fs::is_regular_file(data + "/localization/a40.bin"));
+}
 
 // The start of the line on standard error saying that the binary table of
 // the copy at `data` could not be written; the system's reason follows.

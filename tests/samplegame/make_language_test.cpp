@@ -95,4 +95,22 @@ TEST_F(MakeLanguage, ATableTheReadBudgetCutsFailsNamingItAndWritesNothing)
     }
 }
 
+// A table whose last key lost its text (an odd number of entries) is no
+// table: the tool fails naming the file and the lone key, and writes
+// nothing (an old table stays as it was), where it once dropped the key.
+TEST_F(MakeLanguage, ATableWithALoneLastKeyFailsNamingItAndWritesNothing)
+{
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    std::ofstream(Path("odd.lua")) << "Strings = { \"HELLO\", \"Hi\", \"BYE\" }\n";
+    WriteBytes(Path("old.bin"), old);
+    for (const char* target : {"new.bin", "old.bin"}) {
+        EXPECT_EQ(1, Run(Path("odd.lua"), Path(target))) << target;
+        EXPECT_EQ(m_Errors, "make_language: the last entry of " + Path("odd.lua") +
+                                ", the key \"BYE\", has no text after it: Strings holds an odd number of entries\n")
+            << target;
+    }
+    EXPECT_FALSE(fs::exists(Path("new.bin")));
+    EXPECT_EQ(old, ReadBytes(Path("old.bin")));
+}
+
 }  // namespace

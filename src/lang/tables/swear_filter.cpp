@@ -50,14 +50,22 @@ SwearFilter::~SwearFilter() = default;
 
 bool SwearFilter::Load(const std::string& file)
 {
+    // What the game does without its list.
+    const char* const withoutList = "the game filters no words";
     LuaPlus::LuaState* state = script::CreateState();
-    if (!state || !script::LoadScriptFile(state, file)) {
+    std::string error = "no Lua state to run it in";
+    if (!state || !script::LoadScriptFile(state, file, &error)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load swear words " << file << "!";
+        script::ReportPresentFileFault(file, "did not load: " + error, withoutList);
         if (state) LuaPlus::LuaState::Destroy(state);
         return false;
     }
     {
         const LuaPlus::LuaObject list = script::GetGlobal(state, "Swear");
+        if (!list.IsTable()) {
+            LOG_MSG(util::MSG_ERROR) << "Unable to load swear words " << file << "! It holds no table Swear";
+            script::ReportFileFault(file, script::DescribeNoTable(state, "Swear"), withoutList);
+        }
         for (int i : script::SequenceIndices(list)) {
             const LuaPlus::LuaObject item = list[i];
             if (!item.IsTable()) {
@@ -86,6 +94,7 @@ bool SwearFilter::Load(const std::string& file)
     LuaPlus::LuaState::Destroy(state);
     if (!withinBudget) {
         m_Entries.clear();
+        script::ReportFileFault(file, script::DescribeBudgetFault(nullptr), withoutList);
         return false;
     }
 
