@@ -117,6 +117,8 @@ void OnStopSignal(int signal)
     int none = 0;
     if (s_Caught.compare_exchange_strong(none, signal)) {
         s_CaughtAt.store(now + 1);
+        // A box on the screen holds the thread that would quit: it goes.
+        EndShownBox();
         errno = savedErrno;
         return;
     }
@@ -137,6 +139,12 @@ void OnStopSignal(int signal)
 }  // namespace
 
 long long AwakeMilliseconds() { return AwakeNanoseconds() / 1000000LL; }
+
+void RestoreStopSignalsInChild()
+{
+    for (size_t i = 0; i < STOP_SIGNAL_COUNT; ++i)
+        if (s_Installed[i]) sigaction(STOP_SIGNALS[i], &s_Before[i], nullptr);
+}
 
 void PostCaughtStopSignal()
 {
