@@ -140,6 +140,8 @@ void OnStopSignal(int signal)
 
 long long AwakeMilliseconds() { return AwakeNanoseconds() / 1000000LL; }
 
+bool StopSignalCaught() { return s_Caught.load() != 0; }
+
 void RestoreStopSignalsInChild()
 {
     for (size_t i = 0; i < STOP_SIGNAL_COUNT; ++i)

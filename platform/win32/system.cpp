@@ -733,6 +733,12 @@ testing::MessageBoxHook& Hook()
     return hook;
 }
 
+testing::ShownBoxHook& ShownHook()
+{
+    static testing::ShownBoxHook hook;
+    return hook;
+}
+
 int Unattended(UINT type)
 {
     switch (type & 0xF) {
@@ -767,6 +773,9 @@ pid_t s_ShowingProcess = 0;
 void InBoxProcess()
 {
     if (!s_Showing.load() || !pthread_equal(pthread_self(), s_ShowingThread)) return;
+    // The game quits over the box: SDL trying its next kind of box (a
+    // program it starts) shows none.
+    if (s_Box->endedByQuit.load()) _exit(1);
     s_Box->process.store(getpid());
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The game may have ended before the line above took effect.
@@ -819,11 +828,19 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
         data.message = shown.c_str();
         data.numbuttons = static_cast<int>(buttons.size());
         data.buttons = buttons.data();
+        if (ShownHook()) {
+            testing::ShownBox box;
+            box.caption = data.title;
+            box.text = data.message;
+            for (const SDL_MessageBoxButtonData& button : buttons) box.buttons.push_back(button.text);
+            return ShownHook()(box);
+        }
         int pressed = -1;
         const bool watched = PrepareBoxProcess();
         if (watched) {
             s_Box->process = 0;
-            s_Box->endedByQuit = false;
+            // Over a quit already asked for, no box waits for a person.
+            s_Box->endedByQuit = detail::StopSignalCaught();
             s_ShowingThread = pthread_self();
             s_ShowingProcess = getpid();
             s_Showing = true;
@@ -835,10 +852,15 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
             s_Box->process = 0;
         }
         // Closing the box without a button, or the game quitting over it, is
-        // Cancel where there is one.
-        if (answered && pressed >= 0) return pressed;
-        if (answered || endedByQuit)
-            return (type & 0xF) == MB_OK ? IDOK : ((type & 0xF) == MB_YESNO ? IDNO : IDCANCEL);
+        // Cancel where there is one; a box the quit ended is said where a
+        // box without a display is.
+        const int closed = (type & 0xF) == MB_OK ? IDOK : ((type & 0xF) == MB_YESNO ? IDNO : IDCANCEL);
+        // (SDL may take a box process that ended at once for a press.)
+        if (endedByQuit) {
+            std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+            return closed;
+        }
+        if (answered) return pressed >= 0 ? pressed : closed;
     }
     std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
     return Unattended(type);
@@ -898,6 +920,7 @@ void EndShownBox()
 
 namespace testing {
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = hook; }
+void SetShownBoxHook(ShownBoxHook hook) { ShownHook() = hook; }
 }  // namespace testing
 }  // namespace win32
 
