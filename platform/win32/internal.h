@@ -140,6 +140,8 @@ long long AwakeMilliseconds();
 // CatchStopSignals (stop_signals.cpp). Safe after a fork of a process with
 // threads.
 void RestoreStopSignalsInChild();
+// For testing::SetHeartbeatStartHook (stop_signals.cpp).
+void SetHeartbeatStartHook(void (*hook)());
 // A stop signal was caught since CatchStopSignals: the game is quitting.
 bool StopSignalCaught();
 // Ends the process a message box is shown in, if one is shown: the game is

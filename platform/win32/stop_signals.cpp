@@ -51,6 +51,8 @@ pthread_t s_Heartbeat;
 // When the heartbeat was started, its first step's beginning (set before
 // the thread is made, which hands it over).
 long long s_BeatFrom = 0;
+// A test's stand-in for a machine that runs the new thread late.
+void (*s_BeatStartHook)() = nullptr;
 
 long long MonotonicNanoseconds()
 {
@@ -66,6 +68,7 @@ long long AwakeNanoseconds() { return s_Beating.load() ? s_Awake.load() : Monoto
 // this thread, so the handler always runs on one of the game's.
 void* Beat(void*)
 {
+    if (s_BeatStartHook) s_BeatStartHook();
     long long last = s_BeatFrom;
     while (!s_StopBeating.load()) {
         struct timespec beat = {0, HEARTBEAT_NANOSECONDS};
@@ -154,6 +157,8 @@ void PostCaughtStopSignal()
     // A queue full to its bound refuses the post; the next pump tries again.
     s_QuitPosted = PostRaw(nullptr, WM_QUIT, 0, 0);
 }
+
+void SetHeartbeatStartHook(void (*hook)()) { s_BeatStartHook = hook; }
 
 }  // namespace detail
 

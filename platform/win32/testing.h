@@ -71,6 +71,10 @@ size_t QueuedMessageCount();
 // milliseconds: the clock its window between two signals is measured on
 // (the monotonic clock while it has no heartbeat).
 long long StopSignalsAwakeMilliseconds();
+// Called first thing on the heartbeat's thread, before it looks at any
+// clock: a test holds it there as a busy machine holds back a new thread.
+// nullptr removes it.
+void SetHeartbeatStartHook(void (*hook)());
 
 // The font file a GDI font draws its main face from; "" for no font.
 std::string FontFileOf(HGDIOBJ font);
