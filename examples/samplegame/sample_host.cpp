@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "application/game_rms.h"
 #include "application/window_handler_win32.h"
 #include "gameflow/game_flow_manager.h"
 #include "graphics/graphics_util.h"
@@ -26,6 +27,35 @@ LONGLONG SteppedCounter() { return s_Counter; }
 // window, a folder not made), 2 for a command line it does not take, and
 // this one for a game that ended without its save.
 const int STATUS_NOT_SAVED = 3;
+const int STATUS_COMMAND_LINE = 2;
+
+// The most frames --frames takes: some six months at sixty a second.
+const long MAX_FRAMES = 1000000000;
+
+const char USAGE[] = "usage: samplegame [--frames N] [--screenshot DIR] [--log FILE]\n";
+
+// The frames of --frames: a whole number from 0 to MAX_FRAMES written in
+// digits alone (no sign, no space, not empty); -1 for anything else.
+long ParseFrames(const char* text)
+{
+    long frames = 0;
+    if (!*text) return -1;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return -1;
+        frames = frames * 10 + (*c - '0');
+        if (frames > MAX_FRAMES) return -1;
+    }
+    return frames;
+}
+
+// A path as the system writes it, for the player to find the file: the
+// engine keeps its own form for the log.
+std::string ShownPath(const std::string& path)
+{
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof(full), full, nullptr);
+    return length > 0 && length < sizeof(full) ? std::string(full, length) : path;
+}
 
 // A panel name made safe for a file name.
 std::string FilePart(const std::string& name)
@@ -150,19 +180,19 @@ int RunSample(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--frames") == 0 && hasValue) {
-            char* end = nullptr;
-            frames = std::strtol(argv[++i], &end, 10);
-            if (!end || *end || frames < 0) {
-                std::fprintf(stderr, "samplegame: --frames takes a whole number of frames\n");
-                return 2;
+            frames = ParseFrames(argv[++i]);
+            if (frames < 0) {
+                std::fprintf(stderr, "samplegame: --frames takes a whole number of frames from 0 to %ld, not \"%s\"\n%s",
+                             MAX_FRAMES, argv[i], USAGE);
+                return STATUS_COMMAND_LINE;
             }
         } else if (std::strcmp(argv[i], "--screenshot") == 0 && hasValue) {
             options.screenshotDir = argv[++i];
         } else if (std::strcmp(argv[i], "--log") == 0 && hasValue) {
             options.logFile = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: samplegame [--frames N] [--screenshot DIR] [--log FILE]\n");
-            return 2;
+            std::fputs(USAGE, stderr);
+            return STATUS_COMMAND_LINE;
         }
     }
     // The screenshot folder and the log are named from where the program was
@@ -202,15 +232,22 @@ int RunSample(int argc, char** argv)
     // ended. One that comes a second or more after the first, or while the
     // game shuts down after a quit of its own, ends the program at once.
     win32::CatchStopSignals();
-    // Started over ssh or in a container the game would show nothing and
-    // say nothing; a run asked to be headless knows it is.
+    // Started over ssh or in a container, or with a display that is not
+    // there, the game would show nothing and say nothing; a run asked to be
+    // headless knows it is. Said once the stop signals are caught: a user
+    // who reads it and stops the game gets the quit that saves.
+    const std::string until =
+        frames >= 0 ? "for its " + std::to_string(frames) + " frames" : std::string("until it is stopped");
     if (win32::HeadlessForLackOfDisplay()) {
-        const std::string until =
-            frames >= 0 ? "for its " + std::to_string(frames) + " frames" : std::string("until it is stopped");
         std::fprintf(stderr,
                      "samplegame: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set): the game runs "
                      "headless, showing no window, %s\n",
                      until.c_str());
+    } else {
+        const std::string failure = win32::DisplayFailure();
+        if (!failure.empty())
+            std::fprintf(stderr, "samplegame: %s: the game runs headless, showing no window, %s\n", failure.c_str(),
+                         until.c_str());
     }
     SampleHost host(options);
     if (!host.Start()) {
@@ -221,11 +258,16 @@ int RunSample(int argc, char** argv)
     for (long frame = 0; frames < 0 || frame < frames; ++frame) {
         if (!host.Frame()) break;
     }
+    const GameRMS* store = host.GetGame()->GetRMS();
+    const std::string savePath = store ? store->GetPath() : std::string();
     win32::ReleaseStopSignals();
     host.Finish();
     // The player's session is lost with a save that failed: said where they
-    // look, and in the status, for a script that started the game.
-    const std::string failure = host.GetGame() ? host.GetGame()->GetExitSaveFailure() : std::string();
+    // look, and in the status, for a script that started the game. The save
+    // is named as the system writes its path.
+    std::string failure = host.GetGame() ? host.GetGame()->GetExitSaveFailure() : std::string();
+    const size_t named = savePath.empty() ? std::string::npos : failure.find(savePath);
+    if (named != std::string::npos) failure.replace(named, savePath.size(), ShownPath(savePath));
     if (!failure.empty()) {
         std::fprintf(stderr, "samplegame: %s; the game ended without saving, and the save there is left as it was\n",
                      failure.c_str());

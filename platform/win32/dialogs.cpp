@@ -261,6 +261,10 @@ BOOL RunDialog(LPOPENFILENAMEA ofn, bool save)
     bool confirmed = false;
     if (s_Hook) {
         confirmed = s_Hook(request, chosen);
+    } else if (win32::HeadlessForced()) {
+        // Asked to run unattended: a chooser on a display beside it would
+        // wait for a person nobody asked for.
+        TellWhyNoDialog("the run is headless (TARVIK_HEADLESS)");
     } else if (!win32::DisplayNamed()) {
         TellWhyNoDialog("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     } else {

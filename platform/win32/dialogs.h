@@ -1,6 +1,7 @@
 #pragma once
 // The common file dialogs. With a display and the zenity program they show a
-// real file chooser; otherwise every dialog answers "cancelled", and the first
+// real file chooser; otherwise, and in a run asked to be headless
+// (TARVIK_HEADLESS) beside a display, every dialog answers "cancelled", and the first
 // time in a run the reason is told (see SetFileDialogOutput). A save dialog
 // with OFN_OVERWRITEPROMPT asks before it answers the name of an existing
 // file, also one typed without its default extension or in another letter

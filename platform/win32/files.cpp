@@ -355,6 +355,41 @@ DWORD GetCurrentDirectoryA(DWORD length, LPSTR buffer)
     return needed;
 }
 
+DWORD GetFullPathNameA(LPCSTR path, DWORD length, LPSTR buffer, LPSTR* namePart)
+{
+    if (namePart) *namePart = nullptr;
+    if (!path || !*path) return Fail(ERROR_INVALID_PARAMETER);
+    std::string host = win32::HostPath(path);
+    if (host[0] != '/') {
+        char here[4096];
+        if (!::getcwd(here, sizeof(here))) return Fail(ErrorFromErrno(errno));
+        host = std::string(here) + "/" + host;
+    }
+    // "." and ".." go by the letter, as the system's own does, and doubled
+    // separators with them.
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= host.size()) {
+        size_t end = host.find('/', start);
+        if (end == std::string::npos) end = host.size();
+        const std::string part = host.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string full;
+    for (const std::string& part : parts) full += "/" + part;
+    if (full.empty() || host.back() == '/') full += "/";
+    const DWORD needed = static_cast<DWORD>(full.size());
+    if (!buffer || length <= needed) return needed + 1;
+    std::memcpy(buffer, full.c_str(), needed + 1);
+    if (namePart && full.back() != '/') *namePart = buffer + full.find_last_of('/') + 1;
+    return needed;
+}
+
 BOOL SetCurrentDirectoryA(LPCSTR path)
 {
     if (::chdir(win32::HostPath(path).c_str()) != 0) return Fail(ErrorFromErrno(errno));

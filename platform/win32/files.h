@@ -59,6 +59,12 @@ BOOL DeleteFileA(LPCSTR path);
 BOOL MoveFileA(LPCSTR from, LPCSTR to);
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 DWORD GetCurrentDirectoryA(DWORD length, LPSTR buffer);
+// The absolute path of a file as the system writes it: the host path
+// (win32::HostPath), from the working folder when relative, with "." and
+// ".." parts gone. Its length without the terminator, or the size the
+// buffer needs when it is too small; `namePart` (may be null) points at the
+// file's name in the buffer.
+DWORD GetFullPathNameA(LPCSTR path, DWORD length, LPSTR buffer, LPSTR* namePart);
 BOOL SetCurrentDirectoryA(LPCSTR path);
 
 DWORD GetLastError();

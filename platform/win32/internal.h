@@ -136,6 +136,17 @@ void HandleEvent(HWND hwnd, const SDL_Event& e);
 void PostCaughtStopSignal();
 // The clock the stop signals' window is measured on (stop_signals.cpp).
 long long AwakeMilliseconds();
+// In a child just forked: the stop signals do again what they did before
+// CatchStopSignals (stop_signals.cpp). Safe after a fork of a process with
+// threads.
+void RestoreStopSignalsInChild();
+// For testing::SetHeartbeatStartHook (stop_signals.cpp).
+void SetHeartbeatStartHook(void (*hook)());
+// A stop signal was caught since CatchStopSignals: the game is quitting.
+bool StopSignalCaught();
+// Ends the process a message box is shown in, if one is shown: the game is
+// quitting on a stop signal (system.cpp). Safe in a signal handler.
+void EndShownBox();
 
 // Input side (input.cpp).
 void HandleKeyEvent(HWND hwnd, const SDL_KeyboardEvent& e);

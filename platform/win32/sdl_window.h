@@ -14,7 +14,7 @@ SDL_Window* GetSDLWindow(HWND hwnd);
 // is none of ours.
 bool GetClientViewport(SDL_Window* window, SDL_Rect* viewport);
 // What the environment says about the display: a headless run asked for
-// (TARVIK_HEADLESS), and a display named (DISPLAY or WAYLAND_DISPLAY, not
+// (TARVIK_HEADLESS set to anything but "0" or empty), and a display named (DISPLAY or WAYLAND_DISPLAY, not
 // empty).
 bool HeadlessForced();
 bool DisplayNamed();

@@ -51,6 +51,8 @@ pthread_t s_Heartbeat;
 // When the heartbeat was started, its first step's beginning (set before
 // the thread is made, which hands it over).
 long long s_BeatFrom = 0;
+// A test's stand-in for a machine that runs the new thread late.
+void (*s_BeatStartHook)() = nullptr;
 
 long long MonotonicNanoseconds()
 {
@@ -66,6 +68,7 @@ long long AwakeNanoseconds() { return s_Beating.load() ? s_Awake.load() : Monoto
 // this thread, so the handler always runs on one of the game's.
 void* Beat(void*)
 {
+    if (s_BeatStartHook) s_BeatStartHook();
     long long last = s_BeatFrom;
     while (!s_StopBeating.load()) {
         struct timespec beat = {0, HEARTBEAT_NANOSECONDS};
@@ -117,6 +120,8 @@ void OnStopSignal(int signal)
     int none = 0;
     if (s_Caught.compare_exchange_strong(none, signal)) {
         s_CaughtAt.store(now + 1);
+        // A box on the screen holds the thread that would quit: it goes.
+        EndShownBox();
         errno = savedErrno;
         return;
     }
@@ -138,12 +143,22 @@ void OnStopSignal(int signal)
 
 long long AwakeMilliseconds() { return AwakeNanoseconds() / 1000000LL; }
 
+bool StopSignalCaught() { return s_Caught.load() != 0; }
+
+void RestoreStopSignalsInChild()
+{
+    for (size_t i = 0; i < STOP_SIGNAL_COUNT; ++i)
+        if (s_Installed[i]) sigaction(STOP_SIGNALS[i], &s_Before[i], nullptr);
+}
+
 void PostCaughtStopSignal()
 {
     if (!s_Catching || s_QuitPosted || s_Caught.load() == 0) return;
     // A queue full to its bound refuses the post; the next pump tries again.
     s_QuitPosted = PostRaw(nullptr, WM_QUIT, 0, 0);
 }
+
+void SetHeartbeatStartHook(void (*hook)()) { s_BeatStartHook = hook; }
 
 }  // namespace detail
 

@@ -1,6 +1,10 @@
 #include "win32/system.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <strings.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
@@ -8,6 +12,7 @@
 #include <pwd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -728,6 +733,12 @@ testing::MessageBoxHook& Hook()
     return hook;
 }
 
+testing::ShownBoxHook& ShownHook()
+{
+    static testing::ShownBoxHook hook;
+    return hook;
+}
+
 int Unattended(UINT type)
 {
     switch (type & 0xF) {
@@ -741,6 +752,49 @@ int Unattended(UINT type)
 
 // Characters a line of a shown box holds: some 650 pixels of the box's font.
 const size_t BOX_COLUMNS = 72;
+
+// SDL shows a box on X11 in a forked copy of the game, which would keep the
+// game's stop-signal catchers (without the heartbeat that ages them: a
+// second signal would never end it) and outlive a game that ended. While a
+// box is shown, a fork made by the thread showing it is that copy: it gets
+// the stop signals' actions from before the catchers, ends with the thread
+// that waits for it, and leaves its process id where the game's catcher
+// finds it, in memory both share.
+struct ShownBox {
+    std::atomic<pid_t> process{0};
+    std::atomic<bool> endedByQuit{false};
+};
+static_assert(std::atomic<pid_t>::is_always_lock_free, "the signal handler reads the box's process");
+ShownBox* s_Box = nullptr;  // shared with the box's process
+std::atomic<bool> s_Showing{false};
+pthread_t s_ShowingThread;
+pid_t s_ShowingProcess = 0;
+
+void InBoxProcess()
+{
+    if (!s_Showing.load() || !pthread_equal(pthread_self(), s_ShowingThread)) return;
+    // The game quits over the box: SDL trying its next kind of box (a
+    // program it starts) shows none.
+    if (s_Box->endedByQuit.load()) _exit(1);
+    s_Box->process.store(getpid());
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The game may have ended before the line above took effect.
+    if (getppid() != s_ShowingProcess) _exit(1);
+    detail::RestoreStopSignalsInChild();
+}
+
+// Ready to see the box's process; false leaves the box without it (the
+// box is still shown).
+bool PrepareBoxProcess()
+{
+    static const bool ready = [] {
+        void* shared = mmap(nullptr, sizeof(ShownBox), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED) return false;
+        s_Box = new (shared) ShownBox;
+        return pthread_atfork(nullptr, nullptr, &InBoxProcess) == 0;
+    }();
+    return ready;
+}
 
 int ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT type)
 {
@@ -774,12 +828,39 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
         data.message = shown.c_str();
         data.numbuttons = static_cast<int>(buttons.size());
         data.buttons = buttons.data();
-        int pressed = -1;
-        if (SDL_ShowMessageBox(&data, &pressed) == 0) {
-            // Closing the box without a button is Cancel where there is one.
-            if (pressed >= 0) return pressed;
-            return (type & 0xF) == MB_OK ? IDOK : ((type & 0xF) == MB_YESNO ? IDNO : IDCANCEL);
+        if (ShownHook()) {
+            testing::ShownBox box;
+            box.caption = data.title;
+            box.text = data.message;
+            for (const SDL_MessageBoxButtonData& button : buttons) box.buttons.push_back(button.text);
+            return ShownHook()(box);
         }
+        int pressed = -1;
+        const bool watched = PrepareBoxProcess();
+        if (watched) {
+            s_Box->process = 0;
+            // Over a quit already asked for, no box waits for a person.
+            s_Box->endedByQuit = detail::StopSignalCaught();
+            s_ShowingThread = pthread_self();
+            s_ShowingProcess = getpid();
+            s_Showing = true;
+        }
+        const bool answered = SDL_ShowMessageBox(&data, &pressed) == 0;
+        const bool endedByQuit = watched && s_Box->endedByQuit.load();
+        if (watched) {
+            s_Showing = false;
+            s_Box->process = 0;
+        }
+        // Closing the box without a button, or the game quitting over it, is
+        // Cancel where there is one; a box the quit ended is said where a
+        // box without a display is.
+        const int closed = (type & 0xF) == MB_OK ? IDOK : ((type & 0xF) == MB_YESNO ? IDNO : IDCANCEL);
+        // (SDL may take a box process that ended at once for a press.)
+        if (endedByQuit) {
+            std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+            return closed;
+        }
+        if (answered) return pressed >= 0 ? pressed : closed;
     }
     std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
     return Unattended(type);
@@ -826,8 +907,20 @@ std::string WrapMessageBoxText(const std::string& text, size_t columns)
     return out;
 }
 
+namespace detail {
+void EndShownBox()
+{
+    if (!s_Box || !s_Showing.load()) return;
+    const pid_t box = s_Box->process.load();
+    if (box <= 0) return;
+    s_Box->endedByQuit = true;
+    kill(box, SIGKILL);
+}
+}  // namespace detail
+
 namespace testing {
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = hook; }
+void SetShownBoxHook(ShownBoxHook hook) { ShownHook() = hook; }
 }  // namespace testing
 }  // namespace win32
 

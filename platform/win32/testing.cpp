@@ -163,5 +163,7 @@ size_t QueuedMessageCount() { return GetState().queue.size() + GetState().input.
 
 long long StopSignalsAwakeMilliseconds() { return detail::AwakeMilliseconds(); }
 
+void SetHeartbeatStartHook(void (*hook)()) { detail::SetHeartbeatStartHook(hook); }
+
 }  // namespace testing
 }  // namespace win32

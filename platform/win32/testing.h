@@ -52,6 +52,18 @@ typedef std::function<int(HWND owner, const std::string& text, const std::string
     MessageBoxHook;
 void SetMessageBoxHook(MessageBoxHook hook);
 
+// The box as it is handed to the display: its caption, its text laid out
+// in lines as shown, and its buttons' labels. A hook set here answers in
+// place of the display's box, on a display only (MessageBoxHook, when set,
+// answers first); nullptr removes it.
+struct ShownBox {
+    std::string caption;
+    std::string text;
+    std::vector<std::string> buttons;
+};
+typedef std::function<int(const ShownBox& box)> ShownBoxHook;
+void SetShownBoxHook(ShownBoxHook hook);
+
 // Number of messages waiting in the queue.
 size_t QueuedMessageCount();
 
@@ -59,6 +71,10 @@ size_t QueuedMessageCount();
 // milliseconds: the clock its window between two signals is measured on
 // (the monotonic clock while it has no heartbeat).
 long long StopSignalsAwakeMilliseconds();
+// Called first thing on the heartbeat's thread, before it looks at any
+// clock: a test holds it there as a busy machine holds back a new thread.
+// nullptr removes it.
+void SetHeartbeatStartHook(void (*hook)());
 
 // The font file a GDI font draws its main face from; "" for no font.
 std::string FontFileOf(HGDIOBJ font);

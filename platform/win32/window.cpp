@@ -432,7 +432,10 @@ bool VideoWanted()
 
 bool HeadlessForced()
 {
-    return std::getenv("TARVIK_HEADLESS") != nullptr;
+    // "0" and an empty value are the switch turned off, as a script that
+    // hands the variable on without setting it would leave it.
+    const char* headless = std::getenv("TARVIK_HEADLESS");
+    return headless && *headless && std::strcmp(headless, "0") != 0;
 }
 
 bool DisplayNamed()
@@ -444,15 +447,67 @@ bool DisplayNamed()
 
 bool HeadlessForLackOfDisplay() { return !HeadlessForced() && !detail::VideoWanted(); }
 
+namespace {
+// Why SDL's video did not start, kept for DisplayFailure; and whether the
+// program says it itself, so the window layer does not say it too.
+std::string s_VideoError;
+bool s_CallerSaysVideoError = false;
+
+// The display the environment names, as a user would recognise it.
+std::string NamedDisplay()
+{
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string named;
+    if (x && *x) named = std::string("the display ") + x + " (DISPLAY)";
+    else if (wayland && *wayland) named = std::string("the display ") + wayland + " (WAYLAND_DISPLAY)";
+    if (driver && *driver) named += (named.empty() ? "the display of " : " through ") + std::string(driver) +
+                                    " (SDL_VIDEODRIVER)";
+    return named;
+}
+}  // namespace
+
+std::string DisplayFailure()
+{
+    if (!detail::VideoWanted()) return std::string();
+    s_CallerSaysVideoError = true;
+    if (!EnsureVideo()) return NamedDisplay() + " cannot be opened (" + s_VideoError + ")";
+    // Started, but on a driver that shows nothing, and not the one asked for.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (detail::HasDisplay() || (asked && *asked) || !driver) return std::string();
+    return NamedDisplay() + " cannot be opened (SDL found no driver for it but " + driver + ")";
+}
+
 bool EnsureVideo()
 {
     detail::State& s = detail::GetState();
     if (!s.videoTried) {
         s.videoTried = true;
-        if (!detail::VideoWanted() || !loader::SdlAvailable()) return false;
+        if (!detail::VideoWanted()) return false;
+        if (!loader::SdlAvailable()) {
+            s_VideoError = "the SDL2 library could not be loaded";
+            return false;
+        }
+        // Without a driver named, SDL tries its drivers in turn: one for the
+        // display named alone is the one wanted, and another that finds no
+        // desktop would say so on standard error, or start one that shows
+        // nothing.
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        if (!driver || !*driver) {
+            const char* x = std::getenv("DISPLAY");
+            const char* wayland = std::getenv("WAYLAND_DISPLAY");
+            const bool xNamed = x && *x;
+            const bool waylandNamed = wayland && *wayland;
+            SDL_SetHint("SDL_VIDEODRIVER", xNamed == waylandNamed ? nullptr : xNamed ? "x11" : "wayland");
+        }
         s.videoOk = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (!s.videoOk) {
-            std::fprintf(stderr, "win32: no video driver (%s); windows run without a display\n", SDL_GetError());
+            s_VideoError = SDL_GetError();
+            if (!s_CallerSaysVideoError)
+                std::fprintf(stderr, "win32: no video driver (%s); windows run without a display\n",
+                             s_VideoError.c_str());
         } else {
             // Keys reach the engine as messages; SDL must not quit on its own.
             SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");

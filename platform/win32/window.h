@@ -13,6 +13,8 @@
 // WS_CAPTION adds SM_CYCAPTION on top, a menu SM_CYMENU, WS_EX_CLIENTEDGE
 // SM_CXEDGE on each side. AdjustWindowRectEx, GetWindowRect, GetClientRect,
 // ClientToScreen and CreateWindowExA all use it.
+#include <string>
+
 #include "win32/types.h"
 
 struct HWND__;
@@ -333,4 +335,12 @@ namespace win32 {
 // (TARVIK_HEADLESS): a program started over ssh or in a container, which
 // may want to tell its user that nothing will show.
 bool HeadlessForLackOfDisplay();
+// Why the windows a program makes show on no display although the
+// environment names one (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER) and
+// the run is not headless: the display named and SDL's reason, e.g. "the
+// display :99 (DISPLAY) cannot be opened (...)". "" when the display opened,
+// or none is named, or the run is headless. It starts SDL's video as the
+// first window would; from then on the window layer leaves saying it on
+// standard error to the caller.
+std::string DisplayFailure();
 }  // namespace win32

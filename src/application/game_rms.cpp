@@ -68,6 +68,12 @@ void PutText(uint8_t* p, const std::string& text)
     std::memcpy(p, text.data(), length);
 }
 
+// The caption of the boxes that say the session will not be saved, where
+// the language table has none: the English table's words, capitals and
+// all, so a start before the table is read shows the caption later starts
+// show.
+const char16_t UNKEPT_SAVE_CAPTION[] = u"Game will not be saved";
+
 // The text of a key of the language table, or the given text where the table
 // has none.
 std::u16string LocalText(const char* key, const char16_t* fallback)
@@ -172,12 +178,12 @@ void GameRMS::StartFresh(bool keepAside, bool damaged)
     // player learns now that the session's play will be lost, and why.
     m_SaveRefused = kept != KEPT;
     if (kept == ALL_NAMES_TAKEN) {
-        TellPlayer("UNKEPT_SAVE_HEADER", u"Game Will Not Be Saved", "UNKEPT_SAVE_FULL_MSG",
+        TellPlayer("UNKEPT_SAVE_HEADER", UNKEPT_SAVE_CAPTION, "UNKEPT_SAVE_FULL_MSG",
                    u"Your saved game cannot be used, and it cannot be kept aside either: too many unusable saves "
                    u"are kept in the save folder already. It is left as it is, and nothing will be saved until the "
                    u"game is started again. Remove old .bak files from the save folder to save again.");
     } else if (kept == MOVE_FAILED) {
-        TellPlayer("UNKEPT_SAVE_HEADER", u"Game Will Not Be Saved", "UNKEPT_SAVE_MSG",
+        TellPlayer("UNKEPT_SAVE_HEADER", UNKEPT_SAVE_CAPTION, "UNKEPT_SAVE_MSG",
                    u"Your saved game cannot be used, and it could not be moved aside to keep it. It is left as it "
                    u"is, and nothing will be saved until the game is started again.");
     } else if (damaged) {
@@ -216,14 +222,18 @@ void GameRMS::TrySaveFolder()
 
 void GameRMS::TellUnwritable(const std::string& reason)
 {
-    // The box names the file and the system's reason after the player's
-    // text, so the player can mend the folder.
+    // The box names the file, as the system writes its path, and the
+    // system's reason after the player's text, so the player can mend the
+    // folder.
+    char shown[MAX_PATH];
+    const DWORD length = GetFullPathNameA(m_Path.c_str(), sizeof(shown), shown, nullptr);
+    const std::string file = length > 0 && length < sizeof(shown) ? std::string(shown, length) : m_Path;
     const std::u16string text =
         LocalText("UNWRITABLE_SAVE_MSG",
                   u"The game cannot be saved: the save folder cannot be written. The save file there is left as it "
                   u"is, and nothing will be saved while the folder cannot be written.") +
-        lang::ToUnicode("\n" + m_Path + ": " + reason);
-    MessageBoxW(nullptr, text.c_str(), LocalText("UNKEPT_SAVE_HEADER", u"Game Will Not Be Saved").c_str(), MB_OK);
+        lang::ToUnicode("\n" + file + ": " + reason);
+    MessageBoxW(nullptr, text.c_str(), LocalText("UNKEPT_SAVE_HEADER", UNKEPT_SAVE_CAPTION).c_str(), MB_OK);
 }
 
 void GameRMS::Load()

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -472,9 +473,13 @@ TEST_P(TriedAtLoad, AFolderThatCannotTakeASaveIsToldOnce)
         return;
     }
     ASSERT_EQ(1u, m_Boxes.size());
-    EXPECT_EQ("Game Will Not Be Saved|The game cannot be saved: the save folder cannot be written. The save file "
+    // The box names the file as the system writes paths; the log keeps the
+    // engine's form.
+    std::string shown = store->GetPath();
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    EXPECT_EQ("Game will not be saved|The game cannot be saved: the save folder cannot be written. The save file "
               "there is left as it is, and nothing will be saved while the folder cannot be written.\n" +
-                  store->GetPath() + ": " + reason,
+                  shown + ": " + reason,
               m_Boxes[0]);
     EXPECT_TRUE(LogHas("Unable to write a file beside the savegame " + store->GetPath() + ": " + reason +
                        "; the game runs, and no save can be written while this lasts  [MSG_ERROR]"))
@@ -730,11 +735,11 @@ TEST_F(RmsTest, ACurrentIndexOutsideTheProfilesMeansNoneIsCurrent)
 }
 
 const char* const UNKEPT_FULL_BOX =
-    "Game Will Not Be Saved|Your saved game cannot be used, and it cannot be kept aside either: too many unusable "
+    "Game will not be saved|Your saved game cannot be used, and it cannot be kept aside either: too many unusable "
     "saves are kept in the save folder already. It is left as it is, and nothing will be saved until the game is "
     "started again. Remove old .bak files from the save folder to save again.";
 const char* const UNKEPT_BOX =
-    "Game Will Not Be Saved|Your saved game cannot be used, and it could not be moved aside to keep it. It is left "
+    "Game will not be saved|Your saved game cannot be used, and it could not be moved aside to keep it. It is left "
     "as it is, and nothing will be saved until the game is started again.";
 
 class KeptAside : public RmsTest {

@@ -68,6 +68,43 @@ TEST_F(Win32Files, WildcardsFollowWindowsRulesAndListSorted)
     EXPECT_TRUE(Scan("*.png").empty());
 }
 
+// The full path of a file as the system writes it, for the user to find it:
+// from the working folder, separators as the host's, each existing part in
+// the letter case it has on disk, "." and ".." gone; the buffer's size rules
+// as the platform's own.
+TEST_F(Win32Files, FullPathNamesAreTheHostsPaths)
+{
+    ASSERT_EQ(::mkdir((m_Dir + "/Fennlow").c_str(), 0755), 0);
+    char* cwd = ::getcwd(nullptr, 0);
+    const std::string here = cwd;
+    std::free(cwd);
+    const struct {
+        std::string given, full;
+    } rows[] = {
+        {m_Dir + "\\fennlow\\samplegame.sav", here + "/" + m_Dir + "/Fennlow/samplegame.sav"},
+        {here + "/" + m_Dir + "/./Fennlow//../Fennlow/x.sav", here + "/" + m_Dir + "/Fennlow/x.sav"},
+        {"/", "/"},
+    };
+    for (const auto& row : rows) {
+        char buffer[MAX_PATH];
+        LPSTR name = nullptr;
+        const DWORD length = GetFullPathNameA(row.given.c_str(), sizeof(buffer), buffer, &name);
+        ASSERT_EQ(row.full.size(), length) << row.given;
+        EXPECT_EQ(row.full, std::string(buffer)) << row.given;
+        const size_t slash = row.full.find_last_of('/');
+        if (slash + 1 < row.full.size()) {
+            EXPECT_EQ(buffer + slash + 1, name) << row.given;
+        } else {
+            EXPECT_EQ(nullptr, name) << row.given;
+        }
+        char small[4];
+        EXPECT_EQ(row.full.size() + 1, GetFullPathNameA(row.given.c_str(), row.full.size() < 4 ? 0 : sizeof(small),
+                                                        small, nullptr))
+            << row.given;
+    }
+    EXPECT_EQ(0u, GetFullPathNameA("", 0, nullptr, nullptr));
+}
+
 TEST_F(Win32Files, FindDataCarriesAttributesAndSize)
 {
     Touch("data.bin", "12345");

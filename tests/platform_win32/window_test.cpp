@@ -519,6 +519,50 @@ TEST_F(Win32Test, TheStopSignalsHeartbeatRunsOnlyBesideACatcher)
     }
 }
 
+// How long the heartbeat's first run is held back in the row below.
+const long long HELD_MS = 40;
+
+void HoldTheHeartbeat() { std::this_thread::sleep_for(std::chrono::milliseconds(HELD_MS)); }
+
+// The awake clock runs from CatchStopSignals, not from when the heartbeat's
+// thread first runs: a machine that runs the new thread late must not hide
+// the time the process ran in between, or a signal caught then would be
+// measured from a start after its own time. The thread is held back
+// HELD_MS; once it has beaten, the clock holds at least that time and its
+// first beat's. A try is judged only when the process itself ran on time
+// (the whole stretch under twice the hold, so no step of it counts as a
+// process held back), else tried again, for a minute at most (a machine
+// too busy for that the whole minute ends it with exit code 2).
+TEST_F(Win32Test, TheStopSignalsClockStartsAsTheyAreCaught)
+{
+    EXPECT_EXIT(
+        {
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGTERM, SIG_DFL);
+            win32::testing::SetHeartbeatStartHook(&HoldTheHeartbeat);
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            int code = 2;
+            while (code == 2 && std::chrono::steady_clock::now() < limit) {
+                const auto start = std::chrono::steady_clock::now();
+                win32::CatchStopSignals();
+                const long long before = win32::testing::StopSignalsAwakeMilliseconds();
+                const auto read = std::chrono::steady_clock::now();
+                long long awake = before;
+                while (awake == before && std::chrono::steady_clock::now() < limit) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    awake = win32::testing::StopSignalsAwakeMilliseconds();
+                }
+                const auto beaten = std::chrono::steady_clock::now();
+                win32::ReleaseStopSignals();
+                const bool onTime = read - start < std::chrono::milliseconds(HELD_MS / 2) &&
+                                    beaten - start <= std::chrono::milliseconds(2 * HELD_MS);
+                if (onTime) code = awake - before >= HELD_MS + 20 ? 0 : 1;
+            }
+            std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Win32Test, WindowManagerEventsBecomeSentMessages)
 {
     HWND hwnd = Create();

@@ -2,13 +2,24 @@
 // and closes it. Skipped only when Xvfb is not installed.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "support/process.h"
 #include "support/x_server.h"
 #include "win32/sdl_window.h"
+#include "win32/stop_signals.h"
 #include "win32/testing.h"
 #include "win32/windows.h"
 
@@ -100,5 +111,191 @@ TEST(Xvfb, RealWindowOpensPumpsAndCloses)
     win32::testing::Reset();
     unsetenv("SDL_VIDEODRIVER");
 }
+
+// The box a player sees: its text is laid out in lines that fit the box
+// (at most 72 characters, broken at spaces), the words all there, under
+// the caption and with the buttons asked for.
+TEST(XvfbBox, ShowsItsTextInLinesThatFit)
+{
+    const std::string xvfb = xserver::FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    xserver::XServer server;
+    ASSERT_TRUE(server.Start(xvfb));
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    win32::testing::Reset();
+    ASSERT_TRUE(win32::testing::HasDisplay()) << SDL_GetError();
+    std::vector<win32::testing::ShownBox> shown;
+    win32::testing::SetShownBoxHook([&shown](const win32::testing::ShownBox& box) {
+        shown.push_back(box);
+        return IDNO;
+    });
+    const std::string text =
+        "The game cannot be saved: the save folder cannot be written. The save file there is left as it is, and "
+        "nothing will be saved while the folder cannot be written.\n/home/player/.local/share/Fennlow/"
+        "samplegame.sav: Permission denied";
+    const int answer = MessageBoxA(nullptr, text.c_str(), "Game will not be saved", MB_YESNO | MB_ICONEXCLAMATION);
+    win32::testing::SetShownBoxHook(nullptr);
+    win32::testing::Reset();
+    unsetenv("SDL_VIDEODRIVER");
+
+    EXPECT_EQ(IDNO, answer);
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ("Game will not be saved", shown[0].caption);
+    EXPECT_EQ((std::vector<std::string>{"Yes", "No"}), shown[0].buttons);
+    EXPECT_EQ("The game cannot be saved: the save folder cannot be written. The save\n"
+              "file there is left as it is, and nothing will be saved while the folder\n"
+              "cannot be written.\n/home/player/.local/share/Fennlow/samplegame.sav: Permission denied",
+              shown[0].text);
+}
+
+// Run by the rows below in a process of their own (this program started
+// again), never by itself: catches the stop signals as the game does, shows
+// a box on the display it is given and says what the box answered.
+TEST(XvfbBox, DISABLED_ShowsABoxAsTheGameDoes)
+{
+    if (!std::getenv("TARVIK_BOX_HELPER")) GTEST_SKIP() << "run by the box rows only";
+    win32::CatchStopSignals();
+    if (std::getenv("TARVIK_BOX_AFTER_A_STOP")) ::raise(SIGTERM);
+    const int answer = MessageBoxA(nullptr, "Nothing will be saved.", "Game will not be saved", MB_OK);
+    std::printf("answered %d\n", answer);
+    std::fflush(stdout);
+}
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> ChildrenOf(pid_t parent)
+{
+    std::vector<pid_t> children;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return children;
+    while (dirent* entry = ::readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat;
+        std::getline(in, stat);
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 1));
+        char state = 0;
+        long ppid = 0;
+        if (fields >> state >> ppid && ppid == parent && state != 'Z') children.push_back(pid);
+    }
+    ::closedir(proc);
+    return children;
+}
+
+// The signals the process catches, from the kernel's mask; -1 when it is gone.
+long long CaughtSignals(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, 7, "SigCgt:") == 0) return std::stoll(line.substr(7), nullptr, 16);
+    return -1;
+}
+
+// Gone or a zombie: the process runs no more.
+bool Ended(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return true;
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+enum BoxEnd {
+    TERM_TO_THE_GAME,  // the game is told to stop: its quit cannot wait for a person at the box
+    GAME_KILLED,       // the game ends at once (SIGKILL)
+    STOPPED_BEFORE,    // the game was told to stop before it showed the box
+};
+
+struct BoxCase {
+    const char* name;
+    BoxEnd end;
+    int gameSignal;      // what ended the game; 0: it went on and exited
+    const char* stderrAfter;  // what the game says once the box is gone
+};
+
+void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
+
+class BoxProcess : public ::testing::TestWithParam<BoxCase> {};
+
+// SDL shows the box in a forked copy of the game. That copy does what the
+// stop signals did before the game caught them (it catches neither); it
+// ends when the game's quit on a stop signal would wait for it, and none
+// waits over a quit asked for before the box; and it ends with the game.
+// The rows wait for the box's process to start and to take back the
+// signals' actions, and for it to end, a minute at most.
+TEST_P(BoxProcess, EndsWithTheGame)
+{
+    const BoxCase& c = GetParam();
+    const std::string xvfb = xserver::FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    xserver::XServer server;
+    ASSERT_TRUE(server.Start(xvfb));
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    ASSERT_GT(n, 0);
+    self[n] = '\0';
+    pid_t box = 0;
+    bool sent = false;
+    const proc::Result run = proc::Run(
+        {self, "--gtest_also_run_disabled_tests", "--gtest_filter=XvfbBox.DISABLED_ShowsABoxAsTheGameDoes"}, "", 60,
+        {"TARVIK_BOX_HELPER=1", "DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "TARVIK_HEADLESS",
+         "WAYLAND_DISPLAY", c.end == STOPPED_BEFORE ? "TARVIK_BOX_AFTER_A_STOP=1" : "TARVIK_BOX_AFTER_A_STOP"},
+        [&](pid_t game, const proc::Result&) {
+            if (sent || c.end == STOPPED_BEFORE) return;
+            if (box == 0 || Ended(box)) {
+                box = 0;
+                // A fork of the game runs the game's program (a helper a
+                // library starts runs another).
+                for (const pid_t child : ChildrenOf(game)) {
+                    char exe[4096];
+                    const std::string link = "/proc/" + std::to_string(child) + "/exe";
+                    const ssize_t length = ::readlink(link.c_str(), exe, sizeof(exe) - 1);
+                    if (length > 0 && std::string(exe, static_cast<size_t>(length)) == self) box = child;
+                }
+                if (box == 0) return;
+            }
+            const long long caught = CaughtSignals(box);
+            const long long stops = (1LL << (SIGINT - 1)) | (1LL << (SIGTERM - 1));
+            if (caught < 0 || (caught & stops) != 0) return;
+            sent = true;
+            if (c.end == TERM_TO_THE_GAME) ::kill(game, SIGTERM);
+            if (c.end == GAME_KILLED) ::kill(game, SIGKILL);
+        });
+    bool ended = box == 0 || Ended(box);
+    const auto start = std::chrono::steady_clock::now();
+    while (box > 0 && !ended && std::chrono::steady_clock::now() - start < std::chrono::minutes(1)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ended = Ended(box);
+    }
+    if (box > 0 && !ended) ::kill(box, SIGKILL);
+
+    if (c.end != STOPPED_BEFORE) {
+        ASSERT_TRUE(sent) << "the box's process never came, or kept the game's catchers\n" << run.err;
+    }
+    EXPECT_FALSE(run.timedOut) << "the game waited for the box\n" << run.err;
+    EXPECT_TRUE(ended) << "the box's process outlived the game";
+    EXPECT_EQ(c.gameSignal, run.signal) << run.err;
+    if (c.gameSignal == 0) {
+        EXPECT_EQ(0, run.status) << run.err;
+        EXPECT_NE(std::string::npos, run.out.find("answered 1\n")) << run.out;
+        EXPECT_NE(std::string::npos, run.err.find(c.stderrAfter)) << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, BoxProcess,
+    // The text of a box the quit ended goes where a box without a display
+    // goes.
+    ::testing::Values(BoxCase{"TheGameToldToStop", TERM_TO_THE_GAME, 0,
+                              "[Game will not be saved] Nothing will be saved.\n"},
+                      BoxCase{"TheGameKilled", GAME_KILLED, SIGKILL, ""},
+                      BoxCase{"TheGameToldToStopBefore", STOPPED_BEFORE, 0,
+                              "[Game will not be saved] Nothing will be saved.\n"}),
+    [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

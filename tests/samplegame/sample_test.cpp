@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -552,6 +556,23 @@ INSTANTIATE_TEST_SUITE_P(
                                     "samplegame: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set): the "
                                     "game runs headless, showing no window, for its 60 frames\n"},
                       HeadlessStart{"ToldTo", {"TARVIK_HEADLESS=1"}, ""},
+                      // "0" and an empty value switch it off: the run finds
+                      // no display and says so.
+                      HeadlessStart{"ToldNotToByZero",
+                                    {"TARVIK_HEADLESS=0"},
+                                    "samplegame: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set): the "
+                                    "game runs headless, showing no window, for its 60 frames\n"},
+                      HeadlessStart{"ToldNotToByAnEmptyValue",
+                                    {"TARVIK_HEADLESS="},
+                                    "samplegame: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set): the "
+                                    "game runs headless, showing no window, for its 60 frames\n"},
+                      // A display named that is not there: said once, with
+                      // SDL's reason, and no driver for another desktop
+                      // says anything.
+                      HeadlessStart{"WithADisplayThatIsNotThere",
+                                    {"DISPLAY=:4079"},
+                                    "samplegame: the display :4079 (DISPLAY) cannot be opened (x11 not available): "
+                                    "the game runs headless, showing no window, for its 60 frames\n"},
                       // A display named but not there: told to, the game does
                       // not look for it.
                       HeadlessStart{"ToldToBesideADisplayName", {"TARVIK_HEADLESS=1", "DISPLAY=:4079"}, ""}),
@@ -577,6 +598,168 @@ TEST_F(SampleGameRun, WithoutADisplayItSaysItRunsUntilStopped)
     EXPECT_EQ(run.err,
               "samplegame: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set): the game runs headless, "
               "showing no window, until it is stopped\n");
+}
+
+// The no-display line is said once the stop signals are caught: a user
+// who reads it and stops the game gets the quit that saves. The game is held
+// in the very write of that line (its standard error is a pipe filled to the
+// brim) and sent a SIGTERM there; then the pipe is read.
+TEST_F(SampleGameRun, TheNoDisplayLineIsSaidOnceAStopSignalQuitsTheGame)
+{
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ::fcntl(pipeFds[1], F_SETFL, O_NONBLOCK);
+    const std::string fill(4096, 'x');
+    while (::write(pipeFds[1], fill.data(), fill.size()) > 0) {
+    }
+    while (::write(pipeFds[1], fill.data(), 1) > 0) {
+    }
+    ::fcntl(pipeFds[1], F_SETFL, 0);
+    const std::string folder = scratch::SampleGameFolder(m_Dir) + "/data";
+    const std::string log = m_Dir + "/held.log";
+    const std::string saveHome = m_Dir + "/save";
+    const pid_t game = ::fork();
+    if (game == 0) {
+        ::dup2(pipeFds[1], STDERR_FILENO);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        if (::chdir(folder.c_str()) != 0) ::_exit(127);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("SDL_VIDEODRIVER");
+        ::unsetenv("TARVIK_HEADLESS");
+        ::setenv("XDG_DATA_HOME", saveHome.c_str(), 1);
+        ::setenv("LANGUAGE", "en", 1);
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execl(SAMPLEGAME_PROGRAM, SAMPLEGAME_PROGRAM, "--log", log.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    ASSERT_GT(game, 0);
+    // Held in a write to its standard error: the system call the kernel
+    // shows for it is a write on descriptor 2.
+    const std::string calls = "/proc/" + std::to_string(game) + "/syscall";
+    const std::string writing = std::to_string(SYS_write) + " 0x2 ";
+    bool held = false;
+    bool readable = true;
+    const auto start = std::chrono::steady_clock::now();
+    while (!held && readable && std::chrono::steady_clock::now() - start < std::chrono::minutes(1)) {
+        std::ifstream in(calls);
+        std::string line;
+        readable = static_cast<bool>(in);
+        std::getline(in, line);
+        held = line.compare(0, writing.size(), writing) == 0;
+        if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (held) ::kill(game, SIGTERM);
+    // Read until the game has ended, a minute at most.
+    std::string said;
+    char buffer[4096];
+    const auto reading = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - reading < std::chrono::minutes(1)) {
+        pollfd ready = {pipeFds[0], POLLIN, 0};
+        if (::poll(&ready, 1, 100) <= 0) continue;
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        said.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    if (!held) ::kill(game, SIGKILL);
+    int status = 0;
+    ::waitpid(game, &status, 0);
+    if (!readable) GTEST_SKIP() << "the kernel does not show " << calls;
+    ASSERT_TRUE(held) << "the game never wrote to its standard error";
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << " in the line's write";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(said.substr(said.find_first_not_of('x')),
+              "samplegame: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set): the game runs headless, "
+              "showing no window, until it is stopped\n");
+    EXPECT_TRUE(fs::is_regular_file(SavePath())) << "the quit did not save";
+}
+
+// A command line the game does not take: the usage line and status 2,
+// nothing started, nothing written. --frames takes digits alone, from 0 to
+// its maximum.
+struct RefusedCommandLine {
+    const char* name;
+    std::vector<std::string> args;
+    const char* frames;  // the value --frames is told it cannot take; null: only the usage line
+};
+
+void PrintTo(const RefusedCommandLine& line, std::ostream* out) { *out << line.name; }
+
+class RefusedCommandLines : public SampleGameRun, public ::testing::WithParamInterface<RefusedCommandLine> {};
+
+TEST_P(RefusedCommandLines, ExitWithStatus2AndTheUsageLine)
+{
+    std::vector<std::string> argv = {SAMPLEGAME_PROGRAM, "--log", m_Dir + "/refused.log"};
+    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+    const proc::Result run = proc::Run(argv, scratch::SampleGameFolder(m_Dir), 60,
+                                       {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"});
+    EXPECT_EQ(run.status, 2) << run.err;
+    const std::string usage = "usage: samplegame [--frames N] [--screenshot DIR] [--log FILE]\n";
+    const std::string frames =
+        GetParam().frames ? "samplegame: --frames takes a whole number of frames from 0 to 1000000000, not \"" +
+                                std::string(GetParam().frames) + "\"\n"
+                          : std::string();
+    EXPECT_EQ(run.err, frames + usage);
+    EXPECT_FALSE(fs::exists(m_Dir + "/refused.log"));
+    EXPECT_FALSE(fs::exists(SavePath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RefusedCommandLines,
+    ::testing::Values(RefusedCommandLine{"FramesEmpty", {"--frames", ""}, ""},
+                      RefusedCommandLine{"FramesPastTheIntegers", {"--frames", "99999999999999999999"},
+                                         "99999999999999999999"},
+                      RefusedCommandLine{"FramesPastTheMaximum", {"--frames", "1000000001"}, "1000000001"},
+                      RefusedCommandLine{"FramesNegative", {"--frames", "-1"}, "-1"},
+                      RefusedCommandLine{"FramesSigned", {"--frames", "+5"}, "+5"},
+                      RefusedCommandLine{"FramesSpaced", {"--frames", " 5"}, " 5"},
+                      RefusedCommandLine{"FramesTrailing", {"--frames", "5x"}, "5x"},
+                      RefusedCommandLine{"FramesWithoutItsValue", {"--frames"}, nullptr},
+                      RefusedCommandLine{"UnknownOption", {"--fast"}, nullptr}),
+    [](const ::testing::TestParamInfo<RefusedCommandLine>& info) { return std::string(info.param.name); });
+
+// A first start in a save folder the game may not write: the box says so
+// with the caption every later start shows, and names the save as the
+// system writes paths, as the quit's line does; the log keeps the engine's
+// form of the path.
+TEST_F(SampleGameRun, AFirstStartInAReadOnlySaveFolderIsToldWithTheCaptionAndPathOfEveryStart)
+{
+    const std::string saveFolder = m_Dir + "/save/Fennlow";
+    fs::create_directories(saveFolder);
+    ASSERT_EQ(::chmod(saveFolder.c_str(), 0555), 0);
+    std::vector<std::string> argv = {SAMPLEGAME_PROGRAM, "--frames", "2", "--log", m_Dir + "/first.log"};
+    if (::geteuid() == 0) {
+        if (::access("/usr/bin/setpriv", X_OK) != 0) {
+            ::chmod(saveFolder.c_str(), 0755);
+            GTEST_SKIP() << "running as root, and setpriv (util-linux) is not there to drop the right to write "
+                            "any folder";
+        }
+        argv.insert(argv.begin(), {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search"});
+    }
+    const proc::Result run = proc::Run(argv, scratch::SampleGameFolder(m_Dir), 60,
+                                       {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"});
+    ::chmod(saveFolder.c_str(), 0755);
+    EXPECT_EQ(run.status, 3) << run.err;
+    const std::string shown = saveFolder + "/samplegame.sav: " + std::strerror(EACCES);
+    EXPECT_NE(run.err.find("[Game will not be saved] The game cannot be saved: the save folder cannot be written. "
+                           "The save file there is left as it is, and nothing will be saved while the folder cannot "
+                           "be written.\n" +
+                           shown + "\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("samplegame: Unable to save the game to " + shown + "; "), std::string::npos) << run.err;
+    std::ifstream in(m_Dir + "/first.log", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("Unable to save the game to " + m_Dir + "/save\\Fennlow\\samplegame.sav: "), std::string::npos)
+        << log;
 }
 
 // A save folder the game may not write (read-only; the player's own files
@@ -618,10 +801,10 @@ TEST_F(SampleGameRun, AReadOnlySaveFolderIsToldAtStartAndAtTheQuitWhichEndsWithS
 
     EXPECT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 3) << run.err;
-    // The game names its save with Windows separators.
-    const std::string path = m_Dir + "/save\\Fennlow\\samplegame.sav";
+    // Standard error names the save as the system writes paths.
+    const std::string path = m_Dir + "/save/Fennlow/samplegame.sav";
     const std::string denied = std::strerror(EACCES);
-    const size_t told = run.err.find("] The game cannot be saved: the save folder cannot be written. The save file "
+    const size_t told = run.err.find("[Game will not be saved] The game cannot be saved: the save folder cannot be written. The save file "
                                      "there is left as it is, and nothing will be saved while the folder cannot be "
                                      "written.\n" +
                                      path + ": " + denied + "\n");

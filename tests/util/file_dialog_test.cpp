@@ -34,6 +34,7 @@ struct ChooserCase {
     std::string question;  // the text of the question asked, "" for none
     std::string start;     // the folder the chooser starts in
     std::string logged;    // the warnings logged, one a line
+    const char* headless = nullptr;  // TARVIK_HEADLESS; unset when null
 };
 
 void PrintTo(const ChooserCase& c, std::ostream* out) { *out << c.name; }
@@ -111,6 +112,10 @@ TEST_P(ChooserDialog, AnswersAsksStartsInItsFolderAndKeepsTheChooserOffStandardE
         [&c, &base, &bin] {
             ::unsetenv("WAYLAND_DISPLAY");
             ::setenv("DISPLAY", ":99", 1);
+            if (c.headless)
+                ::setenv("TARVIK_HEADLESS", c.headless, 1);
+            else
+                ::unsetenv("TARVIK_HEADLESS");
             ::setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
             const int caught = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (caught < 0 || ::dup2(caught, STDERR_FILENO) < 0) return std::string("no standard error to catch");
@@ -170,7 +175,16 @@ INSTANTIATE_TEST_SUITE_P(
         ChooserCase{"CancelledQuietly", true, "", "", 1, 0, "", "", "BASE/", ""},
         ChooserCase{"FailureTellsTheChoosersLastLine", false, "", "", 255, 0, "", "", "BASE/",
                     "File dialogs cannot open: the file chooser BASE/bin/zenity failed with status 255 (it said: "
-                    "Gtk-WARNING **: cannot open display: :99); they answer as cancelled\n"}),
+                    "Gtk-WARNING **: cannot open display: :99); they answer as cancelled\n"},
+        // A run asked to be headless waits for nobody, whatever display is
+        // named beside it: no chooser starts.
+        ChooserCase{"HeadlessRunStartsNoChooser", false, "", "BASE/data/mylevel.lua", 0, 0, "", "", "",
+                    "File dialogs cannot open: the run is headless (TARVIK_HEADLESS); they answer as cancelled\n",
+                    "1"},
+        ChooserCase{"HeadlessSwitchedOffStartsTheChooser", false, "", "BASE/data/mylevel.lua", 0, 0,
+                    "BASE/data/mylevel.lua", "", "BASE/", "", "0"},
+        ChooserCase{"HeadlessEmptyStartsTheChooser", false, "", "BASE/data/mylevel.lua", 0, 0,
+                    "BASE/data/mylevel.lua", "", "BASE/", "", ""}),
     [](const ::testing::TestParamInfo<ChooserCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
