@@ -42,8 +42,11 @@ std::string NotAFile(const fs::path& lua, const fs::file_status& kind)
 
 // Says a data file that did not load to whoever started the game: standard
 // error is where a person who started it from a terminal looks.
+int s_DataFilesSaid = 0;
+
 void SayFileFault(const std::string& file, const std::string& fault, const std::string& instead)
 {
+    ++s_DataFilesSaid;
     std::error_code error;
     const fs::path where = fs::absolute(file, error);
     std::fprintf(stderr, "samplegame: %s %s; %s\n", error ? file.c_str() : where.generic_string().c_str(),
@@ -51,6 +54,8 @@ void SayFileFault(const std::string& file, const std::string& fault, const std::
 }
 
 }  // namespace
+
+int DataFilesSaid() { return s_DataFilesSaid; }
 
 BuildFolders TheBuildsFolders() { return {std::string(SAMPLEGAME_SOURCE_DIR) + "/data", SAMPLEGAME_BUILD_DIR}; }
 
@@ -61,6 +66,7 @@ SampleGame::SampleGame(WindowHandler* handler, const std::string& logFile, const
     std::error_code error;
     m_OwnData = !fs::equivalent(fs::current_path(error), m_Build.data, error);
     script::SetFileFaultHandler(&SayFileFault);
+    s_DataFilesSaid = 0;
 }
 
 SampleGame::~SampleGame() { script::SetFileFaultHandler(nullptr); }

@@ -18,6 +18,10 @@ struct BuildFolders {
 // This build's folders.
 BuildFolders TheBuildsFolders();
 
+// How many data files the last game made has said on standard error that
+// did not load (or could not be kept), each said once.
+int DataFilesSaid();
+
 // The sample game: the engine's default screens (loading, main menu,
 // settings, profiles, credits) over the data folder beside it. It adds no
 // screens of its own; what it shows is what a game gets from GameApp.

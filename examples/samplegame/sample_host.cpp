@@ -24,10 +24,12 @@ LONGLONG s_Counter = COUNTER_FREQUENCY;
 LONGLONG SteppedCounter() { return s_Counter; }
 
 // The exit statuses besides 0: 1 for a start that failed (no data, no
-// window, a folder not made), 2 for a command line it does not take, and
-// this one for a game that ended without its save.
+// window, a folder not made), 2 for a command line it does not take, 3 for
+// a game that ended without its save, and 4 for one that played and saved
+// without a data file that did not load (standard error named it).
 const int STATUS_NOT_SAVED = 3;
 const int STATUS_COMMAND_LINE = 2;
+const int STATUS_DATA_FILE_FAULT = 4;
 
 // The most frames --frames takes: some six months at sixty a second.
 const long MAX_FRAMES = 1000000000;
@@ -273,7 +275,9 @@ int RunSample(int argc, char** argv)
                      failure.c_str());
         return STATUS_NOT_SAVED;
     }
-    return 0;
+    // A data file that did not load never ends the run as a success: a
+    // script that checks a game's data with --frames sees it in the status.
+    return DataFilesSaid() > 0 ? STATUS_DATA_FILE_FAULT : 0;
 }
 
 }  // namespace sample

@@ -328,7 +328,8 @@ TEST_P(BrokenCopy, SaysTheFileOnStandardError)
     if (*c.folder) fs::create_directories(data + "/" + c.folder + "/in");
     const proc::Result run = Play(data, m_Dir + "/broken.log");
     ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.status, 0) << run.err;
+    // The game plays on without the file, and its status says one failed.
+    EXPECT_EQ(run.status, 4) << run.err;
     EXPECT_EQ(run.err, "samplegame: " + path + " " + c.said + "\n");
 }
 
