@@ -37,16 +37,24 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-TEST(Xvfb, RealWindowOpensPumpsAndCloses)
+// Starts `server`, an X server of the test's own, and has the window layer
+// open its windows there; the test is skipped when Xvfb is not installed.
+void UseOwnDisplay(xserver::XServer& server)
 {
     const std::string xvfb = xserver::FindProgram("Xvfb");
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    xserver::XServer server;
     ASSERT_TRUE(server.Start(xvfb));
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     win32::testing::Reset();
     ASSERT_TRUE(win32::testing::HasDisplay()) << SDL_GetError();
+}
+
+TEST(Xvfb, RealWindowOpensPumpsAndCloses)
+{
+    xserver::XServer server;
+    UseOwnDisplay(server);
+    if (IsSkipped() || HasFatalFailure()) return;
 
     WNDCLASSEXA wc = {};
     wc.cbSize = sizeof(wc);
@@ -117,14 +125,9 @@ TEST(Xvfb, RealWindowOpensPumpsAndCloses)
 // the caption and with the buttons asked for.
 TEST(XvfbBox, ShowsItsTextInLinesThatFit)
 {
-    const std::string xvfb = xserver::FindProgram("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
     xserver::XServer server;
-    ASSERT_TRUE(server.Start(xvfb));
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    win32::testing::Reset();
-    ASSERT_TRUE(win32::testing::HasDisplay()) << SDL_GetError();
+    UseOwnDisplay(server);
+    if (IsSkipped() || HasFatalFailure()) return;
     std::vector<win32::testing::ShownBox> shown;
     win32::testing::SetShownBoxHook([&shown](const win32::testing::ShownBox& box) {
         shown.push_back(box);

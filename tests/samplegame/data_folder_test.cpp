@@ -27,6 +27,7 @@
 #include "support/files.h"
 #include "support/game_scratch.h"
 #include "support/process.h"
+#include "support/sample_window.h"
 #include "util/log.h"
 
 namespace {
@@ -56,11 +57,7 @@ protected:
                     const std::string& logFile = std::string())
     {
         fs::current_path(data);
-        sample::HostOptions options;
-        options.width = 320;
-        options.height = 240;
-        options.fixedStep = 1.0f / 60.0f;
-        options.logFile = logFile.empty() ? m_Dir + "/here.log" : logFile;
+        sample::HostOptions options = scratch::SmallSampleWindow(logFile.empty() ? m_Dir + "/here.log" : logFile);
         options.build = build;
         sample::SampleHost host(options);
         ::testing::internal::CaptureStderr();
@@ -466,11 +463,7 @@ TEST_F(DataFolder, AFileReadAgainIsSaidOnce)
     const std::string data = scratch::SampleGameFolder(m_Dir) + "/data";
     ASSERT_TRUE(testfiles::WriteText(data + "/scripts/credits.lua", "CREDITS = {\n"));
     fs::current_path(data);
-    sample::HostOptions options;
-    options.width = 320;
-    options.height = 240;
-    options.fixedStep = 1.0f / 60.0f;
-    options.logFile = m_Dir + "/credits.log";
+    const sample::HostOptions options = scratch::SmallSampleWindow(m_Dir + "/credits.log");
     sample::SampleHost host(options);
     ::testing::internal::CaptureStderr();
     bool played = host.Start() && RunUntilShown(host, "SETTINGS") && sample::ClickWidget(host, "SETTINGS");
@@ -499,11 +492,7 @@ TEST_F(DataFolder, AFileReadWhenAPopupOpensIsSaid)
     const std::string data = scratch::SampleGameFolder(m_Dir) + "/data";
     ASSERT_TRUE(testfiles::WriteText(data + "/infos/popup_anim.lua", "StartAnimations = {\n"));
     fs::current_path(data);
-    sample::HostOptions options;
-    options.width = 320;
-    options.height = 240;
-    options.fixedStep = 1.0f / 60.0f;
-    options.logFile = m_Dir + "/popup.log";
+    const sample::HostOptions options = scratch::SmallSampleWindow(m_Dir + "/popup.log");
     sample::SampleHost host(options);
     ::testing::internal::CaptureStderr();
     const bool played = host.Start() && RunUntilShown(host, "SETTINGS") && sample::ClickWidget(host, "SETTINGS") &&

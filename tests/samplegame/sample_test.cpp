@@ -34,6 +34,7 @@
 #include "support/files.h"
 #include "support/game_scratch.h"
 #include "support/process.h"
+#include "support/sample_window.h"
 #include "support/screenshots.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
@@ -83,12 +84,8 @@ protected:
     // under "shots/", the log in the test's folder.
     sample::HostOptions SmallWindow(const std::string& logName) const
     {
-        sample::HostOptions options;
-        options.width = 320;
-        options.height = 240;
-        options.fixedStep = 1.0f / 60.0f;
+        sample::HostOptions options = scratch::SmallSampleWindow(m_Dir + "/" + logName);
         options.screenshotDir = m_Dir + "/shots";
-        options.logFile = m_Dir + "/" + logName;
         return options;
     }
 };
@@ -726,6 +723,19 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCommandLine{"UnknownOption", {"--fast"}, nullptr}),
     [](const ::testing::TestParamInfo<RefusedCommandLine>& info) { return std::string(info.param.name); });
 
+// Root writes any folder whatever its mode; run as root, `argv` is put
+// under setpriv without the capabilities that let it, so it meets a folder's
+// mode as its owner does. False when that is needed and setpriv is not there.
+bool WithoutRootsWrites(std::vector<std::string>& argv)
+{
+    if (::geteuid() != 0) return true;
+    if (::access("/usr/bin/setpriv", X_OK) != 0) return false;
+    argv.insert(argv.begin(), {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search"});
+    return true;
+}
+const char* const NO_SETPRIV =
+    "running as root, and setpriv (util-linux) is not there to drop the right to write any folder";
+
 // A first start in a save folder the game may not write: the box says so
 // with the caption every later start shows, and names the save as the
 // system writes paths, as the quit's line does; the log keeps the engine's
@@ -736,13 +746,9 @@ TEST_F(SampleGameRun, AFirstStartInAReadOnlySaveFolderIsToldWithTheCaptionAndPat
     fs::create_directories(saveFolder);
     ASSERT_EQ(::chmod(saveFolder.c_str(), 0555), 0);
     std::vector<std::string> argv = {SAMPLEGAME_PROGRAM, "--frames", "2", "--log", m_Dir + "/first.log"};
-    if (::geteuid() == 0) {
-        if (::access("/usr/bin/setpriv", X_OK) != 0) {
-            ::chmod(saveFolder.c_str(), 0755);
-            GTEST_SKIP() << "running as root, and setpriv (util-linux) is not there to drop the right to write "
-                            "any folder";
-        }
-        argv.insert(argv.begin(), {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search"});
+    if (!WithoutRootsWrites(argv)) {
+        ::chmod(saveFolder.c_str(), 0755);
+        GTEST_SKIP() << NO_SETPRIV;
     }
     const proc::Result run = proc::Run(argv, scratch::SampleGameFolder(m_Dir), 60,
                                        {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"});
@@ -785,16 +791,10 @@ TEST_F(SampleGameRun, AReadOnlySaveFolderIsToldAtStartAndAtTheQuitWhichEndsWithS
 
     const std::string saveFolder = fs::path(SavePath()).parent_path().string();
     ASSERT_EQ(::chmod(saveFolder.c_str(), 0555), 0);
-    // Root writes any folder whatever its mode; without the capability that
-    // lets it, it meets the mode as its owner does.
     std::vector<std::string> argv = {SAMPLEGAME_PROGRAM, "--frames", "10", "--log", m_Dir + "/readonly.log"};
-    if (::geteuid() == 0) {
-        if (::access("/usr/bin/setpriv", X_OK) != 0) {
-            ::chmod(saveFolder.c_str(), 0755);
-            GTEST_SKIP() << "running as root, and setpriv (util-linux) is not there to drop the right to write "
-                            "any folder";
-        }
-        argv.insert(argv.begin(), {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search"});
+    if (!WithoutRootsWrites(argv)) {
+        ::chmod(saveFolder.c_str(), 0755);
+        GTEST_SKIP() << NO_SETPRIV;
     }
     const proc::Result run = proc::Run(argv, folder, 60, environment);
     ::chmod(saveFolder.c_str(), 0755);

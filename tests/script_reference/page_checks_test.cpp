@@ -16,6 +16,7 @@
 #include "registered.h"
 #include "sample_host.h"
 #include "support/game_scratch.h"
+#include "support/sample_window.h"
 #include "support/scratch.h"
 
 namespace {
@@ -522,11 +523,7 @@ error("stopped here")
 )");
     ASSERT_EQ(page.blocks.size(), 2u);
     fs::current_path(scratch::SampleGameFolder(m_Dir) + "/data");
-    sample::HostOptions options;
-    options.width = 320;
-    options.height = 240;
-    options.fixedStep = 1.0f / 60.0f;
-    options.logFile = m_Dir + "/samplegame.log";
+    const sample::HostOptions options = scratch::SmallSampleWindow(m_Dir + "/samplegame.log");
     sample::SampleHost host(options);
     ASSERT_TRUE(host.Start());
     EXPECT_EQ(reference::RunGameBlock(page, page.blocks[0]), "");

@@ -27,6 +27,7 @@
 #include "registered.h"
 #include "sample_host.h"
 #include "support/game_scratch.h"
+#include "support/sample_window.h"
 #include "support/scratch.h"
 #include "tarvik/tool_state.h"
 
@@ -38,31 +39,21 @@ namespace fs = std::filesystem;
 // for a class, "Class:Method" for a method, "Class.name" for a property.
 using Names = std::set<std::string>;
 
-std::set<std::string> StockGlobals()
-{
-    std::set<std::string> names;
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    lua_pushglobaltable(L);
-    lua_pushnil(L);
-    while (lua_next(L, -2) != 0) {
-        if (lua_type(L, -2) == LUA_TSTRING) names.insert(lua_tostring(L, -2));
-        lua_pop(L, 1);
-    }
-    lua_close(L);
-    return names;
-}
-
 // The string keys of the table on top of the stack, which stays there.
 std::set<std::string> Keys(lua_State* L)
 {
-    std::set<std::string> keys;
-    lua_pushnil(L);
-    while (lua_next(L, -2) != 0) {
-        if (lua_type(L, -2) == LUA_TSTRING) keys.insert(lua_tostring(L, -2));
-        lua_pop(L, 1);
-    }
-    return keys;
+    const std::vector<std::string> keys = reference::StringKeys(L);
+    return std::set<std::string>(keys.begin(), keys.end());
+}
+
+std::set<std::string> StockGlobals()
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    lua_pushglobaltable(L);
+    const std::set<std::string> names = Keys(L);
+    lua_close(L);
+    return names;
 }
 
 Names Offered(lua_State* L)
@@ -162,11 +153,7 @@ protected:
     std::unique_ptr<sample::SampleHost> StartGame()
     {
         fs::current_path(scratch::SampleGameFolder(m_Dir) + "/data");
-        sample::HostOptions options;
-        options.width = 320;
-        options.height = 240;
-        options.fixedStep = 1.0f / 60.0f;
-        options.logFile = m_Dir + "/samplegame.log";
+        const sample::HostOptions options = scratch::SmallSampleWindow(m_Dir + "/samplegame.log");
         auto host = std::make_unique<sample::SampleHost>(options);
         if (!host->Start()) return nullptr;
         if (!console::GetConsole().GetState()) {

@@ -31,6 +31,14 @@ Callable FormsOf(lua_State* L, const std::string& name)
     return callable;
 }
 
+void AddLineage(luabind::detail::class_rep* rep, std::set<std::string>& lineage)
+{
+    if (!lineage.insert(rep->name()).second) return;
+    for (luabind::detail::class_rep* base : rep->bases()) AddLineage(base, lineage);
+}
+
+}  // namespace
+
 std::vector<std::string> StringKeys(lua_State* L)
 {
     std::vector<std::string> keys;
@@ -41,14 +49,6 @@ std::vector<std::string> StringKeys(lua_State* L)
     }
     return keys;
 }
-
-void AddLineage(luabind::detail::class_rep* rep, std::set<std::string>& lineage)
-{
-    if (!lineage.insert(rep->name()).second) return;
-    for (luabind::detail::class_rep* base : rep->bases()) AddLineage(base, lineage);
-}
-
-}  // namespace
 
 Signatures ReadSignatures(lua_State* L)
 {
