@@ -36,7 +36,6 @@ namespace fs = std::filesystem;
 
 class DataFolder : public scratch::GameTest {
 protected:
-
     // The program as a player starts it, headless, in `folder`, with its
     // save folder and its log in the test's own.
     proc::Result Play(const std::string& folder, const std::string& log)
@@ -220,9 +219,9 @@ TEST_P(ModdedCopy, ShowsTheCopysOwnTexts)
     }
     // Lua names the file and the line of the title, which the copy's table
     // holds after its comment and the line opening the table.
-    const std::string fault = "localization/english.lua:" +
-                              std::to_string(std::count(table.begin(), table.begin() + at, '\n') + 1) +
-                              ": '}' expected";
+    const std::string fault =
+        "localization/english.lua:" + std::to_string(std::count(table.begin(), table.begin() + at, '\n') + 1) +
+        ": '}' expected";
     EXPECT_EQ(err.rfind("samplegame: " + fs::canonical(lua).generic_string() + " did not load: " + fault, 0), 0u)
         << err;
     EXPECT_NE(err.find("; " + std::string(c.brokenInstead)), std::string::npos) << err;
@@ -256,14 +255,14 @@ enum class Breakage { EDITED, REPLACED, FOLDER, LINK_TO_NOTHING, FIFO };
 // A level of 4.3 MB of text read from a few bytes, past the read budget.
 #define HUGE_TEXT "string.rep(\"a\", 4500000)"
 // A panel whose one child is named five million times.
-#define FIVE_MILLION_CHILDREN                                                                         \
+#define FIVE_MILLION_CHILDREN                                                                   \
     "local kids, child = {}, { Type = \"widget\" } for i = 1, 5000000 do kids[i] = child end\n" \
     "Panel = { Type = \"widget\", Name = \"Loading\", Children = kids }\n"
 // What is said after a file's path of one the read budget cut.
 #define PAST_THE_BUDGET "did not load: reading it ran out of its read budget of 4,194,304 elements and string bytes; "
 // What the game shows once the copy's english.lua did not load and it has
 // no table of its own.
-#define SAMPLES_OWN_TEXTS                                                                               \
+#define SAMPLES_OWN_TEXTS                                                                                   \
     "this data folder has no localization/english.bin of its own: the game shows the sample's own english " \
     "texts instead, from " SAMPLEGAME_BUILD_TABLE
 
@@ -384,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "its place: the save \"fennlow\""},
         BrokenFile{"ConfigPastTheReadBudget", "config.ini", Breakage::EDITED, "\"samplegame.sav\"", HUGE_TEXT,
                    PAST_THE_BUDGET "the game uses the default settings instead: the save \"fennlow\" (not the one "
-                   "the file names), a window"},
+                                   "the file names), a window"},
         BrokenFile{"ConsoleScriptBroken", "scripts/console.lua", Breakage::EDITED, "function OnStartUp()",
                    "function OnStartUp(",
                    "did not load: scripts/console.lua:11: ')' expected near '('; the game runs without it: the "
@@ -408,7 +407,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFile{"PanelBroken", "ui/loading.ui", Breakage::EDITED, "Name = \"Loading\",", "Name = \"Loading\"",
                    "did not load: ui/loading.ui:5: '}' expected (to close '{' at line 2) near 'Pos'; the game goes on "
                    "without this panel"},
-        BrokenFile{"PanelWithoutItsTable", "ui/main_menu.ui", Breakage::REPLACED, "", "Pane = { Name = \"MainMenu\" }\n",
+        BrokenFile{"PanelWithoutItsTable", "ui/main_menu.ui", Breakage::REPLACED, "",
+                   "Pane = { Name = \"MainMenu\" }\n",
                    "did not load: it holds no table Panel; the game goes on without this panel"},
         BrokenFile{"PanelPastTheReadBudget", "ui/loading.ui", Breakage::REPLACED, "",
                    "Panel = { Type = \"widget\", Name = \"Loading\", Text = " HUGE_TEXT " }\n",
@@ -456,6 +456,20 @@ bool RunFrames(sample::SampleHost& host, int count)
     return true;
 }
 
+// Clicks `name` until `shown` shows: a click the game took before its screen
+// took input (a busy machine's frames are slow to settle it) is made again.
+bool ClickUntilShown(sample::SampleHost& host, const std::string& name, const std::string& shown)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (!sample::ClickWidget(host, name)) return false;
+        for (int frame = 0; frame < 60; ++frame) {
+            if (sample::VisibleWidget(shown)) return true;
+            if (!host.Frame()) return false;
+        }
+    }
+    return false;
+}
+
 // A file read each time its screen opens is said the first time only: the
 // credits, which do not compile, opened twice from the settings.
 TEST_F(DataFolder, AFileReadAgainIsSaidOnce)
@@ -466,12 +480,11 @@ TEST_F(DataFolder, AFileReadAgainIsSaidOnce)
     const sample::HostOptions options = scratch::SmallSampleWindow(m_Dir + "/credits.log");
     sample::SampleHost host(options);
     ::testing::internal::CaptureStderr();
-    bool played = host.Start() && RunUntilShown(host, "SETTINGS") && sample::ClickWidget(host, "SETTINGS");
+    bool played = host.Start() && RunUntilShown(host, "SETTINGS") && ClickUntilShown(host, "SETTINGS", "Resume");
     // Back from the credits, the settings show again.
     for (int visit = 0; played && visit < 2; ++visit)
-        played = RunUntilShown(host, "Resume") && sample::ClickWidget(host, "Credits") &&
-                 RunUntilShown(host, "ReturnWidget") && RunFrames(host, 60) &&
-                 sample::ClickWidget(host, "ReturnWidget") && RunFrames(host, 60);
+        played = RunUntilShown(host, "Resume") && ClickUntilShown(host, "Credits", "ReturnWidget") &&
+                 RunFrames(host, 60) && sample::ClickWidget(host, "ReturnWidget") && RunFrames(host, 60);
     host.Finish();
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(played);
@@ -495,8 +508,8 @@ TEST_F(DataFolder, AFileReadWhenAPopupOpensIsSaid)
     const sample::HostOptions options = scratch::SmallSampleWindow(m_Dir + "/popup.log");
     sample::SampleHost host(options);
     ::testing::internal::CaptureStderr();
-    const bool played = host.Start() && RunUntilShown(host, "SETTINGS") && sample::ClickWidget(host, "SETTINGS") &&
-                        RunUntilShown(host, "Resume") && RunFrames(host, 30);
+    const bool played = host.Start() && RunUntilShown(host, "SETTINGS") &&
+                        ClickUntilShown(host, "SETTINGS", "Resume") && RunFrames(host, 30);
     host.Finish();
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(played);
@@ -527,7 +540,8 @@ TEST_F(DataFolder, ACopyWithMoreTablesThanAreMadeAtOneStartMakesItsOwnLanguageFi
         const std::string name = "a" + std::to_string(i);
         expected += "samplegame: " + data + "/localization/" + name +
                     ".lua was not made into its table: the game makes at most 32 tables at a start; the game has no "
-                    "other " + name + " table and shows the english texts instead\n";
+                    "other " +
+                    name + " table and shows the english texts instead\n";
     }
     EXPECT_EQ(first.err, expected);
     EXPECT_TRUE(fs::is_regular_file(data + "/localization/a31.bin"));
@@ -558,8 +572,10 @@ TEST_F(DataFolder, ANewerLuaTableWhoseBinaryOneCannotBeWrittenIsShown)
     const Shown shown = StartHere(data, {sample::TheBuildsFolders().data, m_Dir + "/build"});
     EXPECT_EQ(shown.title, "COPY MODDED");
     EXPECT_EQ(shown.err.rfind(UnwrittenLine(data), 0), 0u) << shown.err;
-    const std::string shownFrom = "; the game shows the english texts of localization/english.lua all the same, "
-                                  "from the table made in " + m_Dir + "/build/localization/copies/";
+    const std::string shownFrom =
+        "; the game shows the english texts of localization/english.lua all the same, "
+        "from the table made in " +
+        m_Dir + "/build/localization/copies/";
     EXPECT_NE(shown.err.find(shownFrom), std::string::npos) << shown.err;
     EXPECT_EQ(std::count(shown.err.begin(), shown.err.end(), '\n'), 1) << shown.err;
 }
