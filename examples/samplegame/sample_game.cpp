@@ -99,9 +99,10 @@ void SampleGame::MakeOwnTables()
         // A table that does not read as one is not up to date, whatever its
         // time: it is made again, and said.
         std::error_code kindError;
-        const bool binKept = IsTableFile(bin);
+        const std::string notATable = WhyNotATable(bin.generic_string());
+        const bool binKept = notATable.empty();
         const bool binThere = fs::exists(fs::symlink_status(bin, kindError));
-        const std::string binFault = binThere ? WhyNotATable(bin.generic_string()) : std::string();
+        const std::string binFault = binThere ? notATable : std::string();
         const fs::file_status kind = fs::status(lua, kindError);
         if (!fs::is_regular_file(kind)) {
             // Never opened: a FIFO would hold the start-up until someone
