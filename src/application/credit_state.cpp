@@ -48,6 +48,7 @@ bool CreditState::OnEnter()
     }
     // Lines past the read budget would be a cut list; the file fails whole.
     const bool withinBudget = script::ReadWithinBudget(state);
+    if (withinBudget) script::ReportWrongKinds(state, CREDITS_FILE);
     LuaPlus::LuaState::Destroy(state);
     if (!withinBudget) {
         m_Lines.clear();

@@ -201,7 +201,7 @@ bool GameApp::Init()
     PreStartUp();
     if (!OnStartUp()) return false;
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    console::GetConsole().Execute("ReloadGame()");
+    console::GetConsole().CallHook("ReloadGame()");
     PostStartUp();
     // Stays installed: any later load that reports steps draws loading
     // frames with the same counter.
@@ -243,8 +243,8 @@ bool GameApp::OnStartUp()
     LOG_MSG(util::MSG_INIT) << "Console initialized";
 
     if (m_pRMS) {
-        console.Execute("OnStartUp()");
-        console.Execute("SetupLanguage(" + LuaQuoted(language) + ");");
+        console.CallHook("OnStartUp()");
+        console.CallHook("SetupLanguage(" + LuaQuoted(language) + ")");
     }
 
     lang::SwearFilter::Instance().Load("scripts/swear.lua");

@@ -143,6 +143,7 @@ void ResetFonts(const std::string& file, const std::string& languageArgument)
     const int count = entry.GetTableCount();
     for (int i = 1; i <= count && script::ReadWithinBudget(guard.state); ++i) {
         const LuaPlus::LuaObject record = entry.GetByIndex(i);
+        script::IsTableEntry(record, "an entry of its FONTS." + language);
         Record r;
         r.name = script::GetString(record, "Name", "");
         r.bitmap = script::GetString(record, "Bitmap", "");
@@ -161,6 +162,7 @@ void ResetFonts(const std::string& file, const std::string& languageArgument)
         script::ReportFileFault(file, script::DescribeBudgetFault(guard.state), withoutFonts);
         return;
     }
+    script::ReportWrongKinds(guard.state, file);
     SetLocale(languageArgument);
 
     FontManager& manager = FontManager::Instance();

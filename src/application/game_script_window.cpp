@@ -60,7 +60,7 @@ bool WindowedMode()
     // The window would not fit on the desktop. A game without a prompt
     // popup of its own is asked to make one.
     gameflow::UIPopupManager& popups = gameflow::UIPopupManager::Instance();
-    if (!popups.FindPopup("prompt", false)) console::GetConsole().Execute("CreatePrompt('RESOLUTION_TOO_SMALL_TXT', '')");
+    if (!popups.FindPopup("prompt", false)) console::GetConsole().CallHook("CreatePrompt('RESOLUTION_TOO_SMALL_TXT', '')");
     popups.ShowPrompt("RESOLUTION_TOO_SMALL", "RESOLUTION_TOO_SMALL_TXT", "OK_TXT", gameflow::AnswerCallback());
     return false;
 }

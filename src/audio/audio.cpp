@@ -46,6 +46,7 @@ void Audio::LoadSegments(const std::string& file)
     }
     // The Lua values go before their state does.
     ReadSegments(script::GetGlobal(state, "AudioSegments"));
+    script::ReportWrongKinds(state, file);
     LuaPlus::LuaState::Destroy(state);
 }
 
@@ -56,7 +57,7 @@ void Audio::ReadSegments(const LuaPlus::LuaObject& table)
     const int count = table.GetTableCount();
     for (int i = 1; i <= count && !table.IsOverReadBudget(); ++i) {
         LuaPlus::LuaObject entry = table[i];
-        if (!entry.IsTable()) continue;
+        if (!script::IsTableEntry(entry, "an entry of its AudioSegments")) continue;
         std::unique_ptr<MusicSegments> segment(new MusicSegments);
         segment->m_Name = script::GetString(entry, "Name", "");
         segment->m_File = script::GetString(entry, "File", "");

@@ -42,6 +42,8 @@ bool AudioSet::Load(const std::string& file)
     const bool withinBudget = script::ReadWithinBudget(state);
     if (!withinBudget)
         script::ReportFileFault(file, script::DescribeBudgetFault(state), "the game plays none of its sounds");
+    else
+        script::ReportWrongKinds(state, file);
     LuaPlus::LuaState::Destroy(state);
     if (!withinBudget) return false;
     int64_t variants = 0;
@@ -57,7 +59,7 @@ void AudioSet::ReadBank(const LuaPlus::LuaObject& bank)
     const int count = bank.GetTableCount();
     for (int i = 1; i <= count; ++i) {
         LuaPlus::LuaObject entry = bank[i];
-        if (!entry.IsTable()) continue;
+        if (!script::IsTableEntry(entry, "an entry of its SoundBank")) continue;
         const std::string name = script::GetString(entry, "Name", "");
         AudioSubset* subset = GetElement(name);
         if (!subset) {

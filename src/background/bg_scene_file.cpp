@@ -129,6 +129,8 @@ bool BGScene::Load(const std::string& path)
         m_Rows = 0;
         loaded = false;
         script::ReportFileFault(path, script::DescribeBudgetFault(state), withoutLevel);
+    } else if (loaded) {
+        script::ReportWrongKinds(state, path);
     }
     if (state) LuaPlus::LuaState::Destroy(state);
     return loaded;
@@ -143,7 +145,7 @@ void BGScene::LoadFromState(LuaPlus::LuaState* state, bool withTiles)
 
 void BGScene::ReadInfo(const LuaPlus::LuaObject& root, bool withTiles)
 {
-    const LuaPlus::LuaObject info = script::GetField(root, "Info");
+    const LuaPlus::LuaObject info = script::GetTable(root, "Info");
     if (!info.IsTable()) return;
     m_BackgroundImage = script::GetString(info, "BackgroundImg", "");
     m_Min = script::GetVec2(info, "Min", math::Vec2(0.0f, 0.0f));
@@ -172,12 +174,12 @@ void BGScene::ReadInfo(const LuaPlus::LuaObject& root, bool withTiles)
         return;
     }
     SetTiles(columns, rows, tileSize);
-    const LuaPlus::LuaObject tiles = script::GetField(root, "BackgroundTiles");
+    const LuaPlus::LuaObject tiles = script::GetTable(root, "BackgroundTiles");
     if (!tiles.IsTable()) return;
     const int count = tiles.GetTableCount();
     for (int i = 0; i < count; ++i) {
         const LuaPlus::LuaObject entry = tiles.GetByIndex(i + 1);
-        if (!entry.IsTable()) continue;
+        if (!script::IsTableEntry(entry, "an entry of its BackgroundTiles")) continue;
         SetTile(script::GetInt(entry, "x", i % m_Columns), script::GetInt(entry, "y", i / m_Columns),
                 script::GetString(entry, "Img", ""), script::GetInt(entry, "Rot", 0));
     }
@@ -185,13 +187,13 @@ void BGScene::ReadInfo(const LuaPlus::LuaObject& root, bool withTiles)
 
 void BGScene::ReadPaths(const LuaPlus::LuaObject& root)
 {
-    const LuaPlus::LuaObject paths = script::GetField(root, "Paths");
+    const LuaPlus::LuaObject paths = script::GetTable(root, "Paths");
     if (!paths.IsTable()) return;
     const int count = paths.GetTableCount();
     for (int i = 1; i <= count; ++i) {
         const LuaPlus::LuaObject entry = paths.GetByIndex(i);
-        if (!entry.IsTable()) continue;
-        const LuaPlus::LuaObject nodes = script::GetField(entry, "Nodes");
+        if (!script::IsTableEntry(entry, "an entry of its Paths")) continue;
+        const LuaPlus::LuaObject nodes = script::GetTable(entry, "Nodes");
         if (!nodes.IsTable()) {
             LOG_MSG(util::MSG_WARNING) << "Level " << m_FileName << ": path " << i << " has no Nodes; skipped";
             continue;
@@ -207,12 +209,12 @@ void BGScene::ReadPaths(const LuaPlus::LuaObject& root)
 
 void BGScene::ReadWaypoints(const LuaPlus::LuaObject& root)
 {
-    const LuaPlus::LuaObject waypoints = script::GetField(root, "Waypoints");
+    const LuaPlus::LuaObject waypoints = script::GetTable(root, "Waypoints");
     if (!waypoints.IsTable()) return;
     const int count = waypoints.GetTableCount();
     for (int i = 1; i <= count; ++i) {
         const LuaPlus::LuaObject entry = waypoints.GetByIndex(i);
-        if (!entry.IsTable()) continue;
+        if (!script::IsTableEntry(entry, "an entry of its Waypoints")) continue;
         AddWaypoint(ConvertFromReference(script::GetVec2(entry, "Pos", math::Vec2(0.0f, 0.0f))),
                     script::GetInt(entry, "ID", -1));
     }
@@ -233,11 +235,12 @@ void BGScene::ReadTable(const LuaPlus::LuaObject& table, bool withTiles)
     if (withTiles && !m_BackgroundImage.empty()) SetBackground(m_BackgroundImage);
     ReadPaths(table);
 
-    const LuaPlus::LuaObject elements = script::GetField(table, "Background");
+    const LuaPlus::LuaObject elements = script::GetTable(table, "Background");
     if (elements.IsTable()) {
         const int count = elements.GetTableCount();
         for (int i = 1; i <= count; ++i) {
             const LuaPlus::LuaObject record = elements.GetByIndex(i);
+            script::IsTableEntry(record, "an entry of its Background");
             BGElement* element = BGElement::ReadElement(this, record);
             if (element) {
                 AddElement(element);

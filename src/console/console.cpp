@@ -81,6 +81,7 @@ Console::~Console()
 bool Console::Init(const std::string& scriptFile, const std::string& unused)
 {
     Shutdown();
+    m_ScriptFile = scriptFile;
     m_pState = script::CreateState();
     if (!m_pState) {
         LOG_MSG(util::MSG_ERROR) << "Unable to create the console's Lua state";
@@ -96,6 +97,7 @@ bool Console::Init(const std::string& scriptFile, const std::string& unused)
     m_TextHeight = script::GetGlobalFloat(m_pState, "Console", "TextHeight", m_TextHeight);
     m_PromptPos = script::GetGlobalFloat(m_pState, "Console", "PromptPos", m_PromptPos);
     m_BackgroundHeight = script::GetGlobalFloat(m_pState, "Console", "BackgroundHeight", m_BackgroundHeight);
+    script::ReportWrongKinds(m_pState, scriptFile);
     RegisterLua(m_pState->GetCState());
     return true;
 }
@@ -132,6 +134,24 @@ void Console::Execute(const std::string& text)
     // transition script that fails leaves its trace here and in the log.
     if (m_pState->DoString(text.c_str()) != 0) LOG_MSG(util::MSG_SCRIPT) << m_pState->GetLastError();
     if (m_Echo) AddLine(text);
+}
+
+void Console::CallHook(const std::string& call)
+{
+    if (m_Closing || !m_pState || call.empty()) {
+        Execute(call);
+        return;
+    }
+    if (m_pState->DoString(call.c_str()) == 0) {
+        if (m_Echo) AddLine(call);
+        return;
+    }
+    const std::string error = m_pState->GetLastError();
+    LOG_MSG(util::MSG_SCRIPT) << error;
+    if (m_Echo) AddLine(call);
+    // A script that did not load was said already (each file once).
+    script::ReportFileFault(m_ScriptFile, "failed as the game called " + call + ": " + error,
+                            "the game goes on without what the function sets up");
 }
 
 void Console::ExecuteF(const char* format, ...)

@@ -38,6 +38,11 @@ public:
     static void RegisterLua(lua_State* L);
 
     void Execute(const std::string& text);
+    // Runs `call`, a call of a function the console script defines and the
+    // game calls by name ("OnStartUp()"), as Execute does; one that fails,
+    // the function not there included, is also said as a fault of the
+    // console script through the file fault handler.
+    void CallHook(const std::string& call);
     void ExecuteF(const char* format, ...);
     void AddLine(const std::string& text);
     // The log's text callback: the line goes to the console singleton.
@@ -74,6 +79,7 @@ private:
     std::vector<std::string> m_Lines;
     std::string m_Input;
     LuaPlus::LuaState* m_pState;
+    std::string m_ScriptFile;
     bool m_Closing = false;  // while Shutdown closes the state
     std::string m_Unused;
     float m_PromptPos;

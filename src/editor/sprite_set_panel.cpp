@@ -52,14 +52,20 @@ void SpriteSetPanel::AddSpriteSetFile(const std::string& file, bool clearFirst)
         std::vector<std::string> names;
         if (sprites.IsTable()) {
             const int count = sprites.GetTableCount();
-            for (int i = 1; i <= count && script::ReadWithinBudget(state); ++i)
-                names.push_back(script::GetString(sprites.GetByIndex(i), "Name", ""));
+            for (int i = 1; i <= count && script::ReadWithinBudget(state); ++i) {
+                const LuaPlus::LuaObject entry = sprites.GetByIndex(i);
+                script::IsTableEntry(entry, "an entry of its Sprites");
+                names.push_back(script::GetString(entry, "Name", ""));
+            }
         }
         // Read past its budget the list is a cut one: none of it is listed
         // (the line naming the file and the budget is logged).
         if (!sprites.IsTable() || !script::ReadWithinBudget(state))
             script::ReportFileFault(file, script::DescribeNoTable(state, "Sprites"), withoutList);
-        if (script::ReadWithinBudget(state)) m_Names.insert(m_Names.end(), names.begin(), names.end());
+        if (script::ReadWithinBudget(state)) {
+            m_Names.insert(m_Names.end(), names.begin(), names.end());
+            script::ReportWrongKinds(state, file);
+        }
     } else {
         LOG_MSG(util::MSG_ERROR) << "Unable to load Script from " << file << "!";
         script::ReportPresentFileFault(file, "did not load: " + error, withoutList);

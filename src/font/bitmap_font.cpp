@@ -45,7 +45,7 @@ bool BitmapFont::Load(const std::string& file)
         bool first = true;
         for (int i = 1; i <= count; ++i) {
             const LuaPlus::LuaObject entry = table.GetByIndex(i);
-            if (!entry.IsTable()) continue;
+            if (!script::IsTableEntry(entry, "an entry of its Font")) continue;
             GlyphData* glyph = new GlyphData;
             glyph->x = script::GetInt(entry, "x", 0);
             glyph->y = script::GetInt(entry, "y", 0);
@@ -83,6 +83,7 @@ bool BitmapFont::Load(const std::string& file)
     }
     // Past the read budget the glyphs are a cut set: the file fails.
     const bool withinBudget = script::ReadWithinBudget(state);
+    if (withinBudget) script::ReportWrongKinds(state, file);
     LuaPlus::LuaState::Destroy(state);
     return withinBudget;
 }

@@ -63,7 +63,10 @@ void UIPopupAnimations::Load(const std::string& fileName)
     }
     ReadNames("StartAnimations", m_StartAnimations);
     ReadNames("EndAnimations", m_EndAnimations);
-    if (script::ReadWithinBudget(GetState())) return;
+    if (script::ReadWithinBudget(GetState())) {
+        script::ReportWrongKinds(GetState(), fileName);
+        return;
+    }
     script::ReportFileFault(fileName, script::DescribeBudgetFault(GetState()), withoutNames);
     // Read past its budget the file fails as a malformed one does: no
     // names, and no state to play from.
@@ -105,6 +108,7 @@ bool UIPopupAnimations::Play(ui::UIWidget* widget, const std::string& name, floa
     const int count = animation.GetTableCount();
     for (int i = 1; i <= count; ++i) {
         const LuaPlus::LuaObject entry = animation.GetByIndex(i);
+        script::IsTableEntry(entry, "an entry of its " + name);
         const float duration = script::GetFloat(entry, "Duration", 1.0f);
         const math::Vec2 start = script::GetVec2(entry, "Pos", current);
         const math::Vec2 from = script::GetVec2(entry, "From", start);
@@ -126,6 +130,8 @@ bool UIPopupAnimations::Play(ui::UIWidget* widget, const std::string& name, floa
         widget->DeleteMovers();
         return false;
     }
+    // Each animation is read as it first plays.
+    script::ReportWrongKinds(GetState(), GetState()->GetSourceName());
     if (hideAtEnd) AddUIHide(widget);
     return true;
 }

@@ -42,7 +42,7 @@ bool Part2D::Load(const std::string& fileName)
             const int count = table.GetTableCount();
             for (int i = 1; i <= count; ++i) {
                 const LuaPlus::LuaObject entry = table.GetByIndex(i);
-                if (!entry.IsTable()) continue;
+                if (!script::IsTableEntry(entry, "an entry of its Part2D")) continue;
                 if (made == MAX_LOADED_GROUPS) {
                     LOG_MSG(util::MSG_WARNING) << "Particle system " << fileName << " has more than "
                                                << MAX_LOADED_GROUPS << " groups: the rest are dropped";
@@ -62,6 +62,7 @@ bool Part2D::Load(const std::string& fileName)
         }
     }
     const bool withinBudget = script::ReadWithinBudget(pState);
+    if (withinBudget) script::ReportWrongKinds(pState, fileName);
     LuaPlus::LuaState::Destroy(pState);
     if (withinBudget) return true;
     // Read past its budget the file fails as a malformed one does: the
@@ -106,12 +107,12 @@ bool PartGroup::Load(const LuaPlus::LuaObject& t, int32_t poolLimit)
         m_TriggerIndex = script::GetInt(t, "TriggerIndex", -1);
         SetImage(script::GetString(t, "Image", ""));
 
-        const LuaPlus::LuaObject forces = script::GetField(t, "Forces");
+        const LuaPlus::LuaObject forces = script::GetTable(t, "Forces");
         if (forces.IsTable()) {
             const int count = CutList(forces.GetTableCount(), MAX_FORCES, "forces");
             for (int i = 1; i <= count; ++i) LoadForce(forces.GetByIndex(i));
         }
-        const LuaPlus::LuaObject colors = script::GetField(t, "Color");
+        const LuaPlus::LuaObject colors = script::GetTable(t, "Color");
         if (colors.IsTable()) {
             const int count = CutList(colors.GetTableCount(), MAX_COLOR_KEYS, "colour keys");
             m_ColorKeys.reserve(m_ColorKeys.size() + static_cast<size_t>(count));

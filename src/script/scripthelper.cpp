@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <set>
 #include <system_error>
 
@@ -36,6 +38,46 @@ bool RunBuffer(lua_State* L, const vfs::FileBuffer& buffer, std::string& error)
 }
 
 bool IsNumber(const LuaPlus::LuaObject& value) { return value.Type() == LUA_TNUMBER; }
+
+// The values of the wrong kind each state's readers met (see
+// NoteWrongKind). Loaders may read on worker threads.
+struct WrongKinds {
+    uint64_t m_Count = 0;
+    std::string m_First;
+};
+
+std::mutex& WrongKindsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<const LuaPlus::LuaState*, WrongKinds>& WrongKindsNoted()
+{
+    static std::map<const LuaPlus::LuaState*, WrongKinds> noted;
+    return noted;
+}
+
+void ForgetWrongKinds(const LuaPlus::LuaState* state)
+{
+    const std::lock_guard<std::mutex> hold(WrongKindsLock());
+    WrongKindsNoted().erase(state);
+}
+
+const char* KindOf(const LuaPlus::LuaObject& value)
+{
+    switch (value.Type()) {
+    case LUA_TSTRING: return "a string";
+    case LUA_TNUMBER: return "a number";
+    case LUA_TBOOLEAN: return "true or false";
+    case LUA_TTABLE: return "a table";
+    case LUA_TFUNCTION: return "a function";
+    default: return "neither a number, a string nor a table";
+    }
+}
+
+// What a typed reader calls a value it read: its key, or a value of a list.
+std::string ValueName(const std::string& key) { return key.empty() ? "one of its values" : "its " + key; }
 
 // The one line of a state whose reads ran out of budget, naming its file
 // and the budget: what was read of it is cut, and its loader fails.
@@ -81,6 +123,8 @@ LuaPlus::LuaState* CreateState()
         return nullptr;
     }
     state->SetReadBudget(READ_BUDGET);
+    // A state at the address of a closed one starts with nothing noted.
+    ForgetWrongKinds(state);
     luabind::open(state->GetCState());
     auto takeOver = [](lua_State* S) -> int {
         TakeOverInstanceFinalizers(S);
@@ -111,6 +155,7 @@ LuaPlus::LuaState* CreateState()
 
 void CloseState(LuaPlus::LuaState* state)
 {
+    ForgetWrongKinds(state);
     LuaPlus::LuaState::Destroy(state);
 }
 
@@ -305,9 +350,61 @@ LuaPlus::LuaObject GetField(const LuaPlus::LuaObject& value, const std::string& 
     return value.GetByName(key.c_str());
 }
 
-int ToInt(const LuaPlus::LuaObject& value, int defaultValue)
+std::string DescribeWrongKinds(const LuaPlus::LuaState* state)
 {
-    if (!IsNumber(value)) return defaultValue;
+    const std::lock_guard<std::mutex> hold(WrongKindsLock());
+    const auto found = WrongKindsNoted().find(state);
+    if (found == WrongKindsNoted().end() || found->second.m_Count == 0) return std::string();
+    const uint64_t more = found->second.m_Count - 1;
+    std::string text = found->second.m_First;
+    if (more == 1) text += " (and 1 more value of the wrong kind)";
+    if (more > 1) text += " (and " + std::to_string(more) + " more values of the wrong kind)";
+    return text;
+}
+
+void ReportWrongKinds(const LuaPlus::LuaState* state, const std::string& file)
+{
+    const std::string kinds = DescribeWrongKinds(state);
+    ForgetWrongKinds(state);
+    if (kinds.empty()) return;
+    LOG_MSG(util::MSG_WARNING) << file << " is not used whole: " << kinds << "; the defaults are used in their place";
+    ReportFileFault(file, "is not used whole: " + kinds, "the game uses the default in its place");
+}
+
+void NoteWrongKind(const LuaPlus::LuaObject& value, const std::string& what, const std::string& wanted)
+{
+    if (value.IsNil()) return;
+    // A read the budget cut is the budget's fault, said as such.
+    const LuaPlus::LuaState* state = value.GetState();
+    if (!state || state->IsOverReadBudget()) return;
+    const std::lock_guard<std::mutex> hold(WrongKindsLock());
+    WrongKinds& noted = WrongKindsNoted()[state];
+    if (noted.m_Count++ == 0) noted.m_First = what + " is " + KindOf(value) + ", not " + wanted;
+}
+
+LuaPlus::LuaObject GetTable(const LuaPlus::LuaObject& table, const std::string& key)
+{
+    const LuaPlus::LuaObject field = GetField(table, key);
+    if (field.IsTable()) return field;
+    NoteWrongKind(field, "its " + key, "a table");
+    return LuaPlus::LuaObject();
+}
+
+bool IsTableEntry(const LuaPlus::LuaObject& value, const std::string& what)
+{
+    if (value.IsTable()) return true;
+    NoteWrongKind(value, what, "a table");
+    return false;
+}
+
+namespace {
+
+int ReadInt(const LuaPlus::LuaObject& value, int defaultValue, const std::string& key)
+{
+    if (!IsNumber(value)) {
+        NoteWrongKind(value, ValueName(key), "a number");
+        return defaultValue;
+    }
     double d = value.GetNumber();
     if (!std::isfinite(d)) return defaultValue;
     // Outside the signed 32-bit range the value wraps, so colours such as
@@ -317,72 +414,95 @@ int ToInt(const LuaPlus::LuaObject& value, int defaultValue)
     return static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(r)));
 }
 
-bool ToBool(const LuaPlus::LuaObject& value, bool defaultValue)
+bool ReadBool(const LuaPlus::LuaObject& value, bool defaultValue, const std::string& key)
 {
     int type = value.Type();
     if (type == LUA_TBOOLEAN) return value.GetBoolean();
     if (type == LUA_TNUMBER) return std::trunc(value.GetNumber()) == 1.0;
+    NoteWrongKind(value, ValueName(key), "true or false");
     return defaultValue;
 }
 
-float ToFloat(const LuaPlus::LuaObject& value, float defaultValue)
+float ReadFloat(const LuaPlus::LuaObject& value, float defaultValue, const std::string& key)
 {
-    return IsNumber(value) ? value.GetFloat() : defaultValue;
+    if (IsNumber(value)) return value.GetFloat();
+    NoteWrongKind(value, ValueName(key), "a number");
+    return defaultValue;
 }
 
-std::string ToString(const LuaPlus::LuaObject& value, const std::string& defaultValue)
+std::string ReadString(const LuaPlus::LuaObject& value, const std::string& defaultValue, const std::string& key)
 {
     const char* text = value.IsString() ? value.GetString() : nullptr;
+    if (!text) NoteWrongKind(value, ValueName(key), "a text");
     // A text the budget cut reads as empty in the kit: it is no text here.
     if (!text || value.IsOverReadBudget()) return defaultValue;
     return std::string(text);
 }
 
-namespace {
-
-// A vector table holds exactly its N components: any other key makes it no vector.
-bool IsVector(const LuaPlus::LuaObject& value, int n)
+// A vector table holds exactly its N numbers: any other key makes it no
+// vector, and a component of another kind gives that component's default.
+bool ReadVector(const LuaPlus::LuaObject& value, int n, const std::string& key)
 {
+    bool vector = value.IsTable() && value.GetTableCount() == n;
+    for (int i = 1; vector && i <= n; ++i) vector = IsNumber(value[i]);
+    if (!vector) NoteWrongKind(value, ValueName(key), std::to_string(n) + " numbers");
     return value.IsTable() && value.GetTableCount() == n;
+}
+
+// A component of a vector, its default when it is no number (noted with
+// the vector).
+float Component(const LuaPlus::LuaObject& value, int i, float d)
+{
+    const LuaPlus::LuaObject component = value[i];
+    return IsNumber(component) ? component.GetFloat() : d;
+}
+
+// A vector some of whose components the budget cut is none either: it would
+// mix the components read with defaults.
+math::Vec2 ReadVec2(const LuaPlus::LuaObject& value, const math::Vec2& d, const std::string& key)
+{
+    if (!ReadVector(value, 2, key)) return d;
+    const math::Vec2 v(Component(value, 1, d.x), Component(value, 2, d.y));
+    return value.IsOverReadBudget() ? d : v;
+}
+
+math::Vec3 ReadVec3(const LuaPlus::LuaObject& value, const math::Vec3& d, const std::string& key)
+{
+    if (!ReadVector(value, 3, key)) return d;
+    const math::Vec3 v(Component(value, 1, d.x), Component(value, 2, d.y), Component(value, 3, d.z));
+    return value.IsOverReadBudget() ? d : v;
+}
+
+math::Vec4 ReadVec4(const LuaPlus::LuaObject& value, const math::Vec4& d, const std::string& key)
+{
+    if (!ReadVector(value, 4, key)) return d;
+    const math::Vec4 v(Component(value, 1, d.x), Component(value, 2, d.y), Component(value, 3, d.z),
+                      Component(value, 4, d.w));
+    return value.IsOverReadBudget() ? d : v;
 }
 
 }  // namespace
 
-// A vector some of whose components the budget cut is none either: it would
-// mix the components read with defaults.
-math::Vec2 ToVec2(const LuaPlus::LuaObject& value, const math::Vec2& d)
-{
-    if (!IsVector(value, 2)) return d;
-    const math::Vec2 v(ToFloat(value[1], d.x), ToFloat(value[2], d.y));
-    return value.IsOverReadBudget() ? d : v;
-}
+int ToInt(const LuaPlus::LuaObject& value, int d) { return ReadInt(value, d, std::string()); }
+bool ToBool(const LuaPlus::LuaObject& value, bool d) { return ReadBool(value, d, std::string()); }
+float ToFloat(const LuaPlus::LuaObject& value, float d) { return ReadFloat(value, d, std::string()); }
+std::string ToString(const LuaPlus::LuaObject& value, const std::string& d) { return ReadString(value, d, std::string()); }
+math::Vec2 ToVec2(const LuaPlus::LuaObject& value, const math::Vec2& d) { return ReadVec2(value, d, std::string()); }
+math::Vec3 ToVec3(const LuaPlus::LuaObject& value, const math::Vec3& d) { return ReadVec3(value, d, std::string()); }
+math::Vec4 ToVec4(const LuaPlus::LuaObject& value, const math::Vec4& d) { return ReadVec4(value, d, std::string()); }
 
-math::Vec3 ToVec3(const LuaPlus::LuaObject& value, const math::Vec3& d)
-{
-    if (!IsVector(value, 3)) return d;
-    const math::Vec3 v(ToFloat(value[1], d.x), ToFloat(value[2], d.y), ToFloat(value[3], d.z));
-    return value.IsOverReadBudget() ? d : v;
-}
-
-math::Vec4 ToVec4(const LuaPlus::LuaObject& value, const math::Vec4& d)
-{
-    if (!IsVector(value, 4)) return d;
-    const math::Vec4 v(ToFloat(value[1], d.x), ToFloat(value[2], d.y), ToFloat(value[3], d.z), ToFloat(value[4], d.w));
-    return value.IsOverReadBudget() ? d : v;
-}
-
-int GetInt(const LuaPlus::LuaObject& table, const std::string& key, int d) { return ToInt(GetField(table, key), d); }
-float GetFloat(const LuaPlus::LuaObject& table, const std::string& key, float d) { return ToFloat(GetField(table, key), d); }
-math::Vec2 GetVec2(const LuaPlus::LuaObject& table, const std::string& key, const math::Vec2& d) { return ToVec2(GetField(table, key), d); }
-math::Vec3 GetVec3(const LuaPlus::LuaObject& table, const std::string& key, const math::Vec3& d) { return ToVec3(GetField(table, key), d); }
-math::Vec4 GetVec4(const LuaPlus::LuaObject& table, const std::string& key, const math::Vec4& d) { return ToVec4(GetField(table, key), d); }
+int GetInt(const LuaPlus::LuaObject& table, const std::string& key, int d) { return ReadInt(GetField(table, key), d, key); }
+float GetFloat(const LuaPlus::LuaObject& table, const std::string& key, float d) { return ReadFloat(GetField(table, key), d, key); }
+math::Vec2 GetVec2(const LuaPlus::LuaObject& table, const std::string& key, const math::Vec2& d) { return ReadVec2(GetField(table, key), d, key); }
+math::Vec3 GetVec3(const LuaPlus::LuaObject& table, const std::string& key, const math::Vec3& d) { return ReadVec3(GetField(table, key), d, key); }
+math::Vec4 GetVec4(const LuaPlus::LuaObject& table, const std::string& key, const math::Vec4& d) { return ReadVec4(GetField(table, key), d, key); }
 
 bool GetBool(const LuaPlus::LuaObject& table, const std::string& key, bool d)
 {
     LuaPlus::LuaObject field = GetField(table, key);
-    if (field.IsBoolean()) return ToBool(field, d);
+    if (!IsNumber(field)) return ReadBool(field, d, key);
     // A number field is true when its integer part is not 0.
-    return ToInt(field, d ? 1 : 0) != 0;
+    return ReadInt(field, d ? 1 : 0, key) != 0;
 }
 
 std::string GetString(const LuaPlus::LuaObject& table, const std::string& key, const std::string& d)
@@ -390,46 +510,46 @@ std::string GetString(const LuaPlus::LuaObject& table, const std::string& key, c
     if (!table.IsTable()) return d;
     LuaPlus::LuaObject field = GetField(table, key);
     if (field.IsNil()) return d;
-    return ToString(field, d);
+    return ReadString(field, d, key);
 }
 
 int GetGlobalInt(LuaPlus::LuaState* state, const std::string& table, const std::string& key, int d)
 {
-    return state ? ToInt(GetField(GetGlobal(state, table), key), d) : d;
+    return state ? ReadInt(GetField(GetGlobal(state, table), key), d, table + "." + key) : d;
 }
 
 bool GetGlobalBool(LuaPlus::LuaState* state, const std::string& table, const std::string& key, bool d)
 {
-    return state ? ToBool(GetField(GetGlobal(state, table), key), d) : d;
+    return state ? ReadBool(GetField(GetGlobal(state, table), key), d, table + "." + key) : d;
 }
 
 float GetGlobalFloat(LuaPlus::LuaState* state, const std::string& table, const std::string& key, float d)
 {
-    return state ? ToFloat(GetField(GetGlobal(state, table), key), d) : d;
+    return state ? ReadFloat(GetField(GetGlobal(state, table), key), d, table + "." + key) : d;
 }
 
 std::string GetGlobalString(LuaPlus::LuaState* state, const std::string& table, const std::string& key,
                             const std::string& d)
 {
-    return state ? ToString(GetField(GetGlobal(state, table), key), d) : d;
+    return state ? ReadString(GetField(GetGlobal(state, table), key), d, table + "." + key) : d;
 }
 
 math::Vec2 GetSubVec2(const LuaPlus::LuaObject& table, const std::string& sub, const std::string& key, const math::Vec2& d)
 {
     if (table.IsEmpty()) return d;
-    return ToVec2(GetField(GetField(table, sub), key), d);
+    return ReadVec2(GetField(GetField(table, sub), key), d, sub + "." + key);
 }
 
 math::Vec3 GetSubVec3(const LuaPlus::LuaObject& table, const std::string& sub, const std::string& key, const math::Vec3& d)
 {
     if (table.IsEmpty()) return d;
-    return ToVec3(GetField(GetField(table, sub), key), d);
+    return ReadVec3(GetField(GetField(table, sub), key), d, sub + "." + key);
 }
 
 math::Vec4 GetSubVec4(const LuaPlus::LuaObject& table, const std::string& sub, const std::string& key, const math::Vec4& d)
 {
     if (table.IsEmpty()) return d;
-    return ToVec4(GetField(GetField(table, sub), key), d);
+    return ReadVec4(GetField(GetField(table, sub), key), d, sub + "." + key);
 }
 
 std::vector<int> SequenceIndices(const LuaPlus::LuaObject& table)

@@ -96,6 +96,28 @@ void ReportPresentFileFault(const std::string& file, const std::string& fault, c
 // budget cut gives none either): "did not load: it holds no table Sprites",
 // or the budget's fault.
 std::string DescribeNoTable(const LuaPlus::LuaState* state, const std::string& table);
+// Values of the wrong kind. The typed readers below answer their default
+// for a value that is there but of another kind than they read (a text
+// where a number belongs, a number where a table of two does), and note it
+// on the value's state: how many, and the first as "its Pos is a string,
+// not 2 numbers". A loader that has read its file says them once with
+// ReportWrongKinds; each loader reads a state of its own, made by
+// CreateState, which starts with none noted.
+std::string DescribeWrongKinds(const LuaPlus::LuaState* state);
+// Logs the file's values of the wrong kind and hands them to the fault
+// handler ("is not used whole: its Pos is ..."), then forgets them. Nothing
+// when none was noted.
+void ReportWrongKinds(const LuaPlus::LuaState* state, const std::string& file);
+// Notes `value` as of the wrong kind unless it is nil: `what` names it
+// ("its Children", "an entry of Children"), `wanted` the kind it should be
+// ("a table"). A reader that checks a kind itself calls it.
+void NoteWrongKind(const LuaPlus::LuaObject& value, const std::string& what, const std::string& wanted);
+// The field `key` of `table` when it is a table; an empty object otherwise,
+// noting a field that is there but no table.
+LuaPlus::LuaObject GetTable(const LuaPlus::LuaObject& table, const std::string& key);
+// Whether `value` is a table, noting one that is neither a table nor nil
+// as `what` (an entry of a list whose entries are tables).
+bool IsTableEntry(const LuaPlus::LuaObject& value, const std::string& what);
 bool RegisterFunctions(LuaPlus::LuaState* state, const char* tableName, const FunctionEntry* functions);
 void EnsureGlobalTable(LuaPlus::LuaState* state, const char* name);
 

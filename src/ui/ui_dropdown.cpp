@@ -41,12 +41,15 @@ bool UIDropDown::Init(const std::string& name, const math::Vec2& pos, const math
 bool UIDropDown::Load(LuaPlus::LuaObject& table)
 {
     if (!UIWidget::Load(table)) return false;
-    const LuaPlus::LuaObject options = script::GetField(table, "Options");
+    const LuaPlus::LuaObject options = script::GetTable(table, "Options");
     if (options.IsTable()) {
         const int count = options.GetTableCount();
         for (int i = 1; i <= count; ++i) {
             const LuaPlus::LuaObject option = options.GetByIndex(i);
-            if (option.IsString()) AddOption(option.GetString());
+            if (option.IsString())
+                AddOption(option.GetString());
+            else
+                script::NoteWrongKind(option, "an entry of its Options", "a text");
         }
     }
     m_CoversCompletely = script::GetBool(table, "CoversCompletely", false);

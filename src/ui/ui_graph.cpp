@@ -69,7 +69,7 @@ bool UIGraph::Load(LuaPlus::LuaObject& table)
     m_BROffset = script::GetVec2(table, "BROffset", math::Vec2(0.0f, 0.0f));
     m_RangeAuto = script::GetBool(table, "RangeAuto", true);
     m_Range = script::GetVec2(table, "Range", math::Vec2(0.0f, 100.0f));
-    LuaPlus::LuaObject nodes = script::GetField(table, "Nodes");
+    LuaPlus::LuaObject nodes = script::GetTable(table, "Nodes");
     if (nodes.IsTable()) {
         int count = nodes.GetTableCount();
         if (count > static_cast<int>(MAX_NODES)) {

@@ -209,6 +209,7 @@ UIWidget* UIManager::AddPanel(const std::string& file)
         UIWidget::WidgetList children;
         tips->GetChildList(children);
         for (UIWidget* child : children) child->SetIsVisible(false);
+        script::ReportWrongKinds(guard.state, file);
         return nullptr;
     }
 
@@ -224,6 +225,7 @@ UIWidget* UIManager::AddPanel(const std::string& file)
     panel->ResolveLinks();
     LOG_MSG(util::MSG_LOAD) << "UI panel " << panel->GetName() << " loaded from file " << file;
     panel->SetSourceFile(file);
+    script::ReportWrongKinds(guard.state, file);
     return panel;
 }
 

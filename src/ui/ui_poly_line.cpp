@@ -40,7 +40,7 @@ bool UIPolyLine::Load(LuaPlus::LuaObject& table)
 {
     UIWidget::Load(table);
     m_LineWidth = script::GetVec2(table, "LineWidth", OnePixel());
-    LuaPlus::LuaObject points = script::GetField(table, "Points");
+    LuaPlus::LuaObject points = script::GetTable(table, "Points");
     if (points.IsTable()) {
         int count = points.GetTableCount();
         if (count > static_cast<int>(MAX_POINTS)) {

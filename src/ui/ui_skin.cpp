@@ -29,6 +29,8 @@ void UISkinData::LoadState(int state, const LuaPlus::LuaObject& value)
     } else if (value.IsTable()) {
         m_States[state].m_Single = false;
         for (int piece = 0; piece < 9; ++piece) SetPiece(state, piece, script::GetString(value, PIECE_KEYS[piece], ""));
+    } else {
+        script::NoteWrongKind(value, "a state of its Skin", "a text or a table of pieces");
     }
 }
 
@@ -149,7 +151,7 @@ void UISkinManager::LoadSkins(const std::string& file)
         const int count = skins.IsTable() ? skins.GetTableCount() : 0;
         for (int i = 1; i <= count; ++i) {
             LuaPlus::LuaObject entry = skins.GetByIndex(i);
-            if (!entry.IsTable()) {
+            if (!script::IsTableEntry(entry, "an entry of its Skin")) {
                 LOG_MSG(util::MSG_WARNING) << "Skipping entry " << i << " of UI theme " << file << ": not a table";
                 continue;
             }
@@ -167,6 +169,8 @@ void UISkinManager::LoadSkins(const std::string& file)
     if (!script::ReadWithinBudget(state)) {
         ClearSet();
         script::ReportFileFault(file, script::DescribeBudgetFault(state), withoutTheme);
+    } else {
+        script::ReportWrongKinds(state, file);
     }
     LuaPlus::LuaState::Destroy(state);
 }

@@ -113,14 +113,20 @@ bool UIWidget::Load(LuaPlus::LuaObject& table)
 
     for (int event = 0; event < WE_COUNT; ++event) {
         const LuaPlus::LuaObject script = script::GetField(table, GetEventName(event));
-        if (script.IsString()) SetEventScript(event, script.GetString());
+        if (script.IsString())
+            SetEventScript(event, script.GetString());
+        else
+            script::NoteWrongKind(script, std::string("its ") + GetEventName(event), "a text");
     }
 
-    const LuaPlus::LuaObject children = script::GetField(table, "Children");
+    const LuaPlus::LuaObject children = script::GetTable(table, "Children");
     if (children.IsTable()) {
         const int count = children.GetTableCount();
         for (int i = 1; i <= count; ++i) {
-            UIWidget* child = m_pUIMan ? m_pUIMan->CreateWidget(this, children.GetByIndex(i)) : nullptr;
+            const LuaPlus::LuaObject entry = children.GetByIndex(i);
+            // An entry that is no table makes no widget (logged below).
+            script::IsTableEntry(entry, "an entry of its Children");
+            UIWidget* child = m_pUIMan ? m_pUIMan->CreateWidget(this, entry) : nullptr;
             if (!child) {
                 LOG_MSG(util::MSG_WARNING) << "Unable to create child!";
                 continue;

@@ -260,6 +260,8 @@ enum class Breakage { EDITED, REPLACED, FOLDER, LINK_TO_NOTHING, FIFO };
     "Panel = { Type = \"widget\", Name = \"Loading\", Children = kids }\n"
 // What is said after a file's path of one the read budget cut.
 #define PAST_THE_BUDGET "did not load: reading it ran out of its read budget of 4,194,304 elements and string bytes; "
+// What is said of a file that loaded with values of the wrong kind.
+#define WRONG_KIND "the game uses the default in its place"
 // What the game shows once the copy's english.lua did not load and it has
 // no table of its own.
 #define SAMPLES_OWN_TEXTS                                                                                   \
@@ -434,7 +436,38 @@ INSTANTIATE_TEST_SUITE_P(
                    "did not load: it holds no table BGScene; the screen shows without this level"},
         BrokenFile{"LevelPastTheReadBudget", "ui/main_menu.lua", Breakage::REPLACED, "",
                    "BGScene = { Info = { BackgroundImg = " HUGE_TEXT " } }\n",
-                   PAST_THE_BUDGET "the screen shows without this level"}),
+                   PAST_THE_BUDGET "the screen shows without this level"},
+        // A value of another kind than the engine reads gives its default:
+        // the file loads, and the value it holds is said as not used.
+        BrokenFile{"PanelChildrenNotATable", "ui/main_menu.ui", Breakage::EDITED, "Children = {",
+                   "Children = 5, Unread = {",
+                   "is not used whole: its Children is a number, not a table; " WRONG_KIND},
+        BrokenFile{"PanelPositionNotTwoNumbers", "ui/main_menu.ui", Breakage::EDITED, "Pos = { 0.1, 0.08 }",
+                   "Pos = \"middle\"", "is not used whole: its Pos is a string, not 2 numbers; " WRONG_KIND},
+        BrokenFile{"PanelWithThreeValuesOfTheWrongKind", "ui/main_menu.ui", Breakage::EDITED,
+                   "Text = \"GAME_TITLE\",", "Text = 1, Tip = {}, Underline = \"yes\",",
+                   "is not used whole: its Text is a number, not a text (and 2 more values of the wrong kind); "
+                   WRONG_KIND},
+        BrokenFile{"LevelBackgroundNotATable", "ui/main_menu.lua", Breakage::EDITED, "Background = {",
+                   "Background = 3, Unread = {",
+                   "is not used whole: its Background is a number, not a table; " WRONG_KIND},
+        BrokenFile{"SpriteSetCountNotANumber", "ui_img/loadingsprites.lua", Breakage::EDITED, "SpriteC = 1 },",
+                   "SpriteC = \"one\" },", "is not used whole: its SpriteC is a string, not a number; " WRONG_KIND},
+        BrokenFile{"SwearListEntryNotATable", "scripts/swear.lua", Breakage::EDITED,
+                   "{ From = { \"darn\", \"heck\" }, To = \"****\" },",
+                   "\"darn\", { From = { \"heck\" }, To = \"****\" },",
+                   "is not used whole: an entry of its Swear is a string, not a table; " WRONG_KIND},
+        BrokenFile{"FontHeightNotANumber", "scripts/fonts.lua", Breakage::EDITED, "Height = 16", "Height = \"big\"",
+                   "is not used whole: its Height is a string, not a number; " WRONG_KIND},
+        // The functions the game calls by name in its console script.
+        BrokenFile{"ConsoleScriptWithoutItsFunctions", "scripts/console.lua", Breakage::REPLACED, "",
+                   "Console = {}\n",
+                   "failed as the game called OnStartUp(): [string \"OnStartUp()\"]:1: attempt to call global "
+                   "'OnStartUp' (a nil value); the game goes on without what the function sets up"},
+        BrokenFile{"ConsoleScriptWhoseReloadRaises", "scripts/console.lua", Breakage::EDITED,
+                   "function ReloadGame()", "function ReloadGame() error(\"no game\")",
+                   "failed as the game called ReloadGame(): scripts/console.lua:23: no game; the game goes on "
+                   "without what the function sets up"}),
     [](const ::testing::TestParamInfo<BrokenFile>& info) { return std::string(info.param.name); });
 
 // Runs frames until a visible panel shows the widget `name`; false when

@@ -3,6 +3,8 @@
 #include <functional>
 #include <initializer_list>
 #include <sstream>
+#include <string>
+#include <vector>
 
 using script_test::Captured;
 using script_test::ScriptTest;
@@ -114,6 +116,83 @@ TEST_F(Readers, GlobalAndSubTableForms)
     EXPECT_EQ(2.0f, script::GetSubVec2(LuaPlus::LuaObject(), "Sub", "pos", math::Vec2(2, 2)).x);
     EXPECT_TRUE(script::GetGlobal(m_pState, "Absent").IsNil());
     EXPECT_TRUE(script::GetField(Global("N"), "x").IsEmpty());
+}
+
+namespace {
+
+std::vector<std::string> g_Faults;
+void KeepFault(const std::string& file, const std::string& fault, const std::string& instead)
+{
+    g_Faults.push_back(file + " " + fault + "; " + instead);
+}
+
+}  // namespace
+
+// A value that is there but of another kind than a reader reads gives the
+// default and is noted on its state: how many, and the first by its key.
+// Absent values and the kinds read are not. A loader's report says them
+// once through the file fault handler, and forgets them.
+TEST_F(Readers, ValuesOfTheWrongKindAreNotedUntilTheLoaderReportsThem)
+{
+    const math::Vec2 v0(0, 0);
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+        const char* noted;
+    } cases[] = {
+        {"the kinds read, and absent keys",
+         [&] {
+             script::GetInt(m_D, "num", 0);
+             script::GetString(m_D, "five", "");
+             script::GetVec2(m_D, "v2", v0);
+             script::GetBool(m_D, "yes", false);
+             script::GetBool(m_D, "two", false);
+             script::GetTable(m_D, "Sub");
+             script::GetInt(m_D, "missing", 0);
+             script::GetTable(m_D, "missing");
+             script::IsTableEntry(m_D["missing"], "an entry");
+         },
+         ""},
+        {"a string for a number", [&] { script::GetInt(m_D, "five", 0); }, "its five is a string, not a number"},
+        {"a number for a text", [&] { script::GetString(m_D, "num", ""); }, "its num is a number, not a text"},
+        {"a table for a flag", [&] { script::GetBool(m_D, "v2", false); }, "its v2 is a table, not true or false"},
+        {"three numbers for two", [&] { script::GetVec2(m_D, "v3", v0); }, "its v3 is a table, not 2 numbers"},
+        {"a text among the numbers", [&] { script::GetVec2(m_D, "mixed", v0); },
+         "its mixed is a table, not 2 numbers"},
+        {"a number for a table", [&] { script::GetTable(m_D, "num"); }, "its num is a number, not a table"},
+        {"a list's value", [&] { script::ToString(m_D["fn"], ""); }, "one of its values is a function, not a text"},
+        {"an entry that is no table", [&] { script::IsTableEntry(m_D["five"], "an entry of its List"); },
+         "an entry of its List is a string, not a table"},
+        {"a global table's value", [&] { script::GetGlobalFloat(m_pState, "D", "yes", 0); },
+         "its D.yes is true or false, not a number"},
+        {"a sub-table's vector", [&] { script::GetSubVec2(m_D, "Sub", "col", v0); },
+         "its Sub.col is a table, not 2 numbers"},
+        {"the first of three",
+         [&] {
+             script::GetInt(m_D, "five", 0);
+             script::GetString(m_D, "num", "");
+             script::GetBool(m_D, "v2", false);
+         },
+         "its five is a string, not a number (and 2 more values of the wrong kind)"},
+    };
+    script::SetFileFaultHandler(&KeepFault);
+    for (const Case& c : cases) {
+        g_Faults.clear();
+        c.read();
+        EXPECT_EQ(c.noted, script::DescribeWrongKinds(m_pState)) << c.name;
+        script::ReportWrongKinds(m_pState, std::string("data_") + c.name);
+        const std::vector<std::string> said = *c.noted ? std::vector<std::string>{std::string("data_") + c.name +
+                                                                                   " is not used whole: " + c.noted +
+                                                                                   "; the game uses the default in "
+                                                                                   "its place"}
+                                                       : std::vector<std::string>{};
+        EXPECT_EQ(said, g_Faults) << c.name;
+        EXPECT_EQ("", script::DescribeWrongKinds(m_pState)) << c.name << ": forgotten once reported";
+    }
+    script::SetFileFaultHandler(nullptr);
+    // The report is logged as well; the readers themselves log nothing.
+    EXPECT_NE(std::string::npos, Captured().find("data_a number for a text is not used whole: its num is a number"));
+    Captured().clear();
 }
 
 // Every read takes from the state's read budget. A reader the budget cuts

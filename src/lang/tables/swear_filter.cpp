@@ -68,7 +68,7 @@ bool SwearFilter::Load(const std::string& file)
         }
         for (int i : script::SequenceIndices(list)) {
             const LuaPlus::LuaObject item = list[i];
-            if (!item.IsTable()) {
+            if (!script::IsTableEntry(item, "an entry of its Swear")) {
                 continue;
             }
             Entry entry;
@@ -79,6 +79,8 @@ bool SwearFilter::Load(const std::string& file)
                 words.push_back(script::ToString(from, ""));
             } else if (from.IsTable()) {
                 for (int j : script::SequenceIndices(from)) words.push_back(script::ToString(from[j], ""));
+            } else {
+                script::NoteWrongKind(from, "its From", "a text or a table of texts");
             }
             for (const std::string& word : words) {
                 const std::u16string wide = ToUnicode(word);
@@ -91,6 +93,7 @@ bool SwearFilter::Load(const std::string& file)
     }
     // Past the read budget the list is a cut one: the file fails.
     const bool withinBudget = script::ReadWithinBudget(state);
+    if (withinBudget) script::ReportWrongKinds(state, file);
     LuaPlus::LuaState::Destroy(state);
     if (!withinBudget) {
         m_Entries.clear();

@@ -41,6 +41,9 @@ struct FilterCase {
     const char* list;
     std::u16string text;
     std::u16string expected;
+    // The values of the wrong kind the load names in its warning, when the
+    // list holds any (they are passed over).
+    const char* wrongKinds = "";
 };
 
 void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
@@ -51,7 +54,14 @@ TEST_P(SwearFilterCases, Replaces)
 {
     ASSERT_TRUE(LoadList(std::string(GetParam().name) + ".lua", GetParam().list));
     EXPECT_EQ(Run(GetParam().text), GetParam().expected);
-    EXPECT_EQ(Log().find("[MSG_WARNING]"), std::string::npos) << Log();
+    const std::string wrongKinds = GetParam().wrongKinds;
+    if (wrongKinds.empty())
+        EXPECT_EQ(Log().find("[MSG_WARNING]"), std::string::npos) << Log();
+    else
+        EXPECT_NE(Log().find(std::string(GetParam().name) + ".lua is not used whole: " + wrongKinds +
+                             "; the defaults are used in their place  [MSG_WARNING]"),
+                  std::string::npos)
+            << Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, SwearFilterCases, ::testing::Values(
@@ -61,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, SwearFilterCases, ::testing::Values(
                u"\u00c9T\u00c9 \u00e9t\u00e9", u"\u00c9T\u00c9 -"},
     FilterCase{"wildcard", "Swear = { { From = 'b?d', To = '***' } }", u"bad bed b\u3042d bd", u"*** *** *** bd"},
     FilterCase{"several_words", "Swear = { { From = { 'foo', '', 'bar', 7 }, To = '#' } }", u"foobarbaz",
-               u"##baz"},
+               u"##baz", "one of its values is a number, not a text"},
     FilterCase{"overlapping", "Swear = { { From = 'aba', To = 'x' } }", u"ababa", u"xba"},
     FilterCase{"replacement_completes_a_word", "Swear = { { From = 'ab', To = 'a' } }", u"aabbb", u"aa"},
     FilterCase{"later_entries_filter_earlier_replacements",
@@ -70,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, SwearFilterCases, ::testing::Values(
     FilterCase{"japanese_word", "Swear = { { From = '\xe3\x81\xb0\xe3\x81\x8b' } }", u"\u3070\u304b\u3067\u3059",
                u"-\u3067\u3059"},
     FilterCase{"entries_without_words", "Swear = { 'bad', { To = 'x' }, { From = {} }, { From = '' }, 5 }", u"bad",
-               u"bad"},
+               u"bad", "an entry of its Swear is a string, not a table (and 1 more value of the wrong kind)"},
     FilterCase{"no_list", "Other = {}", u"bad", u"bad"},
     FilterCase{"only_wildcard_ends", "Swear = { { From = '?' } }", u"abc", u"---"},
     FilterCase{"replacement_holds_its_word", "Swear = { { From = 'bad', To = 'very bad' } }", u"bad, bad",
