@@ -19,6 +19,18 @@ namespace {
 using audio_test::Advance;
 using audio_test::PeakLeft;
 
+// What the file fault handler was handed, one line a file.
+std::vector<std::string>& FaultsSaid()
+{
+    static std::vector<std::string> said;
+    return said;
+}
+
+void RecordFault(const std::string& file, const std::string& fault, const std::string& instead)
+{
+    FaultsSaid().push_back(file + " " + fault + "; " + instead);
+}
+
 float ChannelVolume(uint32_t channel)
 {
     float volume = -1;
@@ -309,6 +321,32 @@ TEST_F(AudioObject, MissingSegmentFileIsReported)
 {
     Start();
     EXPECT_TRUE(LogHas("Unable to load audio segment file sounds/segments.lua!"));
+}
+
+// A sound bank or a segment file that stands at its name but does not load,
+// and a bank the read budget cuts, are handed to the game's fault handler
+// with the reason; missing ones are the log's alone.
+TEST_F(AudioObject, FilesThatDoNotLoadAreSaidToTheFaultHandler)
+{
+    FaultsSaid().clear();
+    script::SetFileFaultHandler(&RecordFault);
+    Start("sounds/missing.lua").Shutdown();
+    audio_test::WriteText("sounds/bank.lua", "SoundBank = {\n");
+    audio_test::WriteText("sounds/segments.lua", "AudioSegments = {\n");
+    Start("sounds/bank.lua").Shutdown();
+    audio_test::WriteText("sounds/big.lua", "SoundBank = { { Name = 'a', Filename = string.rep('a', 4500000) } }\n");
+    Start("sounds/big.lua");
+    script::SetFileFaultHandler(nullptr);
+    std::remove("sounds/bank.lua");
+    std::remove("sounds/big.lua");
+    EXPECT_EQ(FaultsSaid(),
+              (std::vector<std::string>{
+                  "sounds/bank.lua did not load: sounds/bank.lua:2: unexpected symbol near <eof>; the game plays "
+                  "none of its sounds",
+                  "sounds/segments.lua did not load: sounds/segments.lua:2: unexpected symbol near <eof>; the game "
+                  "plays no music of it",
+                  "sounds/big.lua did not load: reading it ran out of its read budget of 4,194,304 elements and "
+                  "string bytes; the game plays none of its sounds"}));
 }
 
 struct BankCase {

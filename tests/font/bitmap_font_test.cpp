@@ -8,6 +8,7 @@
 #include "font/bitmap_font.h"
 #include "support/engine_device.h"
 #include "resman/resman.h"
+#include "script/scripthelper.h"
 #include "support/files.h"
 
 using namespace devicetest;
@@ -15,6 +16,18 @@ using namespace devicetest;
 namespace {
 
 using testfiles::WriteText;
+
+// What the file fault handler was handed, one line a file.
+std::vector<std::string>& FaultsSaid()
+{
+    static std::vector<std::string> said;
+    return said;
+}
+
+void RecordFault(const std::string& file, const std::string& fault, const std::string& instead)
+{
+    FaultsSaid().push_back(file + " " + fault + "; " + instead);
+}
 
 class BitmapFontTest : public DeviceTest {
 protected:
@@ -145,4 +158,20 @@ TEST_F(BitmapFontTest, MissingDescriptionOrImageLoadsNoGlyph)
     FontManager& manager = FontManager::Instance();
     Font* registered = manager.CreateBitmapFont("broken", "no_such_font.lua");
     EXPECT_EQ(manager.GetFont("BROKEN"), registered);
+}
+
+// A description that stands at its name but does not load is handed to the
+// game's fault handler with Lua's reason; one that is not there at all is
+// the log's alone.
+TEST_F(BitmapFontTest, ADescriptionThatDoesNotLoadIsSaidToTheFaultHandlerAndAMissingOneIsNot)
+{
+    FaultsSaid().clear();
+    script::SetFileFaultHandler(&RecordFault);
+    Load("Img = 'blocks.tga'\nFont = {\n");
+    EXPECT_FALSE(m_Loaded);
+    BitmapFont missing("none");
+    EXPECT_FALSE(missing.Init("no_such_font.lua", 0, 0, false, false, 900));
+    script::SetFileFaultHandler(nullptr);
+    EXPECT_EQ(FaultsSaid(), std::vector<std::string>{"blocks.lua did not load: blocks.lua:3: unexpected symbol near "
+                                                     "<eof>; its texts show in the default font"});
 }

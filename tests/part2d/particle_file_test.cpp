@@ -8,6 +8,7 @@
 #include "part2d/particle_force.h"
 #include "part2d/part_die.h"
 #include "particle_fixture.h"
+#include "script/scripthelper.h"
 
 namespace {
 
@@ -16,6 +17,18 @@ using part2d::Part2D;
 using part2d::PartDie;
 using part2d::PartGroup;
 using part2dtest::Part2DTest;
+
+// What the file fault handler was handed, one line a file.
+std::vector<std::string>& FaultsSaid()
+{
+    static std::vector<std::string> said;
+    return said;
+}
+
+void RecordFault(const std::string& file, const std::string& fault, const std::string& instead)
+{
+    FaultsSaid().push_back(file + " " + fault + "; " + instead);
+}
 
 TEST_F(Part2DTest, LoadSkipsEntriesThatAreNoTablesAndUsesTheFileDefaults)
 {
@@ -228,6 +241,21 @@ TEST_F(Part2DTest, ABrokenFileLogsItsLineAndLeavesTheSystemUnchanged)
     // A script error while running counts as a failed load too.
     EXPECT_FALSE(LoadText(system, "Part2D = {}\nerror('no')\n", "raises.p2d"));
     EXPECT_EQ(system.GroupC(), 1);
+}
+
+// A particle file that stands at its name but does not load is handed to the
+// game's fault handler with Lua's reason; one that is not there at all is
+// its caller's business and the log's.
+TEST_F(Part2DTest, AFileThatDoesNotLoadIsSaidToTheFaultHandlerAndAMissingOneIsNot)
+{
+    FaultsSaid().clear();
+    script::SetFileFaultHandler(&RecordFault);
+    Part2D system;
+    EXPECT_FALSE(LoadText(system, "Part2D = {\n", "broken.p2d"));
+    EXPECT_FALSE(system.Load("missing.p2d"));
+    script::SetFileFaultHandler(nullptr);
+    EXPECT_EQ(FaultsSaid(), std::vector<std::string>{"broken.p2d did not load: broken.p2d:2: unexpected symbol near "
+                                                     "<eof>; the game shows no particles of it"});
 }
 
 TEST_F(Part2DTest, PoolSizesAreCutToOneHundredThousand)

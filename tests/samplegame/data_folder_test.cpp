@@ -396,13 +396,24 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFile{"FontTableWithoutItsTable", "scripts/fonts.lua", Breakage::REPLACED, "", "Fonts = {}\n",
                    "did not load: it holds no table FONTS; the game keeps the fonts it had, and texts show in the "
                    "UI's default font"},
+        BrokenFile{"FontTableWithoutItsLanguage", "scripts/fonts.lua", Breakage::REPLACED, "",
+                   "FONTS = { default = {} }\n",
+                   "did not load: its FONTS holds no table english; the game keeps the fonts it had, and texts "
+                   "show in the UI's default font"},
+        BrokenFile{"FontTablePastTheReadBudget", "scripts/fonts.lua", Breakage::REPLACED, "",
+                   "FONTS = { english = { { Name = " HUGE_TEXT " } } }\n",
+                   PAST_THE_BUDGET "the game keeps the fonts it had, and texts show in the UI's default font"},
         BrokenFile{"SwearListAFifo", "scripts/swear.lua", Breakage::FIFO, "", "",
                    "did not load: it is a FIFO, not a file; the game filters no words"},
         BrokenFile{"SwearListWithoutItsTable", "scripts/swear.lua", Breakage::REPLACED, "", "Swear = 1\n",
                    "did not load: it holds no table Swear; the game filters no words"},
+        BrokenFile{"SwearListPastTheReadBudget", "scripts/swear.lua", Breakage::REPLACED, "",
+                   "Swear = { { From = " HUGE_TEXT " } }\n", PAST_THE_BUDGET "the game filters no words"},
         BrokenFile{"SpriteSetBroken", "ui_img/loadingsprites.lua", Breakage::REPLACED, "", "Sprites = {\n",
                    "did not load: ui_img/loadingsprites.lua:2: unexpected symbol near <eof>; the game shows none "
                    "of its sprites"},
+        BrokenFile{"SpriteSetWithoutItsTable", "ui_img/loadingsprites.lua", Breakage::REPLACED, "", "Sprite = {}\n",
+                   "did not load: it holds no table Sprites; the game shows none of its sprites"},
         BrokenFile{"SpriteSetPastTheReadBudget", "ui_img/loadingsprites.lua", Breakage::REPLACED, "",
                    "Sprites = { { Name = " HUGE_TEXT ", ImageFile = \"x.png\", SpriteC = 1 } }\n",
                    PAST_THE_BUDGET "the game shows none of its sprites"},
@@ -550,6 +561,51 @@ TEST_F(DataFolder, AFileReadWhenAPopupOpensIsSaid)
                        "/infos/popup_anim.lua did not load: infos/popup_anim.lua:2: unexpected symbol near <eof>; "
                        "popups open and close without animations\n");
 }
+
+// A data file first read as a screen or a popup opens: the settings, and
+// the credits from them.
+struct OpenedFile {
+    const char* name;
+    const char* file;  // in the data folder, replaced by `with`
+    const char* with;
+    bool credits;      // the credits screen is opened from the settings
+    const char* said;  // what the one line says after the file's path
+};
+
+void PrintTo(const OpenedFile& c, std::ostream* out) { *out << c.name; }
+
+class OpenedCopy : public DataFolder, public ::testing::WithParamInterface<OpenedFile> {};
+
+// Said once, as the screen that reads it opens: the file, why and what the
+// game does without it.
+TEST_P(OpenedCopy, SaysTheFileAsItsScreenOpens)
+{
+    const OpenedFile& c = GetParam();
+    const std::string data = scratch::SampleGameFolder(m_Dir) + "/data";
+    ASSERT_TRUE(testfiles::WriteText(data + "/" + c.file, c.with));
+    fs::current_path(data);
+    const sample::HostOptions options = scratch::SmallSampleWindow(m_Dir + "/opened.log");
+    sample::SampleHost host(options);
+    ::testing::internal::CaptureStderr();
+    bool played = host.Start() && RunUntilShown(host, "SETTINGS") && ClickUntilShown(host, "SETTINGS", "Resume") &&
+                  RunFrames(host, 30);
+    if (played && c.credits) played = ClickUntilShown(host, "Credits", "ReturnWidget") && RunFrames(host, 30);
+    host.Finish();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(played);
+    EXPECT_EQ(err, "samplegame: " + data + "/" + c.file + " " + c.said + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, OpenedCopy,
+    ::testing::Values(OpenedFile{"CreditsWithoutTheirTable", "scripts/credits.lua", "Credits = {}\n", true,
+                                 "did not load: it holds no table CREDITS; the credits screen shows no lines"},
+                      OpenedFile{"CreditsPastTheReadBudget", "scripts/credits.lua", "CREDITS = { " HUGE_TEXT " }\n",
+                                 true, PAST_THE_BUDGET "the credits screen shows no lines"},
+                      OpenedFile{"PopupAnimationsPastTheReadBudget", "infos/popup_anim.lua",
+                                 "StartAnimations = { " HUGE_TEXT " }\n", false,
+                                 PAST_THE_BUDGET "popups open and close without animations"}),
+    [](const ::testing::TestParamInfo<OpenedFile>& info) { return std::string(info.param.name); });
 
 // A copy holding more Lua tables than are made at one start: its own
 // language's is made first whatever the folder's order, the others in name
