@@ -47,12 +47,10 @@ bool CreditState::OnEnter()
         }
     }
     // Lines past the read budget would be a cut list; the file fails whole.
-    const bool withinBudget = script::ReadWithinBudget(state);
-    if (withinBudget) script::ReportWrongKinds(state, CREDITS_FILE);
+    const bool withinBudget = script::ReportReadFaults(state, CREDITS_FILE, withoutCredits);
     LuaPlus::LuaState::Destroy(state);
     if (!withinBudget) {
         m_Lines.clear();
-        script::ReportFileFault(CREDITS_FILE, script::DescribeBudgetFault(nullptr), withoutCredits);
         return false;
     }
 

@@ -143,7 +143,7 @@ void ResetFonts(const std::string& file, const std::string& languageArgument)
     const int count = entry.GetTableCount();
     for (int i = 1; i <= count && script::ReadWithinBudget(guard.state); ++i) {
         const LuaPlus::LuaObject record = entry.GetByIndex(i);
-        script::IsTableEntry(record, "an entry of its FONTS." + language);
+        script::IsTableEntry(record, "FONTS." + language);
         Record r;
         r.name = script::GetString(record, "Name", "");
         r.bitmap = script::GetString(record, "Bitmap", "");
@@ -158,11 +158,7 @@ void ResetFonts(const std::string& file, const std::string& languageArgument)
         }
         records.push_back(std::move(r));
     }
-    if (!script::ReadWithinBudget(guard.state)) {
-        script::ReportFileFault(file, script::DescribeBudgetFault(guard.state), withoutFonts);
-        return;
-    }
-    script::ReportWrongKinds(guard.state, file);
+    if (!script::ReportReadFaults(guard.state, file, withoutFonts)) return;
     SetLocale(languageArgument);
 
     FontManager& manager = FontManager::Instance();

@@ -57,7 +57,7 @@ void Audio::ReadSegments(const LuaPlus::LuaObject& table)
     const int count = table.GetTableCount();
     for (int i = 1; i <= count && !table.IsOverReadBudget(); ++i) {
         LuaPlus::LuaObject entry = table[i];
-        if (!script::IsTableEntry(entry, "an entry of its AudioSegments")) continue;
+        if (!script::IsTableEntry(entry, "AudioSegments")) continue;
         std::unique_ptr<MusicSegments> segment(new MusicSegments);
         segment->m_Name = script::GetString(entry, "Name", "");
         segment->m_File = script::GetString(entry, "File", "");

@@ -39,11 +39,7 @@ bool AudioSet::Load(const std::string& file)
     // The Lua values go before their state does.
     ReadBank(script::GetGlobal(state, "SoundBank"));
     // Past the read budget the bank is a cut one: the file fails.
-    const bool withinBudget = script::ReadWithinBudget(state);
-    if (!withinBudget)
-        script::ReportFileFault(file, script::DescribeBudgetFault(state), "the game plays none of its sounds");
-    else
-        script::ReportWrongKinds(state, file);
+    const bool withinBudget = script::ReportReadFaults(state, file, "the game plays none of its sounds");
     LuaPlus::LuaState::Destroy(state);
     if (!withinBudget) return false;
     int64_t variants = 0;
@@ -59,7 +55,7 @@ void AudioSet::ReadBank(const LuaPlus::LuaObject& bank)
     const int count = bank.GetTableCount();
     for (int i = 1; i <= count; ++i) {
         LuaPlus::LuaObject entry = bank[i];
-        if (!script::IsTableEntry(entry, "an entry of its SoundBank")) continue;
+        if (!script::IsTableEntry(entry, "SoundBank")) continue;
         const std::string name = script::GetString(entry, "Name", "");
         AudioSubset* subset = GetElement(name);
         if (!subset) {

@@ -179,7 +179,7 @@ void BGScene::ReadInfo(const LuaPlus::LuaObject& root, bool withTiles)
     const int count = tiles.GetTableCount();
     for (int i = 0; i < count; ++i) {
         const LuaPlus::LuaObject entry = tiles.GetByIndex(i + 1);
-        if (!script::IsTableEntry(entry, "an entry of its BackgroundTiles")) continue;
+        if (!script::IsTableEntry(entry, "BackgroundTiles")) continue;
         SetTile(script::GetInt(entry, "x", i % m_Columns), script::GetInt(entry, "y", i / m_Columns),
                 script::GetString(entry, "Img", ""), script::GetInt(entry, "Rot", 0));
     }
@@ -192,7 +192,7 @@ void BGScene::ReadPaths(const LuaPlus::LuaObject& root)
     const int count = paths.GetTableCount();
     for (int i = 1; i <= count; ++i) {
         const LuaPlus::LuaObject entry = paths.GetByIndex(i);
-        if (!script::IsTableEntry(entry, "an entry of its Paths")) continue;
+        if (!script::IsTableEntry(entry, "Paths")) continue;
         const LuaPlus::LuaObject nodes = script::GetTable(entry, "Nodes");
         if (!nodes.IsTable()) {
             LOG_MSG(util::MSG_WARNING) << "Level " << m_FileName << ": path " << i << " has no Nodes; skipped";
@@ -214,7 +214,7 @@ void BGScene::ReadWaypoints(const LuaPlus::LuaObject& root)
     const int count = waypoints.GetTableCount();
     for (int i = 1; i <= count; ++i) {
         const LuaPlus::LuaObject entry = waypoints.GetByIndex(i);
-        if (!script::IsTableEntry(entry, "an entry of its Waypoints")) continue;
+        if (!script::IsTableEntry(entry, "Waypoints")) continue;
         AddWaypoint(ConvertFromReference(script::GetVec2(entry, "Pos", math::Vec2(0.0f, 0.0f))),
                     script::GetInt(entry, "ID", -1));
     }
@@ -240,7 +240,7 @@ void BGScene::ReadTable(const LuaPlus::LuaObject& table, bool withTiles)
         const int count = elements.GetTableCount();
         for (int i = 1; i <= count; ++i) {
             const LuaPlus::LuaObject record = elements.GetByIndex(i);
-            script::IsTableEntry(record, "an entry of its Background");
+            script::IsTableEntry(record, "Background");
             BGElement* element = BGElement::ReadElement(this, record);
             if (element) {
                 AddElement(element);

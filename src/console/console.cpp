@@ -124,33 +124,27 @@ void Console::Shutdown()
     m_pBackground = nullptr;
 }
 
-void Console::Execute(const std::string& text)
+void Console::Execute(const std::string& text) { Run(text); }
+
+bool Console::Run(const std::string& text)
 {
     if (m_Closing && !text.empty())
         LOG_MSG(util::MSG_WARNING) << "Script not run: the console's Lua state is closing: " << Shown(text, false);
-    if (!m_pState || text.empty()) return;
+    if (!m_pState || text.empty()) return true;
     // A chunk that does not compile or stops on an error is reported with
     // Lua's message at the script level: a typed line, an event, delayed or
     // transition script that fails leaves its trace here and in the log.
-    if (m_pState->DoString(text.c_str()) != 0) LOG_MSG(util::MSG_SCRIPT) << m_pState->GetLastError();
+    const bool ran = m_pState->DoString(text.c_str()) == 0;
+    if (!ran) LOG_MSG(util::MSG_SCRIPT) << m_pState->GetLastError();
     if (m_Echo) AddLine(text);
+    return ran;
 }
 
 void Console::CallHook(const std::string& call)
 {
-    if (m_Closing || !m_pState || call.empty()) {
-        Execute(call);
-        return;
-    }
-    if (m_pState->DoString(call.c_str()) == 0) {
-        if (m_Echo) AddLine(call);
-        return;
-    }
-    const std::string error = m_pState->GetLastError();
-    LOG_MSG(util::MSG_SCRIPT) << error;
-    if (m_Echo) AddLine(call);
+    if (Run(call)) return;
     // A script that did not load was said already (each file once).
-    script::ReportFileFault(m_ScriptFile, "failed as the game called " + call + ": " + error,
+    script::ReportFileFault(m_ScriptFile, "failed as the game called " + call + ": " + m_pState->GetLastError(),
                             "the game goes on without what the function sets up");
 }
 

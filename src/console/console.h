@@ -78,6 +78,9 @@ private:
     Image* m_pBackground = nullptr;
     std::vector<std::string> m_Lines;
     std::string m_Input;
+    // Execute's work: false when the text failed as it ran (logged).
+    bool Run(const std::string& text);
+
     LuaPlus::LuaState* m_pState;
     std::string m_ScriptFile;
     bool m_Closing = false;  // while Shutdown closes the state

@@ -54,7 +54,7 @@ void SpriteSetPanel::AddSpriteSetFile(const std::string& file, bool clearFirst)
             const int count = sprites.GetTableCount();
             for (int i = 1; i <= count && script::ReadWithinBudget(state); ++i) {
                 const LuaPlus::LuaObject entry = sprites.GetByIndex(i);
-                script::IsTableEntry(entry, "an entry of its Sprites");
+                script::IsTableEntry(entry, "Sprites");
                 names.push_back(script::GetString(entry, "Name", ""));
             }
         }

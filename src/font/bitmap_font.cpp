@@ -45,7 +45,7 @@ bool BitmapFont::Load(const std::string& file)
         bool first = true;
         for (int i = 1; i <= count; ++i) {
             const LuaPlus::LuaObject entry = table.GetByIndex(i);
-            if (!script::IsTableEntry(entry, "an entry of its Font")) continue;
+            if (!script::IsTableEntry(entry, "Font")) continue;
             GlyphData* glyph = new GlyphData;
             glyph->x = script::GetInt(entry, "x", 0);
             glyph->y = script::GetInt(entry, "y", 0);

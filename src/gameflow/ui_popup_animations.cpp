@@ -108,7 +108,7 @@ bool UIPopupAnimations::Play(ui::UIWidget* widget, const std::string& name, floa
     const int count = animation.GetTableCount();
     for (int i = 1; i <= count; ++i) {
         const LuaPlus::LuaObject entry = animation.GetByIndex(i);
-        script::IsTableEntry(entry, "an entry of its " + name);
+        script::IsTableEntry(entry, name);
         const float duration = script::GetFloat(entry, "Duration", 1.0f);
         const math::Vec2 start = script::GetVec2(entry, "Pos", current);
         const math::Vec2 from = script::GetVec2(entry, "From", start);

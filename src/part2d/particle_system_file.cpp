@@ -42,7 +42,7 @@ bool Part2D::Load(const std::string& fileName)
             const int count = table.GetTableCount();
             for (int i = 1; i <= count; ++i) {
                 const LuaPlus::LuaObject entry = table.GetByIndex(i);
-                if (!script::IsTableEntry(entry, "an entry of its Part2D")) continue;
+                if (!script::IsTableEntry(entry, "Part2D")) continue;
                 if (made == MAX_LOADED_GROUPS) {
                     LOG_MSG(util::MSG_WARNING) << "Particle system " << fileName << " has more than "
                                                << MAX_LOADED_GROUPS << " groups: the rest are dropped";

@@ -371,6 +371,16 @@ void ReportWrongKinds(const LuaPlus::LuaState* state, const std::string& file)
     ReportFileFault(file, "is not used whole: " + kinds, "the game uses the default in its place");
 }
 
+bool ReportReadFaults(const LuaPlus::LuaState* state, const std::string& file, const std::string& instead)
+{
+    if (!ReadWithinBudget(state)) {
+        ReportFileFault(file, DescribeBudgetFault(state), instead);
+        return false;
+    }
+    ReportWrongKinds(state, file);
+    return true;
+}
+
 void NoteWrongKind(const LuaPlus::LuaObject& value, const std::string& what, const std::string& wanted)
 {
     if (value.IsNil()) return;
@@ -390,10 +400,10 @@ LuaPlus::LuaObject GetTable(const LuaPlus::LuaObject& table, const std::string& 
     return LuaPlus::LuaObject();
 }
 
-bool IsTableEntry(const LuaPlus::LuaObject& value, const std::string& what)
+bool IsTableEntry(const LuaPlus::LuaObject& value, const std::string& list)
 {
     if (value.IsTable()) return true;
-    NoteWrongKind(value, what, "a table");
+    NoteWrongKind(value, "an entry of its " + list, "a table");
     return false;
 }
 
@@ -439,46 +449,47 @@ std::string ReadString(const LuaPlus::LuaObject& value, const std::string& defau
     return std::string(text);
 }
 
-// A vector table holds exactly its N numbers: any other key makes it no
-// vector, and a component of another kind gives that component's default.
-bool ReadVector(const LuaPlus::LuaObject& value, int n, const std::string& key)
+// Reads the N components of a vector into `out`, which holds the defaults.
+// A vector table holds exactly its N components: any other key makes it no
+// vector (false, `out` kept), and a component of another kind keeps its
+// default; either is noted. A vector some of whose components the budget
+// cut is none either (false): it would mix the components read with
+// defaults.
+bool ReadVector(const LuaPlus::LuaObject& value, int n, const std::string& key, float* out)
 {
-    bool vector = value.IsTable() && value.GetTableCount() == n;
-    for (int i = 1; vector && i <= n; ++i) vector = IsNumber(value[i]);
-    if (!vector) NoteWrongKind(value, ValueName(key), std::to_string(n) + " numbers");
-    return value.IsTable() && value.GetTableCount() == n;
+    const bool shaped = value.IsTable() && value.GetTableCount() == n;
+    bool numbers = shaped;
+    float read[4];
+    for (int i = 0; shaped && i < n; ++i) {
+        const LuaPlus::LuaObject component = value[i + 1];
+        numbers = numbers && IsNumber(component);
+        read[i] = IsNumber(component) ? component.GetFloat() : out[i];
+    }
+    if (!numbers) NoteWrongKind(value, ValueName(key), std::to_string(n) + " numbers");
+    if (!shaped || value.IsOverReadBudget()) return false;
+    std::copy(read, read + n, out);
+    return true;
 }
 
-// A component of a vector, its default when it is no number (noted with
-// the vector).
-float Component(const LuaPlus::LuaObject& value, int i, float d)
-{
-    const LuaPlus::LuaObject component = value[i];
-    return IsNumber(component) ? component.GetFloat() : d;
-}
-
-// A vector some of whose components the budget cut is none either: it would
-// mix the components read with defaults.
 math::Vec2 ReadVec2(const LuaPlus::LuaObject& value, const math::Vec2& d, const std::string& key)
 {
-    if (!ReadVector(value, 2, key)) return d;
-    const math::Vec2 v(Component(value, 1, d.x), Component(value, 2, d.y));
-    return value.IsOverReadBudget() ? d : v;
+    float v[2] = {d.x, d.y};
+    ReadVector(value, 2, key, v);
+    return math::Vec2(v[0], v[1]);
 }
 
 math::Vec3 ReadVec3(const LuaPlus::LuaObject& value, const math::Vec3& d, const std::string& key)
 {
-    if (!ReadVector(value, 3, key)) return d;
-    const math::Vec3 v(Component(value, 1, d.x), Component(value, 2, d.y), Component(value, 3, d.z));
-    return value.IsOverReadBudget() ? d : v;
+    float v[3] = {d.x, d.y, d.z};
+    ReadVector(value, 3, key, v);
+    return math::Vec3(v[0], v[1], v[2]);
 }
 
 math::Vec4 ReadVec4(const LuaPlus::LuaObject& value, const math::Vec4& d, const std::string& key)
 {
-    if (!ReadVector(value, 4, key)) return d;
-    const math::Vec4 v(Component(value, 1, d.x), Component(value, 2, d.y), Component(value, 3, d.z),
-                      Component(value, 4, d.w));
-    return value.IsOverReadBudget() ? d : v;
+    float v[4] = {d.x, d.y, d.z, d.w};
+    ReadVector(value, 4, key, v);
+    return math::Vec4(v[0], v[1], v[2], v[3]);
 }
 
 }  // namespace

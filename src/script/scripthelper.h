@@ -108,6 +108,11 @@ std::string DescribeWrongKinds(const LuaPlus::LuaState* state);
 // handler ("is not used whole: its Pos is ..."), then forgets them. Nothing
 // when none was noted.
 void ReportWrongKinds(const LuaPlus::LuaState* state, const std::string& file);
+// What a loader says once it has read its file: the read budget's fault when
+// the reads ran past it (the file then fails whole; `instead` says what the
+// game does without it), else the file's values of the wrong kind
+// (ReportWrongKinds). Answers whether the reads stayed within the budget.
+bool ReportReadFaults(const LuaPlus::LuaState* state, const std::string& file, const std::string& instead);
 // Notes `value` as of the wrong kind unless it is nil: `what` names it
 // ("its Children", "an entry of Children"), `wanted` the kind it should be
 // ("a table"). A reader that checks a kind itself calls it.
@@ -115,9 +120,10 @@ void NoteWrongKind(const LuaPlus::LuaObject& value, const std::string& what, con
 // The field `key` of `table` when it is a table; an empty object otherwise,
 // noting a field that is there but no table.
 LuaPlus::LuaObject GetTable(const LuaPlus::LuaObject& table, const std::string& key);
-// Whether `value` is a table, noting one that is neither a table nor nil
-// as `what` (an entry of a list whose entries are tables).
-bool IsTableEntry(const LuaPlus::LuaObject& value, const std::string& what);
+// Whether `value`, an entry of the file's list `list` ("Children"), is a
+// table, noting one that is neither a table nor nil as "an entry of its
+// Children".
+bool IsTableEntry(const LuaPlus::LuaObject& value, const std::string& list);
 bool RegisterFunctions(LuaPlus::LuaState* state, const char* tableName, const FunctionEntry* functions);
 void EnsureGlobalTable(LuaPlus::LuaState* state, const char* name);
 

@@ -292,7 +292,7 @@ void SpriteSet::LoadSet(const std::string& file, bool remember)
         const int count = sprites.IsTable() ? sprites.GetTableCount() : 0;
         for (int i = 1; i <= count && script::ReadWithinBudget(state); ++i) {
             LuaPlus::LuaObject entry = sprites.GetByIndex(i);
-            if (!script::IsTableEntry(entry, "an entry of its Sprites")) continue;
+            if (!script::IsTableEntry(entry, "Sprites")) continue;
             Entry e;
             e.name = script::GetString(entry, "Name", "");
             e.imageFile = script::GetString(entry, "ImageFile", "");
@@ -309,11 +309,7 @@ void SpriteSet::LoadSet(const std::string& file, bool remember)
             entries.push_back(std::move(e));
         }
     }
-    const bool withinBudget = script::ReadWithinBudget(state);
-    if (!withinBudget)
-        script::ReportFileFault(file, script::DescribeBudgetFault(state), withoutSet);
-    else
-        script::ReportWrongKinds(state, file);
+    const bool withinBudget = script::ReportReadFaults(state, file, withoutSet);
     LuaPlus::LuaState::Destroy(state);
     if (!withinBudget) return;
     std::vector<std::string> missing;

@@ -151,7 +151,7 @@ void UISkinManager::LoadSkins(const std::string& file)
         const int count = skins.IsTable() ? skins.GetTableCount() : 0;
         for (int i = 1; i <= count; ++i) {
             LuaPlus::LuaObject entry = skins.GetByIndex(i);
-            if (!script::IsTableEntry(entry, "an entry of its Skin")) {
+            if (!script::IsTableEntry(entry, "Skin")) {
                 LOG_MSG(util::MSG_WARNING) << "Skipping entry " << i << " of UI theme " << file << ": not a table";
                 continue;
             }
@@ -166,12 +166,7 @@ void UISkinManager::LoadSkins(const std::string& file)
         }
     }
     // Past the read budget the theme is a cut one: it fails whole.
-    if (!script::ReadWithinBudget(state)) {
-        ClearSet();
-        script::ReportFileFault(file, script::DescribeBudgetFault(state), withoutTheme);
-    } else {
-        script::ReportWrongKinds(state, file);
-    }
+    if (!script::ReportReadFaults(state, file, withoutTheme)) ClearSet();
     LuaPlus::LuaState::Destroy(state);
 }
 

@@ -125,7 +125,7 @@ bool UIWidget::Load(LuaPlus::LuaObject& table)
         for (int i = 1; i <= count; ++i) {
             const LuaPlus::LuaObject entry = children.GetByIndex(i);
             // An entry that is no table makes no widget (logged below).
-            script::IsTableEntry(entry, "an entry of its Children");
+            script::IsTableEntry(entry, "Children");
             UIWidget* child = m_pUIMan ? m_pUIMan->CreateWidget(this, entry) : nullptr;
             if (!child) {
                 LOG_MSG(util::MSG_WARNING) << "Unable to create child!";

@@ -260,6 +260,11 @@ enum class Breakage { EDITED, REPLACED, FOLDER, LINK_TO_NOTHING, FIFO };
     "Panel = { Type = \"widget\", Name = \"Loading\", Children = kids }\n"
 // What is said after a file's path of one the read budget cut.
 #define PAST_THE_BUDGET "did not load: reading it ran out of its read budget of 4,194,304 elements and string bytes; "
+// What the game does without config.ini, its settings in the copy.
+#define DEFAULT_SETTINGS \
+    "the game uses the default settings instead: the save \"fennlow\" (not the one the file names), full screen"
+// What the game does without scripts/fonts.lua.
+#define WITHOUT_FONTS "the game keeps the fonts it had, and texts show in the UI's default font"
 // What is said of a file that loaded with values of the wrong kind.
 #define WRONG_KIND "the game uses the default in its place"
 // What the game shows once the copy's english.lua did not load and it has
@@ -364,18 +369,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "did not load: it is not a language table: it ends inside the text at byte 4; the game made it "
                    "again from localization/english.lua"},
         BrokenFile{"ConfigBroken", "config.ini", Breakage::EDITED, "\"samplegame.sav\",", "\"samplegame.sav\"",
-                   "did not load: config.ini:8: '}' expected (to close '{' at line 6) near 'ForceLang'; the game "
-                   "uses the default settings instead: the save \"fennlow\" (not the one the file names), full "
-                   "screen"},
+                   "did not load: config.ini:8: '}' expected (to close '{' at line 6) near 'ForceLang'; " DEFAULT_SETTINGS},
         BrokenFile{"ConfigAFolder", "config.ini", Breakage::FOLDER, "", "",
-                   "did not load: it is a folder, not a file; the game uses the default settings instead: the save "
-                   "\"fennlow\" (not the one the file names), full screen"},
+                   "did not load: it is a folder, not a file; " DEFAULT_SETTINGS},
         BrokenFile{"ConfigEmpty", "config.ini", Breakage::REPLACED, "", "",
-                   "did not load: it holds no table Config; the game uses the default settings instead: the save "
-                   "\"fennlow\" (not the one the file names), full screen"},
+                   "did not load: it holds no table Config; " DEFAULT_SETTINGS},
         BrokenFile{"ConfigNotATable", "config.ini", Breakage::REPLACED, "", "Config = \"samplegame.sav\"\n",
-                   "did not load: its Config is a string, not a table; the game uses the default settings instead: "
-                   "the save \"fennlow\" (not the one the file names), full screen"},
+                   "did not load: its Config is a string, not a table; " DEFAULT_SETTINGS},
         BrokenFile{"ConfigFullscreenNotABoolean", "config.ini", Breakage::EDITED, "Fullscreen = false,",
                    "Fullscreen = \"false\",",
                    "is not used whole: its Config.Fullscreen is a string, not true or false; the game uses the "
@@ -391,18 +391,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "did not load: scripts/console.lua:11: ')' expected near '('; the game runs without it: the "
                    "functions and the layout it defines are not there"},
         BrokenFile{"FontTableBroken", "scripts/fonts.lua", Breakage::REPLACED, "", "FONTS = {\n",
-                   "did not load: scripts/fonts.lua:2: unexpected symbol near <eof>; the game keeps the fonts it "
-                   "had, and texts show in the UI's default font"},
+                   "did not load: scripts/fonts.lua:2: unexpected symbol near <eof>; " WITHOUT_FONTS},
         BrokenFile{"FontTableWithoutItsTable", "scripts/fonts.lua", Breakage::REPLACED, "", "Fonts = {}\n",
-                   "did not load: it holds no table FONTS; the game keeps the fonts it had, and texts show in the "
-                   "UI's default font"},
+                   "did not load: it holds no table FONTS; " WITHOUT_FONTS},
         BrokenFile{"FontTableWithoutItsLanguage", "scripts/fonts.lua", Breakage::REPLACED, "",
                    "FONTS = { default = {} }\n",
-                   "did not load: its FONTS holds no table english; the game keeps the fonts it had, and texts "
-                   "show in the UI's default font"},
+                   "did not load: its FONTS holds no table english; " WITHOUT_FONTS},
         BrokenFile{"FontTablePastTheReadBudget", "scripts/fonts.lua", Breakage::REPLACED, "",
                    "FONTS = { english = { { Name = " HUGE_TEXT " } } }\n",
-                   PAST_THE_BUDGET "the game keeps the fonts it had, and texts show in the UI's default font"},
+                   PAST_THE_BUDGET WITHOUT_FONTS},
         BrokenFile{"SwearListAFifo", "scripts/swear.lua", Breakage::FIFO, "", "",
                    "did not load: it is a FIFO, not a file; the game filters no words"},
         BrokenFile{"SwearListWithoutItsTable", "scripts/swear.lua", Breakage::REPLACED, "", "Swear = 1\n",

@@ -150,7 +150,7 @@ TEST_F(Readers, ValuesOfTheWrongKindAreNotedUntilTheLoaderReportsThem)
              script::GetTable(m_D, "Sub");
              script::GetInt(m_D, "missing", 0);
              script::GetTable(m_D, "missing");
-             script::IsTableEntry(m_D["missing"], "an entry");
+             script::IsTableEntry(m_D["missing"], "List");
          },
          ""},
         {"a string for a number", [&] { script::GetInt(m_D, "five", 0); }, "its five is a string, not a number"},
@@ -161,7 +161,7 @@ TEST_F(Readers, ValuesOfTheWrongKindAreNotedUntilTheLoaderReportsThem)
          "its mixed is a table, not 2 numbers"},
         {"a number for a table", [&] { script::GetTable(m_D, "num"); }, "its num is a number, not a table"},
         {"a list's value", [&] { script::ToString(m_D["fn"], ""); }, "one of its values is a function, not a text"},
-        {"an entry that is no table", [&] { script::IsTableEntry(m_D["five"], "an entry of its List"); },
+        {"an entry that is no table", [&] { script::IsTableEntry(m_D["five"], "List"); },
          "an entry of its List is a string, not a table"},
         {"a global table's value", [&] { script::GetGlobalFloat(m_pState, "D", "yes", 0); },
          "its D.yes is true or false, not a number"},

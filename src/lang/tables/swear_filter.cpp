@@ -68,7 +68,7 @@ bool SwearFilter::Load(const std::string& file)
         }
         for (int i : script::SequenceIndices(list)) {
             const LuaPlus::LuaObject item = list[i];
-            if (!script::IsTableEntry(item, "an entry of its Swear")) {
+            if (!script::IsTableEntry(item, "Swear")) {
                 continue;
             }
             Entry entry;
@@ -92,12 +92,10 @@ bool SwearFilter::Load(const std::string& file)
         }
     }
     // Past the read budget the list is a cut one: the file fails.
-    const bool withinBudget = script::ReadWithinBudget(state);
-    if (withinBudget) script::ReportWrongKinds(state, file);
+    const bool withinBudget = script::ReportReadFaults(state, file, withoutList);
     LuaPlus::LuaState::Destroy(state);
     if (!withinBudget) {
         m_Entries.clear();
-        script::ReportFileFault(file, script::DescribeBudgetFault(nullptr), withoutList);
         return false;
     }
 
