@@ -94,13 +94,12 @@ std::string ReadLanguageTable(const std::string& luaPath, std::vector<uint8_t>& 
 std::string WhyNotATable(const std::string& binPath)
 {
     namespace fs = std::filesystem;
+    if (script::NothingAt(binPath)) return "it is not there";
+    // What stands there in place of a file (never opened), or a file that
+    // cannot be opened.
+    const std::string notReadable = script::WhyNotReadable(binPath);
+    if (!notReadable.empty()) return notReadable;
     std::error_code error;
-    if (fs::is_directory(binPath, error)) return "it is a folder, not a file";
-    if (!fs::is_regular_file(binPath, error)) {
-        if (fs::is_symlink(fs::symlink_status(binPath, error)) && !fs::exists(binPath, error))
-            return "it is a link to nothing";
-        return fs::exists(binPath, error) ? "it is not a file" : "it is not there";
-    }
     std::ifstream in(binPath, std::ios::binary);
     if (!in) return "it cannot be read";
     const auto word = [&in](uint32_t& value) {

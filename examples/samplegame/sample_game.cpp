@@ -30,16 +30,6 @@ const int MAX_OWN_TABLES = 32;
 // reads as a table. One that does not is no table to keep or show.
 bool IsTableFile(const fs::path& path) { return WhyNotATable(path.generic_string()).empty(); }
 
-// Why a Lua table that is no file cannot load.
-std::string NotAFile(const fs::path& lua, const fs::file_status& kind)
-{
-    std::error_code error;
-    if (fs::is_directory(kind)) return "it is a folder, not a file";
-    if (!fs::exists(kind) && fs::is_symlink(fs::symlink_status(lua, error))) return "it is a link to nothing";
-    if (fs::is_fifo(kind)) return "it is a FIFO, not a file";
-    return "it is not a file";
-}
-
 // Says a data file that did not load to whoever started the game: standard
 // error is where a person who started it from a terminal looks.
 int s_DataFilesSaid = 0;
@@ -101,13 +91,12 @@ void SampleGame::MakeOwnTables()
         std::error_code kindError;
         const std::string notATable = WhyNotATable(bin.generic_string());
         const bool binKept = notATable.empty();
-        const bool binThere = fs::exists(fs::symlink_status(bin, kindError));
-        const std::string binFault = binThere ? notATable : std::string();
+        const std::string binFault = script::NothingAt(bin.generic_string()) ? std::string() : notATable;
         const fs::file_status kind = fs::status(lua, kindError);
         if (!fs::is_regular_file(kind)) {
             // Never opened: a FIFO would hold the start-up until someone
             // wrote into it.
-            const std::string fault = "did not load: " + NotAFile(lua, kind);
+            const std::string fault = "did not load: " + script::WhyNotReadable(lua.generic_string());
             const std::string instead = ShownInstead(language, bin.generic_string(), binKept);
             LOG_MSG(util::MSG_ERROR) << "Language table " << lua.generic_string() << " " << fault << "; " << instead;
             script::ReportFileFault(lua.generic_string(), fault, instead);
