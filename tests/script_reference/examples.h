@@ -4,7 +4,9 @@
 // current one; a "game" block in the running game's console state, as a
 // line typed into the console runs there (within a frame, so no frame runs
 // during it). Each block runs as one chunk named after the page and keeping
-// the page's line numbers, so Lua's message names the page's line.
+// the page's line numbers, so Lua's message names the page's line. A block
+// fails when it raises an error (a failed assert among them) or calls
+// os.exit, which would end the program running it with the status it gives.
 #include <string>
 
 #include "reference_page.h"

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "support/game_scratch.h"
 #include "support/sample_window.h"
 #include "support/scratch.h"
+#include "tool_globals.h"
 
 namespace {
 
@@ -317,7 +319,64 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"BuildScriptWritesNoTable", Replaced(kExampledPage, "assert(LuaDumpFile(\"t.lua\", \"t\", {}))\n", ""),
                  "the whole build script does not call LuaDumpFile"},
         PageCase{"UnclosedFence", std::string(kExampledPage) + "```lua tool\nassert(true)\n",
-                 "p.md:27: a fenced block that is never closed"}),
+                 "p.md:27: a fenced block that is never closed"},
+        // Lua that never runs says why; a fence of another language is no Lua.
+        PageCase{"UnmarkedLuaFence", std::string(kExampledPage) + "```lua\nassert(false)\n```\n",
+                 "p.md:27: a ```lua block that neither runs (```lua tool, ```lua game) nor says why it cannot "
+                 "(```lua norun: REASON): ```lua"},
+        PageCase{"LuaFenceOfAnotherMark", std::string(kExampledPage) + "```lua tools\nassert(false)\n```\n",
+                 "p.md:27: a ```lua block that neither runs"},
+        PageCase{"LuaFenceWithTrailingSpace", std::string(kExampledPage) + "```lua tool \nassert(false)\n```\n",
+                 "p.md:27: a ```lua block that neither runs"},
+        PageCase{"NoRunWithoutAReason", std::string(kExampledPage) + "```lua norun:\nShowWindow()\n```\n",
+                 "p.md:27: a ```lua block that neither runs"},
+        PageCase{"NoRunWithAReason",
+                 std::string(kExampledPage) + "```lua norun: it needs a window\nShowWindow()\n```\n", ""},
+        PageCase{"FenceWithoutLanguage", std::string(kExampledPage) + "~~~\nassert(false)\n~~~\n",
+                 "p.md:27: a fenced block that names no language"},
+        PageCase{"FenceOfAnotherLanguage", std::string(kExampledPage) + "```sh\ntarvik build.lua \"Build()\"\n```\n",
+                 ""}),
+    CaseName);
+
+// Every entry's name stands in a block of a state it is in.
+const char* const kNamedPage = R"(## Files
+### class `Archive` (tool, game)
+### `CreateArchive()` (tool, game)
+### `Archive:AddFile(file: string)` (tool, game)
+### `Vec2.x` (tool)
+### `GetRMS()` (game)
+```lua tool
+local archive = CreateArchive()
+assert(Vec2(1, 2).x == 1)
+```
+```lua game
+assert(GetRMS() and CreateArchive():AddFile("config.ini"))
+```
+)";
+
+class EntriesNamed : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(EntriesNamed, CatchesAnEntryNoRunnableBlockNames)
+{
+    ExpectOutcome(reference::CheckEntriesNamed(reference::ParsePage("p.md", GetParam().page)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, EntriesNamed,
+    ::testing::Values(
+        PageCase{"Complete", kNamedPage, ""},
+        PageCase{"MethodNamedNowhere", Replaced(kNamedPage, ":AddFile(\"config.ini\")", ""),
+                 "p.md:4: ### `Archive:AddFile(file: string)` (tool, game): named in no runnable block of either "
+                 "state"},
+        PageCase{"PropertyNamedNowhere", Replaced(kNamedPage, "Vec2(1, 2).x == 1", "Vec2(1, 2)"),
+                 "p.md:5: ### `Vec2.x` (tool): named in no runnable block of the tool"},
+        PageCase{"NamedOnlyInAnotherStatesBlock", Replaced(kNamedPage, "assert(GetRMS() and ", "assert("),
+                 "p.md:6: ### `GetRMS()` (game): named in no runnable block of the game"},
+        PageCase{"NamedOnlyInAnIllustration",
+                 Replaced(kNamedPage, "```lua game\nassert(GetRMS()", "```lua norun: a sketch\nassert(GetRMS()"),
+                 "p.md:6: ### `GetRMS()` (game): named in no runnable block of the game"},
+        PageCase{"NamedOnlyWithinAnotherWord", Replaced(kNamedPage, "Vec2(1, 2).x == 1", "Vec2(1, 2).xy == nil"),
+                 "p.md:5: ### `Vec2.x` (tool): named in no runnable block of the tool"}),
     CaseName);
 
 // ---------------------------------------------------------------------------
@@ -346,6 +405,20 @@ void Show(const ListWidget&) {}
 void Keep(luabind::object, luabind::object) {}
 void Given(lua_State*, int) {}
 int Raw(lua_State*) { return 0; }
+// A function written in C, as the engine's LOG or LuaDumpFile are: no record
+// says what it takes.
+int Sized(lua_State* L)
+{
+    luaL_checkstring(L, 1);
+    luaL_checknumber(L, 2);
+    return 0;
+}
+int Stored(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    return 0;
+}
 }  // namespace fixture
 
 class ArgumentCheck : public ::testing::TestWithParam<PageCase> {
@@ -366,6 +439,8 @@ protected:
                              luabind::class_<Widget>("Widget"),
                              luabind::class_<ListWidget, Widget>("ListWidget").def("Select", &ListWidget::Select)];
         lua_register(s_L, "Raw", &Raw);
+        lua_register(s_L, "Sized", &Sized);
+        lua_register(s_L, "Stored", &Stored);
         luaL_dostring(s_L, "function Scripted(a, b) end");
         s_Signatures = new reference::Signatures(reference::ReadSignatures(s_L));
     }
@@ -405,6 +480,7 @@ TEST_F(ArgumentCheck, ReadsEveryOverloadAndNoFormForAFunctionNotLuabinds)
     EXPECT_EQ(callables.at("Crate:Fill").forms[0], "void Fill(Crate&,std::string const&,custom [float])");
     EXPECT_EQ(reference::DescribeForm(callables.at("Crate:Fill").forms[0], "Fill", true), "(string, number)");
     EXPECT_FALSE(callables.count("Raw"));
+    EXPECT_FALSE(callables.count("Sized"));
     EXPECT_FALSE(callables.count("Scripted"));
     EXPECT_FALSE(callables.count("print"));
     EXPECT_TRUE(s_Signatures->lineage.at("ListWidget").count("Widget"));
@@ -461,6 +537,46 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"PropertyUnchecked", "### `Crate.weight` (tool)", ""}),
     CaseName);
 
+// A function written in C is called with the heading's arguments and with
+// one of another kind in each typed place, on the same state.
+class CallCheck : public ArgumentCheck {};
+
+TEST_P(CallCheck, CallsACFunctionWithTheHeadingsKindsAndWithOthers)
+{
+    const reference::Page page = reference::ParsePage("p.md", "## Fixture\n" + GetParam().page + "\n");
+    ASSERT_EQ(page.entries.size(), 1u) << Joined(page.headingFaults);
+    ExpectOutcome(reference::CheckCalls(page, s_L, "tool"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headings, CallCheck,
+    ::testing::Values(
+        PageCase{"Fits", "### `Sized(name: string, size: number)` (tool)", ""},
+        PageCase{"TooFew", "### `Sized(name: string)` (tool)",
+                 // Lua names the function as it finds it: "Sized" or "_G.Sized".
+                 "p.md:2: ### `Sized(name: string)` (tool): in tool, called with arguments of the kinds it writes "
+                 "(string), it raises: bad argument #2 to "},
+        PageCase{"TooMany", "### `Sized(name: string, size: number, more: number)` (tool)",
+                 "p.md:2: ### `Sized(name: string, size: number, more: number)` (tool): in tool, it takes a string as "
+                 "argument #3 without an error, where the heading writes number"},
+        PageCase{"AStringWrittenAsANumber", "### `Sized(name: number, size: number)` (tool)",
+                 "it takes a string as argument #1 without an error, where the heading writes number"},
+        PageCase{"ANumberWrittenAsAString", "### `Sized(name: string, size: string)` (tool)",
+                 "(number expected, got string)"},
+        PageCase{"TableAndFunction", "### `Stored(values: table, each: function)` (tool)", ""},
+        PageCase{"FunctionWrittenUntyped", "### `Stored(values: table, each)` (tool)", ""},
+        PageCase{"TableWrittenAsAString", "### `Stored(values: string, each: function)` (tool)",
+                 "(table expected, got string)"},
+        PageCase{"FurtherArguments", "### `Raw(...)` (tool)", ""},
+        PageCase{"UntypedArguments", "### `Raw(a, b)` (tool)", ""},
+        PageCase{"TypedArgumentTakenAsAny", "### `Raw(name: string)` (tool)",
+                 "it takes a table as argument #1 without an error, where the heading writes string"},
+        PageCase{"FurtherArgumentsNotLast", "### `Raw(..., a)` (tool)", "\"...\" stands before other arguments"},
+        PageCase{"LuabindFunctionLeftToItsForms", "### `Mark(name: number)` (tool)", ""},
+        PageCase{"LuaFunctionNotCalled", "### `Scripted(x: number)` (tool)", ""},
+        PageCase{"GameOnlyNotCalledInTheTool", "### `Sized()` (game)", ""}),
+    CaseName);
+
 // ---------------------------------------------------------------------------
 // Running the examples
 
@@ -508,6 +624,40 @@ TEST_F(ToolBlockRun, RunsEachBlockFreshAndNamesThePageLineOfAFailure)
     EXPECT_EQ(fs::current_path(), home);
 }
 
+// A block that would end the program running it fails instead, however it
+// reaches os.exit.
+struct ExitCase {
+    const char* name;
+    const char* text;
+    const char* expected;  // "" : passes
+};
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
+class ToolBlockExit : public scratch::Test, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ToolBlockExit, FailsABlockThatCallsOsExit)
+{
+    const reference::Page page = reference::ParsePage("p.md", std::string("## Tool\n```lua tool\n") +
+                                                                  GetParam().text + "\n```\n");
+    ASSERT_EQ(page.blocks.size(), 1u);
+    const std::string failure =
+        reference::RunToolBlock(page, page.blocks[0], fs::absolute(Path("current")).string());
+    ExpectOutcome(failure.empty() ? std::vector<std::string>{} : std::vector<std::string>{failure},
+                  GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, ToolBlockExit,
+    ::testing::Values(
+        ExitCase{"ExitZero", "os.exit(0)",
+                 "p.md:2: the ```lua tool block fails: p.md:3: os.exit called: it would end the program that runs the page"},
+        ExitCase{"ExitTrue", "assert(true)\nos.exit(true)", "p.md:2: the ```lua tool block fails: p.md:4: os.exit called"},
+        ExitCase{"ExitThroughALocal", "local quit = os.exit\nquit()", "os.exit called"},
+        ExitCase{"ExitCaught", "pcall(os.exit, 0)",
+                 "os.exit called: it would end the program that runs the page (the block caught the error)"},
+        ExitCase{"NoExit", "assert(type(os.exit) == 'function')", ""}),
+    [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
 class GameBlockRun : public scratch::GameTest {};
 
 TEST_F(GameBlockRun, RunsInTheConsoleStateInTheDataCopyAndNamesThePageLineOfAFailure)
@@ -520,15 +670,49 @@ assert(io.open("config.ini"), "the data folder's files")
 ```lua game
 error("stopped here")
 ```
+```lua game
+pcall(os.exit, 0)
+```
+```lua game
+assert(type(os.exit) == "function", "os.exit is the state's own again")
+```
 )");
-    ASSERT_EQ(page.blocks.size(), 2u);
+    ASSERT_EQ(page.blocks.size(), 4u);
     fs::current_path(scratch::SampleGameFolder(m_Dir) + "/data");
     const sample::HostOptions options = scratch::SmallSampleWindow(m_Dir + "/samplegame.log");
     sample::SampleHost host(options);
     ASSERT_TRUE(host.Start());
     EXPECT_EQ(reference::RunGameBlock(page, page.blocks[0]), "");
     EXPECT_EQ(reference::RunGameBlock(page, page.blocks[1]), "p.md:6: the ```lua game block fails: p.md:7: stopped here");
+    EXPECT_EQ(reference::RunGameBlock(page, page.blocks[2]),
+              "p.md:9: the ```lua game block fails: os.exit called: it would end the program that runs the page "
+              "(the block caught the error)");
+    EXPECT_EQ(reference::RunGameBlock(page, page.blocks[3]), "");
     host.Finish();
+}
+
+// ---------------------------------------------------------------------------
+// The tool's own state against the shared one: a script file standing in for
+// a global the tool's main would set beside tarvik::CreateToolState.
+
+class ToolGlobalsCheck : public scratch::Test {};
+
+TEST_F(ToolGlobalsCheck, SeesAGlobalTheToolsRunHoldsBesideTheOthers)
+{
+    std::string failure;
+    const std::set<std::string> plain =
+        reference::ToolProcessGlobals("-- sets nothing\n", fs::absolute(Path("plain")).string(), failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ASSERT_TRUE(plain.count("CreateArchive") && plain.count("print"));
+    const std::set<std::string> stray =
+        reference::ToolProcessGlobals("Stray = 1\n", fs::absolute(Path("stray")).string(), failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ExpectOutcome(reference::CompareGlobals(plain, plain), "");
+    ExpectOutcome(reference::CompareGlobals(stray, plain),
+                  "the tool's state holds the global Stray, which tarvik::CreateToolState does not make: the page's "
+                  "checks never see it");
+    ExpectOutcome(reference::CompareGlobals(plain, stray),
+                  "tarvik::CreateToolState makes the global Stray, which the tool's own state does not hold");
 }
 
 }  // namespace

@@ -154,6 +154,23 @@ bool DroppedOutsideAscii(const std::string& sequence)
     return dropped.count(sequence) != 0;
 }
 
+// Why a fence that does not run is not run, or what it lacks: "" for one
+// marked "lua norun: REASON" or written in another language than Lua.
+std::string FenceFault(const std::string& info)
+{
+    const std::string language = info.substr(0, info.find_first_of(" \t"));
+    std::string lower;
+    for (char c : language) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.empty()) {
+        return "a fenced block that names no language: a Lua example opens with ```lua tool or ```lua game, "
+               "one that cannot run with ```lua norun: REASON";
+    }
+    if (lower != "lua") return "";
+    const std::string mark = Trim(info.substr(language.size()));
+    if (StartsWith(mark, "norun:") && !Trim(mark.substr(6)).empty()) return "";
+    return "a ```lua block that neither runs (```lua tool, ```lua game) nor says why it cannot (```lua norun: REASON)";
+}
+
 }  // namespace
 
 std::string Anchor(const std::string& headingText)
@@ -224,6 +241,8 @@ Page ParsePage(const std::string& name, const std::string& text)
                 page.blocks.push_back(block);
                 open = &page.blocks.back();
             } else {
+                const std::string fault = FenceFault(Trim(info));
+                if (!fault.empty()) page.fenceFaults.push_back(page.Where(number) + fault + ": " + current);
                 illustration = Block();
                 illustration.line = number;
                 open = &illustration;
@@ -369,6 +388,7 @@ std::vector<std::string> CheckExampleCoverage(const Page& page)
     if (page.unclosedFence) {
         failures.push_back(page.Where(page.unclosedFence) + "a fenced block that is never closed");
     }
+    failures.insert(failures.end(), page.fenceFaults.begin(), page.fenceFaults.end());
     auto blocksIn = [&page](int from, int to, const std::string& state) {
         int count = 0;
         for (const Block& block : page.blocks)
@@ -420,6 +440,26 @@ std::vector<std::string> CheckExampleCoverage(const Page& page)
         }
     }
     if (!buildScript) failures.push_back(page.Where(1) + "the page has no section \"## A whole build script\"");
+    return failures;
+}
+
+std::vector<std::string> CheckEntriesNamed(const Page& page)
+{
+    std::vector<std::string> failures;
+    for (const Entry& entry : page.entries) {
+        if (entry.isClass) continue;
+        const size_t separator = entry.name.find_first_of(":.");
+        const std::string word = separator == std::string::npos ? entry.name : entry.name.substr(separator + 1);
+        bool named = false;
+        for (const Block& block : page.blocks) {
+            const bool inState = block.state == "tool" ? entry.tool : entry.game;
+            named = named || (inState && HasWord(block.text, word));
+        }
+        if (!named) {
+            failures.push_back(page.Where(entry.line) + entry.heading + ": named in no runnable block of " +
+                               (entry.tool && entry.game ? "either state" : entry.tool ? "the tool" : "the game"));
+        }
+    }
     return failures;
 }
 

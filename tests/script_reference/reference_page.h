@@ -7,7 +7,11 @@
 //   ### `Vec2.x` (tool, game)                            a property
 // Arguments are written `name: type`; a fenced block whose opening line is
 // exactly "```lua tool" or "```lua game" is an example the test runs in that
-// state; the first level-2 section, "Contents", is the page's index.
+// state. Every other fence says why it is not run: "```lua norun: REASON"
+// for Lua that cannot run in either state, or the language it is written in
+// ("```sh"); a fence that names no language, or a Lua one with any other
+// mark, would be Lua that silently never runs. The first level-2 section,
+// "Contents", is the page's index.
 //
 // Every check answers its failures as lines naming the page's line, so a
 // small page made in a test shows each kind of failure being caught.
@@ -57,6 +61,8 @@ struct Page {
     // The opening line of a fence that is never closed: the rest of the page
     // is its text.
     int unclosedFence = 0;
+    // Fences that neither run nor say why not.
+    std::vector<std::string> fenceFaults;
 
     std::string Where(int line) const { return name + ":" + std::to_string(line) + ": "; }
 };
@@ -72,10 +78,16 @@ std::string Anchor(const std::string& headingText);
 std::vector<std::string> CheckIndex(const Page& page);
 
 // Every level-2 section that holds entries and every class (up to the next
-// class or section) holds a runnable block; the section "A whole build
-// script" exists and holds a tool block that packs an archive, scans a
-// folder and writes a table.
+// class or section) holds a runnable block; every fence runs or says why it
+// does not; the section "A whole build script" exists and holds a tool block
+// that packs an archive, scans a folder and writes a table.
 std::vector<std::string> CheckExampleCoverage(const Page& page);
+
+// Every entry but a class (whose span the check above gives its block) is
+// named, as a word, in a runnable block of a state its heading names: a
+// method or property by its own name ("AddFile", "x"), anything else by its
+// whole name. A name no block mentions is a promise no example keeps.
+std::vector<std::string> CheckEntriesNamed(const Page& page);
 
 // What a state registers under a name a heading may give ("CreateArchive",
 // "Archive:AddFile"): the forms luabind states for it in its "No matching

@@ -30,6 +30,7 @@
 #include "support/sample_window.h"
 #include "support/scratch.h"
 #include "tarvik/tool_state.h"
+#include "tool_globals.h"
 
 namespace {
 
@@ -231,10 +232,58 @@ TEST_F(ScriptReference, EveryHeadingsArgumentsFitARegisteredForm)
     Fail(reference::CheckArguments(ThePage(), &tool, &game));
 }
 
+// The functions written in C have no record of what they take: each is
+// called with its heading's arguments and with one of another kind, in the
+// tool's state and in the game's, from a folder of this test's own.
+TEST_F(ScriptReference, EveryCFunctionTakesItsHeadingsArgumentsAndRefusesOthers)
+{
+    ASSERT_FALSE(ThePage().lines.empty()) << "cannot read " << TARVIK_SOURCE_DIR << "/docs/scripting.md";
+    {
+        fs::create_directories(m_Dir + "/tool");
+        fs::current_path(m_Dir + "/tool");
+        LuaPlus::LuaState* state = tarvik::CreateToolState();
+        ASSERT_NE(state, nullptr);
+        Fail(reference::CheckCalls(ThePage(), state->GetCState(), "tool"));
+        tarvik::CloseToolState(state);
+    }
+    std::unique_ptr<sample::SampleHost> host = StartGame();
+    ASSERT_TRUE(host);
+    Fail(reference::CheckCalls(ThePage(), console::GetConsole().GetState()->GetCState(), "game"));
+    host->Finish();
+}
+
+// The checks read the state tarvik::CreateToolState makes; the tool's own
+// run must hold the same globals, or a name its main sets has no entry.
+TEST_F(ScriptReference, ToolRunsAStateWithTheSharedStatesGlobals)
+{
+    std::set<std::string> shared;
+    {
+        LuaPlus::LuaState* state = tarvik::CreateToolState();
+        ASSERT_NE(state, nullptr);
+        lua_State* L = state->GetCState();
+        lua_pushglobaltable(L);
+        shared = Keys(L);
+        lua_pop(L, 1);
+        tarvik::CloseToolState(state);
+    }
+    std::string failure;
+    const std::set<std::string> process =
+        reference::ToolProcessGlobals("-- sets nothing\n", m_Dir + "/tool", failure);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ASSERT_FALSE(shared.empty());
+    Fail(reference::CompareGlobals(process, shared));
+}
+
 TEST(ScriptReferencePage, HasAnExampleForEverySectionAndClassAndAWholeBuildScript)
 {
     ASSERT_FALSE(ThePage().lines.empty()) << "cannot read " << TARVIK_SOURCE_DIR << "/docs/scripting.md";
     Fail(reference::CheckExampleCoverage(ThePage()));
+}
+
+TEST(ScriptReferencePage, NamesEveryEntryInARunnableBlock)
+{
+    ASSERT_FALSE(ThePage().lines.empty()) << "cannot read " << TARVIK_SOURCE_DIR << "/docs/scripting.md";
+    Fail(reference::CheckEntriesNamed(ThePage()));
 }
 
 TEST(ScriptReferencePage, IndexListsEverySectionAndClassInPageOrder)

@@ -50,6 +50,145 @@ std::vector<std::string> StringKeys(lua_State* L)
     return keys;
 }
 
+namespace {
+
+// Splits a heading's arguments at their commas (they hold no brackets).
+std::vector<std::string> Arguments(const std::string& text)
+{
+    std::vector<std::string> parts;
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t comma = text.find(',', from);
+        if (comma == std::string::npos) comma = text.size();
+        std::string part = text.substr(from, comma - from);
+        const size_t first = part.find_first_not_of(' ');
+        const size_t last = part.find_last_not_of(' ');
+        part = first == std::string::npos ? "" : part.substr(first, last - first + 1);
+        if (!part.empty() || comma < text.size()) parts.push_back(part);
+        from = comma + 1;
+    }
+    return parts;
+}
+
+// Pushes a value of the kind a heading writes; with `wrong`, one of another
+// kind the function should refuse there. False when there is no such value.
+bool PushValue(lua_State* L, const std::string& kind, bool wrong)
+{
+    if (kind == "string") {
+        if (wrong)
+            lua_newtable(L);
+        else
+            lua_pushstring(L, "ReferenceCheck");
+    } else if (kind == "number") {
+        if (wrong)
+            lua_pushstring(L, "not a number");
+        else
+            lua_pushnumber(L, 1);
+    } else if (kind == "table") {
+        if (wrong)
+            lua_pushnumber(L, 1);
+        else
+            lua_newtable(L);
+    } else if (kind == "function") {
+        if (wrong)
+            lua_pushnumber(L, 1);
+        else
+            luaL_dostring(L, "return function() end");
+    } else if (kind == "bool") {
+        if (wrong) return false;
+        lua_pushboolean(L, 1);
+    } else {
+        // Untyped: any value, and none is wrong. A function suits the
+        // functions that take a function or a level here.
+        if (wrong) return false;
+        luaL_dostring(L, "return function() end");
+    }
+    return true;
+}
+
+// Calls the global `name` with the kinds; `wrongAt` (from 0) gets a value of
+// another kind, -1 none. "" when it returned, else its error.
+std::string Call(lua_State* L, const std::string& name, const std::vector<std::string>& kinds, int wrongAt,
+                 bool& raised)
+{
+    const int top = lua_gettop(L);
+    lua_getglobal(L, name.c_str());
+    for (size_t i = 0; i < kinds.size(); ++i) PushValue(L, kinds[i], static_cast<int>(i) == wrongAt);
+    raised = lua_pcall(L, static_cast<int>(kinds.size()), 0, 0) != LUA_OK;
+    std::string message;
+    if (raised) {
+        const char* text = lua_tostring(L, -1);
+        message = text ? text : "(no message)";
+    }
+    lua_settop(L, top);
+    return message;
+}
+
+std::string Listed(const std::vector<std::string>& kinds)
+{
+    std::string text = "(";
+    for (size_t i = 0; i < kinds.size(); ++i) text += (i ? ", " : "") + (kinds[i].empty() ? "any" : kinds[i]);
+    return text + ")";
+}
+
+}  // namespace
+
+std::vector<std::string> CheckCalls(const Page& page, lua_State* L, const std::string& state)
+{
+    std::vector<std::string> failures;
+    for (const Entry& entry : page.entries) {
+        if (!entry.called || entry.name.find(':') != std::string::npos) continue;
+        if (!(state == "tool" ? entry.tool : entry.game)) continue;
+        lua_getglobal(L, entry.name.c_str());
+        const bool own = lua_iscfunction(L, -1) && !luabind::detail::is_luabind_function(L, -1);
+        lua_pop(L, 1);
+        if (!own) continue;
+
+        const std::string where = page.Where(entry.line) + entry.heading + ": in " + state + ", ";
+        std::vector<std::string> kinds;
+        std::string fault;
+        const std::vector<std::string> parts = Arguments(entry.arguments);
+        for (size_t i = 0; i < parts.size() && fault.empty(); ++i) {
+            const std::string& part = parts[i];
+            if (part == "...") {
+                if (i + 1 != parts.size()) fault = "\"...\" stands before other arguments";
+                continue;
+            }
+            const size_t typed = part.find(": ");
+            const std::string name = part.substr(0, typed);
+            const std::string type = typed == std::string::npos ? "" : part.substr(typed + 2);
+            if (name.empty() || name.find_first_of(" :.[]") != std::string::npos ||
+                type.find_first_of(" :.[]") != std::string::npos) {
+                fault = "\"" + part + "\" is not an argument of the form `name`, `name: type` or `...`";
+            }
+            kinds.push_back(type);
+        }
+        if (!fault.empty()) {
+            failures.push_back(where + fault);
+            continue;
+        }
+
+        bool raised = false;
+        const std::string error = Call(L, entry.name, kinds, -1, raised);
+        if (raised && error.find("bad argument") != std::string::npos) {
+            failures.push_back(where + "called with arguments of the kinds it writes " + Listed(kinds) +
+                               ", it raises: " + error);
+            continue;
+        }
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            if (!PushValue(L, kinds[i], true)) continue;
+            const std::string other = lua_typename(L, lua_type(L, -1));
+            lua_pop(L, 1);
+            Call(L, entry.name, kinds, static_cast<int>(i), raised);
+            if (!raised) {
+                failures.push_back(where + "it takes a " + other + " as argument #" + std::to_string(i + 1) +
+                                   " without an error, where the heading writes " + kinds[i]);
+            }
+        }
+    }
+    return failures;
+}
+
 Signatures ReadSignatures(lua_State* L)
 {
     Signatures signatures;
