@@ -2,6 +2,7 @@
 // page can have is caught, and a page without it passes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -442,6 +443,9 @@ protected:
         lua_register(s_L, "Sized", &Sized);
         lua_register(s_L, "Stored", &Stored);
         luaL_dostring(s_L, "function Scripted(a, b) end");
+        // The engine's kit writes some of its functions in Lua.
+        const char* const kit = "function Kept(name) if type(name) ~= 'string' then error('bad argument #1') end end";
+        if (luaL_loadbuffer(s_L, kit, std::strlen(kit), "=luaplus") == LUA_OK) lua_call(s_L, 0, 0);
         s_Signatures = new reference::Signatures(reference::ReadSignatures(s_L));
     }
     static void TearDownTestSuite()
@@ -574,6 +578,9 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"FurtherArgumentsNotLast", "### `Raw(..., a)` (tool)", "\"...\" stands before other arguments"},
         PageCase{"LuabindFunctionLeftToItsForms", "### `Mark(name: number)` (tool)", ""},
         PageCase{"LuaFunctionNotCalled", "### `Scripted(x: number)` (tool)", ""},
+        PageCase{"KitFunctionFits", "### `Kept(name: string)` (tool)", ""},
+        PageCase{"KitFunctionCalledToo", "### `Kept(name: number)` (tool)",
+                 "(number), it raises: luaplus:1: bad argument #1"},
         PageCase{"GameOnlyNotCalledInTheTool", "### `Sized()` (game)", ""}),
     CaseName);
 

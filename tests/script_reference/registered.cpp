@@ -140,8 +140,19 @@ std::vector<std::string> CheckCalls(const Page& page, lua_State* L, const std::s
         if (!entry.called || entry.name.find(':') != std::string::npos) continue;
         if (!(state == "tool" ? entry.tool : entry.game)) continue;
         lua_getglobal(L, entry.name.c_str());
-        const bool own = lua_iscfunction(L, -1) && !luabind::detail::is_luabind_function(L, -1);
-        lua_pop(L, 1);
+        bool own = false;
+        if (lua_iscfunction(L, -1)) {
+            own = !luabind::detail::is_luabind_function(L, -1);
+            lua_pop(L, 1);
+        } else if (lua_type(L, -1) == LUA_TFUNCTION) {
+            // The engine's Lua kit ("=luaplus") writes some in Lua: they are
+            // as much the engine's, and have no record either.
+            lua_Debug info;
+            lua_getinfo(L, ">S", &info);
+            own = std::string(info.source) == "=luaplus";
+        } else {
+            lua_pop(L, 1);
+        }
         if (!own) continue;
 
         const std::string where = page.Where(entry.line) + entry.heading + ": in " + state + ", ";

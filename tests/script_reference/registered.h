@@ -16,9 +16,10 @@ Signatures ReadSignatures(lua_State* L);
 // The string keys of the table on top of the stack, which stays there.
 std::vector<std::string> StringKeys(lua_State* L);
 
-// The headings of the functions `L` holds as C functions of their own (not
-// luabind's, which CheckArguments reads, and not Lua's), checked by calling
-// them there, since no record says what they take. `state` ("tool" or
+// The headings of the functions `L` holds as the engine's own C functions
+// (not luabind's, which CheckArguments reads) or Lua functions of the
+// engine's kit (chunk "=luaplus"; not a game's), checked by calling them
+// there, since no record says what they take. `state` ("tool" or
 // "game") picks the headings that name it. Each function is called with a
 // value of each kind its heading writes, and must not raise "bad argument"
 // (too few arguments, or one of a kind it does not take); then once for each
