@@ -53,11 +53,6 @@ size_t IdentifierEnd(const std::string& text, size_t at)
     return at;
 }
 
-bool IsIdentifier(const std::string& text)
-{
-    return !text.empty() && IdentifierEnd(text, 0) == text.size();
-}
-
 // `word` stands in `text` as a word of its own.
 bool HasWord(const std::string& text, const std::string& word)
 {
@@ -550,6 +545,13 @@ bool Fits(const std::string& written, const std::string& kind, const Signatures&
 }
 
 }  // namespace
+
+std::vector<std::string> SplitArguments(const std::string& text) { return SplitList(text); }
+
+bool IsIdentifier(const std::string& text)
+{
+    return !text.empty() && IdentifierEnd(text, 0) == text.size();
+}
 
 std::string DescribeForm(const std::string& form, const std::string& name, bool method)
 {

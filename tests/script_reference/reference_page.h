@@ -114,6 +114,11 @@ struct Signatures {
 // A heading fits when one of the name's overloads fits.
 std::vector<std::string> CheckArguments(const Page& page, const Signatures* tool, const Signatures* game);
 
+// A heading's arguments, split at their commas and trimmed; and whether a
+// name or type written there is a Lua identifier.
+std::vector<std::string> SplitArguments(const std::string& text);
+bool IsIdentifier(const std::string& text);
+
 // The Lua arguments of a form in the heading's words: "(string, number)".
 std::string DescribeForm(const std::string& form, const std::string& name, bool method);
 

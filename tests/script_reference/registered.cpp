@@ -52,24 +52,6 @@ std::vector<std::string> StringKeys(lua_State* L)
 
 namespace {
 
-// Splits a heading's arguments at their commas (they hold no brackets).
-std::vector<std::string> Arguments(const std::string& text)
-{
-    std::vector<std::string> parts;
-    size_t from = 0;
-    while (from <= text.size()) {
-        size_t comma = text.find(',', from);
-        if (comma == std::string::npos) comma = text.size();
-        std::string part = text.substr(from, comma - from);
-        const size_t first = part.find_first_not_of(' ');
-        const size_t last = part.find_last_not_of(' ');
-        part = first == std::string::npos ? "" : part.substr(first, last - first + 1);
-        if (!part.empty() || comma < text.size()) parts.push_back(part);
-        from = comma + 1;
-    }
-    return parts;
-}
-
 // Pushes a value of the kind a heading writes; with `wrong`, one of another
 // kind the function should refuse there. False when there is no such value.
 bool PushValue(lua_State* L, const std::string& kind, bool wrong)
@@ -158,7 +140,7 @@ std::vector<std::string> CheckCalls(const Page& page, lua_State* L, const std::s
         const std::string where = page.Where(entry.line) + entry.heading + ": in " + state + ", ";
         std::vector<std::string> kinds;
         std::string fault;
-        const std::vector<std::string> parts = Arguments(entry.arguments);
+        const std::vector<std::string> parts = SplitArguments(entry.arguments);
         for (size_t i = 0; i < parts.size() && fault.empty(); ++i) {
             const std::string& part = parts[i];
             if (part == "...") {
@@ -168,8 +150,7 @@ std::vector<std::string> CheckCalls(const Page& page, lua_State* L, const std::s
             const size_t typed = part.find(": ");
             const std::string name = part.substr(0, typed);
             const std::string type = typed == std::string::npos ? "" : part.substr(typed + 2);
-            if (name.empty() || name.find_first_of(" :.[]") != std::string::npos ||
-                type.find_first_of(" :.[]") != std::string::npos) {
+            if (!IsIdentifier(name) || (typed != std::string::npos && !IsIdentifier(type))) {
                 fault = "\"" + part + "\" is not an argument of the form `name`, `name: type` or `...`";
             }
             kinds.push_back(type);
