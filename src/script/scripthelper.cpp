@@ -1,6 +1,7 @@
 #include "script/scripthelper.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <climits>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "lang/lang_util.h"
 #include "luaplus/protect.h"
 #include "script/instance_finalizers.h"
+#include "script/key_watcher.h"
 #include "script/lua_handles.h"
 #include "util/log.h"
 #include "vfs/vfs.h"
@@ -344,9 +346,17 @@ LuaPlus::LuaObject GetGlobal(LuaPlus::LuaState* state, const std::string& name)
     return state->GetGlobal(name.c_str());
 }
 
+namespace {
+// Atomic, so that setting it never races a read on another thread.
+std::atomic<KeyWatcher> s_KeyWatcher{nullptr};
+}  // namespace
+
+void SetKeyWatcher(KeyWatcher watcher) { s_KeyWatcher.store(watcher); }
+
 LuaPlus::LuaObject GetField(const LuaPlus::LuaObject& value, const std::string& key)
 {
     if (!value.IsTable()) return LuaPlus::LuaObject();
+    if (const KeyWatcher watcher = s_KeyWatcher.load(std::memory_order_relaxed)) watcher(value, key);
     return value.GetByName(key.c_str());
 }
 
