@@ -17,6 +17,7 @@
 #include "graphics/dx8_graphics.h"
 #include "graphics/graphics_util.h"
 #include "managed_desktop.h"
+#include "support/idle_clock.h"
 #include "win32/testing.h"
 #include "win32/windows.h"
 
@@ -86,11 +87,12 @@ TEST_F(PresentedPicture, FullScreenShowsTheBackBufferStretchedOverTheClientArea)
         {640, 8, BLACK},   {640, 1015, BLACK}};
     // The window manager lays the window over the screen a moment after the
     // switch: frames are presented until the screen shows the picture, for
-    // a minute at most (a busy machine can take many seconds).
+    // a minute of an idle machine at most (idle::Clock: a busy machine keeps
+    // the manager from running as it keeps the test).
     xserver::Screen screen;
     int wrong = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
+    idle::Clock clock;
+    while (clock.Within(60)) {
         handler->PumpMessages(0.0f);
         DrawQuarters(device, 640, 480);
         screen = m_Server.ReadScreen();

@@ -15,6 +15,7 @@
 #include "application/game_app.h"
 #include "application/window_handler_win32.h"
 #include "managed_desktop.h"
+#include "support/idle_clock.h"
 #include "win32/sdl_window.h"
 #include "win32/testing.h"
 #include "win32/windows.h"
@@ -91,11 +92,12 @@ Place GameRecord(HWND hwnd)
     return Place{static_cast<int>(corner.x), static_cast<int>(corner.y)};
 }
 
-// Pumps the game's messages until `done` holds, for a minute at most.
+// Pumps the game's messages until `done` holds, for a minute of an idle
+// machine at most (idle::Clock).
 bool PumpUntil(WindowHandlerWin32& handler, const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
+    idle::Clock clock;
+    while (clock.Within(60)) {
         handler.PumpMessages(0.0f);
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bass/bass.h"
+#include "support/idle_clock.h"
 #include "support/sound_files.h"
 #include "bass/testing.h"
 
@@ -415,8 +416,8 @@ TEST(BassDevice, OpensTheSdlOutputAndMixesOnItsThread)
     ASSERT_TRUE(BASS_ChannelPlay(c, TRUE));
     // A tenth of a second of sound, mixed on the output's thread: the wait
     // ends as it stops, and gives up after a minute of a busy machine.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (BASS_ChannelIsActive(c) == PLAYING && std::chrono::steady_clock::now() < until)
+    idle::Clock clock;
+    while (BASS_ChannelIsActive(c) == PLAYING && clock.Within(60))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(BASS_ChannelIsActive(c), STOPPED);
     EXPECT_EQ(loud.load(), 4410);  // every frame of the sample, once

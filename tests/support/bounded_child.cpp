@@ -39,20 +39,21 @@ std::string Describe(const Outcome& outcome, const Limits& limits)
     else if (outcome.finished) s << "finished (status " << outcome.status << ")";
     else if (outcome.signal) s << "ended by signal " << outcome.signal;
     else s << "died (status " << outcome.status << ")";
-    s << " after " << outcome.seconds << " s, peak " << outcome.peakMegabytes << " MiB (limits " << limits.seconds
+    s << " after " << outcome.seconds << " s (" << outcome.ownSeconds << " s of its own), peak " << outcome.peakMegabytes
+      << " MiB (limits " << limits.seconds
       << " s, " << limits.megabytes << " MiB)";
     return s.str();
 }
 
-Watch::Watch(pid_t pid, const Limits& limits) : m_Pid(pid), m_Limits(limits), m_Start(std::chrono::steady_clock::now())
+Watch::Watch(pid_t pid, const Limits& limits)
+    : m_Pid(pid), m_Limits(limits), m_Start(std::chrono::steady_clock::now()), m_Clock(pid)
 {
 }
 
 bool Watch::Check()
 {
     if (m_OverTime || m_OverMemory) return false;
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Start).count();
-    m_OverTime = elapsed > m_Limits.seconds;
+    m_OverTime = m_Clock.Seconds() > m_Limits.seconds;
     m_OverMemory = !m_OverTime && m_Limits.megabytes != NO_LIMIT_MEGABYTES &&
                    ResidentMegabytes(m_Pid) > m_Limits.megabytes;
     if (!m_OverTime && !m_OverMemory) return true;
@@ -75,6 +76,7 @@ Outcome Watch::Wait()
         ::usleep(5000);
     }
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Start).count();
+    outcome.ownSeconds = m_Clock.Seconds();
     outcome.peakMegabytes = usage.ru_maxrss / 1024;
     outcome.overTime = m_OverTime;
     outcome.overMemory = m_OverMemory;

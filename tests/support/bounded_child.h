@@ -11,10 +11,17 @@
 #include <functional>
 #include <string>
 
+#include "support/idle_clock.h"
+
 namespace bounded {
 
+// A child's time is counted by an idle::Clock on it: the time it ran or
+// waited for what it asked (a file, a pipe, a sleep), but not the time it
+// stood ready to run while other programs had the processors. A busy machine
+// thus stretches a run without bringing it nearer its limit, and a child that
+// hangs, spinning or blocked, still meets its limit.
 struct Limits {
-    double seconds;  // elapsed time
+    double seconds;  // the child's own time, as above
     long megabytes;  // resident memory, MiB
 };
 // For a limit a run does not have.
@@ -28,6 +35,7 @@ struct Outcome {
     int status = -1;          // exit status when it exited, else -1
     int signal = 0;           // the signal that ended it, else 0
     double seconds = 0.0;     // elapsed
+    double ownSeconds = 0.0;  // the child's own time, as its limit counts it
     long peakMegabytes = 0;   // peak resident memory
     std::string report;       // what the work returned (Run only)
 };
@@ -51,6 +59,7 @@ private:
     pid_t m_Pid;
     Limits m_Limits;
     std::chrono::steady_clock::time_point m_Start;
+    idle::Clock m_Clock;
     bool m_OverTime = false;
     bool m_OverMemory = false;
 };

@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/bounded_child.h"
@@ -210,6 +213,48 @@ TEST(BoundedChild, StopsAChildPastItsTimeOrMemoryAndBringsBackAFinishedOnesRepor
     EXPECT_GE(greedy.peakMegabytes, 192);
     EXPECT_LT(greedy.peakMegabytes, 512);
     EXPECT_EQ(greedy.report, "");
+}
+
+// A child kept from the processors by other programs is not over its time:
+// its limit counts the time it ran or waited for what it asked, not the time
+// it stood ready while a busy machine ran something else. Here a spinning
+// program of normal priority shares the child's one processor, and the child
+// (at the lowest priority) needs a tenth of a second of work, which takes
+// many seconds to come by.
+TEST(BoundedChild, CountsNotTheTimeABusyMachineKeptTheChildFromRunning)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(0, ::sched_getaffinity(0, sizeof(allowed), &allowed));
+    int processor = 0;
+    while (processor < CPU_SETSIZE && !CPU_ISSET(processor, &allowed)) ++processor;
+    ASSERT_LT(processor, CPU_SETSIZE);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    std::fflush(nullptr);
+    const pid_t hog = ::fork();
+    ASSERT_GE(hog, 0);
+    if (hog == 0) {
+        ::sched_setaffinity(0, sizeof(one), &one);
+        for (;;) {
+        }
+    }
+    const bounded::Limits limits{1.0, 192};
+    const bounded::Outcome starved = bounded::Run([&one] {
+        ::sched_setaffinity(0, sizeof(one), &one);
+        if (::setpriority(PRIO_PROCESS, 0, 19) != 0) return std::string("no lower priority");
+        for (;;) {
+            rusage usage{};
+            ::getrusage(RUSAGE_SELF, &usage);
+            if (usage.ru_utime.tv_sec * 1000000L + usage.ru_utime.tv_usec >= 100000) return std::string("worked");
+        }
+    }, limits);
+    ::kill(hog, SIGKILL);
+    ::waitpid(hog, nullptr, 0);
+    EXPECT_TRUE(starved.finished) << bounded::Describe(starved, limits);
+    EXPECT_EQ(starved.report, "worked");
+    EXPECT_GT(starved.seconds, limits.seconds) << "the child was never kept waiting: the row shows nothing";
 }
 
 // The copies the tool's, the editor's and the examples' tests run on. A

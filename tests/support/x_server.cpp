@@ -13,6 +13,8 @@
 #include <iterator>
 #include <thread>
 
+#include "support/idle_clock.h"
+
 extern char** environ;
 
 namespace xserver {
@@ -53,16 +55,16 @@ void Stop(pid_t& pid)
 // A program started on a busy machine may take many times its quiet
 // moment to come up: a wait for it ends as soon as it shows, and gives up
 // only after this long.
-const auto START_WAIT = std::chrono::seconds(60);
+const double START_WAIT_SECONDS = 60;
 
-// Waits, in steps of 50 ms for at most START_WAIT, until the file exists;
+// Waits, in steps of 50 ms for at most START_WAIT_SECONDS of an idle::Clock, until the file exists;
 // false as soon as the program that should make it has gone.
 bool WaitForFile(const std::string& path, pid_t& pid)
 {
-    const auto deadline = std::chrono::steady_clock::now() + START_WAIT;
+    idle::Clock clock;
     while (true) {
         if (access(path.c_str(), F_OK) == 0) return true;
-        if (Exited(pid) || std::chrono::steady_clock::now() > deadline) return false;
+        if (Exited(pid) || !clock.Within(START_WAIT_SECONDS)) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }

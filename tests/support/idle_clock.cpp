@@ -1,0 +1,36 @@
+#include "support/idle_clock.h"
+
+#include <cstdio>
+
+namespace idle {
+
+double SecondsWaitingToRun(pid_t pid)
+{
+    char path[64];
+    if (pid == 0) std::snprintf(path, sizeof(path), "/proc/thread-self/schedstat");
+    else std::snprintf(path, sizeof(path), "/proc/%d/schedstat", static_cast<int>(pid));
+    FILE* f = std::fopen(path, "r");
+    if (!f) return 0.0;
+    // Nanoseconds on a processor, then nanoseconds ready to run without one.
+    unsigned long long running = 0, waiting = 0;
+    const int read = std::fscanf(f, "%llu %llu", &running, &waiting);
+    std::fclose(f);
+    return read == 2 ? static_cast<double>(waiting) / 1e9 : 0.0;
+}
+
+Clock::Clock(pid_t pid)
+    : m_Pid(pid), m_Start(std::chrono::steady_clock::now()), m_WaitedAtStart(SecondsWaitingToRun(pid))
+{
+}
+
+double Clock::Seconds()
+{
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Start).count();
+    // A process that has gone takes its figures along: the clock then keeps
+    // what it last read.
+    const double waited = SecondsWaitingToRun(m_Pid) - m_WaitedAtStart;
+    if (waited >= 0.0 && elapsed - waited > m_Seconds) m_Seconds = elapsed - waited;
+    return m_Seconds;
+}
+
+}  // namespace idle

@@ -1,0 +1,37 @@
+#pragma once
+// A clock for the waits of tests that runs as an idle machine's would: it
+// counts the time since it started less the time the thread it watches stood
+// ready to run while the processors ran other programs. On a busy machine
+// (a build beside the tests, more tests than processors) what a test waits
+// for is kept from running much as the test itself is, so a wait given a
+// minute of this clock gets the margin the machine's load takes from it,
+// while a wait for something that never comes still ends.
+#include <sys/types.h>
+
+#include <chrono>
+
+namespace idle {
+
+// How long the main thread of the process `pid` (0: the calling thread) has
+// stood ready to run without a processor, in seconds; 0 where the kernel
+// keeps no such figure.
+double SecondsWaitingToRun(pid_t pid = 0);
+
+class Clock {
+public:
+    // Watches the calling thread, or the process `pid`.
+    explicit Clock(pid_t pid = 0);
+    // The time since the clock started, less the time the thread waited
+    // to run meanwhile. It never goes back, and reads 0 at the start.
+    double Seconds();
+    // True while less than `seconds` of this clock have passed.
+    bool Within(double seconds) { return Seconds() < seconds; }
+
+private:
+    pid_t m_Pid;
+    std::chrono::steady_clock::time_point m_Start;
+    double m_WaitedAtStart;
+    double m_Seconds = 0.0;
+};
+
+}  // namespace idle
