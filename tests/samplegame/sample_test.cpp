@@ -1042,6 +1042,8 @@ struct DialogEnd {
     int signal;  // sent to the game
 };
 
+void PrintTo(const DialogEnd& c, std::ostream* out) { *out << c.name; }
+
 class EndedWithAFileDialogOpen : public SampleGameRun, public ::testing::WithParamInterface<DialogEnd> {};
 
 TEST_P(EndedWithAFileDialogOpen, TheDialogEndsWithTheGame)
