@@ -203,7 +203,8 @@ pid_t StartChooser(const std::string& program, const std::vector<std::string>& a
 // never reaches the game's. Only when the chooser could not start or failed
 // (any end but an answer, status 0, or a cancel, status 1) is that told,
 // with the last line it printed. A chooser that must go (ChooserMustGo) is
-// ended, its answer is "cancelled", and no line for its end is told.
+// ended, or never started, and answers "cancelled", told as such: its end
+// is the game's quit, no failure of the chooser.
 ChooserEnd RunChooser(const std::string& program, const std::vector<std::string>& args, std::string& output)
 {
     if (ChooserMustGo()) {
