@@ -2,7 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include "win32/files.h"
+#include "win32/internal.h"
 #include "win32/sdl_window.h"
 
 extern char** environ;
@@ -121,14 +123,94 @@ std::string Excerpt(const std::string& said)
     return cut ? line + "..." : line;
 }
 
-// Runs the program with the arguments as given (no shell) and collects what
-// it prints on its standard output. Its standard error is the chooser's own
-// business (a desktop's chooser prints warnings by the dozen on every run):
-// it goes through a pipe of its own and never reaches the game's. Only when
-// the chooser could not start or failed (any end but an answer, status 0,
-// or a cancel, status 1) is that told, with the last line it printed.
+// How often a chooser's wait looks whether it must end before its user
+// answers: a person waiting for the game to quit does not see a tenth of
+// that, and a wait that sleeps between looks costs the game nothing.
+const int CHOOSER_LOOK_MS = 50;
+
+// Whether a chooser on the screen goes before its user answers: the game
+// was told to stop (SIGINT, SIGTERM), and its quit, with its save, must not
+// wait for a person at the chooser. Each cause of a game's end that a
+// chooser must not outlast is looked at here.
+bool ChooserMustGo() { return win32::detail::StopSignalCaught(); }
+
+// Gives the descriptor to the process as `target`, open across its exec.
+bool PutAt(int fd, int target)
+{
+    if (fd != target) return ::dup2(fd, target) == target;
+    return ::fcntl(fd, F_SETFD, 0) == 0;
+}
+
+// Starts the program with the arguments as given (no shell), its standard
+// output and error into the given pipes: the process id, or 0 with the
+// reason in `failure` (the errno of a program that could not be run). The
+// chooser ends with the game however the game ends, also killed at once,
+// when nothing of the game runs to end it: the kernel kills it as the
+// thread that started it ends.
+pid_t StartChooser(const std::string& program, const std::vector<std::string>& args, int out, int err, int& failure)
+{
+    // Everything the child needs is made before the fork: between the fork
+    // and the exec of a process with threads only async-signal-safe calls
+    // are made.
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // The child says through this pipe why it could not run the program;
+    // an exec that works closes it unwritten.
+    int execFds[2];
+    if (::pipe2(execFds, O_CLOEXEC) != 0) {
+        failure = errno;
+        return 0;
+    }
+    const pid_t game = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The game may have ended before the line above took effect.
+        if (::getppid() != game) ::_exit(127);
+        int why = 0;
+        if (!PutAt(out, STDOUT_FILENO) || !PutAt(err, STDERR_FILENO)) {
+            why = errno;
+        } else {
+            ::execve(program.c_str(), argv.data(), environ);
+            why = errno;
+        }
+        while (::write(execFds[1], &why, sizeof(why)) < 0 && errno == EINTR) {
+        }
+        ::_exit(127);
+    }
+    failure = pid < 0 ? errno : 0;
+    ::close(execFds[1]);
+    if (pid > 0) {
+        int why = 0;
+        ssize_t n;
+        while ((n = ::read(execFds[0], &why, sizeof(why))) < 0 && errno == EINTR) {
+        }
+        if (n == static_cast<ssize_t>(sizeof(why))) {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            failure = why;
+        }
+    }
+    ::close(execFds[0]);
+    return failure == 0 ? pid : 0;
+}
+
+// Runs the chooser and collects what it prints on its standard output. Its
+// standard error is the chooser's own business (a desktop's chooser prints
+// warnings by the dozen on every run): it goes through a pipe of its own and
+// never reaches the game's. Only when the chooser could not start or failed
+// (any end but an answer, status 0, or a cancel, status 1) is that told,
+// with the last line it printed. A chooser that must go (ChooserMustGo) is
+// ended, or never started, and answers "cancelled", told as such: its end
+// is the game's quit, no failure of the chooser.
 ChooserEnd RunChooser(const std::string& program, const std::vector<std::string>& args, std::string& output)
 {
+    if (ChooserMustGo()) {
+        Tell("The file dialog answers as cancelled: the game is quitting");
+        return CHOOSER_CANCELLED;
+    }
     int outFds[2];
     int errFds[2];
     if (::pipe2(outFds, O_CLOEXEC) != 0) {
@@ -141,25 +223,14 @@ ChooserEnd RunChooser(const std::string& program, const std::vector<std::string>
         TellWhyNoDialog(std::string("no pipe to the file chooser (") + std::strerror(errno) + ")");
         return CHOOSER_FAILED;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errFds[1], STDERR_FILENO);
-
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    int failure = 0;
+    const pid_t pid = StartChooser(program, args, outFds[1], errFds[1], failure);
     ::close(outFds[1]);
     ::close(errFds[1]);
-    if (spawned != 0) {
+    if (pid == 0) {
         ::close(outFds[0]);
         ::close(errFds[0]);
-        TellWhyNoDialog("the file chooser " + program + " cannot be started (" + std::strerror(spawned) + ")");
+        TellWhyNoDialog("the file chooser " + program + " cannot be started (" + std::strerror(failure) + ")");
         return CHOOSER_FAILED;
     }
     // Both pipes are read together: a chooser that fills one while its
@@ -168,11 +239,13 @@ ChooserEnd RunChooser(const std::string& program, const std::vector<std::string>
     pollfd fds[2] = {{outFds[0], POLLIN, 0}, {errFds[0], POLLIN, 0}};
     int openPipes = 2;
     char buffer[4096];
+    bool mustGo = false;
     while (openPipes > 0) {
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
+        mustGo = ChooserMustGo();
+        if (mustGo) break;
+        const int ready = ::poll(fds, 2, CHOOSER_LOOK_MS);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
         for (pollfd& fd : fds) {
             if (fd.fd < 0 || fd.revents == 0) continue;
             const ssize_t n = ::read(fd.fd, buffer, sizeof(buffer));
@@ -192,8 +265,19 @@ ChooserEnd RunChooser(const std::string& program, const std::vector<std::string>
     for (pollfd& fd : fds) {
         if (fd.fd >= 0) ::close(fd.fd);
     }
+    // Killed, not asked: the quit waits for it, and a chooser that asks its
+    // user about leaving would wait for a person again.
+    if (mustGo) ::kill(pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    // A stop signal from the terminal reaches the chooser too (it is in the
+    // game's process group), and may have ended it before the wait saw the
+    // game's own: that end is the quit's too, no failure of the chooser.
+    if (mustGo || ChooserMustGo()) {
+        output.clear();
+        Tell("The file dialog answers as cancelled: the game is quitting");
+        return CHOOSER_CANCELLED;
     }
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) {
         output.pop_back();

@@ -6,7 +6,10 @@
 // with OFN_OVERWRITEPROMPT asks before it answers the name of an existing
 // file, also one typed without its default extension or in another letter
 // case; declined, it answers "cancelled". What the chooser prints on its
-// standard error never reaches the game's. Tests install a hook that answers
+// standard error never reaches the game's. The chooser ends with the game
+// however the game ends; a stop signal the game caught (CatchStopSignals)
+// ends an open one, and every dialog then answers "cancelled", so the
+// game's quit waits for no person. Tests install a hook that answers
 // instead.
 #include <string>
 #include <vector>
@@ -74,8 +77,9 @@ void SetFileDialogHook(FileDialogHook hook);
 // Where the reason goes that no dialog could open (no display, no chooser
 // program, a chooser that could not start or failed, with the last line it
 // printed): one line, once per run. A chosen path too long for the caller's
-// buffer, or in a folder that does not exist (OFN_PATHMUSTEXIST), is told
-// there too, each time, as the dialog answers "cancelled".
+// buffer, or in a folder that does not exist (OFN_PATHMUSTEXIST), and a
+// dialog the game's quit ended, are told there too, each time, as the
+// dialog answers "cancelled".
 // Without a receiver it goes to standard error; the engine installs one that
 // feeds its log. Answers the receiver before.
 typedef void (*FileDialogOutput)(const char* text);

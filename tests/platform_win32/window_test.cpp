@@ -487,6 +487,22 @@ int ThreadCount()
     return threads;
 }
 
+// The threads of this process once those that ended have left the
+// system's list, looked at until it holds no more than `expected`, a minute
+// at most: the kernel lets a joining thread go on before it takes the
+// ended one off the list, and on a busy machine the ended thread may still
+// be listed when the join has returned.
+int ThreadCountDownTo(int expected)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    int threads = ThreadCount();
+    while (threads > expected && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        threads = ThreadCount();
+    }
+    return threads;
+}
+
 struct HeartbeatCase {
     const char* name;
     bool intIgnored, termIgnored;  // before CatchStopSignals
@@ -498,7 +514,8 @@ struct HeartbeatCase {
 // signals (a background job started with SIGTERM ignored too) has none, and
 // it ends with the release when no signal was caught. Each case runs in a
 // process of its own; its exit code is the threads CatchStopSignals
-// started, or 90 more when the release left one running.
+// started, or 90 more when one the release should have ended is still
+// there a minute after it.
 TEST_F(Win32Test, TheStopSignalsHeartbeatRunsOnlyBesideACatcher)
 {
     const HeartbeatCase cases[] = {
@@ -512,7 +529,7 @@ TEST_F(Win32Test, TheStopSignalsHeartbeatRunsOnlyBesideACatcher)
                 win32::CatchStopSignals();
                 const int started = ThreadCount() - before;
                 win32::ReleaseStopSignals();
-                std::_Exit(started + (ThreadCount() != before ? 90 : 0));
+                std::_Exit(started + (ThreadCountDownTo(before) != before ? 90 : 0));
             },
             ::testing::ExitedWithCode(c.threads), "")
             << c.name;

@@ -2,16 +2,12 @@
 // and closes it. Skipped only when Xvfb is not installed.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
-#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -165,29 +161,6 @@ TEST(XvfbBox, DISABLED_ShowsABoxAsTheGameDoes)
     std::fflush(stdout);
 }
 
-// The processes whose parent is `parent`.
-std::vector<pid_t> ChildrenOf(pid_t parent)
-{
-    std::vector<pid_t> children;
-    DIR* proc = ::opendir("/proc");
-    if (!proc) return children;
-    while (dirent* entry = ::readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0) continue;
-        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-        std::string stat;
-        std::getline(in, stat);
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 1));
-        char state = 0;
-        long ppid = 0;
-        if (fields >> state >> ppid && ppid == parent && state != 'Z') children.push_back(pid);
-    }
-    ::closedir(proc);
-    return children;
-}
-
 // The signals the process catches, from the kernel's mask; -1 when it is gone.
 long long CaughtSignals(pid_t pid)
 {
@@ -196,16 +169,6 @@ long long CaughtSignals(pid_t pid)
     while (std::getline(in, line))
         if (line.compare(0, 7, "SigCgt:") == 0) return std::stoll(line.substr(7), nullptr, 16);
     return -1;
-}
-
-// Gone or a zombie: the process runs no more.
-bool Ended(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!std::getline(in, stat)) return true;
-    const size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
 
 enum BoxEnd {
@@ -230,7 +193,10 @@ class BoxProcess : public ::testing::TestWithParam<BoxCase> {};
 // ends when the game's quit on a stop signal would wait for it, and none
 // waits over a quit asked for before the box; and it ends with the game.
 // The rows wait for the box's process to start and to take back the
-// signals' actions, and for it to end, a minute at most.
+// signals' actions, then, once the game is signalled, for the box's process
+// to end, a minute at most each: a box still there then outlived the game
+// (it holds the game's output open, so the game's run would go on until
+// its time is up) and is ended by the row.
 TEST_P(BoxProcess, EndsWithTheGame)
 {
     const BoxCase& c = GetParam();
@@ -244,17 +210,18 @@ TEST_P(BoxProcess, EndsWithTheGame)
     self[n] = '\0';
     pid_t box = 0;
     bool sent = false;
+    bool outlived = false;
     const proc::Result run = proc::Run(
-        {self, "--gtest_also_run_disabled_tests", "--gtest_filter=XvfbBox.DISABLED_ShowsABoxAsTheGameDoes"}, "", 60,
+        {self, "--gtest_also_run_disabled_tests", "--gtest_filter=XvfbBox.DISABLED_ShowsABoxAsTheGameDoes"}, "", 180,
         {"TARVIK_BOX_HELPER=1", "DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "TARVIK_HEADLESS",
          "WAYLAND_DISPLAY", c.end == STOPPED_BEFORE ? "TARVIK_BOX_AFTER_A_STOP=1" : "TARVIK_BOX_AFTER_A_STOP"},
         [&](pid_t game, const proc::Result&) {
             if (sent || c.end == STOPPED_BEFORE) return;
-            if (box == 0 || Ended(box)) {
+            if (box == 0 || proc::Ended(box)) {
                 box = 0;
                 // A fork of the game runs the game's program (a helper a
                 // library starts runs another).
-                for (const pid_t child : ChildrenOf(game)) {
+                for (const pid_t child : proc::ChildrenOf(game)) {
                     char exe[4096];
                     const std::string link = "/proc/" + std::to_string(child) + "/exe";
                     const ssize_t length = ::readlink(link.c_str(), exe, sizeof(exe) - 1);
@@ -268,20 +235,15 @@ TEST_P(BoxProcess, EndsWithTheGame)
             sent = true;
             if (c.end == TERM_TO_THE_GAME) ::kill(game, SIGTERM);
             if (c.end == GAME_KILLED) ::kill(game, SIGKILL);
+            outlived = !proc::EndsWithin(box, 60);
+            if (outlived) ::kill(box, SIGKILL);
         });
-    bool ended = box == 0 || Ended(box);
-    const auto start = std::chrono::steady_clock::now();
-    while (box > 0 && !ended && std::chrono::steady_clock::now() - start < std::chrono::minutes(1)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ended = Ended(box);
-    }
-    if (box > 0 && !ended) ::kill(box, SIGKILL);
 
     if (c.end != STOPPED_BEFORE) {
         ASSERT_TRUE(sent) << "the box's process never came, or kept the game's catchers\n" << run.err;
     }
     EXPECT_FALSE(run.timedOut) << "the game waited for the box\n" << run.err;
-    EXPECT_TRUE(ended) << "the box's process outlived the game";
+    EXPECT_FALSE(outlived) << "the box's process outlived the game";
     EXPECT_EQ(c.gameSignal, run.signal) << run.err;
     if (c.gameSignal == 0) {
         EXPECT_EQ(0, run.status) << run.err;

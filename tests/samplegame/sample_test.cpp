@@ -35,6 +35,7 @@
 #include "support/game_scratch.h"
 #include "support/process.h"
 #include "support/sample_window.h"
+#include "support/x_server.h"
 #include "support/screenshots.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
@@ -1025,6 +1026,85 @@ INSTANTIATE_TEST_SUITE_P(
                       StopSignals{"TwoSigTermsHeldBackBetweenDuringStartUp", {SIGTERM, SIGTERM},
                                   HELD_BACK_DURING_START_UP, 3}),
     [](const ::testing::TestParamInfo<StopSignals>& info) { return std::string(info.param.name); });
+
+// A file dialog a script opens (a save dialog, as the level editor's F9
+// opens it) runs the chooser in a process of its own, which ends with the
+// game however the game ends. Killed at once (SIGKILL), the game runs
+// nothing that could end it; told to stop (SIGTERM), the game ends it, the
+// dialog answers as cancelled and the game quits as the Quit button does,
+// with its save. The game runs in a real window on an X server of the
+// test's own; the chooser is a stand-in first on the search path that
+// writes down its process id and then waits for a person for ten minutes.
+// The row sends the signal once the chooser is there, and gives the game a
+// minute after it, the chooser a minute after the game.
+struct DialogEnd {
+    const char* name;
+    int signal;  // sent to the game
+};
+
+void PrintTo(const DialogEnd& c, std::ostream* out) { *out << c.name; }
+
+class EndedWithAFileDialogOpen : public SampleGameRun, public ::testing::WithParamInterface<DialogEnd> {};
+
+TEST_P(EndedWithAFileDialogOpen, TheDialogEndsWithTheGame)
+{
+    const DialogEnd& c = GetParam();
+    const std::string xvfb = xserver::FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    xserver::XServer server;
+    ASSERT_TRUE(server.Start(xvfb));
+    const std::string folder = scratch::SampleGameFolder(m_Dir);
+    std::ofstream(folder + "/data/scripts/console.lua", std::ios::app)
+        << "\nlocal startUp = OnStartUp\n"
+        << "function OnStartUp() startUp() DelayScript(\"LOG('The dialog answered [' .. "
+        << "GetScript():GetSaveFile('lua', 'Save level File') .. ']')\", 0.2) end\n";
+    const std::string bin = m_Dir + "/bin";
+    const std::string pidFile = m_Dir + "/chooser.pid";
+    fs::create_directories(bin);
+    std::ofstream(bin + "/zenity") << "#!/bin/sh\necho $$ > '" << pidFile << ".new'\nmv '" << pidFile << ".new' '"
+                                   << pidFile << "'\nexec sleep 600\n";
+    fs::permissions(bin + "/zenity", fs::perms::owner_all);
+    const std::string log = m_Dir + "/dialog.log";
+    pid_t chooser = 0;
+    bool wentOn = false;
+    std::chrono::steady_clock::time_point sentAt;
+    // Start-up takes several seconds checked on a busy machine.
+    const proc::Result run = proc::Run(
+        {SAMPLEGAME_PROGRAM, "--log", log}, folder, 300,
+        {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY", "TARVIK_HEADLESS",
+         "PATH=" + bin + ":" + std::getenv("PATH"), "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"},
+        [&](pid_t game, const proc::Result&) {
+            if (chooser != 0) {
+                if (!wentOn && std::chrono::steady_clock::now() - sentAt > std::chrono::minutes(1)) {
+                    wentOn = true;
+                    ::kill(-game, SIGKILL);
+                }
+                return;
+            }
+            const std::string said = testfiles::ReadText(pidFile);
+            if (said.empty()) return;
+            chooser = static_cast<pid_t>(std::atoi(said.c_str()));
+            ::kill(game, c.signal);
+            sentAt = std::chrono::steady_clock::now();
+        });
+    ASSERT_NE(chooser, 0) << "the dialog never opened\n" << run.err;
+    const bool ended = proc::EndsWithin(chooser, 60);
+    if (!ended) ::kill(chooser, SIGKILL);
+    EXPECT_TRUE(ended) << "the file dialog's process outlived the game";
+    ASSERT_FALSE(wentOn || run.timedOut) << "the game waited for the file dialog\n" << run.err;
+    EXPECT_EQ(run.signal, c.signal == SIGKILL ? SIGKILL : 0) << run.err;
+    if (c.signal == SIGKILL) return;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadSave(SavePath()).language, "english") << "the save was not written at the quit";
+    const std::string text = testfiles::ReadText(log);
+    EXPECT_NE(text.find("The dialog answered []"), std::string::npos) << "the dialog did not answer as cancelled\n"
+                                                                       << text;
+    EXPECT_NE(text.find("Graphics shutdown"), std::string::npos) << "the game did not shut down\n" << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedWithAFileDialogOpen,
+                         ::testing::Values(DialogEnd{"KilledAtOnce", SIGKILL}, DialogEnd{"ToldToStop", SIGTERM}),
+                         [](const ::testing::TestParamInfo<DialogEnd>& info) { return std::string(info.param.name); });
 
 // The processor time the process `pid` has used, in seconds; -1 once it is
 // gone.

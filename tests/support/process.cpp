@@ -5,8 +5,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -30,7 +37,53 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& added)
         if (a.find('=') != std::string::npos) all.push_back(a);
     return all;
 }
+
+// The state letter and the parent of the process, from its stat line;
+// false when it is gone.
+bool StateOf(pid_t pid, char& state, long& parent)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return false;
+    // The name may hold spaces and parentheses: the fields start after the last ')'.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return false;
+    std::istringstream fields(stat.substr(close + 1));
+    return static_cast<bool>(fields >> state >> parent);
+}
 }  // namespace
+
+std::vector<pid_t> ChildrenOf(pid_t parent)
+{
+    std::vector<pid_t> children;
+    DIR* processes = ::opendir("/proc");
+    if (!processes) return children;
+    while (const dirent* entry = ::readdir(processes)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        char state = 0;
+        long ppid = 0;
+        if (pid > 0 && StateOf(pid, state, ppid) && ppid == parent && state != 'Z') children.push_back(pid);
+    }
+    ::closedir(processes);
+    return children;
+}
+
+bool Ended(pid_t pid)
+{
+    char state = 0;
+    long parent = 0;
+    return !StateOf(pid, state, parent) || state == 'Z' || state == 'X';
+}
+
+bool EndsWithin(pid_t pid, double seconds)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!Ended(pid)) {
+        if (std::chrono::steady_clock::now() >= limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 Result Run(const std::vector<std::string>& argv, const std::string& folder, double seconds,
            const std::vector<std::string>& environment, const WhileRunning& whileRunning)

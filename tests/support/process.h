@@ -40,4 +40,13 @@ Result Run(const std::vector<std::string>& argv, const std::string& folder, doub
 Result Run(const std::vector<std::string>& argv, const std::string& folder, const bounded::Limits& limits,
            const std::vector<std::string>& environment = {}, const WhileRunning& whileRunning = nullptr);
 
+// The processes whose parent is `parent` and that still run.
+std::vector<pid_t> ChildrenOf(pid_t parent);
+// Gone or a zombie: the process runs no more (one whose parent is gone may
+// stay a zombie for as long as nobody reaps it).
+bool Ended(pid_t pid);
+// Waits until the process runs no more, looking every 10 ms: false when it
+// still runs after `seconds`.
+bool EndsWithin(pid_t pid, double seconds);
+
 }  // namespace proc
