@@ -397,7 +397,12 @@ SDL_AudioDeviceID OpenOutput(const char* name, DWORD freq)
     want.samples = BLOCK_FRAMES;
     want.callback = AudioCallback;
     const SDL_AudioDeviceID output = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
-    if (output == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (output == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return 0;
+    }
+    // SDL unloads the sound server's client library as the device closes.
+    loader::KeepLoadedLibraries();
     return output;
 }
 

@@ -69,6 +69,9 @@ bool MakeWindowContext(Context& c, SDL_Window* window)
         return false;
     }
     SDL_GL_MakeCurrent(window, c.sdlContext);
+    // libGLX unloads the driver it loaded for this context when the display
+    // closes.
+    loader::KeepLoadedLibraries();
     if (!LoadAll(&LoadSDL)) {
         SDL_GL_DeleteContext(c.sdlContext);
         c.sdlContext = nullptr;
@@ -85,6 +88,7 @@ bool MakeOSMesaContext(Context& c)
         ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Unable to create the OSMesa context";
         return false;
     }
+    loader::KeepLoadedLibraries();
     // We draw into framebuffer objects; the context's own buffer only has
     // to exist.
     const int side = 16;

@@ -1,8 +1,20 @@
 #include "loader/library.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVIK_LOADER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVIK_LOADER_ASAN 1
+#endif
+#endif
 
 namespace loader {
 
@@ -25,6 +37,43 @@ void* Library::Find(const char* name)
     return address;
 }
 
+#if defined(TARVIK_LOADER_ASAN)
+namespace {
+
+int AddName(struct dl_phdr_info* info, size_t, void* names)
+{
+    // The program itself has no name; the vDSO has one that no file carries,
+    // and opening it by that name fails harmlessly.
+    if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
+    return 0;
+}
+
+}  // namespace
+
+void KeepLoadedLibraries()
+{
+    static std::mutex lock;
+    static std::set<std::string> pinned;
+    std::lock_guard<std::mutex> guard(lock);
+    // Names first, opened after the walk: the walk holds the dynamic
+    // linker's list while it runs.
+    std::vector<std::string> names;
+    ::dl_iterate_phdr(&AddName, &names);
+    for (const std::string& name : names) {
+        if (pinned.count(name)) continue;
+        // RTLD_NOLOAD opens only what is in already; RTLD_NODELETE marks it
+        // never to be unmapped, whatever its owner's dlclose says later. The
+        // handle is never closed, so the library stays for the process.
+        if (::dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+            pinned.insert(name);
+        else
+            ::dlerror();
+    }
+}
+#else
+void KeepLoadedLibraries() {}
+#endif
+
 }  // namespace loader
 
 // A library opened here keeps its thread-local variables in blocks the C
@@ -38,13 +87,6 @@ void* Library::Find(const char* name)
 // reachable. Checked programs that open libraries therefore leave the blocks
 // unfollowed; every other part of the leak check stays. Weak, so a program
 // that gives its own options keeps them, and ASAN_OPTIONS still wins.
-#if defined(__SANITIZE_ADDRESS__)
-#define TARVIK_LOADER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TARVIK_LOADER_ASAN 1
-#endif
-#endif
 #if defined(TARVIK_LOADER_ASAN)
 extern "C" __attribute__((weak)) const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 #endif

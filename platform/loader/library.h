@@ -40,6 +40,16 @@ private:
     std::string m_Name;
 };
 
+// For the leak check of a checked build: pins every library in the process
+// now, so none is unmapped before the check runs at exit. Opening a display,
+// a GL context or a sound device brings in libraries the engine never names
+// (a GL driver, X11's helpers, a sound server's client), and their owners
+// close some again when the device closes: libGLX drops its DRI driver with
+// the display. A block such a library keeps would then be reported with
+// frames no suppression can name. Called after each such opening; elsewhere
+// (plain builds) it does nothing.
+void KeepLoadedLibraries();
+
 }  // namespace loader
 
 // For the library headers: one table slot per listed name, typed from the

@@ -509,6 +509,8 @@ bool EnsureVideo()
                 std::fprintf(stderr, "win32: no video driver (%s); windows run without a display\n",
                              s_VideoError.c_str());
         } else {
+            // The display is open, with what SDL loaded to reach it.
+            loader::KeepLoadedLibraries();
             // Keys reach the engine as messages; SDL must not quit on its own.
             SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
             SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
@@ -623,6 +625,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
         // drivers without OpenGL get a plain one.
         w->sdl = SDL_CreateWindow(w->title.c_str(), c.left, c.top, cw, ch, flags | SDL_WINDOW_OPENGL);
         if (!w->sdl) w->sdl = SDL_CreateWindow(w->title.c_str(), c.left, c.top, cw, ch, flags);
+        // Choosing a GL visual for the window loads the GL driver.
+        loader::KeepLoadedLibraries();
         win32::detail::ApplyIcon(w->sdl, w->iconBig);
     }
 

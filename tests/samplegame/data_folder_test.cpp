@@ -278,9 +278,10 @@ struct BrokenFile {
     const char* file;  // in the data folder
     Breakage breakage;
     // EDITED: this text of the file is replaced by `with`; REPLACED: the
-    // whole file is `with`, newer than the rest of the copy.
+    // whole file is `with` (bytes, a binary table's included), newer than
+    // the rest of the copy.
     const char* text;
-    const char* with;
+    std::string with;
     // What the one line on standard error says after the file's path:
     // how it failed, with Lua's message where there is one, and what the
     // game uses instead.
@@ -368,6 +369,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "bcol\x05\x01\x01\x01garbage",
                    "did not load: it is not a language table: it ends inside the text at byte 4; the game made it "
                    "again from localization/english.lua"},
+        // "A" and "B" as a pair, then the key "C" alone.
+        BrokenFile{"BinaryLanguageTableWithALoneLastKey", "localization/english.bin", Breakage::REPLACED, "",
+                   std::string("bcol" "\1\0\0\0" "A\0" "\1\0\0\0" "B\0" "\1\0\0\0" "C\0", 22),
+                   "did not load: it is not a language table: its last key has no text; the game made it again "
+                   "from localization/english.lua"},
         BrokenFile{"ConfigBroken", "config.ini", Breakage::EDITED, "\"samplegame.sav\",", "\"samplegame.sav\"",
                    "did not load: config.ini:8: '}' expected (to close '{' at line 6) near 'ForceLang'; " DEFAULT_SETTINGS},
         BrokenFile{"ConfigAFolder", "config.ini", Breakage::FOLDER, "", "",
@@ -383,6 +389,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFile{"ConfigSaveFileNotAText", "config.ini", Breakage::EDITED, "\"samplegame.sav\"", "7",
                    "is not used whole: its Config.SaveFile is a number, not a text; the game uses the default in "
                    "its place: the save \"fennlow\""},
+        BrokenFile{"ConfigSaveFileOutsideTheSaveFolder", "config.ini", Breakage::EDITED, "\"samplegame.sav\"",
+                   "\"../samplegame.sav\"",
+                   "is not used whole: its Config.SaveFile \"../samplegame.sav\" is not a file inside the save "
+                   "folder; the game uses the default in its place: the save \"fennlow\""},
         BrokenFile{"ConfigPastTheReadBudget", "config.ini", Breakage::EDITED, "\"samplegame.sav\"", HUGE_TEXT,
                    PAST_THE_BUDGET "the game uses the default settings instead: the save \"fennlow\" (not the one "
                                    "the file names), a window"},

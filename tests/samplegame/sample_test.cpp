@@ -571,6 +571,16 @@ INSTANTIATE_TEST_SUITE_P(
                                     {"DISPLAY=:4079"},
                                     "samplegame: the display :4079 (DISPLAY) cannot be opened (x11 not available): "
                                     "the game runs headless, showing no window, for its 60 frames\n"},
+                      // Both kinds of display named and neither there: SDL
+                      // falls back on a driver that shows nothing, which is
+                      // said as no display opened. (Named by its path, the
+                      // Wayland display is looked for without a runtime
+                      // folder, whose lack Wayland's library would print.)
+                      HeadlessStart{"WithTwoDisplaysThatAreNotThere",
+                                    {"DISPLAY=:4079", "WAYLAND_DISPLAY=/nonexistent/tarvik-wayland-4079"},
+                                    "samplegame: the display :4079 (DISPLAY) cannot be opened (SDL found no driver "
+                                    "for it but offscreen): the game runs headless, showing no window, for its 60 "
+                                    "frames\n"},
                       // A display named but not there: told to, the game does
                       // not look for it.
                       HeadlessStart{"ToldToBesideADisplayName", {"TARVIK_HEADLESS=1", "DISPLAY=:4079"}, ""}),

@@ -268,4 +268,37 @@ TEST_F(ScriptTest, ReadersTheBudgetCutsAnswerTheirDefaultAndTheCutIsAnError)
     }
 }
 
+// A vector's read takes from the budget what a loader reading it by hand
+// takes: its field, its count and each component once. Read twice, the
+// components of a file of vectors would run out of the budget at half the
+// file's size.
+TEST_F(ScriptTest, AVectorTakesEachOfItsComponentsOnceFromTheBudget)
+{
+    script_test::WriteFile("vectors.lua", "D = { v2 = {7, 8}, v3 = {1, 2, 3}, v4 = {1, 0, 0, 1} }");
+    ASSERT_TRUE(script::LoadScriptFile(m_pState, "vectors.lua"));
+    const LuaPlus::LuaObject d = Global("D");
+    const auto spentBy = [&](const std::function<void()>& read) {
+        m_pState->SetReadBudget(1000);
+        read();
+        return m_pState->GetReadSpent();
+    };
+    const struct {
+        const char* key;
+        int components;
+        std::function<void()> read;
+    } cases[] = {
+        {"v2", 2, [&] { script::GetVec2(d, "v2", math::Vec2()); }},
+        {"v3", 3, [&] { script::GetVec3(d, "v3", math::Vec3()); }},
+        {"v4", 4, [&] { script::GetVec4(d, "v4", math::Vec4()); }},
+    };
+    for (const auto& c : cases) {
+        const uint64_t byHand = spentBy([&] {
+            const LuaPlus::LuaObject v = script::GetField(d, c.key);
+            v.GetTableCount();
+            for (int i = 1; i <= c.components; ++i) script::ToFloat(v.GetByIndex(i), 0.0f);
+        });
+        EXPECT_EQ(spentBy(c.read), byHand) << c.key;
+    }
+}
+
 }  // namespace

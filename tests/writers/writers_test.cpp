@@ -331,6 +331,38 @@ INSTANTIATE_TEST_SUITE_P(Writers, WhatStandsAtTheName,
                                     NameOf(std::get<1>(info.param));
                          });
 
+// The refusal comes as the temporary file would be made, before a byte of
+// the new file is written: a writer never fills the disk with a file that
+// can take no name, and the save store is not the only one to know it.
+class NothingMadeForTheName : public Writers, public ::testing::WithParamInterface<NonFile> {};
+
+TEST_P(NothingMadeForTheName, TheTemporaryFileIsRefusedWithTheReason)
+{
+    const NonFile kind = GetParam();
+    const std::string target = Target(Writer::TEMP_FILE);
+    std::string why;
+    if (!Make(kind, target, why)) {
+        if (kind == NonFile::DEVICE) GTEST_SKIP() << why;
+        FAIL() << "cannot make the " << NameOf(kind) << " at " << target << ": " << why;
+    }
+    const Standing before = Look(target);
+    std::string temp;
+    std::string said;
+    FILE* stream = crt::CreateTempFileBeside(target.c_str(), temp, said);
+    EXPECT_EQ(stream, nullptr);
+    if (stream) std::fclose(stream);
+    if (!temp.empty()) ::unlink(temp.c_str());
+    EXPECT_EQ(said, ReasonFor(kind));
+    util::FileIO file;
+    EXPECT_FALSE(file.OpenTempBeside(target, util::FILE_WRITE | util::FILE_BINARY));
+    EXPECT_EQ(file.GetFailure(), ReasonFor(kind));
+    file.DiscardTemp();
+    ExpectKept(kind, target, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NothingMadeForTheName, ::testing::ValuesIn(NON_FILES),
+                         [](const ::testing::TestParamInfo<NonFile>& info) { return NameOf(info.param); });
+
 // What comes to the name while the new file is written is looked at again
 // right before the move, and is no more replaced than what stood there
 // before: the temporary file goes, the thing stays.
@@ -431,5 +463,31 @@ INSTANTIATE_TEST_SUITE_P(Writers, PastTheSizeLimit,
                                            Writer::LUA_DUMP_FILE, Writer::SAVE_ARCHIVE, Writer::LANGUAGE_MAKER,
                                            Writer::SAVE_STORE, Writer::SAVE_STORE_START),
                          [](const ::testing::TestParamInfo<Writer>& info) { return NameOf(info.param); });
+
+// A file written in place (the log, a file a script opens to write) meets
+// the limit too: its write fails with the system's reason, and the program
+// goes on, as with the writers above.
+TEST_F(Writers, AFileWrittenInPlacePastTheSizeLimitFailsItsWrite)
+{
+    const std::string target = m_Dir + "/in_place.txt";
+    const std::string bytes = Letters(20000);
+    const bounded::Outcome run = bounded::Run(
+        [&] {
+            ::signal(SIGXFSZ, SIG_DFL);
+            struct rlimit limit;
+            if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit could be read");
+            limit.rlim_cur = 4096;
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit could be set");
+            util::FileIO file;
+            if (!file.Open(target, util::FILE_WRITE | util::FILE_BINARY)) return "not opened: " + file.GetFailure();
+            file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            return std::string(file.CloseChecked() ? "written\n" : "not written\n") + file.GetFailure();
+        },
+        {60, bounded::NO_LIMIT_MEGABYTES});
+    ASSERT_TRUE(run.finished) << "the writer's process did not end by itself: "
+                              << (run.signal ? strsignal(run.signal) : "") << " "
+                              << bounded::Describe(run, {60, bounded::NO_LIMIT_MEGABYTES});
+    EXPECT_EQ(run.report, std::string("not written\n") + std::strerror(EFBIG));
+}
 
 }  // namespace

@@ -1,0 +1,137 @@
+// The leak check of a checked program runs at exit, after a display, a GL
+// context or a sound device has closed and their owners have closed what
+// they loaded for them: libGLX drops its DRI driver with the display. A
+// block such a library keeps is excused by the library's name, which the
+// check can read only while the library is still mapped.
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bass/bass.h"
+#include "d3d8/d3d8.h"
+#include "support/process.h"
+#include "support/scratch.h"
+#include "win32/sdl_window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool CHECKED_BUILD = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool CHECKED_BUILD = true;
+#else
+constexpr bool CHECKED_BUILD = false;
+#endif
+#else
+constexpr bool CHECKED_BUILD = false;
+#endif
+
+const char* const HELD_BLOCK_NAME = "loader_held_block";
+
+bool Mapped(const std::string& library)
+{
+    std::ifstream in("/proc/self/maps");
+    const std::string maps((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return maps.find(library) != std::string::npos;
+}
+
+void OpenHeadlessDevice()
+{
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 16;
+    pp.BackBufferHeight = 16;
+    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = TRUE;
+    IDirect3DDevice8* device = nullptr;
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
+              D3D_OK);
+    if (device) device->Release();
+    d3d->Release();
+}
+
+// Run as a program of its own by the rows below: loads the library, opens
+// the device the row names, closes the library as its owner would and
+// exits, where the leak check runs.
+TEST(HeldBlock, DISABLED_LoadedAroundADeviceAndClosed)
+{
+    void* library = ::dlopen(TARVIK_HELD_BLOCK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << ::dlerror();
+    const char* row = std::getenv("TARVIK_HELD_BLOCK_DEVICE");
+    const std::string device = row ? row : "";
+    if (device == "display") {
+        EXPECT_TRUE(win32::EnsureVideo());
+    } else if (device == "headless_gl") {
+        OpenHeadlessDevice();
+    } else if (device == "sound") {
+        EXPECT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
+        BASS_Free();
+    } else {
+        ADD_FAILURE() << "no device named " << device;
+    }
+    ::dlclose(library);
+    EXPECT_TRUE(Mapped(HELD_BLOCK_NAME)) << "unmapped by its dlclose";
+}
+
+struct DeviceRow {
+    const char* name;
+    std::vector<std::string> environment;  // as proc::Run takes it
+};
+
+void PrintTo(const DeviceRow& row, std::ostream* out) { *out << row.name; }
+
+class KeepLoaded : public scratch::Test, public ::testing::WithParamInterface<DeviceRow> {};
+
+// Each device on the drivers any machine has (SDL's dummy ones, OSMesa):
+// the library stays mapped past its dlclose, and its block is excused by
+// its name, so the program ends with no leak report.
+TEST_P(KeepLoaded, ALibraryClosedAfterADeviceOpensIsStillNamedAtTheLeakCheck)
+{
+    if (!CHECKED_BUILD) GTEST_SKIP() << "built without AddressSanitizer: no leak check runs, and nothing is pinned for it";
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    // Under a name of its own, so its scratch folders are its own.
+    const std::string probe = fs::absolute(Path("held_block_probe")).string();
+    fs::create_symlink(self, probe);
+    {
+        std::ofstream supp(Path("held_block.supp"));
+        supp << "leak:" << HELD_BLOCK_NAME << "\n";
+    }
+    std::vector<std::string> environment = GetParam().environment;
+    environment.push_back(std::string("TARVIK_HELD_BLOCK_DEVICE=") + GetParam().name);
+    environment.push_back("LSAN_OPTIONS=suppressions=" + fs::absolute(Path("held_block.supp")).string() +
+                          ":print_suppressions=0");
+    environment.push_back("TARVIK_HEADLESS");
+    const proc::Result run = proc::Run({probe, "--gtest_also_run_disabled_tests",
+                                        "--gtest_filter=HeldBlock.DISABLED_LoadedAroundADeviceAndClosed"},
+                                       m_Dir, 300, environment);
+    EXPECT_FALSE(run.timedOut) << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test."), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("LeakSanitizer"), std::string::npos) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, KeepLoaded,
+                         ::testing::Values(DeviceRow{"display", {"SDL_VIDEODRIVER=dummy"}},
+                                           DeviceRow{"headless_gl", {"SDL_VIDEODRIVER=dummy"}},
+                                           DeviceRow{"sound", {"SDL_AUDIODRIVER=dummy"}}),
+                         [](const ::testing::TestParamInfo<DeviceRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
