@@ -20,10 +20,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <locale.h>
 #include <random>
 #include <strings.h>
@@ -32,6 +35,7 @@
 #include <wctype.h>
 
 #include "win32/files.h"
+#include "win32/file_names.h"
 
 namespace crt {
 namespace {
@@ -53,18 +57,127 @@ void FailWritesPastTheSizeLimit()
     ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
+// The longest file name the folder of the host path takes: what its file
+// system says, or the system's own limit where it cannot be asked (the
+// folder does not exist yet).
+size_t LongestNameIn(const std::string& hostPath)
+{
+    const size_t slash = hostPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0                ? std::string("/")
+                                                           : hostPath.substr(0, slash);
+    const long most = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return most > 0 ? static_cast<size_t>(most) : static_cast<size_t>(NAME_MAX);
+}
+
+// Why the folder can hold no file at the host path: a last part longer
+// than its file system takes, or a path longer than the system takes. Empty
+// when it can. Said before anything is made, so that a name no save can
+// take is told when the game starts, not when its first save fails.
+std::string WhyNameNotHeld(const std::string& hostPath)
+{
+    const size_t slash = hostPath.rfind('/');
+    const size_t name = slash == std::string::npos ? hostPath.size() : hostPath.size() - slash - 1;
+    const size_t longest = LongestNameIn(hostPath);
+    if (name > longest)
+        return "its name is " + std::to_string(name) + " bytes long, and the folder takes names of at most " +
+               std::to_string(longest) + " bytes";
+    if (hostPath.size() >= PATH_MAX)
+        return "its path is " + std::to_string(hostPath.size()) +
+               " bytes long, and the system takes paths of at most " + std::to_string(PATH_MAX - 1) + " bytes";
+    return {};
+}
+
+// What a node that is no regular file is called in a refusal.
+std::string WhyNotReplacedNode(mode_t mode)
+{
+    return S_ISDIR(mode) ? "a folder has that name"
+                         : "it is not a regular file (a FIFO, device or socket is never written)";
+}
+
 // Why no file may replace what stands at the host path: empty where nothing,
-// a regular file or a link stands there.
+// a regular file or a link stands there, and the name is one its folder
+// can hold.
 std::string WhyNotReplaced(const std::string& hostPath)
 {
+    std::string why = WhyNameNotHeld(hostPath);
+    if (!why.empty()) return why;
     // Looked at without following a link: a link is replaced like a file.
     // Anything else that is no regular file is left alone, since a rename
     // would take its name (a FIFO or socket somebody listens on, a device
     // every process uses).
     struct stat there;
     if (::lstat(hostPath.c_str(), &there) != 0 || S_ISREG(there.st_mode) || S_ISLNK(there.st_mode)) return {};
-    return S_ISDIR(there.st_mode) ? "a folder has that name"
-                                  : "it is not a regular file (a FIFO, device or socket is never written)";
+    return WhyNotReplacedNode(there.st_mode);
+}
+
+// Called between a move's last look at the name and the move itself.
+std::function<void(const std::string&)>& BeforeMoveHook()
+{
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+// Puts the finished file at the temporary name in place of what stands at
+// the host path, in one step with no moment between a look and the move:
+// the two names are exchanged, and then what came out is looked at. A
+// folder, FIFO, device or socket that came to the name since the last look
+// is exchanged back and refused, so no node is ever lost; a file or link
+// that came out is deleted, as a rename would have dropped it. Empty on
+// success; the temporary file is then gone either way.
+std::string ExchangeIn(const std::string& tempName, const std::string& host)
+{
+    // Each turn fails only when the name came or went between two calls;
+    // a name that keeps doing so is given up after a few.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        if (::renameat2(AT_FDCWD, tempName.c_str(), AT_FDCWD, host.c_str(), RENAME_EXCHANGE) == 0) {
+            struct stat old;
+            if (::lstat(tempName.c_str(), &old) != 0 || S_ISREG(old.st_mode) || S_ISLNK(old.st_mode)) {
+                ::unlink(tempName.c_str());
+                return {};
+            }
+            if (::renameat2(AT_FDCWD, tempName.c_str(), AT_FDCWD, host.c_str(), RENAME_EXCHANGE) != 0)
+                return WhyNotReplacedNode(old.st_mode) + "; it could not be put back, and stands at " + tempName +
+                       ": " + std::strerror(errno);
+            ::unlink(tempName.c_str());
+            return WhyNotReplacedNode(old.st_mode);
+        }
+        if (errno == EINVAL || errno == ENOSYS) {
+            // A file system that cannot exchange two names: the look right
+            // before the move is the best there is.
+            std::string why = WhyNotReplaced(host);
+            if (why.empty() && ::rename(tempName.c_str(), host.c_str()) != 0)
+                why = std::string("it could not replace the file: ") + std::strerror(errno);
+            if (!why.empty()) ::unlink(tempName.c_str());
+            return why;
+        }
+        if (errno != ENOENT) break;
+        // Nothing stands at the name: the move refuses whatever came to it
+        // meanwhile, and the next turn exchanges with that.
+        if (::renameat2(AT_FDCWD, tempName.c_str(), AT_FDCWD, host.c_str(), RENAME_NOREPLACE) == 0) return {};
+        if (errno != EEXIST) break;
+    }
+    const std::string why = std::string("it could not replace the file: ") + std::strerror(errno);
+    ::unlink(tempName.c_str());
+    return why;
+}
+}  // namespace
+
+namespace {
+// True when nothing stands at the host path, or a regular file that no
+// other name shares. Otherwise false with errno: ELOOP for a link, EISDIR
+// for a folder, ENXIO for a FIFO, device or socket, EMLINK for a file with
+// other names. `absentIsOwn` answers for a name where nothing stands.
+bool IsOwnFile(const std::string& hostPath, bool absentIsOwn)
+{
+    struct stat there;
+    if (::lstat(hostPath.c_str(), &there) != 0) return absentIsOwn && errno == ENOENT;
+    if (S_ISREG(there.st_mode) && there.st_nlink <= 1) return true;
+    errno = S_ISLNK(there.st_mode)   ? ELOOP
+            : S_ISDIR(there.st_mode) ? EISDIR
+            : S_ISREG(there.st_mode) ? EMLINK
+                                     : ENXIO;
+    return false;
 }
 }  // namespace
 
@@ -118,15 +231,40 @@ FILE* fopen(const char* path, const char* mode)
     } else if (mode[0] == 'w' || mode[0] == 'a') {
         // A file written in place is never reached through a link at its
         // name: whoever placed the link would choose what the engine
-        // overwrites.
-        flags |= O_CREAT | O_NOFOLLOW | (mode[0] == 'w' ? O_TRUNC : O_APPEND);
+        // overwrites. It is not emptied at the open either, but only once
+        // it is known to be a file of its own.
+        flags |= O_CREAT | O_NOFOLLOW | (mode[0] == 'a' ? O_APPEND : 0);
         FailWritesPastTheSizeLimit();
     } else {
         errno = EINVAL;
         return nullptr;
     }
-    const int fd = OpenRegularFile(win32::HostPath(path).c_str(), flags);
+    const std::string host = win32::HostPath(path);
+    const bool writes = mode[0] != 'r';
+    // What stands at a name written in place is looked at before it is
+    // opened: a FIFO's reader never sees a writer come and go, and a file
+    // with other names (hard links) is never written, since the write
+    // would change what those names hold too.
+    if (writes && !IsOwnFile(host, true)) return nullptr;
+    const int fd = OpenRegularFile(host.c_str(), flags);
     if (fd < 0) return nullptr;
+    // Looked at again through the open file, which nothing can swap: a
+    // second name made since the look counts as well.
+    if (writes) {
+        struct stat opened;
+        int error = 0;
+        if (::fstat(fd, &opened) != 0)
+            error = errno;
+        else if (opened.st_nlink > 1)
+            error = EMLINK;
+        else if (mode[0] == 'w' && ::ftruncate(fd, 0) != 0)
+            error = errno;
+        if (error) {
+            ::close(fd);
+            errno = error;
+            return nullptr;
+        }
+    }
     FILE* stream = ::fdopen(fd, mode);
     if (!stream) ::close(fd);
     return stream;
@@ -137,6 +275,13 @@ bool IsLink(const char* path)
     if (!path) return false;
     struct stat st;
     return ::lstat(win32::HostPath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool HasOtherNames(const char* path)
+{
+    if (!path) return false;
+    struct stat st;
+    return ::lstat(win32::HostPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
 }
 
 bool IsSpecialFile(const char* path)
@@ -228,8 +373,11 @@ FILE* CreateTempFileBeside(const char* target, std::string& tempName, std::strin
     struct stat replaced;
     const bool keepMode = ::lstat(host.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
     const mode_t mode = keepMode ? replaced.st_mode & 0777 : 0666;
-    // Room for the suffix within the 255 bytes a folder entry may have.
-    if (base.size() > 200) base.resize(200);
+    // Room for the suffix (".XXXXXX.tmp") within the longest name the
+    // folder takes, 255 bytes on most file systems.
+    const size_t longest = LongestNameIn(host);
+    const size_t kept = longest > 11 + 200 ? 200 : longest > 12 ? longest - 11 : 1;
+    if (base.size() > kept) base.resize(kept);
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937 random(std::random_device{}() ^ static_cast<uint32_t>(::getpid()));
     std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof(letters)) - 2);
@@ -309,15 +457,115 @@ bool MoveTempOver(const std::string& tempName, const char* target, std::string& 
         return false;
     }
     const std::string host = win32::HostPath(target);
-    // Looked at again right before the move: what came to the name since
-    // the temporary file was made is no more replaced than what stood there
-    // before.
+    // What came to the name since the temporary file was made is no more
+    // replaced than what stood there before.
     reason = WhyNotReplaced(host);
-    if (reason.empty() && ::rename(tempName.c_str(), host.c_str()) != 0)
-        reason = std::string("it could not replace the file: ") + std::strerror(errno);
-    if (reason.empty()) return true;
-    ::unlink(tempName.c_str());
-    return false;
+    if (!reason.empty()) {
+        ::unlink(tempName.c_str());
+        return false;
+    }
+    if (BeforeMoveHook()) BeforeMoveHook()(host);
+    reason = ExchangeIn(tempName, host);
+    return reason.empty();
+}
+
+namespace {
+// The entry of the open folder whose name equals `name` without regard to
+// letter case (the first in byte order), as the engine's paths look names
+// up; empty when there is none.
+std::string FindCaselessIn(int folder, const std::string& name)
+{
+    const int listed = ::dup(folder);
+    if (listed < 0) return {};
+    DIR* entries = ::fdopendir(listed);
+    if (!entries) {
+        ::close(listed);
+        return {};
+    }
+    std::string found;
+    while (const dirent* entry = ::readdir(entries))
+        if (::strcasecmp(entry->d_name, name.c_str()) == 0 && (found.empty() || found > entry->d_name))
+            found = entry->d_name;
+    ::closedir(entries);
+    return found;
+}
+
+// Opens the folder `part` inside the open folder `parent`, made when it is
+// missing, without following a link at its name. -1 with `reason` set
+// otherwise; `refused` tells a link or a file in the way from a failure of
+// the system.
+int OpenFolderInside(int parent, const std::string& part, const std::string& shown, std::string& reason,
+                     bool& refused)
+{
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    std::string name = part;
+    int fd = ::openat(parent, name.c_str(), flags);
+    if (fd < 0 && errno == ENOENT) {
+        const std::string other = FindCaselessIn(parent, part);
+        if (!other.empty()) name = other;
+        if (other.empty() && ::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) {
+            reason = "the folder " + shown + " cannot be made: " + std::strerror(errno);
+            return -1;
+        }
+        fd = ::openat(parent, name.c_str(), flags);
+    }
+    if (fd >= 0) return fd;
+    const int error = errno;
+    struct stat there;
+    const bool seen = ::fstatat(parent, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+    if (seen && S_ISLNK(there.st_mode)) {
+        refused = true;
+        reason = shown + " is a link: nothing is written through it, as it may lead out of the folder";
+    } else if (seen && !S_ISDIR(there.st_mode)) {
+        refused = true;
+        reason = shown + " is not a folder";
+    } else {
+        reason = "the folder " + shown + " cannot be opened: " + std::strerror(error);
+    }
+    return -1;
+}
+}  // namespace
+
+bool WriteWholeFileBeneath(const char* folder, const char* relative, const void* data, size_t size,
+                           std::string& reason, bool& refused)
+{
+    reason.clear();
+    refused = false;
+    if (!folder || !*folder || !relative || !*relative) {
+        reason = "no file name";
+        return false;
+    }
+    // The folder itself is the caller's choice, a link to it included;
+    // below it, each folder is opened inside the one before, never through
+    // a link, and the file is written in the last one as it was opened
+    // (through the process's own name of that open folder), so that nothing
+    // swapped in on the way leads the write outside.
+    int current = ::open(win32::HostPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (current < 0) {
+        reason = std::string("the folder cannot be opened: ") + std::strerror(errno);
+        return false;
+    }
+    std::string shown = folder;
+    std::string rest = relative;
+    size_t slash;
+    while ((slash = rest.find('/')) != std::string::npos) {
+        const std::string part = rest.substr(0, slash);
+        rest.erase(0, slash + 1);
+        if (part.empty() || part == ".") continue;
+        shown += "/" + part;
+        const int next = OpenFolderInside(current, part, shown, reason, refused);
+        ::close(current);
+        if (next < 0) return false;
+        current = next;
+    }
+    const std::string inside = "/proc/self/fd/" + std::to_string(current);
+    bool written = false;
+    if (::access(inside.c_str(), X_OK) != 0)
+        reason = "the folder cannot be reached by its open handle: " + std::string(std::strerror(errno));
+    else
+        written = WriteWholeFile((inside + "/" + rest).c_str(), data, size, reason);
+    ::close(current);
+    return written;
 }
 
 // glibc maps a block of its mmap threshold or more on its own and unmaps it
@@ -354,6 +602,8 @@ size_t HeapBytes()
 #endif
 }
 }  // namespace crt
+
+void win32::testing::SetBeforeMoveHook(BeforeMoveHook hook) { crt::BeforeMoveHook() = std::move(hook); }
 
 int _stricmp(const char* a, const char* b) { return ::strcasecmp(a, b); }
 

@@ -235,28 +235,65 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
 
     if (!dir.empty()) dir = win32::HostPath(dir.c_str());
     struct stat dirStat;
-    if (::stat(dir.empty() ? "." : dir.c_str(), &dirStat) != 0 || !S_ISDIR(dirStat.st_mode)) {
+    if (::stat(dir.empty() ? "." : dir.c_str(), &dirStat) != 0) {
+        // No folder there is no match; one that is there but out of reach
+        // (a folder above it that cannot be entered) is a failure.
+        g_LastError = errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (!S_ISDIR(dirStat.st_mode)) {
         g_LastError = ERROR_PATH_NOT_FOUND;
         return INVALID_HANDLE_VALUE;
     }
 
+    // A folder that is there is listed whole or not at all: an entry that
+    // cannot be looked at (a folder that can be read but not entered), or a
+    // folder that cannot be read, fails the search instead of leaving
+    // entries out in silence. An entry that went since it was listed is
+    // passed over.
     std::vector<FindEntry> entries;
+    int failed = 0;
     auto add = [&](const std::string& name) {
         FindEntry entry;
         entry.name = name;
         const std::string path = Join(dir, name);
-        if (::stat(path.c_str(), &entry.st) != 0 && ::lstat(path.c_str(), &entry.st) != 0) return;
+        if (::stat(path.c_str(), &entry.st) != 0 && ::lstat(path.c_str(), &entry.st) != 0) {
+            if (errno != ENOENT && !failed) failed = errno;
+            return;
+        }
         entries.push_back(entry);
     };
     if (!file.empty() && !HasWildcard(file)) {
         std::string found = file;
-        if (Exists(Join(dir, file)) || FindCaseless(dir, file, found)) add(found);
-    } else if (!file.empty()) {
-        if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
-            while (dirent* e = ::readdir(d))
-                if (win32::MatchWildcard(file.c_str(), e->d_name)) add(e->d_name);
-            ::closedir(d);
+        struct stat st;
+        if (::lstat(Join(dir, file).c_str(), &st) == 0) {
+            add(found);
+        } else if (errno != ENOENT) {
+            failed = errno;
+        } else {
+            errno = 0;
+            if (FindCaseless(dir, file, found))
+                add(found);
+            else if (errno != 0)
+                failed = errno;
         }
+    } else if (!file.empty()) {
+        DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+        if (!d) failed = errno;
+        while (d) {
+            errno = 0;
+            dirent* e = ::readdir(d);
+            if (!e) {
+                if (errno != 0 && !failed) failed = errno;
+                break;
+            }
+            if (win32::MatchWildcard(file.c_str(), e->d_name)) add(e->d_name);
+        }
+        if (d) ::closedir(d);
+    }
+    if (failed) {
+        g_LastError = ErrorFromErrno(failed);
+        return INVALID_HANDLE_VALUE;
     }
     if (entries.empty()) {
         g_LastError = ERROR_FILE_NOT_FOUND;

@@ -93,13 +93,21 @@ std::string FileList::FormatDate(uint64_t fileTime)
     return text;
 }
 
-void FileList::Build(const std::string& pattern)
+bool FileList::Build(const std::string& pattern)
 {
+    m_Failure.clear();
     const std::string folder = FolderOf(pattern);
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
-        return;
+        // Nothing to list is an answer; a folder that cannot be listed is
+        // not, or a build would pack what it could read and call it done.
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+        m_Failure = "the folder " + (folder.empty() ? std::string(".") : folder) +
+                    " cannot be listed: " + util::SystemMessage(error);
+        LOG_MSG(util::MSG_ERROR) << "Unable to search " << pattern << ": " << m_Failure;
+        return false;
     }
     do {
         Entry entry;
@@ -110,6 +118,7 @@ void FileList::Build(const std::string& pattern)
         m_Entries.push_back(entry);
     } while (FindNextFileA(search, &found));
     FindClose(search);
+    return true;
 }
 
 std::string FileList::GetFileName(int index) const

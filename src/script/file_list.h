@@ -32,7 +32,14 @@ public:
     FileList() : util::LiveObject("file list") {}
 
     // Appends one entry per match of the pattern; existing entries stay.
-    void Build(const std::string& pattern);
+    // A pattern that matches nothing, or whose folder does not exist, adds
+    // nothing. A folder that is there but cannot be listed whole (it cannot
+    // be read, or its entries cannot be looked at) adds nothing either, and
+    // answers false: the log says which folder and why, as GetFailure does.
+    bool Build(const std::string& pattern);
+    // Why the last Build answered false ("the folder data/locked/ cannot be
+    // listed: Access is denied."); empty after one that answered true.
+    const std::string& GetFailure() const { return m_Failure; }
     int GetFileC() const { return static_cast<int>(m_Entries.size()); }
     std::string GetFileName(int index) const;
     std::string GetBaseFileName(int index) const;
@@ -74,10 +81,12 @@ private:
     bool IsValid(int index) const { return index >= 0 && index < GetFileC(); }
 
     std::vector<Entry> m_Entries;
+    std::string m_Failure;
 };
 
 // A new list built from the pattern, kept until program exit; the caller
-// does not own it.
+// does not own it. Its GetFailure says when the pattern's folder could not
+// be listed (the list is then empty).
 FileList* SearchDir(const std::string& pattern);
 
 // One file looked up by name.

@@ -5,6 +5,7 @@
 
 #include "util/engine_globals.h"
 #include "util/file_io.h"
+#include "win32/file_names.h"
 #include "win32/windows.h"
 
 namespace util {
@@ -89,9 +90,13 @@ bool Log::Open(const std::string& name, bool /*flag*/)
         // on and loses nothing but the file. A link at the name is refused
         // rather than written through (it may point at anybody's file), and
         // a FIFO, device or socket is not opened at all (a FIFO nobody reads
-        // would hold the run at its first line).
+        // would hold the run at its first line). A file with other names
+        // (hard links) is left as it is: the log would replace what each of
+        // them holds.
         if (crt::IsLink(name.c_str()))
             m_OpenFailure = name + " is a link: it is not written through";
+        else if (crt::HasOtherNames(name.c_str()))
+            m_OpenFailure = name + " has other names (hard links): it is not written through";
         else if (crt::IsSpecialFile(name.c_str()))
             m_OpenFailure = name + " is not a regular file: it is not written to";
         else

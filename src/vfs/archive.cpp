@@ -17,6 +17,7 @@
 #include "util/text_case.h"
 #include "vfs/deflate.h"
 #include "vfs/vfs.h"
+#include "win32/file_names.h"
 #include "win32/windows.h"
 
 namespace vfs {
@@ -721,13 +722,20 @@ bool Archive::ExtractAll(const std::string& folder)
         for (char& c : relative)
             if (c == '\\') c = '/';
         const std::string path = folder + "/" + relative;
-        CreateFolders(GetDirectory(path));
         // As every save: a new file beside the target that replaces it only
         // when whole, so a full disk keeps the previous file and a link at
-        // the entry's name is replaced, never written through.
+        // the entry's name is replaced, never written through. The folders
+        // on the way are made and entered without following a link: one
+        // inside the folder may lead anywhere.
         std::string reason;
-        if (util::WriteWholeFile(path, buffer.m_pData, buffer.m_Size, &reason) == util::WHOLE_FILE_WRITTEN) continue;
-        LOG_MSG(util::MSG_ERROR) << "Unable to extract " << entry->Name << " to " << path << " : " << reason;
+        bool refused = false;
+        if (crt::WriteWholeFileBeneath(folder.c_str(), relative.c_str(), buffer.m_pData, buffer.m_Size, reason,
+                                       refused))
+            continue;
+        if (refused)
+            LOG_MSG(util::MSG_ERROR) << "Refusing to extract " << entry->Name << " : " << reason;
+        else
+            LOG_MSG(util::MSG_ERROR) << "Unable to extract " << entry->Name << " to " << path << " : " << reason;
         result = false;
     }
     return result;

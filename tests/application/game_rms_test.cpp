@@ -505,6 +505,52 @@ INSTANTIATE_TEST_SUITE_P(Folders, TriedAtLoad,
                                            FolderTrial{"FullWithoutASave", false, true}),
                          [](const ::testing::TestParamInfo<FolderTrial>& info) { return std::string(info.param.name); });
 
+// A save name its folder cannot hold is told as the store loads, as a
+// folder that takes no file is: once, with the file and the reason, and the
+// game runs. A name of the longest length the folder takes is saved.
+struct SaveName {
+    const char* name;
+    long beyondLongest;  // bytes past the longest name the folder takes, when no exact length is given
+    size_t exact;
+};
+
+class NamedAtLoad : public RmsTest, public ::testing::WithParamInterface<SaveName> {};
+
+TEST_P(NamedAtLoad, ANameTheFolderCannotHoldIsToldOnce)
+{
+    const SaveName& c = GetParam();
+    const long longest = ::pathconf(m_Dir.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 12);
+    const size_t length = c.exact ? c.exact : static_cast<size_t>(longest + c.beyondLongest);
+    m_pApp->m_SaveName = std::string(length, 'a');
+    RecordingRMS* store = new RecordingRMS;
+    m_pApp->Adopt(store)->Load();
+    EXPECT_TRUE(store->IsLoaded());
+    EXPECT_FALSE(TempLeft());
+    if (length <= static_cast<size_t>(longest)) {
+        EXPECT_TRUE(m_Boxes.empty()) << (m_Boxes.empty() ? "" : m_Boxes[0]);
+        EXPECT_EQ(GameRMS::IMAGE_SIZE, ReadBytes(m_Dir + "/Fennlow/" + m_pApp->m_SaveName).size());
+        return;
+    }
+    const std::string reason = "its name is " + std::to_string(length) +
+                               " bytes long, and the folder takes names of at most " + std::to_string(longest) +
+                               " bytes";
+    ASSERT_EQ(1u, m_Boxes.size());
+    EXPECT_EQ(0u, m_Boxes[0].find("Game will not be saved|The game cannot be saved: ")) << m_Boxes[0];
+    EXPECT_NE(m_Boxes[0].find(": " + reason), std::string::npos) << m_Boxes[0];
+    EXPECT_TRUE(LogHas("Unable to write a file beside the savegame " + store->GetPath() + ": " + reason +
+                       "; the game runs, and no save can be written while this lasts  [MSG_ERROR]"))
+        << Captured();
+    store->Save();
+    EXPECT_EQ("Unable to save the game to " + store->GetPath() + ": " + reason, store->GetSaveFailure());
+    EXPECT_EQ(1u, m_Boxes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NamedAtLoad,
+                         ::testing::Values(SaveName{"TheLongestTheFolderTakes", 0, 0},
+                                           SaveName{"OneByteLonger", 1, 0}, SaveName{"ThreeHundredBytes", 0, 300}),
+                         [](const ::testing::TestParamInfo<SaveName>& info) { return std::string(info.param.name); });
+
 TEST_F(RmsTest, NothingIsCurrentBeforeTheStoreIsLoaded)
 {
     GameRMS* store = m_pApp->Adopt(new RecordingRMS);

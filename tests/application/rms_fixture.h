@@ -26,7 +26,7 @@ class TestApp : public GameApp {
 public:
     explicit TestApp(WindowHandler* handler) : GameApp(handler) {}
     ~TestApp() override { delete m_pRMS; }
-    std::string GetSaveFileName() const override { return "test.sav"; }
+    std::string GetSaveFileName() const override { return m_SaveName; }
     std::string GetCheatProfileName() const override { return "Cheater"; }
     // Takes the store the way the application's start-up does.
     GameRMS* Adopt(GameRMS* store)
@@ -35,6 +35,8 @@ public:
         m_pRMS = store;
         return store;
     }
+    // The name the next store made saves under.
+    std::string m_SaveName = "test.sav";
 };
 
 // A store that records its error codes.

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "luaplus/luaplus.h"
 #include "script/file_list.h"
+#include "script/scripthelper.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -227,6 +230,76 @@ TEST_F(FileListTest, SearchDirMakesANewListEveryCall)
     EXPECT_EQ(Paths(*first), Paths(*second));
     EXPECT_EQ(first->GetFileC(), 4);
 }
+
+// A folder that is there but cannot be listed whole is a failure, said in
+// the log and by Build's answer, never an empty or partial list: one that
+// cannot be read, one whose entries cannot be looked at (read but not
+// entered), and a name looked up in such a folder. A folder that does not
+// exist is no failure: it has nothing to list. Run as a user the folders'
+// modes keep out (root reads every folder).
+struct UnlistedCase {
+    const char* name;
+    const char* pattern;
+    const char* failure;  // "" when the list is only empty
+};
+
+class FolderNotListed : public FileListTest, public ::testing::WithParamInterface<UnlistedCase> {};
+
+TEST_P(FolderNotListed, IsAFailureNotAnEmptyList)
+{
+    const UnlistedCase& c = GetParam();
+    ::mkdir("tree/unreadable", 0755);
+    ::mkdir("tree/unenterable", 0755);
+    Touch("tree/unreadable/kept.txt");
+    Touch("tree/unenterable/kept.txt");
+    ASSERT_EQ(::chmod("tree/unreadable", 0311), 0);
+    ASSERT_EQ(::chmod("tree/unenterable", 0644), 0);
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+            logcap::Start();
+            script::FileList list;
+            const bool built = list.Build(c.pattern);
+            if (built != (*c.failure == 0) || list.GetFileC() != 0 || list.GetFailure() != c.failure) {
+                std::fprintf(stderr, "built %d, %d entries, failure \"%s\"\n", built, list.GetFileC(),
+                             list.GetFailure().c_str());
+                std::_Exit(4);
+            }
+            const std::string line = std::string("Unable to search ") + c.pattern + ": " + c.failure;
+            if (*c.failure && logcap::Count(line) != 1) std::_Exit(5);
+            // A script stops at the failure, with its file and line.
+            LuaPlus::LuaState* state = script::CreateState();
+            script::FileList::RegisterLua(state->GetCState());
+            for (const std::string call : {"SearchDir", "SearchDir('tree/*'):Build"}) {
+                const std::string chunk = "local list = " + call + "('" + c.pattern + "')";
+                const bool ran = state->DoString(chunk.c_str()) == 0;
+                const std::string raised =
+                    std::string("]:1: ") + (call == "SearchDir" ? "SearchDir: " : "Build: ") + c.failure;
+                const std::string& error = state->GetLastError();
+                if (ran != (*c.failure == 0) ||
+                    (!ran && (error.size() < raised.size() ||
+                              error.compare(error.size() - raised.size(), raised.size(), raised) != 0))) {
+                    std::fprintf(stderr, "%s: %s\n", call.c_str(), state->GetLastError().c_str());
+                    std::_Exit(6);
+                }
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::chmod("tree/unreadable", 0755);
+    ::chmod("tree/unenterable", 0755);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FolderNotListed,
+    ::testing::Values(
+        UnlistedCase{"Unreadable", "tree/unreadable/*", "the folder tree/unreadable/ cannot be listed: Access is denied."},
+        UnlistedCase{"Unenterable", "tree/unenterable/*.txt",
+                     "the folder tree/unenterable/ cannot be listed: Access is denied."},
+        UnlistedCase{"OneNameInAnUnenterableFolder", "tree/unenterable/kept.txt",
+                     "the folder tree/unenterable/ cannot be listed: Access is denied."},
+        UnlistedCase{"Missing", "tree/missing/*", ""}),
+    [](const ::testing::TestParamInfo<UnlistedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FileListTest, FileInfoFindsOneFileWithItsCrc)
 {

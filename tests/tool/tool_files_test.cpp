@@ -91,6 +91,33 @@ TEST_F(ToolFiles, TheLogIsNeverWrittenThroughALink)
     EXPECT_NE(ReadFile(run + "/Tarvik.log").find("built  [MSG_SCRIPT]"), std::string::npos);
 }
 
+// A file at the log's name that has other names (hard links), in any
+// letter case, is neither emptied nor written: the log would replace what
+// those names hold. The run says so once on standard error and ends as it
+// would with a log.
+TEST_F(ToolFiles, TheLogIsNeverWrittenOverAFileWithOtherNames)
+{
+    const std::string run = m_Folder + "/run";
+    ASSERT_EQ(::mkdir(run.c_str(), 0755), 0);
+    WriteFile(run + "/build.lua", "function Build() print('built') end\n");
+    const std::string victim = "the victim's own text\n";
+    const std::string refusal = "Tarvik.log has other names (hard links): it is not written through";
+    for (const char* name : {"Tarvik.log", "TARVIK.LOG"}) {
+        WriteFile(m_Folder + "/victim.txt", victim);
+        const std::string there = run + "/" + name;
+        ASSERT_EQ(::link((m_Folder + "/victim.txt").c_str(), there.c_str()), 0) << name;
+        const RunResult result = Tool(run, {"build.lua", "Build()"});
+        EXPECT_EQ(result.status, 0) << name << "\n" << result.err;
+        EXPECT_NE(result.out.find("built  [MSG_SCRIPT]"), std::string::npos) << name << "\n" << result.out;
+        EXPECT_EQ(result.err, "The log " + refusal + ", and this run keeps no log file\n") << name;
+        EXPECT_NE(result.out.find("> Logfile refused: " + refusal + "  [MSG_WARNING]"), std::string::npos)
+            << name << "\n" << result.out;
+        EXPECT_EQ(ReadFile(m_Folder + "/victim.txt"), victim) << name;
+        EXPECT_EQ(ReadFile(there), victim) << name;
+        ASSERT_EQ(::unlink(there.c_str()), 0);
+    }
+}
+
 enum class AtTheLog { FIFO, FIFO_READ, FOLDER };
 
 struct LogInTheWay {

@@ -907,6 +907,31 @@ TEST_F(ArchiveTest, ExtractAllReplacesLinksAtEntryNames)
     EXPECT_EQ(ReadBytes(Path("out/gone.txt")), (Bytes{'g'}));
 }
 
+// A link inside the folder, on the way to an entry, is not followed out of
+// it: neither what it leads to is written nor folders made there, the
+// refusal names the link, and the entries beside it are written.
+TEST_F(ArchiveTest, ExtractAllNeverFollowsALinkOutOfTheFolder)
+{
+    WriteBytes(Path("o.pak"), Build({{"Away/x.txt", {'x'}, false},
+                                     {"away/deeper/y.txt", {'y'}, true},
+                                     {"sub/via/z.txt", {'z'}, false},
+                                     {"plain/ok.txt", {'o', 'k'}, false}}));
+    std::filesystem::create_directories(Path("elsewhere"));
+    std::filesystem::create_directories(Path("out/sub"));
+    ASSERT_EQ(symlink("../elsewhere", Path("out/away").c_str()), 0);
+    ASSERT_EQ(symlink("../../elsewhere", Path("out/sub/via").c_str()), 0);
+    vfs::Archive archive;
+    ASSERT_TRUE(archive.LoadArchive(Path("o.pak")));
+    EXPECT_FALSE(archive.ExtractAll(Path("out")));
+    const std::string link = ": nothing is written through it, as it may lead out of the folder  [MSG_ERROR]";
+    EXPECT_TRUE(LogHas("Refusing to extract Away/x.txt : " + Path("out") + "/Away is a link" + link));
+    EXPECT_TRUE(LogHas("Refusing to extract away/deeper/y.txt : " + Path("out") + "/away is a link" + link));
+    EXPECT_TRUE(LogHas("Refusing to extract sub/via/z.txt : " + Path("out") + "/sub/via is a link" + link));
+    EXPECT_TRUE(std::filesystem::is_empty(Path("elsewhere"))) << "the extraction wrote outside its folder";
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("out/away")));
+    EXPECT_EQ(ReadBytes(Path("out/plain/ok.txt")), (Bytes{'o', 'k'}));
+}
+
 // An entry the disk has no room for leaves the file it would replace as it
 // was, and no temporary file; the entries that fit are written, and the
 // whole extraction answers false.

@@ -34,6 +34,7 @@
 #include "util/file_io.h"
 #include "vfs/archive.h"
 #include "win32/crt.h"
+#include "win32/file_names.h"
 
 namespace {
 
@@ -409,6 +410,58 @@ INSTANTIATE_TEST_SUITE_P(Moves, WhatCameToTheName,
                          ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(NON_FILES)),
                          [](const ::testing::TestParamInfo<std::tuple<bool, NonFile>>& info) {
                              return std::string(std::get<0>(info.param) ? "MoveTempOver_" : "CommitTempTo_") +
+                                    NameOf(std::get<1>(info.param));
+                         });
+
+// What another process makes at the name in the instant between the
+// writer's last look and its move (planted there by the hook every move
+// calls at that instant) is kept as well: the move exchanges the names and
+// puts back what was no file, so nothing at the name is ever lost, and the
+// writer says why. Whether a file stood at the name before, or nothing did,
+// takes the move two ways.
+class WhatCameBeforeTheMove : public Writers, public ::testing::WithParamInterface<std::tuple<bool, NonFile>> {
+protected:
+    void TearDown() override
+    {
+        win32::testing::SetBeforeMoveHook(nullptr);
+        Writers::TearDown();
+    }
+};
+
+TEST_P(WhatCameBeforeTheMove, IsPutBackAndRefused)
+{
+    const bool fileBefore = std::get<0>(GetParam());
+    const NonFile kind = std::get<1>(GetParam());
+    const std::string target = Target(Writer::WHOLE_FILE);
+    if (fileBefore) WriteBytes(target, {'o', 'l', 'd'});
+    bool made = false;
+    std::string why;
+    Standing before;
+    win32::testing::SetBeforeMoveHook([&](const std::string& hostPath) {
+        EXPECT_EQ(hostPath, target);
+        ::unlink(hostPath.c_str());
+        made = Make(kind, hostPath, why);
+        before = Look(hostPath);
+    });
+    const std::string bytes = "Some bytes to write\n";
+    std::string said;
+    const bool written =
+        util::WriteWholeFile(target, bytes.data(), static_cast<uint32_t>(bytes.size()), &said) ==
+        util::WHOLE_FILE_WRITTEN;
+    win32::testing::SetBeforeMoveHook(nullptr);
+    if (!made) {
+        if (kind == NonFile::DEVICE) GTEST_SKIP() << why;
+        FAIL() << "cannot make the " << NameOf(kind) << " at " << target << ": " << why;
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(said, ReasonFor(kind));
+    ExpectKept(kind, target, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, WhatCameBeforeTheMove,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(NON_FILES)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, NonFile>>& info) {
+                             return std::string(std::get<0>(info.param) ? "OverAFile_" : "OverNothing_") +
                                     NameOf(std::get<1>(info.param));
                          });
 
