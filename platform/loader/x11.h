@@ -6,6 +6,7 @@
 #include "loader/library.h"
 
 #define TARVIK_X11_FUNCTIONS(X) \
+    X(XEventsQueued) \
     X(XSetIOErrorExitHandler) \
     X(XSetIOErrorHandler) \
     X(XSync)
@@ -25,6 +26,7 @@ inline bool X11Available() { return X11().loaded; }
 }  // namespace loader
 
 #ifndef TARVIK_LOADER_DEFINITIONS
+#define XEventsQueued (::loader::X11().XEventsQueued)
 #define XSetIOErrorExitHandler (::loader::X11().XSetIOErrorExitHandler)
 #define XSetIOErrorHandler (::loader::X11().XSetIOErrorHandler)
 #define XSync (::loader::X11().XSync)

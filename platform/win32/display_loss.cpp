@@ -91,6 +91,13 @@ void WatchDisplay(SDL_Window* window)
     s_Watched = display;
 }
 
+void NoticeLostDisplay()
+{
+    // Reads what the server sent, without waiting: a server that ended
+    // shows as the end of the connection.
+    if (s_Watched && !s_Lost) XEventsQueued(s_Watched, QueuedAfterReading);
+}
+
 void PostQuitForLostDisplay()
 {
     if (!s_Lost || s_QuitPosted) return;

@@ -307,6 +307,7 @@ void SetVisible(HWND hwnd, bool visible)
 void PumpEvents()
 {
     State& s = GetState();
+    NoticeLostDisplay();
     if (!s.videoOk) return;
     SDL_PumpEvents();
     SDL_Event e;

@@ -1144,7 +1144,19 @@ TEST_F(SampleGameRun, ACheckedRunInARealWindowEndsWithoutALeakReport)
 enum LossAt {
     LOST_IN_PLAY,          // on the main menu, the frames running
     LOST_DURING_START_UP,  // the window shown, before the device is made
+    LOST_OVER_A_FILE_DIALOG,  // a script's file dialog (zenity) open over the menu
 };
+
+// Whether a child process of `pid` runs the program `name`.
+bool RunsChild(pid_t pid, const std::string& name)
+{
+    std::istringstream children(
+        testfiles::ReadText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+    for (pid_t child = 0; children >> child;) {
+        if (testfiles::ReadText("/proc/" + std::to_string(child) + "/comm") == name + "\n") return true;
+    }
+    return false;
+}
 
 struct DisplayLossRun {
     const char* name;
@@ -1161,7 +1173,8 @@ class DisplayGoneAway : public SampleGameRun, public ::testing::WithParamInterfa
 // before made the save it writes again) and ends with the status of a quit
 // that saved, without a word of the sanitizers in the checked build. Lost
 // during start-up, start-up ends without the display, then the game quits
-// the same way. The game is held while the server is killed, so the display
+// the same way. A file dialog open then goes with the display, answering
+// as cancelled. The game is held while the server is killed, so the display
 // is gone at its next call.
 TEST_P(DisplayGoneAway, TheGameSaysSoOnceSavesAndEndsAsTheQuitButtonEndsIt)
 {
@@ -1170,6 +1183,13 @@ TEST_P(DisplayGoneAway, TheGameSaysSoOnceSavesAndEndsAsTheQuitButtonEndsIt)
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
     xserver::XServer server;
     ASSERT_TRUE(server.Start(xvfb, 1024, 768));
+    // A desktop's window manager: what it says about the game's window
+    // while a dialog has the focus waits for the game when the server goes.
+    const std::string manager = xserver::FindProgram("openbox");
+    if (!manager.empty()) {
+        fs::create_directories(m_Dir + "/manager");
+        ASSERT_TRUE(server.StartWindowManager(manager, m_Dir + "/manager"));
+    }
     const std::string folder = scratch::SampleGameFolder(m_Dir);
     const std::vector<std::string> environment = {"DISPLAY=" + server.Display(),
                                                   "SDL_VIDEODRIVER=x11",
@@ -1181,6 +1201,15 @@ TEST_P(DisplayGoneAway, TheGameSaysSoOnceSavesAndEndsAsTheQuitButtonEndsIt)
         proc::Run({SAMPLEGAME_PROGRAM, "--frames", "10", "--log", m_Dir + "/first.log"}, folder, 180, environment);
     ASSERT_EQ(first.status, 0) << first.err;
     const fs::file_time_type firstSaved = fs::last_write_time(SavePath());
+    const std::string xwininfo = xserver::FindProgram("xwininfo");
+    if (c.at == LOST_OVER_A_FILE_DIALOG) {
+        if (xserver::FindProgram("zenity").empty() || xwininfo.empty())
+            GTEST_SKIP() << "zenity or xwininfo (x11-utils) is not installed";
+        // A second after start-up a script asks for a file to open.
+        std::ofstream(folder + "/data/scripts/console.lua", std::ios::app)
+            << "\nlocal startUp = OnStartUp\nfunction OnStartUp() startUp() "
+               "DelayScript('LOG(\"chosen [\" .. GetScript():GetOpenFile(\"txt\", \"Pick\") .. \"]\")', 1) end\n";
+    }
 
     const std::string log = m_Dir + "/lost.log";
     bool killed = false;
@@ -1202,6 +1231,13 @@ TEST_P(DisplayGoneAway, TheGameSaysSoOnceSavesAndEndsAsTheQuitButtonEndsIt)
             const char* point =
                 c.at == LOST_DURING_START_UP ? "Sample game starting" : "Entering game state MainMenu";
             if (testfiles::ReadText(log).find(point) == std::string::npos) return;
+            if (c.at == LOST_OVER_A_FILE_DIALOG) {
+                // The dialog is up once its window shows on the server.
+                if (!RunsChild(pid, "zenity")) return;
+                const proc::Result shown =
+                    proc::Run({xwininfo, "-display", server.Display(), "-name", "Pick"}, "", 60);
+                if (shown.out.find("Map State: IsViewable") == std::string::npos) return;
+            }
             ::kill(pid, SIGSTOP);
             startingUp = testfiles::ReadText(log).find("Entering game state MainMenu") == std::string::npos;
             server.Kill();
@@ -1221,6 +1257,9 @@ TEST_P(DisplayGoneAway, TheGameSaysSoOnceSavesAndEndsAsTheQuitButtonEndsIt)
                            "does\n");
     EXPECT_GT(fs::last_write_time(SavePath()), firstSaved) << "the save was not written at the quit";
     const std::string text = testfiles::ReadText(log);
+    if (c.at == LOST_OVER_A_FILE_DIALOG) {
+        EXPECT_NE(text.find("chosen []"), std::string::npos) << "the dialog did not answer as cancelled\n" << text;
+    }
     std::string missing;
     for (const char* line : {"Gameflow manager shutdown", "Console shutdown", "UI shutdown", "Graphics shutdown"})
         if (text.find(line) == std::string::npos) missing += std::string(line) + "; ";
@@ -1229,7 +1268,8 @@ TEST_P(DisplayGoneAway, TheGameSaysSoOnceSavesAndEndsAsTheQuitButtonEndsIt)
 
 INSTANTIATE_TEST_SUITE_P(Killed, DisplayGoneAway,
                          ::testing::Values(DisplayLossRun{"InPlay", LOST_IN_PLAY},
-                                           DisplayLossRun{"DuringStartUp", LOST_DURING_START_UP}),
+                                           DisplayLossRun{"DuringStartUp", LOST_DURING_START_UP},
+                                           DisplayLossRun{"OverAFileDialog", LOST_OVER_A_FILE_DIALOG}),
                          [](const ::testing::TestParamInfo<DisplayLossRun>& info) {
                              return std::string(info.param.name);
                          });
