@@ -50,10 +50,11 @@ void ForgetDisplay()
     s.videoOk = false;
 }
 
-// Xlib calls this once for each connection it finds gone, then that
-// connection's exit handler: the windows' one returns (LiveOn); SDL's
-// others would still end the process, and nothing here has SDL use them
-// once the display is gone.
+// Xlib calls this whenever a call finds a connection gone (the same one
+// again on later calls), then that connection's exit handler: the
+// windows' one returns (LiveOn); SDL's others would still end the process,
+// and nothing here has SDL use them once the display is gone. The loss is
+// taken once.
 int OnConnectionLost(Display*)
 {
     // A copy of the game that shows a box ends as SDL ends it once the box
@@ -68,8 +69,8 @@ int OnConnectionLost(Display*)
 }
 
 // Xlib's default ends the process here. Returning lets the call that found
-// the display gone return; every later call on that connection returns at
-// once.
+// the display gone return; later calls on that connection return without
+// waiting for the server.
 void LiveOn(Display*, void*) {}
 
 }  // namespace
