@@ -13,6 +13,7 @@
 #include "ui/ui_widget.h"
 #include "util/log.h"
 #include "win32/crt.h"
+#include "win32/display_loss.h"
 
 namespace sample {
 
@@ -260,6 +261,11 @@ int RunSample(int argc, char** argv)
     for (long frame = 0; frames < 0 || frame < frames; ++frame) {
         if (!host.Frame()) break;
     }
+    // A display that went away ended the frames as the Quit button does:
+    // the player saw the window go without a word, so the game says why it
+    // quit, before it saves.
+    const std::string loss = win32::DisplayLoss();
+    if (!loss.empty()) std::fprintf(stderr, "samplegame: %s: the game quits as the Quit button does\n", loss.c_str());
     const GameRMS* store = host.GetGame()->GetRMS();
     const std::string savePath = store ? store->GetPath() : std::string();
     win32::ReleaseStopSignals();

@@ -8,6 +8,7 @@
 #include "d3d8/debug_line.h"
 #include "loader/osmesa.h"
 #include "loader/sdl.h"
+#include "win32/display_loss.h"
 #include "win32/sdl_window.h"
 
 namespace d3d8 {
@@ -118,7 +119,9 @@ bool EnsureContext(SDL_Window* window)
     if (c.made) return true;
     if (c.failed) return false;
     bool ok = false;
-    if (window && DisplayAvailable()) ok = MakeWindowContext(c, window);
+    // A display that went away (during start-up, say) leaves the device
+    // headless.
+    if (window && DisplayAvailable() && win32::DisplayAnswers()) ok = MakeWindowContext(c, window);
     if (!ok) ok = MakeOSMesaContext(c);
     if (!ok) {
         c.failed = true;
@@ -133,11 +136,15 @@ bool EnsureContext(SDL_Window* window)
     return true;
 }
 
-SDL_Window* ContextWindow() { return Ctx().window; }
+// A window whose display went away shows nothing more: the frames go on
+// into our framebuffers and no further, as on a headless device. Nothing
+// touches the window's own framebuffer then: the driver would ask the dead
+// display for its size.
+SDL_Window* ContextWindow() { return win32::DisplayLost() ? nullptr : Ctx().window; }
 
 void SwapWindow()
 {
-    if (Ctx().window) SDL_GL_SwapWindow(Ctx().window);
+    if (SDL_Window* window = ContextWindow()) SDL_GL_SwapWindow(window);
 }
 
 bool HasS3TC() { return Ctx().s3tc; }

@@ -5,6 +5,11 @@
 
 #include "loader/library.h"
 
+// SDL_syswm.h would bring Xlib's names into every file that uses SDL; the
+// one call that needs its record takes it by pointer (win32/display_loss.cpp).
+struct SDL_SysWMinfo;
+extern "C" DECLSPEC SDL_bool SDLCALL SDL_GetWindowWMInfo(SDL_Window* window, SDL_SysWMinfo* info);
+
 #define TARVIK_SDL_FUNCTIONS(X) \
     X(SDL_CaptureMouse) \
     X(SDL_CloseAudioDevice) \
@@ -35,6 +40,7 @@
     X(SDL_GetWindowID) \
     X(SDL_GetWindowPosition) \
     X(SDL_GetWindowSize) \
+    X(SDL_GetWindowWMInfo) \
     X(SDL_HasClipboardText) \
     X(SDL_HideWindow) \
     X(SDL_InitSubSystem) \
@@ -110,6 +116,7 @@ inline bool SdlAvailable() { return Sdl().loaded; }
 #define SDL_GetWindowID (::loader::Sdl().SDL_GetWindowID)
 #define SDL_GetWindowPosition (::loader::Sdl().SDL_GetWindowPosition)
 #define SDL_GetWindowSize (::loader::Sdl().SDL_GetWindowSize)
+#define SDL_GetWindowWMInfo (::loader::Sdl().SDL_GetWindowWMInfo)
 #define SDL_HasClipboardText (::loader::Sdl().SDL_HasClipboardText)
 #define SDL_HideWindow (::loader::Sdl().SDL_HideWindow)
 #define SDL_InitSubSystem (::loader::Sdl().SDL_InitSubSystem)

@@ -142,6 +142,18 @@ long long AwakeMilliseconds();
 void RestoreStopSignalsInChild();
 // For testing::SetHeartbeatStartHook (stop_signals.cpp).
 void SetHeartbeatStartHook(void (*hook)());
+// Has Xlib tell the window layer when the display under `window` goes
+// away, in place of ending the process (display_loss.cpp). Every window
+// made on a display calls it.
+void WatchDisplay(SDL_Window* window);
+// Finds a display that went away since the last look (display_loss.cpp):
+// before SDL reads the events the server left, as SDL asks the dead server
+// about them and takes the answers that never came for real ones.
+void NoticeLostDisplay();
+// Posts WM_QUIT once the display has gone away, once (display_loss.cpp).
+void PostQuitForLostDisplay();
+// The display named as a user would recognise it (window.cpp).
+std::string NamedDisplay();
 // A stop signal was caught since CatchStopSignals: the game is quitting.
 bool StopSignalCaught();
 // Ends the process a message box is shown in, if one is shown: the game is

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "win32/display.h"
+#include "win32/display_loss.h"
 #include "win32/files.h"
 #include "win32/internal.h"
 #include "win32/sdl_window.h"
@@ -306,6 +307,7 @@ void SetVisible(HWND hwnd, bool visible)
 void PumpEvents()
 {
     State& s = GetState();
+    NoticeLostDisplay();
     if (!s.videoOk) return;
     SDL_PumpEvents();
     SDL_Event e;
@@ -452,9 +454,10 @@ namespace {
 // program says it itself, so the window layer does not say it too.
 std::string s_VideoError;
 bool s_CallerSaysVideoError = false;
+}  // namespace
 
 // The display the environment names, as a user would recognise it.
-std::string NamedDisplay()
+std::string detail::NamedDisplay()
 {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     const char* x = std::getenv("DISPLAY");
@@ -466,18 +469,17 @@ std::string NamedDisplay()
                                     " (SDL_VIDEODRIVER)";
     return named;
 }
-}  // namespace
 
 std::string DisplayFailure()
 {
     if (!detail::VideoWanted()) return std::string();
     s_CallerSaysVideoError = true;
-    if (!EnsureVideo()) return NamedDisplay() + " cannot be opened (" + s_VideoError + ")";
+    if (!EnsureVideo()) return detail::NamedDisplay() + " cannot be opened (" + s_VideoError + ")";
     // Started, but on a driver that shows nothing, and not the one asked for.
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     const char* driver = SDL_GetCurrentVideoDriver();
     if (detail::HasDisplay() || (asked && *asked) || !driver) return std::string();
-    return NamedDisplay() + " cannot be opened (SDL found no driver for it but " + driver + ")";
+    return detail::NamedDisplay() + " cannot be opened (SDL found no driver for it but " + driver + ")";
 }
 
 bool EnsureVideo()
@@ -485,7 +487,9 @@ bool EnsureVideo()
     detail::State& s = detail::GetState();
     if (!s.videoTried) {
         s.videoTried = true;
-        if (!detail::VideoWanted()) return false;
+        // SDL keeps a display that went away as its own for the rest of
+        // the process.
+        if (!detail::VideoWanted() || DisplayLost()) return false;
         if (!loader::SdlAvailable()) {
             s_VideoError = "the SDL2 library could not be loaded";
             return false;
@@ -627,6 +631,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
         if (!w->sdl) w->sdl = SDL_CreateWindow(w->title.c_str(), c.left, c.top, cw, ch, flags);
         // Choosing a GL visual for the window loads the GL driver.
         loader::KeepLoadedLibraries();
+        win32::detail::WatchDisplay(w->sdl);
         win32::detail::ApplyIcon(w->sdl, w->iconBig);
     }
 
@@ -973,6 +978,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     State& s = GetState();
     win32::detail::PumpEvents();
     win32::detail::PostCaughtStopSignal();
+    win32::detail::PostQuitForLostDisplay();
     for (std::deque<MSG>* queue : {&s.queue, &s.input}) {
         for (auto it = queue->begin(); it != queue->end(); ++it) {
             if (!Matches(*it, hwnd, filterMin, filterMax)) continue;

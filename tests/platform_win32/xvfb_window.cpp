@@ -14,6 +14,7 @@
 
 #include "support/process.h"
 #include "support/x_server.h"
+#include "win32/display_loss.h"
 #include "win32/sdl_window.h"
 #include "win32/stop_signals.h"
 #include "win32/testing.h"
@@ -262,5 +263,132 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{"TheGameToldToStopBefore", STOPPED_BEFORE, 0,
                               "[Game will not be saved] Nothing will be saved.\n"}),
     [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+// Run by the rows below in a process of their own, never by itself: a
+// window on the display it is given, shown, and its messages pumped as a
+// game's frames pump them (over a box, with TARVIK_LOSS_OVER_A_BOX) until a
+// WM_QUIT comes; then what a game does on its way out, each step said on
+// standard output as it returns.
+TEST(XvfbDisplayLoss, DISABLED_PumpsUntilItsDisplayGoesAway)
+{
+    if (!std::getenv("TARVIK_LOSS_HELPER")) GTEST_SKIP() << "run by the display-loss rows only";
+    win32::CatchStopSignals();
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = "TarvikLoss";
+    ASSERT_NE(0, RegisterClassExA(&wc));
+    HWND hwnd = CreateWindowExA(0, "TarvikLoss", "tarvik", 0x82CA0000u, 100, 100, 328, 267, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(nullptr, win32::GetSDLWindow(hwnd));
+    ShowWindow(hwnd, SW_SHOW);
+    std::printf("shown\n");
+    std::fflush(stdout);
+    if (std::getenv("TARVIK_LOSS_OVER_A_BOX")) {
+        std::printf("box answered %d\n", MessageBoxA(hwnd, "Nothing will be saved.", "Game will not be saved", MB_OK));
+        std::fflush(stdout);
+    }
+    // A minute at most, in frames of 10 ms.
+    MSG m;
+    int quits = 0;
+    for (int frame = 0; frame < 6000 && quits == 0; ++frame) {
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_QUIT) ++quits;
+            DispatchMessageA(&m);
+        }
+        if (quits == 0) SDL_Delay(10);
+    }
+    std::printf("%s\n", win32::DisplayLoss().c_str());
+    // A window shown, hidden, moved and closed, and a box, on a display that
+    // is gone: SDL would wait for the X server to confirm each.
+    ShowWindow(hwnd, SW_HIDE);
+    ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+    SetWindowPos(hwnd, nullptr, 10, 10, 200, 150, SWP_NOZORDER);
+    std::printf("box answered %d\n", MessageBoxA(hwnd, "Nothing will be saved.", "Game will not be saved", MB_OK));
+    DestroyWindow(hwnd);
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        if (m.message == WM_QUIT) ++quits;
+    std::printf("quit messages %d\n", quits);
+    std::fflush(stdout);
+    win32::ReleaseStopSignals();
+}
+
+enum LossAt {
+    IN_THE_FRAMES,  // while the window's messages are pumped
+    OVER_A_BOX,     // while a box is shown on the display, in the box's own process
+};
+
+struct LossCase {
+    const char* name;
+    LossAt at;
+    const char* stderrAfter;  // what the program says on standard error
+};
+
+void PrintTo(const LossCase& c, std::ostream* out) { *out << c.name; }
+
+class DisplayLoss : public ::testing::TestWithParam<LossCase> {};
+
+// The X server killed under a window, as a crash or a closed session ends
+// it. Xlib's own answer would end the program inside the call that found
+// the server gone; the window layer lives on: the queue gives one WM_QUIT,
+// the windows and boxes go on without the display, each call returning at
+// once, and the program ends as it ends by itself. A box shown then ends
+// with its display, its text said where a box without a display says it.
+TEST_P(DisplayLoss, TheQueueQuitsOnceAndTheWindowsLiveOnWithoutIt)
+{
+    const LossCase& c = GetParam();
+    const std::string xvfb = xserver::FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    xserver::XServer server;
+    ASSERT_TRUE(server.Start(xvfb));
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    ASSERT_GT(n, 0);
+    self[n] = '\0';
+    bool killed = false;
+    const proc::Result run = proc::Run(
+        {self, "--gtest_also_run_disabled_tests", "--gtest_filter=XvfbDisplayLoss.DISABLED_PumpsUntilItsDisplayGoesAway"},
+        "", 120,
+        {"TARVIK_LOSS_HELPER=1", "DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "TARVIK_HEADLESS",
+         "WAYLAND_DISPLAY", c.at == OVER_A_BOX ? "TARVIK_LOSS_OVER_A_BOX=1" : "TARVIK_LOSS_OVER_A_BOX"},
+        [&](pid_t game, const proc::Result& sofar) {
+            if (killed || sofar.out.find("shown\n") == std::string::npos) return;
+            if (c.at == OVER_A_BOX) {
+                // The box is up once its process (a fork of the program) runs
+                // with the stop signals given back.
+                bool shown = false;
+                for (const pid_t child : ChildrenOf(game)) {
+                    char exe[4096];
+                    const std::string link = "/proc/" + std::to_string(child) + "/exe";
+                    const ssize_t length = ::readlink(link.c_str(), exe, sizeof(exe) - 1);
+                    const long long stops = (1LL << (SIGINT - 1)) | (1LL << (SIGTERM - 1));
+                    if (length > 0 && std::string(exe, static_cast<size_t>(length)) == self &&
+                        CaughtSignals(child) >= 0 && (CaughtSignals(child) & stops) == 0)
+                        shown = true;
+                }
+                if (!shown) return;
+            }
+            server.Kill();
+            killed = true;
+        });
+    ASSERT_TRUE(killed) << "the window never showed\n" << run.out << run.err;
+    EXPECT_FALSE(run.timedOut) << "the program hung without its display\n" << run.out << run.err;
+    EXPECT_EQ(0, run.signal) << run.err;
+    EXPECT_EQ(0, run.status) << run.out << run.err;
+    const std::string said = "the display " + server.Display() + " (DISPLAY) through x11 (SDL_VIDEODRIVER) went away\n";
+    EXPECT_NE(std::string::npos, run.out.find(said)) << run.out;
+    // MB_OK answers IDOK whoever closes the box.
+    const std::string answers = c.at == OVER_A_BOX ? "box answered 1\n" : "";
+    EXPECT_NE(std::string::npos, run.out.find(answers + said + "box answered 1\nquit messages 1\n")) << run.out;
+    EXPECT_EQ(c.stderrAfter, run.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lost, DisplayLoss,
+    ::testing::Values(LossCase{"InTheFrames", IN_THE_FRAMES, "[Game will not be saved] Nothing will be saved.\n"},
+                      LossCase{"OverABox", OVER_A_BOX,
+                               "[Game will not be saved] Nothing will be saved.\n"
+                               "[Game will not be saved] Nothing will be saved.\n"}),
+    [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

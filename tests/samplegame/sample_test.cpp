@@ -37,6 +37,7 @@
 #include "support/sample_window.h"
 #include "support/x_server.h"
 #include "support/screenshots.h"
+#include "support/x_server.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 #include "util/log.h"
@@ -1229,6 +1230,139 @@ TEST_F(SampleGameRun, ACheckedRunInARealWindowEndsWithoutALeakReport)
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("[1152 x 864 x 32]"), std::string::npos) << "the game did not run on the X server\n" << text;
 }
+
+enum LossAt {
+    LOST_IN_PLAY,          // on the main menu, the frames running
+    LOST_DURING_START_UP,  // the window shown, before the device is made
+    LOST_OVER_A_FILE_DIALOG,  // a script's file dialog (zenity) open over the menu
+};
+
+// Whether a child process of `pid` runs the program `name`.
+bool RunsChild(pid_t pid, const std::string& name)
+{
+    std::istringstream children(
+        testfiles::ReadText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+    for (pid_t child = 0; children >> child;) {
+        if (testfiles::ReadText("/proc/" + std::to_string(child) + "/comm") == name + "\n") return true;
+    }
+    return false;
+}
+
+struct DisplayLossRun {
+    const char* name;
+    LossAt at;
+};
+
+void PrintTo(const DisplayLossRun& c, std::ostream* out) { *out << c.name; }
+
+class DisplayGoneAway : public SampleGameRun, public ::testing::WithParamInterface<DisplayLossRun> {};
+
+// The game in a window on an X server of the test's own, which the test
+// kills, as a crash or a closed session ends it: the game says so once on
+// standard error, writes its save as the Quit button does (a clean run
+// before made the save it writes again) and ends with the status of a quit
+// that saved, without a word of the sanitizers in the checked build. Lost
+// during start-up, start-up ends without the display, then the game quits
+// the same way. A file dialog open then goes with the display, answering
+// as cancelled. The game is held while the server is killed, so the display
+// is gone at its next call.
+TEST_P(DisplayGoneAway, TheGameSaysSoOnceSavesAndEndsAsTheQuitButtonEndsIt)
+{
+    const DisplayLossRun& c = GetParam();
+    const std::string xvfb = xserver::FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    xserver::XServer server;
+    ASSERT_TRUE(server.Start(xvfb, 1024, 768));
+    // A desktop's window manager: what it says about the game's window
+    // while a dialog has the focus waits for the game when the server goes.
+    const std::string manager = xserver::FindProgram("openbox");
+    if (!manager.empty()) {
+        fs::create_directories(m_Dir + "/manager");
+        ASSERT_TRUE(server.StartWindowManager(manager, m_Dir + "/manager"));
+    }
+    const std::string folder = scratch::SampleGameFolder(m_Dir);
+    const std::vector<std::string> environment = {"DISPLAY=" + server.Display(),
+                                                  "SDL_VIDEODRIVER=x11",
+                                                  "TARVIK_HEADLESS",
+                                                  "WAYLAND_DISPLAY",
+                                                  "XDG_DATA_HOME=" + m_Dir + "/save",
+                                                  "LANGUAGE=en"};
+    const proc::Result first =
+        proc::Run({SAMPLEGAME_PROGRAM, "--frames", "10", "--log", m_Dir + "/first.log"}, folder, 180, environment);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const fs::file_time_type firstSaved = fs::last_write_time(SavePath());
+    const std::string xwininfo = xserver::FindProgram("xwininfo");
+    if (c.at == LOST_OVER_A_FILE_DIALOG) {
+        if (xserver::FindProgram("zenity").empty() || xwininfo.empty())
+            GTEST_SKIP() << "zenity or xwininfo (x11-utils) is not installed";
+        // A second after start-up a script asks for a file to open.
+        std::ofstream(folder + "/data/scripts/console.lua", std::ios::app)
+            << "\nlocal startUp = OnStartUp\nfunction OnStartUp() startUp() "
+               "DelayScript('LOG(\"chosen [\" .. GetScript():GetOpenFile(\"txt\", \"Pick\") .. \"]\")', 1) end\n";
+    }
+
+    const std::string log = m_Dir + "/lost.log";
+    bool killed = false;
+    bool startingUp = false;
+    bool wentOn = false;
+    std::chrono::steady_clock::time_point killedAt;
+    // Start-up takes several seconds checked on a busy machine, the quit
+    // well under one: a game that has not come to the point after three
+    // minutes, or still runs a minute after the server went, is stopped.
+    const proc::Result run = proc::Run(
+        {SAMPLEGAME_PROGRAM, "--log", log}, folder, 180, environment, [&](pid_t pid, const proc::Result&) {
+            if (killed) {
+                if (!wentOn && std::chrono::steady_clock::now() - killedAt > std::chrono::minutes(1)) {
+                    wentOn = true;
+                    ::kill(-pid, SIGKILL);
+                }
+                return;
+            }
+            const char* point =
+                c.at == LOST_DURING_START_UP ? "Sample game starting" : "Entering game state MainMenu";
+            if (testfiles::ReadText(log).find(point) == std::string::npos) return;
+            if (c.at == LOST_OVER_A_FILE_DIALOG) {
+                // The dialog is up once its window shows on the server.
+                if (!RunsChild(pid, "zenity")) return;
+                const proc::Result shown =
+                    proc::Run({xwininfo, "-display", server.Display(), "-name", "Pick"}, "", 60);
+                if (shown.out.find("Map State: IsViewable") == std::string::npos) return;
+            }
+            ::kill(pid, SIGSTOP);
+            startingUp = testfiles::ReadText(log).find("Entering game state MainMenu") == std::string::npos;
+            server.Kill();
+            ::kill(pid, SIGCONT);
+            killed = true;
+            killedAt = std::chrono::steady_clock::now();
+        });
+    ASSERT_TRUE(killed) << "the game never came to the point\n" << run.err;
+    if (c.at == LOST_DURING_START_UP) {
+        EXPECT_TRUE(startingUp) << "the server went after start-up";
+    }
+    ASSERT_FALSE(wentOn || run.timedOut) << "the game went on without its display\n" << run.err;
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "samplegame: the display " + server.Display() +
+                           " (DISPLAY) through x11 (SDL_VIDEODRIVER) went away: the game quits as the Quit button "
+                           "does\n");
+    EXPECT_GT(fs::last_write_time(SavePath()), firstSaved) << "the save was not written at the quit";
+    const std::string text = testfiles::ReadText(log);
+    if (c.at == LOST_OVER_A_FILE_DIALOG) {
+        EXPECT_NE(text.find("chosen []"), std::string::npos) << "the dialog did not answer as cancelled\n" << text;
+    }
+    std::string missing;
+    for (const char* line : {"Gameflow manager shutdown", "Console shutdown", "UI shutdown", "Graphics shutdown"})
+        if (text.find(line) == std::string::npos) missing += std::string(line) + "; ";
+    EXPECT_EQ(missing, "") << "the shutdown lines missing from the log\n" << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Killed, DisplayGoneAway,
+                         ::testing::Values(DisplayLossRun{"InPlay", LOST_IN_PLAY},
+                                           DisplayLossRun{"DuringStartUp", LOST_DURING_START_UP},
+                                           DisplayLossRun{"OverAFileDialog", LOST_OVER_A_FILE_DIALOG}),
+                         [](const ::testing::TestParamInfo<DisplayLossRun>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A game of a few frames, then a block of the program's own dropped: what
 // the leak check below looks for. Run only as that check's child.

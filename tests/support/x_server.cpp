@@ -155,6 +155,24 @@ bool XServer::StartWindowManager(const std::string& program, const std::string& 
     return m_Manager > 0 && WaitForFile(ready, m_Manager);
 }
 
+void XServer::Kill()
+{
+    if (m_Server > 0) {
+        kill(m_Server, SIGKILL);
+        int status = 0;
+        waitpid(m_Server, &status, 0);
+        m_Server = -1;
+        // A killed server leaves its lock and socket behind, which would
+        // keep its number from the next test's server.
+        if (!m_Display.empty()) {
+            const std::string number = m_Display.substr(1);
+            unlink(("/tmp/.X" + number + "-lock").c_str());
+            unlink(("/tmp/.X11-unix/X" + number).c_str());
+        }
+    }
+    Stop(m_Manager);
+}
+
 Screen XServer::ReadScreen() const
 {
     // An XWD file: a header of big-endian words, the window name, the colour

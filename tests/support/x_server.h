@@ -44,6 +44,10 @@ public:
     // A window manager on the server, its home and caches in `homeDir`;
     // true once it has started managing windows (within a minute at most).
     bool StartWindowManager(const std::string& program, const std::string& homeDir);
+    // Ends the server at once (SIGKILL), as a crash or a closed session
+    // ends it under the programs on it, and waits until it has gone; the
+    // window manager is stopped after it.
+    void Kill();
     // ":N", for DISPLAY.
     const std::string& Display() const { return m_Display; }
     // Empty without a frame-buffer folder or when the file cannot be read.
