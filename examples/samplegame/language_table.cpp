@@ -1,15 +1,13 @@
 #include "language_table.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 #include <vector>
 
 #include "lang/lang_util.h"
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
 #include "util/file_io.h"
+#include "vfs/vfs.h"
 
 namespace sample {
 
@@ -93,34 +91,33 @@ std::string ReadLanguageTable(const std::string& luaPath, std::vector<uint8_t>& 
 
 std::string WhyNotATable(const std::string& binPath)
 {
-    namespace fs = std::filesystem;
     if (script::NothingAt(binPath)) return "it is not there";
     // What stands there in place of a file (never opened), or a file that
     // cannot be opened.
     const std::string notReadable = script::WhyNotReadable(binPath);
     if (!notReadable.empty()) return notReadable;
-    std::error_code error;
-    std::ifstream in(binPath, std::ios::binary);
-    if (!in) return "it cannot be read";
-    const auto word = [&in](uint32_t& value) {
-        uint8_t bytes[4];
-        if (!in.read(reinterpret_cast<char*>(bytes), 4)) return false;
-        value = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-        return true;
+    // Read whole in one pass, within the budget of a file read whole, and
+    // walked in memory: a gigabyte of words read one seek at a time would
+    // hold the start for minutes.
+    vfs::FileBuffer file;
+    std::string overBudget;
+    if (!vfs::VFS::Instance().LoadLooseFile(binPath, file, 0, &overBudget))
+        return overBudget.empty() ? "it cannot be read" : overBudget;
+    const uint8_t* bytes = file.GetData();
+    const uint64_t size = file.GetSize();
+    const auto word = [bytes](uint64_t at) {
+        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
     };
-    const uint64_t size = fs::file_size(binPath, error);
-    uint32_t value = 0;
-    if (!error && size == 0) return "it is not a language table: it is empty";
-    if (error || !word(value) || value != 0x6C6F6362) return "it is not a language table: it does not begin with \"bcol\"";
+    if (size == 0) return "it is not a language table: it is empty";
+    if (size < 4 || word(0) != 0x6C6F6362) return "it is not a language table: it does not begin with \"bcol\"";
     // Every count is checked against what is left, so a count from the
     // file never sizes a read.
     uint64_t at = 4;
     int texts = 0;
     while (at < size) {
-        if (size - at < 4 || !word(value) || 2ull * value > size - at - 4)
+        if (size - at < 4 || 2ull * word(at) > size - at - 4)
             return "it is not a language table: it ends inside the text at byte " + std::to_string(at);
-        at += 4 + 2ull * value;
-        in.seekg(static_cast<std::streamoff>(at));
+        at += 4 + 2ull * word(at);
         ++texts;
     }
     if (texts == 0) return "it is not a language table: it holds no key and text pair";

@@ -21,7 +21,8 @@ std::string WriteLanguageTable(const std::vector<uint8_t>& bytes, const std::str
 // Why the file at `binPath` is no binary table the game can show: empty when
 // it is one (a file, or a link to one, holding the word "bcol" and at least
 // one whole pair, nothing after the last), else why not ("it is a folder,
-// not a file", "it is not a language table: ..."). Never opens a FIFO.
+// not a file", "it is not a language table: ...", or that it is too big to
+// read whole). Never opens a FIFO; reads the file once, whole.
 std::string WhyNotATable(const std::string& binPath);
 // Both: reads `luaPath` and writes its table to `binPath`.
 std::string MakeLanguageTable(const std::string& luaPath, const std::string& binPath);

@@ -280,21 +280,15 @@ void BipedAnimManager::SavePak(const std::string& path)
 
 bool BipedAnimManager::LoadPak(const std::string& path)
 {
-    std::vector<uint8_t> bytes;
-    {
-        util::FileIO file;
-        bool read = file.Open(path, util::FILE_READ | util::FILE_BINARY);
-        if (read) {
-            bytes.resize(file.GetSize());
-            read = bytes.empty() || file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
-        }
-        if (!read) {
-            LOG_MSG(util::MSG_ERROR) << "Unable to load Pak file " << path;
-            return false;
-        }
+    // Read whole within the budget of a file read whole, then walked in
+    // memory.
+    vfs::FileBuffer bytes;
+    if (!vfs::VFS::Instance().LoadLooseFile(path, bytes, 0)) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load Pak file " << path;
+        return false;
     }
-    const uint32_t size = static_cast<uint32_t>(bytes.size());
-    ByteReader in(bytes.data(), size, 0);
+    const uint32_t size = bytes.GetSize();
+    ByteReader in(bytes.GetData(), size, 0);
     if (in.Left() < PAK_HEADER_SIZE) {
         LOG_MSG(util::MSG_ERROR) << "Pak file " << path << " is truncated: " << size << " bytes where the header needs "
                                  << PAK_HEADER_SIZE;
@@ -337,13 +331,13 @@ bool BipedAnimManager::LoadPak(const std::string& path)
                                      << static_cast<uint64_t>(entry.size) << " bytes, " << in.Left() << " present";
             return false;
         }
-        ByteReader skip(bytes.data(), size, entry.offset + entry.size);
+        ByteReader skip(bytes.GetData(), size, entry.offset + entry.size);
         in = skip;
         entries.push_back(entry);
     }
     for (const Entry& entry : entries) {
         uint32_t position = 0;
-        LoadBinaryFrom(entry.name, bytes.data() + entry.offset, entry.size, position, true);
+        LoadBinaryFrom(entry.name, bytes.GetData() + entry.offset, entry.size, position, true);
     }
     return true;
 }

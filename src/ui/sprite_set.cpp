@@ -14,6 +14,7 @@
 #include "ui/ui_manager.h"
 #include "util/file_io.h"
 #include "util/log.h"
+#include "vfs/vfs.h"
 #include "win32/files.h"
 
 namespace ui {
@@ -397,14 +398,15 @@ bool SpriteSet::LoadCache(const std::string& file)
     ClearSet();
     m_OwnsElements = owns;
 
-    util::FileIO in;
-    util::MemoryFile memory;
-    if (!in.Open(file, util::FILE_READ | util::FILE_BINARY) || !memory.LoadFrom(&in)) {
+    // Read within the budget of a file read whole: a cache is a few records
+    // of each sprite, and one of a gigabyte is refused by its size.
+    vfs::FileBuffer memory;
+    if (!vfs::VFS::Instance().LoadLooseFile(file, memory, 0)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load sprite cache " << file;
         return false;
     }
     const uint8_t* bytes = memory.GetData();
-    const uint32_t size = memory.GetCapacity();
+    const uint32_t size = memory.GetSize();
     // The whole file is checked before one record is taken, so a refused
     // file never leaves half a set behind.
     auto refuse = [&file](const char* why) {

@@ -320,6 +320,11 @@ bool Archive::AddFile(const std::string& fileName)
                                  << " bytes, an entry must be smaller than 4 GiB";
         return false;
     }
+    // An entry the engine would refuse to read whole is not packed either.
+    if (size > WHOLE_FILE_BUDGET) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to add file " << fileName << " : " << DescribeOverBudget(size);
+        return false;
+    }
     std::unique_ptr<FileEntry> entry(new FileEntry);
     entry->Name = fileName;
     entry->Size = static_cast<uint32_t>(size);
@@ -387,11 +392,19 @@ void Archive::InjectDeflateFailure(const std::string& name) { g_FailDeflateOf = 
 
 bool Archive::GetFile(const std::string& name, FileBuffer& buffer) { return GetFileByKey(m_Entries.GetKey(name), buffer); }
 
-bool Archive::GetFileByKey(uint32_t key, FileBuffer& buffer)
+bool Archive::GetFileByKey(uint32_t key, FileBuffer& buffer, std::string* why)
 {
     FileEntry* entry = m_Entries.GetElementByKey(key);
     if (!entry) return false;
     buffer.Reset();
+    // The size is the table's claim: a few bytes of deflate can claim a
+    // gigabyte, which is refused before anything is inflated.
+    if (entry->Size > WHOLE_FILE_BUDGET) {
+        const std::string overBudget = DescribeOverBudget(entry->Size);
+        LOG_MSG(util::MSG_ERROR) << "Unable to read " << entry->Name << " : " << overBudget;
+        if (why) *why = overBudget;
+        return false;
+    }
     if (entry->pData) {
         if (!buffer.Allocate(entry->Size)) {
             LOG_MSG(util::MSG_ERROR) << "Unable to read " << entry->Name << " : out of memory";
@@ -463,6 +476,12 @@ bool Archive::LoadArchive(const std::string& fileName)
         (header.FileCount > 0 && header.TOCSize > MaxInflated(header.TOCStoredSize))) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName
                                  << " : the table of contents claims more than the file holds";
+        return false;
+    }
+    // The stored table is read whole before it is inflated.
+    if (header.TOCStoredSize > WHOLE_FILE_BUDGET) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName << " : its table of contents "
+                                 << DescribeOverBudget(header.TOCStoredSize).substr(3);
         return false;
     }
     auto damaged = [&]() {

@@ -62,7 +62,9 @@ public:
     bool FileExists(const std::string& name) const;
     bool AddFile(const std::string& fileName);
     bool GetFile(const std::string& name, FileBuffer& buffer);
-    bool GetFileByKey(uint32_t key, FileBuffer& buffer);
+    // False for an entry past WHOLE_FILE_BUDGET too, `why` (when given)
+    // then saying so.
+    bool GetFileByKey(uint32_t key, FileBuffer& buffer, std::string* why = nullptr);
     int ListFiles(std::vector<std::string>& list, const std::string& directory, const std::string& extension) const;
     // Writes every entry below the folder, each as a save replaces a file;
     // false when any entry could not be written (the others still are).

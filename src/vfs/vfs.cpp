@@ -20,7 +20,20 @@ std::string Lower(std::string text)
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
+// 1073741824 as "1,073,741,824", as the README states sizes.
+std::string Grouped(uint64_t value)
+{
+    std::string digits = std::to_string(value);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
 }  // namespace
+
+std::string DescribeOverBudget(uint64_t size)
+{
+    return "it is " + Grouped(size) + " bytes, past the read budget of " + Grouped(WHOLE_FILE_BUDGET) +
+           " bytes of a file read whole";
+}
 
 FileBuffer& FileBuffer::operator=(FileBuffer&& other) noexcept
 {
@@ -77,31 +90,38 @@ VFS::~VFS() = default;
 
 void VFS::UnmountAll() { m_Archives.clear(); }
 
-bool VFS::LoadFile(const std::string& name, FileBuffer& buffer)
+bool VFS::LoadFile(const std::string& name, FileBuffer& buffer, std::string* why)
 {
     if (name.empty()) return false;
     std::string shortName = name;
     NormalizePath(shortName);
     const uint32_t key = num::HashString(shortName.c_str(), true);
     for (auto& archive : m_Archives) {
-        if (archive->GetFileByKey(key, buffer)) {
+        if (archive->GetFileByKey(key, buffer, why)) {
             buffer.m_Name = shortName;
             return true;
         }
     }
-    if (LoadLooseFile(name, buffer, 0)) return true;
+    if (LoadLooseFile(name, buffer, 0, why)) return true;
     LOG_MSG(util::MSG_ERROR) << "Couldn't find file " << shortName << " in archives";
     return false;
 }
 
-bool VFS::LoadLooseFile(const std::string& name, FileBuffer& buffer, uint32_t flags)
+bool VFS::LoadLooseFile(const std::string& name, FileBuffer& buffer, uint32_t flags, std::string* why)
 {
     util::FileIO file;
     if (!file.Open(name, (flags ? flags : 32u) | 133u)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load file " << name;
         return false;
     }
-    const uint32_t size = file.GetSize();
+    const uint64_t wholeSize = file.GetSize64();
+    if (wholeSize > WHOLE_FILE_BUDGET) {
+        const std::string overBudget = DescribeOverBudget(wholeSize);
+        LOG_MSG(util::MSG_ERROR) << "Unable to load file " << name << " : " << overBudget;
+        if (why) *why = overBudget;
+        return false;
+    }
+    const uint32_t size = static_cast<uint32_t>(wholeSize);
     const uint32_t position = buffer.m_Position;
     if (!buffer.Allocate(size)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load file " << name << " : out of memory for " << size << " bytes";

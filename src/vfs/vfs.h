@@ -45,15 +45,30 @@ public:
     bool m_OwnsData = true;
 };
 
+// The most the engine reads of one file whole: 256 MiB (268,435,456 bytes),
+// whether a data file from the disk, an archive's entry or its table of
+// contents, a sprite cache or an animation pack. No file of a game nears it
+// (the sample's largest, its font, is 742 KB; a 4096 x 4096 texture of 32-bit
+// pixels with its mip levels is 85 MiB), while a file of a gigabyte, or an
+// entry that claims one, would hold the start for seconds and take a good
+// part of a 32-bit process's 2 GiB. A larger file is refused by its size,
+// before a byte of it is read.
+const uint32_t WHOLE_FILE_BUDGET = 256u << 20;
+// Why a file of `size` bytes is not read whole: "it is 1,073,741,824 bytes,
+// past the read budget of 268,435,456 bytes of a file read whole".
+std::string DescribeOverBudget(uint64_t size);
+
 // The one road by which the engine reads a whole file: the mounted pack
-// archives first, in mount order, then the disk.
+// archives first, in mount order, then the disk. A file or entry past
+// WHOLE_FILE_BUDGET is not loaded; `why`, when given, receives
+// DescribeOverBudget for it (and stays as it was for other failures).
 class VFS {
 public:
     static VFS& Instance();
     ~VFS();
 
-    bool LoadFile(const std::string& name, FileBuffer& buffer);
-    bool LoadLooseFile(const std::string& name, FileBuffer& buffer, uint32_t flags);
+    bool LoadFile(const std::string& name, FileBuffer& buffer, std::string* why = nullptr);
+    bool LoadLooseFile(const std::string& name, FileBuffer& buffer, uint32_t flags, std::string* why = nullptr);
     Archive* MountArchive(const std::string& name, bool preload);
     bool FileExists(const std::string& name);
     int ListFiles(std::vector<std::string>& list, const std::string& directory, const std::string& extension);

@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ModdedTexts>& info) { return std::string(info.param.name); });
 
 // How a data file of a copy is broken.
-enum class Breakage { EDITED, REPLACED, FOLDER, LINK_TO_NOTHING, FIFO };
+enum class Breakage { EDITED, REPLACED, GIGABYTE, FOLDER, LINK_TO_NOTHING, FIFO };
 
 // A level of 4.3 MB of text read from a few bytes, past the read budget.
 #define HUGE_TEXT "string.rep(\"a\", 4500000)"
@@ -258,6 +258,9 @@ enum class Breakage { EDITED, REPLACED, FOLDER, LINK_TO_NOTHING, FIFO };
 #define FIVE_MILLION_CHILDREN                                                                   \
     "local kids, child = {}, { Type = \"widget\" } for i = 1, 5000000 do kids[i] = child end\n" \
     "Panel = { Type = \"widget\", Name = \"Loading\", Children = kids }\n"
+// What is said of a file of a gigabyte, which the game does not read.
+#define OF_A_GIGABYTE \
+    "did not load: it is 1,073,741,824 bytes, past the read budget of 268,435,456 bytes of a file read whole; "
 // What is said after a file's path of one the read budget cut.
 #define PAST_THE_BUDGET "did not load: reading it ran out of its read budget of 4,194,304 elements and string bytes; "
 // What the game does without config.ini, its settings in the copy.
@@ -279,7 +282,8 @@ struct BrokenFile {
     Breakage breakage;
     // EDITED: this text of the file is replaced by `with`; REPLACED: the
     // whole file is `with` (bytes, a binary table's included), newer than
-    // the rest of the copy.
+    // the rest of the copy; GIGABYTE: as REPLACED, with zeros after `with`
+    // up to a gigabyte (a hole: no disk).
     const char* text;
     std::string with;
     // What the one line on standard error says after the file's path:
@@ -313,7 +317,9 @@ TEST_P(BrokenCopy, SaysTheFileOnStandardError)
         break;
     }
     case Breakage::REPLACED:
+    case Breakage::GIGABYTE:
         ASSERT_TRUE(testfiles::WriteText(path, c.with));
+        if (c.breakage == Breakage::GIGABYTE) fs::resize_file(path, uint64_t{1} << 30);
         fs::last_write_time(path, fs::file_time_type::clock::now() + std::chrono::seconds(10));
         break;
     case Breakage::FOLDER:
@@ -374,6 +380,10 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string("bcol" "\1\0\0\0" "A\0" "\1\0\0\0" "B\0" "\1\0\0\0" "C\0", 22),
                    "did not load: it is not a language table: its last key has no text; the game made it again "
                    "from localization/english.lua"},
+        BrokenFile{"BinaryLanguageTableOfAGigabyte", "localization/english.bin", Breakage::GIGABYTE, "", "bcol",
+                   OF_A_GIGABYTE "the game made it again from localization/english.lua"},
+        BrokenFile{"ConfigOfAGigabyte", "config.ini", Breakage::GIGABYTE, "", "Config = {}\n",
+                   OF_A_GIGABYTE DEFAULT_SETTINGS},
         BrokenFile{"ConfigBroken", "config.ini", Breakage::EDITED, "\"samplegame.sav\",", "\"samplegame.sav\"",
                    "did not load: config.ini:8: '}' expected (to close '{' at line 6) near 'ForceLang'; " DEFAULT_SETTINGS},
         BrokenFile{"ConfigAFolder", "config.ini", Breakage::FOLDER, "", "",
