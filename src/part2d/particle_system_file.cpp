@@ -55,7 +55,11 @@ bool Part2D::Load(const std::string& fileName)
                     MAX_LOADED_PARTICLES - total, 0, PartGroup::MAX_POOL));
                 m_Groups.emplace_back(new PartGroup(this));
                 m_Groups.back()->Load(entry, room);
-                cut = cut || std::min(script::GetInt(entry, "MaxC", 100), PartGroup::MAX_POOL) > room;
+                // Asked again without the typed reader: a MaxC of the wrong
+                // kind was noted once already, by the group's own read.
+                const LuaPlus::LuaObject maxC = script::GetField(entry, "MaxC");
+                const int asked = maxC.IsNumber() ? script::ToInt(maxC, 100) : 100;
+                cut = cut || std::min(asked, PartGroup::MAX_POOL) > room;
                 total += m_Groups.back()->GetMaxC();
             }
             if (cut && script::ReadWithinBudget(pState))

@@ -298,6 +298,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "is not used whole: an entry of its Forces is a string, not a table" WRONG_KIND},
         ParticleFault{"DeathNotATable", "Part2D = { { PartDie = 'rebirth' } }\n", nullptr, SPARKS,
                       "is not used whole: its PartDie is a string, not a table" WRONG_KIND},
+        // Read once for the group and once for the particle budget, it is
+        // one value of the wrong kind.
+        ParticleFault{"PoolNotANumber", "Part2D = { { MaxC = 'many' } }\n", nullptr, SPARKS,
+                      "is not used whole: its MaxC is a string, not a number" WRONG_KIND},
         ParticleFault{"LifespanNotTwoNumbers", "Part2D = { { Lifespan = 'long' } }\n", nullptr, SPARKS,
                       "is not used whole: its Lifespan is a string, not 2 numbers" WRONG_KIND},
         ParticleFault{
