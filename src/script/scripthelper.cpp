@@ -269,12 +269,13 @@ void ReportFileFault(const std::string& file, const std::string& fault, const st
     s_FileFaultHandler(file, fault, instead);
 }
 
+// WhyNotReadable and NothingAt look where the engine's open looks, so a name
+// written with "\" or in another letter case, which the open finds, is
+// judged by what it reaches rather than said to be nothing.
 std::string WhyNotReadable(const std::string& fileName)
 {
     namespace fs = std::filesystem;
     if (NothingAt(fileName)) return std::string();
-    // What the engine's open reaches: the name with "\" and in any letter
-    // case, as the data names it.
     const std::string host = win32::HostPath(fileName.c_str());
     std::error_code error;
     const fs::file_status kind = fs::status(host, error);

@@ -83,9 +83,7 @@ std::string WhyNotReadable(const std::string& fileName);
 // Whether nothing at all stands at `fileName` on the disk: neither a file nor
 // anything else, not even a link to nothing. A data file a game may leave
 // out (a screen's level) is said only when something stands there that does
-// not load. Both this and WhyNotReadable look where the engine's open looks,
-// so a name written with "\" or in another letter case is judged by what it
-// reaches.
+// not load.
 bool NothingAt(const std::string& fileName);
 // "did not load: reading it ran out of its read budget of 4,194,304 elements
 // and string bytes": the fault said of a file whose reads the state's budget
