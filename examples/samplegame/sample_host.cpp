@@ -8,6 +8,7 @@
 #include "application/window_handler_win32.h"
 #include "gameflow/game_flow_manager.h"
 #include "graphics/graphics_util.h"
+#include "script/scripthelper.h"
 #include "sample_game.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
@@ -206,9 +207,13 @@ int RunSample(int argc, char** argv)
     for (std::string* path : {&options.screenshotDir, &options.logFile}) {
         if (!path->empty() && (*path)[0] != '/' && (*path)[0] != '\\') *path = start + *path;
     }
-    if (GetFileAttributesA("data/config.ini") != INVALID_FILE_ATTRIBUTES) {
+    // Whatever stands at config.ini marks the data folder, a link to nothing
+    // or a folder included: the game then says what is wrong with the file
+    // and plays on the default settings, instead of being told it was
+    // started away from its data.
+    if (!script::NothingAt("data/config.ini")) {
         SetCurrentDirectoryA("data");
-    } else if (GetFileAttributesA("config.ini") == INVALID_FILE_ATTRIBUTES) {
+    } else if (script::NothingAt("config.ini")) {
         // Nothing is made away from the data: no window, no log, no save.
         std::fprintf(stderr,
                      "samplegame: no game data in %s (looked for data/config.ini and config.ini there)\n"
@@ -222,10 +227,22 @@ int RunSample(int argc, char** argv)
     // A counted run is a recording: every frame is a sixtieth of a second, so
     // the same frames show the same screens on any machine.
     if (frames >= 0) options.fixedStep = 1.0f / 60.0f;
-    if (!options.screenshotDir.empty() && !CreateDirectoryA(options.screenshotDir.c_str(), nullptr) &&
-        GetLastError() != ERROR_ALREADY_EXISTS) {
-        std::fprintf(stderr, "samplegame: unable to make the folder %s\n", options.screenshotDir.c_str());
-        return 1;
+    if (!options.screenshotDir.empty() && !CreateDirectoryA(options.screenshotDir.c_str(), nullptr)) {
+        // One that is there already is used, but only as a folder: into a
+        // file (or a link to nothing) at its name no screenshot goes.
+        const DWORD made = GetLastError();
+        const DWORD attributes = GetFileAttributesA(options.screenshotDir.c_str());
+        if (made != ERROR_ALREADY_EXISTS) {
+            std::fprintf(stderr, "samplegame: unable to make the folder %s\n", options.screenshotDir.c_str());
+            return 1;
+        }
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            std::fprintf(stderr, "samplegame: unable to make the folder %s: %s\n", options.screenshotDir.c_str(),
+                         attributes == INVALID_FILE_ATTRIBUTES       ? "it is a link to nothing"
+                         : (attributes & FILE_ATTRIBUTE_SYSTEM) != 0 ? "it is not a folder"
+                                                                     : "it is a file, not a folder");
+            return 1;
+        }
     }
 
     // Ctrl+C or a SIGTERM quits as the Quit button does (the save is

@@ -8,6 +8,13 @@
 #include "script/scripthelper.h"
 #include "util/log.h"
 
+namespace {
+
+// What the game does without a description that does not load.
+const char WITHOUT_FONT[] = "its texts show in the default font";
+
+}  // namespace
+
 BitmapFont::BitmapFont(const std::string& name) : Font(name) {}
 
 BitmapFont::~BitmapFont() { delete m_pImage; }
@@ -20,18 +27,44 @@ bool BitmapFont::Load(const std::string& file)
     std::string error = "no Lua state to run it in";
     if (!state || !script::LoadScriptFile(state, file, &error)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load font file " << file << "!";
-        script::ReportPresentFileFault(file, "did not load: " + error, "its texts show in the default font");
+        script::ReportPresentFileFault(file, "did not load: " + error, WITHOUT_FONT);
         if (state) LuaPlus::LuaState::Destroy(state);
         return false;
     }
-    m_LineSpacing = script::ToInt(script::GetGlobal(state, "Offset"), 0);
-    m_ImageFile = script::ToString(script::GetGlobal(state, "Img"), "");
+    // Every Lua object goes out of scope before its state is destroyed.
+    const bool read = Read(state, file);
+    LuaPlus::LuaState::Destroy(state);
+    return read;
+}
+
+bool BitmapFont::Read(LuaPlus::LuaState* state, const std::string& file)
+{
+    const LuaPlus::LuaObject globals = state->GetGlobals();
+    m_LineSpacing = script::GetInt(globals, "Offset", 0);
+    m_ImageFile = script::GetString(globals, "Img", "");
+    const LuaPlus::LuaObject table = script::GetTable(globals, "Font");
     Graphics* graphics = Graphics::Instance();
     delete m_pImage;
     m_pImage = nullptr;
-    if (!m_ImageFile.empty() && graphics) m_pImage = graphics->LoadImage(m_ImageFile);
-    if (!m_pImage) {
-        LuaPlus::LuaState::Destroy(state);
+    // A description without its glyph table, or without an image to cut
+    // them from, draws no text at all: the file fails as a broken one does.
+    std::string fault;
+    if (!table.IsTable() || m_ImageFile.empty()) {
+        const std::string kinds = script::DescribeWrongKinds(state);
+        if (!script::ReadWithinBudget(state))
+            fault = script::DescribeBudgetFault(state);
+        else if (!kinds.empty())
+            fault = "did not load: " + kinds;
+        else
+            fault = table.IsTable() ? "did not load: it names no image Img" : "did not load: it holds no table Font";
+    } else if (graphics && !(m_pImage = graphics->LoadImage(m_ImageFile))) {
+        fault = "did not load: its image " + m_ImageFile + " did not load";
+    }
+    if (!fault.empty() || !m_pImage) {
+        if (!fault.empty()) {
+            LOG_MSG(util::MSG_ERROR) << "Font file " << file << " " << fault;
+            script::ReportFileFault(file, fault, WITHOUT_FONT);
+        }
         return false;
     }
     m_TextureWidth = m_pImage->GetWidth();
@@ -39,8 +72,7 @@ bool BitmapFont::Load(const std::string& file)
     const float imageW = static_cast<float>(m_TextureWidth > 0 ? m_TextureWidth : 1);
     const float imageH = static_cast<float>(m_TextureHeight > 0 ? m_TextureHeight : 1);
 
-    // The table's references go before the state does.
-    if (const LuaPlus::LuaObject table = script::GetGlobal(state, "Font"); table.IsTable()) {
+    {
         const int count = table.GetTableCount();
         bool first = true;
         for (int i = 1; i <= count; ++i) {
@@ -82,10 +114,7 @@ bool BitmapFont::Load(const std::string& file)
         }
     }
     // Past the read budget the glyphs are a cut set: the file fails.
-    const bool withinBudget = script::ReadWithinBudget(state);
-    if (withinBudget) script::ReportWrongKinds(state, file);
-    LuaPlus::LuaState::Destroy(state);
-    return withinBudget;
+    return script::ReportReadFaults(state, file, WITHOUT_FONT);
 }
 
 void BitmapFont::PrintW(const std::u16string& text, const math::Vec2& position, const math::Vec2& box,

@@ -9,6 +9,10 @@
 
 class Image;
 
+namespace LuaPlus {
+class LuaState;
+}
+
 class BitmapFont : public Font {
 public:
     explicit BitmapFont(const std::string& name);
@@ -29,6 +33,9 @@ public:
     Image* GetImage() const { return m_pImage; }
 
 private:
+    // Reads a description run in `state`: false, said, for one that gives
+    // no font.
+    bool Read(LuaPlus::LuaState* state, const std::string& file);
     std::string m_ImageFile;
     std::string m_Reserved;
     Image* m_pImage = nullptr;

@@ -8,6 +8,7 @@
 #include "graphics/graphics_util.h"
 #include "lang/lang_util.h"
 #include "script/file_list.h"
+#include "script/scripthelper.h"
 #include "util/log.h"
 #include "win32/windows.h"
 
@@ -37,10 +38,16 @@ bool FontManager::Init(const std::string& face, int width, uint32_t height, int)
     files.Build("fonts/*.ttf");
     for (int i = 0; i < files.GetFileC(); ++i) {
         const std::string file = files.GetFileName(i);
-        if (AddFontResourceA(file.c_str()) > 0)
+        if (AddFontResourceA(file.c_str()) > 0) {
             m_FontFiles.push_back(file);
-        else
-            LOG_MSG(util::MSG_WARNING) << "Unable to register font file " << file;
+            continue;
+        }
+        LOG_MSG(util::MSG_WARNING) << "Unable to register font file " << file;
+        // A font the data ships that is no font leaves its texts in another
+        // face, or none: said, not only logged.
+        const std::string why = script::WhyNotReadable(file);
+        script::ReportFileFault(file, "did not load: " + (why.empty() ? std::string("it holds no font") : why),
+                                "texts in its faces show in another face, or not at all");
     }
     SetDefaultFont(CreateSystemFont("Default", face, width, height, false, 0, 0, 0));
     return true;

@@ -5,6 +5,7 @@
 #include "script/scripthelper.h"
 #include "ui/ui_movers.h"
 #include "ui/ui_widget.h"
+#include "util/log.h"
 
 namespace gameflow {
 
@@ -61,9 +62,30 @@ void UIPopupAnimations::Load(const std::string& fileName)
         script::ReportPresentFileFault(fileName, "did not load: " + error, withoutNames);
         return;
     }
-    ReadNames("StartAnimations", m_StartAnimations);
-    ReadNames("EndAnimations", m_EndAnimations);
+    const bool starts = ReadNames("StartAnimations", m_StartAnimations);
+    const bool ends = ReadNames("EndAnimations", m_EndAnimations);
     if (script::ReadWithinBudget(GetState())) {
+        // A file that runs but names no animation, or names one it does not
+        // hold, leaves popups without the animations its maker meant.
+        std::string missing, instead = withoutNames;
+        if (!starts && !ends) {
+            missing = "did not load: it holds no table StartAnimations or EndAnimations";
+        } else {
+            for (const auto* names : {&m_StartAnimations, &m_EndAnimations}) {
+                const char* list = names == &m_StartAnimations ? "StartAnimations" : "EndAnimations";
+                for (const std::string& name : *names) {
+                    if (!missing.empty() || name.empty() || GetObject(name).IsTable()) continue;
+                    missing = std::string("is not used whole: its ") + list + " names " + name +
+                              ", which it holds no table of";
+                    instead = "a popup that picks it opens or closes without an animation";
+                }
+            }
+        }
+        // Values of the wrong kind say more of what went wrong, when there are any.
+        if (!missing.empty() && script::DescribeWrongKinds(GetState()).empty()) {
+            LOG_MSG(util::MSG_ERROR) << fileName << " " << missing;
+            script::ReportFileFault(fileName, missing, instead);
+        }
         script::ReportWrongKinds(GetState(), fileName);
         return;
     }
@@ -75,13 +97,15 @@ void UIPopupAnimations::Load(const std::string& fileName)
     Unload();
 }
 
-void UIPopupAnimations::ReadNames(const std::string& global, std::vector<std::string>& names)
+bool UIPopupAnimations::ReadNames(const std::string& global, std::vector<std::string>& names)
 {
     LuaPlus::LuaObject table = GetObject(global);
+    if (!table.IsTable()) script::NoteWrongKind(table, "its " + global, "a table");
     // Every key is counted, so keys besides the array give empty names
     // rather than being skipped.
     const int count = table.IsTable() ? table.GetTableCount() : 0;
     for (int i = 1; i <= count; ++i) names.push_back(script::ToString(table.GetByIndex(i), ""));
+    return table.IsTable();
 }
 
 std::string UIPopupAnimations::GetRandomStartAnimation() const { return PickRandom(m_StartAnimations); }

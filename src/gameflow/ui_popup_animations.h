@@ -56,7 +56,8 @@ private:
     // The one holder, made without reading the file.
     static UIPopupAnimations& Holder();
 
-    void ReadNames(const std::string& global, std::vector<std::string>& names);
+    // Whether the global is a table of names; one of another kind is noted.
+    bool ReadNames(const std::string& global, std::vector<std::string>& names);
 
     std::vector<std::string> m_StartAnimations;
     std::vector<std::string> m_EndAnimations;

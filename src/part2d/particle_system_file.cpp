@@ -16,11 +16,13 @@ namespace part2d {
 
 bool Part2D::Load(const std::string& fileName)
 {
+    // What the game does without the file.
+    const char* const withoutFile = "the game shows no particles of it";
     LuaPlus::LuaState* pState = script::CreateState();
     std::string error = "no Lua state to run it in";
     if (!pState || !script::LoadScriptFile(pState, fileName, &error)) {
         LOG_MSG(util::MSG_ERROR) << "\t Error loading Particle system object " << fileName;
-        script::ReportPresentFileFault(fileName, "did not load: " + error, "the game shows no particles of it");
+        script::ReportPresentFileFault(fileName, "did not load: " + error, withoutFile);
         // A system that holds no file yet takes the name all the same, so
         // what names it (a saved panel) still names the file; one that holds
         // a loaded file stays as it was.
@@ -53,16 +55,24 @@ bool Part2D::Load(const std::string& fileName)
                     MAX_LOADED_PARTICLES - total, 0, PartGroup::MAX_POOL));
                 m_Groups.emplace_back(new PartGroup(this));
                 m_Groups.back()->Load(entry, room);
-                cut = cut || std::min(script::GetInt(entry, "MaxC", 100), PartGroup::MAX_POOL) > room;
+                // Asked again without the typed reader: a MaxC of the wrong
+                // kind was noted once already, by the group's own read.
+                const LuaPlus::LuaObject maxC = script::GetField(entry, "MaxC");
+                const int asked = maxC.IsNumber() ? script::ToInt(maxC, 100) : 100;
+                cut = cut || std::min(asked, PartGroup::MAX_POOL) > room;
                 total += m_Groups.back()->GetMaxC();
             }
             if (cut && script::ReadWithinBudget(pState))
                 LOG_MSG(util::MSG_WARNING) << "Particle system " << fileName << " asks for more than "
                                            << MAX_LOADED_PARTICLES << " particles: its pools are cut to that";
+        } else if (script::ReadWithinBudget(pState)) {
+            // It ran, so it loads (adding no group), but an empty file or a
+            // lost table shows nothing where the game wants particles.
+            LOG_MSG(util::MSG_WARNING) << "Particle system " << fileName << " holds no table Part2D";
+            script::ReportFileFault(fileName, script::DescribeNoTable(pState, "Part2D"), withoutFile);
         }
     }
-    const bool withinBudget = script::ReadWithinBudget(pState);
-    if (withinBudget) script::ReportWrongKinds(pState, fileName);
+    const bool withinBudget = script::ReportReadFaults(pState, fileName, withoutFile);
     LuaPlus::LuaState::Destroy(pState);
     if (withinBudget) return true;
     // Read past its budget the file fails as a malformed one does: the
@@ -119,7 +129,7 @@ bool PartGroup::Load(const LuaPlus::LuaObject& t, int32_t poolLimit)
             for (int i = 1; i <= count; ++i)
                 m_ColorKeys.push_back(script::ToVec4(colors.GetByIndex(i), math::Vec4(1.0f, 1.0f, 1.0f, 1.0f)));
         }
-        m_pPartDie.reset(PartDie::Load(script::GetField(t, "PartDie"), m_pOwner));
+        m_pPartDie.reset(PartDie::Load(script::GetTable(t, "PartDie"), m_pOwner));
     }
     RecalcColors();
     // Past one group's own cap SetMaxC cuts and says so itself.
@@ -138,7 +148,7 @@ int PartGroup::CutList(int count, int most, const char* what) const
 
 P2DForce* PartGroup::LoadForce(const LuaPlus::LuaObject& value)
 {
-    if (!value.IsTable()) return nullptr;
+    if (!script::IsTableEntry(value, "Forces")) return nullptr;
     P2DForce* pForce = CreateForce(script::GetString(value, "Type", "Linear"));
     if (!pForce) return nullptr;
     if (!pForce->Load(value)) {

@@ -25,6 +25,7 @@
 #include "script/lua_handles.h"
 #include "util/log.h"
 #include "vfs/vfs.h"
+#include "win32/files.h"
 
 namespace script {
 
@@ -273,17 +274,21 @@ void ReportFileFault(const std::string& file, const std::string& fault, const st
     s_FileFaultHandler(file, fault, instead);
 }
 
+// WhyNotReadable and NothingAt look where the engine's open looks, so a name
+// written with "\" or in another letter case, which the open finds, is
+// judged by what it reaches rather than said to be nothing.
 std::string WhyNotReadable(const std::string& fileName)
 {
     namespace fs = std::filesystem;
     if (NothingAt(fileName)) return std::string();
+    const std::string host = win32::HostPath(fileName.c_str());
     std::error_code error;
-    const fs::file_status kind = fs::status(fileName, error);
+    const fs::file_status kind = fs::status(host, error);
     if (fs::is_directory(kind)) return "it is a folder, not a file";
     if (!fs::exists(kind)) return "it is a link to nothing";
     if (fs::is_fifo(kind)) return "it is a FIFO, not a file";
     if (!fs::is_regular_file(kind)) return "it is not a file";
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    std::FILE* file = std::fopen(host.c_str(), "rb");
     if (!file) return std::string("it cannot be read: ") + std::strerror(errno);
     std::fclose(file);
     return std::string();
@@ -292,7 +297,8 @@ std::string WhyNotReadable(const std::string& fileName)
 bool NothingAt(const std::string& fileName)
 {
     std::error_code error;
-    return fileName.empty() || !std::filesystem::exists(std::filesystem::symlink_status(fileName, error));
+    return fileName.empty() ||
+           !std::filesystem::exists(std::filesystem::symlink_status(win32::HostPath(fileName.c_str()), error));
 }
 
 std::string DescribeBudgetFault(const LuaPlus::LuaState* state)

@@ -292,9 +292,19 @@ void Log::Send(const char* text)
     // Text sent while no message is open (or under a level outside 0..6)
     // goes to every output, so nothing written is lost at Close.
     const uint32_t mask = ValidLevel(m_CurrentLevel) ? m_Masks[m_CurrentLevel] : DEFAULT_MASK;
-    if ((mask & LOG_TO_FILE) && m_pFile) {
+    if ((mask & LOG_TO_FILE) && m_pFile && m_pFile->IsOpen()) {
         m_pFile->WriteString(text);
         m_pFile->FlushStream();
+        if (!m_pFile->Good()) {
+            // A full disk or a limit on the file's size: the log is what
+            // failed, so standard error says it, once, and the file keeps
+            // what it got rather than taking pieces of later lines.
+            std::fprintf(stderr,
+                         "The log %s could not be written on: %s; it ends where the write failed, and the rest of "
+                         "this run keeps no log file\n",
+                         m_FileName.c_str(), m_pFile->GetFailure().c_str());
+            m_pFile.reset();
+        }
     }
     if ((mask & LOG_TO_CALLBACK) && m_Callback) m_Callback(text);
     if (mask & LOG_TO_DEBUGGER) {

@@ -10,6 +10,7 @@
 #include "audio/audio_set.h"
 #include "audio/bass_audio.h"
 #include "script/scripthelper.h"
+#include "support/fault_recorder.h"
 #include "ui/ui_manager.h"
 #include "vfs/archive.h"
 #include "vfs/vfs.h"
@@ -18,18 +19,6 @@ namespace {
 
 using audio_test::Advance;
 using audio_test::PeakLeft;
-
-// What the file fault handler was handed, one line a file.
-std::vector<std::string>& FaultsSaid()
-{
-    static std::vector<std::string> said;
-    return said;
-}
-
-void RecordFault(const std::string& file, const std::string& fault, const std::string& instead)
-{
-    FaultsSaid().push_back(file + " " + fault + "; " + instead);
-}
 
 float ChannelVolume(uint32_t channel)
 {
@@ -328,18 +317,16 @@ TEST_F(AudioObject, MissingSegmentFileIsReported)
 // with the reason; missing ones are the log's alone.
 TEST_F(AudioObject, FilesThatDoNotLoadAreSaidToTheFaultHandler)
 {
-    FaultsSaid().clear();
-    script::SetFileFaultHandler(&RecordFault);
+    faults::FaultRecorder faults;
     Start("sounds/missing.lua").Shutdown();
     audio_test::WriteText("sounds/bank.lua", "SoundBank = {\n");
     audio_test::WriteText("sounds/segments.lua", "AudioSegments = {\n");
     Start("sounds/bank.lua").Shutdown();
     audio_test::WriteText("sounds/big.lua", "SoundBank = { { Name = 'a', Filename = string.rep('a', 4500000) } }\n");
     Start("sounds/big.lua");
-    script::SetFileFaultHandler(nullptr);
     std::remove("sounds/bank.lua");
     std::remove("sounds/big.lua");
-    EXPECT_EQ(FaultsSaid(),
+    EXPECT_EQ(faults.Said(),
               (std::vector<std::string>{
                   "sounds/bank.lua did not load: sounds/bank.lua:2: unexpected symbol near <eof>; the game plays "
                   "none of its sounds",

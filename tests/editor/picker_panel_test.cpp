@@ -13,6 +13,7 @@
 #include "editor/sprite_set_panel.h"
 #include "editor_fixture.h"
 #include "script/scripthelper.h"
+#include "support/fault_recorder.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 
@@ -204,18 +205,6 @@ TEST_F(Panels, AnUnreadableSpriteSetFileIsNamedAndAddsNothing)
     EXPECT_TRUE(logcap::Has("Unable to load Script from decals/missing.lua!"));
 }
 
-// What the file fault handler was handed, one line a file.
-std::vector<std::string>& FaultsSaid()
-{
-    static std::vector<std::string> said;
-    return said;
-}
-
-void RecordFault(const std::string& file, const std::string& fault, const std::string& instead)
-{
-    FaultsSaid().push_back(file + " " + fault + "; " + instead);
-}
-
 // The editor's sprite list that does not load (cut by the read budget
 // included) is handed to the game's fault handler, once, with the reason;
 // one that is not there at all is the editor's own business and the log's.
@@ -241,17 +230,15 @@ TEST_F(Panels, ASpriteSetFileThatDoesNotLoadIsSaidToTheFaultHandler)
     for (const auto& c : cases) {
         std::filesystem::remove("list.lua");
         if (c.text) std::ofstream("list.lua") << c.text;
-        FaultsSaid().clear();
-        script::SetFileFaultHandler(&RecordFault);
+        faults::FaultRecorder faults;
         panel->AddSpriteSetFile("list.lua", true);
         panel->AddSpriteSetFile("list.lua", false);
-        script::SetFileFaultHandler(nullptr);
         EXPECT_TRUE(panel->GetNames().empty()) << c.name;
         const std::vector<std::string> expected =
             *c.said ? std::vector<std::string>{std::string("list.lua ") + c.said +
                                                "; the editor lists none of its sprites"}
                     : std::vector<std::string>{};
-        EXPECT_EQ(FaultsSaid(), expected) << c.name;
+        EXPECT_EQ(faults.Said(), expected) << c.name;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "support/engine_device.h"
 #include "resman/resman.h"
 #include "script/scripthelper.h"
+#include "support/fault_recorder.h"
 #include "support/files.h"
 
 using namespace devicetest;
@@ -16,18 +17,6 @@ using namespace devicetest;
 namespace {
 
 using testfiles::WriteText;
-
-// What the file fault handler was handed, one line a file.
-std::vector<std::string>& FaultsSaid()
-{
-    static std::vector<std::string> said;
-    return said;
-}
-
-void RecordFault(const std::string& file, const std::string& fault, const std::string& instead)
-{
-    FaultsSaid().push_back(file + " " + fault + "; " + instead);
-}
 
 class BitmapFontTest : public DeviceTest {
 protected:
@@ -160,18 +149,66 @@ TEST_F(BitmapFontTest, MissingDescriptionOrImageLoadsNoGlyph)
     EXPECT_EQ(manager.GetFont("BROKEN"), registered);
 }
 
-// A description that stands at its name but does not load is handed to the
-// game's fault handler with Lua's reason; one that is not there at all is
-// the log's alone.
-TEST_F(BitmapFontTest, ADescriptionThatDoesNotLoadIsSaidToTheFaultHandlerAndAMissingOneIsNot)
+// What stands at a description's name ("blocks.lua"), and what the fault
+// handler is handed for it after the name.
+struct DescriptionFault {
+    const char* name;
+    const char* text;  // null: `standing`, or nothing at all
+    const testfiles::NotAFile* standing;
+    const char* said;  // empty: nothing
+};
+
+void PrintTo(const DescriptionFault& c, std::ostream* out) { *out << c.name; }
+
+class DescriptionFaults : public BitmapFontTest, public ::testing::WithParamInterface<DescriptionFault> {};
+
+// A description that stands at its name but gives no font (its texts then
+// show in the default one) is handed to the game's fault handler with the
+// reason; one that is not there at all is the log's alone.
+TEST_P(DescriptionFaults, AreSaidToTheFaultHandler)
 {
-    FaultsSaid().clear();
-    script::SetFileFaultHandler(&RecordFault);
-    Load("Img = 'blocks.tga'\nFont = {\n");
-    EXPECT_FALSE(m_Loaded);
-    BitmapFont missing("none");
-    EXPECT_FALSE(missing.Init("no_such_font.lua", 0, 0, false, false, 900));
-    script::SetFileFaultHandler(nullptr);
-    EXPECT_EQ(FaultsSaid(), std::vector<std::string>{"blocks.lua did not load: blocks.lua:3: unexpected symbol near "
-                                                     "<eof>; its texts show in the default font"});
+    const DescriptionFault& c = GetParam();
+    faults::FaultRecorder faults;
+    if (c.standing) {
+        ASSERT_TRUE(testfiles::PlaceAt("blocks.lua", *c.standing));
+    }
+    if (c.text) {
+        Load(c.text);
+    } else {
+        m_pFont = new BitmapFont("blocks");
+        m_Loaded = m_pFont->Init("blocks.lua", 0, 0, false, false, 900);
+    }
+    // A font used all but its values of the wrong kind loads.
+    EXPECT_EQ(m_Loaded, std::string(c.said).rfind("is not used whole", 0) == 0);
+    const std::vector<std::string> said =
+        *c.said ? std::vector<std::string>{std::string("blocks.lua ") + c.said} : std::vector<std::string>{};
+    EXPECT_EQ(faults.Said(), said);
 }
+
+const testfiles::NotAFile FOLDER = testfiles::NotAFile::FOLDER;
+const testfiles::NotAFile LINK_TO_NOTHING = testfiles::NotAFile::LINK_TO_NOTHING;
+#define WITHOUT_THE_FONT "; its texts show in the default font"
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DescriptionFaults,
+    ::testing::Values(
+        DescriptionFault{"Missing", nullptr, nullptr, ""},
+        DescriptionFault{"DoesNotCompile", "Img = 'blocks.tga'\nFont = {\n", nullptr,
+                         "did not load: blocks.lua:3: unexpected symbol near <eof>" WITHOUT_THE_FONT},
+        DescriptionFault{"WithoutItsGlyphTable", "x = 1\n", nullptr,
+                         "did not load: it holds no table Font" WITHOUT_THE_FONT},
+        DescriptionFault{"GlyphTableANumber", "Img = 'blocks.tga'\nFont = 5\n", nullptr,
+                         "did not load: its Font is a number, not a table" WITHOUT_THE_FONT},
+        DescriptionFault{"ImageNotAText", "Img = { 'blocks.tga' }\nFont = {}\n", nullptr,
+                         "did not load: its Img is a table, not a text" WITHOUT_THE_FONT},
+        DescriptionFault{"WithoutAnImage", "Font = { { Glyph = 'A', w = 8, h = 8 } }\n", nullptr,
+                         "did not load: it names no image Img" WITHOUT_THE_FONT},
+        DescriptionFault{"ImageThatDoesNotLoad", "Img = 'missing.tga'\nFont = { { Glyph = 'A', w = 8, h = 8 } }\n",
+                         nullptr, "did not load: its image missing.tga did not load" WITHOUT_THE_FONT},
+        DescriptionFault{"GlyphNotATable", "Img = 'blocks.tga'\nFont = { 5 }\n", nullptr,
+                         "is not used whole: an entry of its Font is a number, not a table; the game uses the "
+                         "default in its place"},
+        DescriptionFault{"AFolder", nullptr, &FOLDER, "did not load: it is a folder, not a file" WITHOUT_THE_FONT},
+        DescriptionFault{"ALinkToNothing", nullptr, &LINK_TO_NOTHING,
+                         "did not load: it is a link to nothing" WITHOUT_THE_FONT}),
+    [](const ::testing::TestParamInfo<DescriptionFault>& info) { return std::string(info.param.name); });

@@ -9,6 +9,9 @@
 #include "part2d/part_die.h"
 #include "particle_fixture.h"
 #include "script/scripthelper.h"
+#include "support/fault_recorder.h"
+#include "support/files.h"
+#include "support/permissions.h"
 
 namespace {
 
@@ -17,18 +20,6 @@ using part2d::Part2D;
 using part2d::PartDie;
 using part2d::PartGroup;
 using part2dtest::Part2DTest;
-
-// What the file fault handler was handed, one line a file.
-std::vector<std::string>& FaultsSaid()
-{
-    static std::vector<std::string> said;
-    return said;
-}
-
-void RecordFault(const std::string& file, const std::string& fault, const std::string& instead)
-{
-    FaultsSaid().push_back(file + " " + fault + "; " + instead);
-}
 
 TEST_F(Part2DTest, LoadSkipsEntriesThatAreNoTablesAndUsesTheFileDefaults)
 {
@@ -243,20 +234,97 @@ TEST_F(Part2DTest, ABrokenFileLogsItsLineAndLeavesTheSystemUnchanged)
     EXPECT_EQ(system.GroupC(), 1);
 }
 
-// A particle file that stands at its name but does not load is handed to the
-// game's fault handler with Lua's reason; one that is not there at all is
-// its caller's business and the log's.
-TEST_F(Part2DTest, AFileThatDoesNotLoadIsSaidToTheFaultHandlerAndAMissingOneIsNot)
+// What stands at a particle file's name, and how the file is named.
+struct ParticleFault {
+    const char* name;
+    const char* text;  // the file's text, when `standing` is null
+    const testfiles::NotAFile* standing;
+    const char* asked;  // the name the system loads; the file stands at "effects/sparks.p2d"
+    const char* said;   // what the fault handler is handed after the name; empty: nothing
+};
+
+void PrintTo(const ParticleFault& c, std::ostream* out) { *out << c.name; }
+
+class ParticleFileFaults : public Part2DTest, public ::testing::WithParamInterface<ParticleFault> {};
+
+// A particle file that stands at its name but gives no particles is handed
+// to the game's fault handler, once, with the reason, however the name is
+// written (with "\\" or in another case, which the engine's open finds
+// too); one that is not there at all is its caller's business and the log's.
+TEST_P(ParticleFileFaults, AreSaidToTheFaultHandlerOnce)
 {
-    FaultsSaid().clear();
-    script::SetFileFaultHandler(&RecordFault);
-    Part2D system;
-    EXPECT_FALSE(LoadText(system, "Part2D = {\n", "broken.p2d"));
-    EXPECT_FALSE(system.Load("missing.p2d"));
-    script::SetFileFaultHandler(nullptr);
-    EXPECT_EQ(FaultsSaid(), std::vector<std::string>{"broken.p2d did not load: broken.p2d:2: unexpected symbol near "
-                                                     "<eof>; the game shows no particles of it"});
+    const ParticleFault& c = GetParam();
+    if (c.standing) {
+        ASSERT_TRUE(testfiles::PlaceAt("effects/sparks.p2d", *c.standing));
+    } else if (c.text) {
+        ASSERT_TRUE(testfiles::WriteText("effects/sparks.p2d", c.text));
+    }
+    scratch::NoPermissionOverride asPlayer;
+    ASSERT_TRUE(asPlayer.Dropped());
+    faults::FaultRecorder faults;
+    Part2D system, again;
+    system.Load(c.asked);
+    again.Load(c.asked);
+    const std::vector<std::string> said =
+        *c.said ? std::vector<std::string>{std::string(c.asked) + " " + c.said} : std::vector<std::string>{};
+    EXPECT_EQ(faults.Said(), said);
 }
+
+const testfiles::NotAFile FOLDER = testfiles::NotAFile::FOLDER;
+const testfiles::NotAFile FIFO = testfiles::NotAFile::FIFO;
+const testfiles::NotAFile LINK_TO_NOTHING = testfiles::NotAFile::LINK_TO_NOTHING;
+const testfiles::NotAFile DEVICE = testfiles::NotAFile::DEVICE;
+const testfiles::NotAFile UNREADABLE = testfiles::NotAFile::UNREADABLE;
+const char* const SPARKS = "effects/sparks.p2d";
+#define NO_PARTICLES "; the game shows no particles of it"
+#define WRONG_KIND "; the game uses the default in its place"
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ParticleFileFaults,
+    ::testing::Values(
+        ParticleFault{"Missing", nullptr, nullptr, SPARKS, ""},
+        ParticleFault{"DoesNotCompile", "Part2D = {\n", nullptr, SPARKS,
+                      "did not load: effects/sparks.p2d:2: unexpected symbol near <eof>" NO_PARTICLES},
+        ParticleFault{"Raises", "Part2D = {}\nerror('no')\n", nullptr, SPARKS,
+                      "did not load: effects/sparks.p2d:2: no" NO_PARTICLES},
+        ParticleFault{"Empty", "", nullptr, SPARKS, "did not load: it holds no table Part2D" NO_PARTICLES},
+        ParticleFault{"WithoutItsTable", "x = 1\n", nullptr, SPARKS,
+                      "did not load: it holds no table Part2D" NO_PARTICLES},
+        ParticleFault{"TableANumber", "Part2D = 5\n", nullptr, SPARKS,
+                      "did not load: it holds no table Part2D" NO_PARTICLES},
+        ParticleFault{"GroupNotATable", "Part2D = { 5 }\n", nullptr, SPARKS,
+                      "is not used whole: an entry of its Part2D is a number, not a table" WRONG_KIND},
+        ParticleFault{"ForceNotATable", "Part2D = { { Forces = { 'down' } } }\n", nullptr, SPARKS,
+                      "is not used whole: an entry of its Forces is a string, not a table" WRONG_KIND},
+        ParticleFault{"DeathNotATable", "Part2D = { { PartDie = 'rebirth' } }\n", nullptr, SPARKS,
+                      "is not used whole: its PartDie is a string, not a table" WRONG_KIND},
+        // Read once for the group and once for the particle budget, it is
+        // one value of the wrong kind.
+        ParticleFault{"PoolNotANumber", "Part2D = { { MaxC = 'many' } }\n", nullptr, SPARKS,
+                      "is not used whole: its MaxC is a string, not a number" WRONG_KIND},
+        ParticleFault{"LifespanNotTwoNumbers", "Part2D = { { Lifespan = 'long' } }\n", nullptr, SPARKS,
+                      "is not used whole: its Lifespan is a string, not 2 numbers" WRONG_KIND},
+        ParticleFault{
+            "PastTheReadBudget", "Part2D = { { Image = string.rep('a', 4500000) } }\n", nullptr, SPARKS,
+            "did not load: reading it ran out of its read budget of 4,194,304 elements and string bytes" NO_PARTICLES},
+        ParticleFault{"AFolder", nullptr, &FOLDER, SPARKS, "did not load: it is a folder, not a file" NO_PARTICLES},
+        ParticleFault{"AFifo", nullptr, &FIFO, SPARKS, "did not load: it is a FIFO, not a file" NO_PARTICLES},
+        ParticleFault{"ALinkToNothing", nullptr, &LINK_TO_NOTHING, SPARKS,
+                      "did not load: it is a link to nothing" NO_PARTICLES},
+        ParticleFault{"ADevice", nullptr, &DEVICE, SPARKS, "did not load: it is not a file" NO_PARTICLES},
+        ParticleFault{"Unreadable", nullptr, &UNREADABLE, SPARKS,
+                      "did not load: it cannot be read: Permission denied" NO_PARTICLES},
+        ParticleFault{"BackslashedBroken", "Part2D = {\n", nullptr, "effects\\sparks.p2d",
+                      "did not load: effects\\sparks.p2d:2: unexpected symbol near <eof>" NO_PARTICLES},
+        ParticleFault{"BackslashedFolder", nullptr, &FOLDER, "effects\\sparks.p2d",
+                      "did not load: it is a folder, not a file" NO_PARTICLES},
+        ParticleFault{"OtherCaseFifo", nullptr, &FIFO, "Effects/Sparks.P2D",
+                      "did not load: it is a FIFO, not a file" NO_PARTICLES},
+        ParticleFault{"OtherCaseLinkToNothing", nullptr, &LINK_TO_NOTHING, "Effects/Sparks.P2D",
+                      "did not load: it is a link to nothing" NO_PARTICLES},
+        ParticleFault{"OtherCaseEmpty", "", nullptr, "Effects/Sparks.P2D",
+                      "did not load: it holds no table Part2D" NO_PARTICLES}),
+    [](const ::testing::TestParamInfo<ParticleFault>& info) { return std::string(info.param.name); });
 
 TEST_F(Part2DTest, PoolSizesAreCutToOneHundredThousand)
 {

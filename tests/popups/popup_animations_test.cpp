@@ -10,6 +10,8 @@
 #include "popup_fixture.h"
 #include "script/scripthelper.h"
 #include "support/bounded_child.h"
+#include "support/fault_recorder.h"
+#include "support/files.h"
 #include "ui/ui_movers.h"
 
 namespace {
@@ -183,6 +185,63 @@ TEST_F(Animations, PlayNothingForANameThatIsNoTableOrWithoutAFile)
     EXPECT_TRUE(Anim().GetStartAnimations().empty());
     EXPECT_FALSE(Play("Real", true));
 }
+
+// What the animations file holds, or what stands at its name, and what the
+// fault handler is handed for it after the name.
+struct AnimationsFault {
+    const char* name;
+    const char* text;  // null: `standing`
+    const testfiles::NotAFile* standing;
+    const char* said;  // empty: nothing
+};
+
+void PrintTo(const AnimationsFault& c, std::ostream* out) { *out << c.name; }
+
+class AnimationsFaults : public Animations, public ::testing::WithParamInterface<AnimationsFault> {};
+
+// A file that does not load, or loads but leaves popups without some of the
+// animations it means, is handed to the game's fault handler once, with the
+// reason.
+TEST_P(AnimationsFaults, AreSaidToTheFaultHandler)
+{
+    const AnimationsFault& c = GetParam();
+    // Named as the game names it: Lua's messages name the file in full.
+    const std::string path = gameflow::UIPopupAnimations::FILE_NAME;
+    if (c.standing) {
+        ASSERT_TRUE(testfiles::PlaceAt(path, *c.standing));
+    } else {
+        ASSERT_TRUE(testfiles::WriteText(path, c.text));
+    }
+    faults::FaultRecorder faults;
+    Anim().Load(path);
+    Anim().Load(path);
+    EXPECT_EQ(faults.Said(), *c.said ? Lines{path + " " + c.said} : Lines{});
+}
+
+const testfiles::NotAFile FOLDER = testfiles::NotAFile::FOLDER;
+const testfiles::NotAFile FIFO = testfiles::NotAFile::FIFO;
+const testfiles::NotAFile LINK_TO_NOTHING = testfiles::NotAFile::LINK_TO_NOTHING;
+#define WITHOUT_ANIMATIONS "; popups open and close without animations"
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AnimationsFaults,
+    ::testing::Values(
+        AnimationsFault{"Whole", "StartAnimations = { 'In' }\nEndAnimations = {}\nIn = { {} }\n", nullptr, ""},
+        AnimationsFault{"DoesNotCompile", "StartAnimations = {\n", nullptr,
+                        "did not load: infos/popup_anim.lua:2: unexpected symbol near <eof>" WITHOUT_ANIMATIONS},
+        AnimationsFault{"Empty", "", nullptr,
+                        "did not load: it holds no table StartAnimations or EndAnimations" WITHOUT_ANIMATIONS},
+        AnimationsFault{"NamesANumber", "StartAnimations = 5\nEndAnimations = {}\n", nullptr,
+                        "is not used whole: its StartAnimations is a number, not a table; the game uses the default "
+                        "in its place"},
+        AnimationsFault{"NamesAnAnimationItDoesNotHold", "StartAnimations = {}\nEndAnimations = { 'Out' }\n", nullptr,
+                        "is not used whole: its EndAnimations names Out, which it holds no table of; a popup that "
+                        "picks it opens or closes without an animation"},
+        AnimationsFault{"AFolder", nullptr, &FOLDER, "did not load: it is a folder, not a file" WITHOUT_ANIMATIONS},
+        AnimationsFault{"AFifo", nullptr, &FIFO, "did not load: it is a FIFO, not a file" WITHOUT_ANIMATIONS},
+        AnimationsFault{"ALinkToNothing", nullptr, &LINK_TO_NOTHING,
+                        "did not load: it is a link to nothing" WITHOUT_ANIMATIONS}),
+    [](const ::testing::TestParamInfo<AnimationsFault>& info) { return std::string(info.param.name); });
 
 // Name lists of one megabyte string named 100,000 times would copy 100 GB.
 // The file fails on its read budget with one line naming it, as a broken

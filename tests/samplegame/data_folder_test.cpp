@@ -3,9 +3,7 @@
 // whose texts a modder has changed.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +24,7 @@
 #include "support/bounded_child.h"
 #include "support/files.h"
 #include "support/game_scratch.h"
+#include "support/permissions.h"
 #include "support/process.h"
 #include "support/sample_window.h"
 #include "util/log.h"
@@ -71,18 +70,6 @@ protected:
         return shown;
     }
 };
-
-// Gives up the rights to write and search past file permissions (root's)
-// for this process, as a player's process has none; true when it holds none
-// of them after.
-bool DropPermissionOverride()
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct caps[2] = {};
-    if (::syscall(SYS_capget, &header, caps) != 0) return false;
-    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) caps[cap / 32].effective &= ~(1u << (cap % 32));
-    return ::syscall(SYS_capset, &header, caps) == 0;
-}
 
 // The copy's english.lua with its title replaced by `title`, newer than
 // anything else of the copy.
@@ -250,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ModdedTexts>& info) { return std::string(info.param.name); });
 
 // How a data file of a copy is broken.
-enum class Breakage { EDITED, REPLACED, GIGABYTE, FOLDER, LINK_TO_NOTHING, FIFO };
+// NOISE: the file is 20,000 bytes of noise.
+enum class Breakage { EDITED, REPLACED, GIGABYTE, FOLDER, LINK_TO_NOTHING, FIFO, NOISE };
 
 // A level of 4.3 MB of text read from a few bytes, past the read budget.
 #define HUGE_TEXT "string.rep(\"a\", 4500000)"
@@ -334,6 +322,18 @@ TEST_P(BrokenCopy, SaysTheFileOnStandardError)
         fs::remove(path);
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
         break;
+    case Breakage::NOISE: {
+        std::vector<uint8_t> noise(20000);
+        uint32_t x = 2463534242u;
+        for (uint8_t& byte : noise) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            byte = static_cast<uint8_t>(x);
+        }
+        ASSERT_TRUE(testfiles::WriteBytes(path, noise));
+        break;
+    }
     }
     if (*c.folder) fs::create_directories(data + "/" + c.folder + "/in");
     const proc::Result run = Play(data, m_Dir + "/broken.log");
@@ -388,6 +388,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "did not load: config.ini:8: '}' expected (to close '{' at line 6) near 'ForceLang'; " DEFAULT_SETTINGS},
         BrokenFile{"ConfigAFolder", "config.ini", Breakage::FOLDER, "", "",
                    "did not load: it is a folder, not a file; " DEFAULT_SETTINGS},
+        // Whatever stands at config.ini marks the data folder: the game
+        // plays on the default settings, not as started away from its data.
+        BrokenFile{"ConfigALinkToNothing", "config.ini", Breakage::LINK_TO_NOTHING, "", "",
+                   "did not load: it is a link to nothing; " DEFAULT_SETTINGS},
         BrokenFile{"ConfigEmpty", "config.ini", Breakage::REPLACED, "", "",
                    "did not load: it holds no table Config; " DEFAULT_SETTINGS},
         BrokenFile{"ConfigNotATable", "config.ini", Breakage::REPLACED, "", "Config = \"samplegame.sav\"\n",
@@ -420,6 +424,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFile{"FontTablePastTheReadBudget", "scripts/fonts.lua", Breakage::REPLACED, "",
                    "FONTS = { english = { { Name = " HUGE_TEXT " } } }\n",
                    PAST_THE_BUDGET WITHOUT_FONTS},
+        BrokenFile{"FontFileOfNoise", "fonts/DejaVuSans.ttf", Breakage::NOISE, "", "",
+                   "did not load: it holds no font; texts in its faces show in another face, or not at all"},
         BrokenFile{"SwearListAFifo", "scripts/swear.lua", Breakage::FIFO, "", "",
                    "did not load: it is a FIFO, not a file; the game filters no words"},
         BrokenFile{"SwearListWithoutItsTable", "scripts/swear.lua", Breakage::REPLACED, "", "Swear = 1\n",
@@ -559,26 +565,6 @@ TEST_F(DataFolder, AFileReadAgainIsSaidOnce)
     EXPECT_EQ(logged, 2);
 }
 
-// A file first read when a popup opens, the popups' animations, which do
-// not compile: said once, as the settings open.
-TEST_F(DataFolder, AFileReadWhenAPopupOpensIsSaid)
-{
-    const std::string data = scratch::SampleGameFolder(m_Dir) + "/data";
-    ASSERT_TRUE(testfiles::WriteText(data + "/infos/popup_anim.lua", "StartAnimations = {\n"));
-    fs::current_path(data);
-    const sample::HostOptions options = scratch::SmallSampleWindow(m_Dir + "/popup.log");
-    sample::SampleHost host(options);
-    ::testing::internal::CaptureStderr();
-    const bool played = host.Start() && RunUntilShown(host, "SETTINGS") &&
-                        ClickUntilShown(host, "SETTINGS", "Resume") && RunFrames(host, 30);
-    host.Finish();
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(played);
-    EXPECT_EQ(err, "samplegame: " + data +
-                       "/infos/popup_anim.lua did not load: infos/popup_anim.lua:2: unexpected symbol near <eof>; "
-                       "popups open and close without animations\n");
-}
-
 // A data file first read as a screen or a popup opens: the settings, and
 // the credits from them.
 struct OpenedFile {
@@ -619,6 +605,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  "did not load: it holds no table CREDITS; the credits screen shows no lines"},
                       OpenedFile{"CreditsPastTheReadBudget", "scripts/credits.lua", "CREDITS = { " HUGE_TEXT " }\n",
                                  true, PAST_THE_BUDGET "the credits screen shows no lines"},
+                      OpenedFile{"PopupAnimationsBroken", "infos/popup_anim.lua", "StartAnimations = {\n", false,
+                                 "did not load: infos/popup_anim.lua:2: unexpected symbol near <eof>; popups open "
+                                 "and close without animations"},
+                      OpenedFile{"PopupAnimationsEmpty", "infos/popup_anim.lua", "", false,
+                                 "did not load: it holds no table StartAnimations or EndAnimations; popups open and "
+                                 "close without animations"},
                       OpenedFile{"PopupAnimationsPastTheReadBudget", "infos/popup_anim.lua",
                                  "StartAnimations = { " HUGE_TEXT " }\n", false,
                                  PAST_THE_BUDGET "popups open and close without animations"}),
@@ -699,7 +691,7 @@ TEST_F(DataFolder, AReadOnlyCopyShowsItsNewerLuaTable)
     // permissions, as a player's process has none.
     const bounded::Outcome run = bounded::Run(
         [&]() -> std::string {
-            if (!DropPermissionOverride()) return "unable to drop the right to write past permissions";
+            if (!scratch::DropPermissionOverride()) return "unable to drop the right to write past permissions";
             if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0) return "the read-only folder takes files";
             const Shown shown = StartHere(data, {sample::TheBuildsFolders().data, m_Dir + "/build"});
             return shown.title + "\n" + shown.err;

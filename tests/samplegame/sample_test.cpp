@@ -735,6 +735,35 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCommandLine{"UnknownOption", {"--fast"}, nullptr}),
     [](const ::testing::TestParamInfo<RefusedCommandLine>& info) { return std::string(info.param.name); });
 
+// A screenshot folder that cannot be one, a file or a link to nothing at its
+// name, is said before anything starts, as a folder that cannot be made is:
+// status 1, no log, no save, rather than a run that writes no picture.
+TEST_F(SampleGameRun, AScreenshotFolderThatIsNoFolderIsSaidAndNothingStarts)
+{
+    const struct {
+        const char* name;
+        bool link;
+        const char* said;
+    } cases[] = {{"a file", false, "it is a file, not a folder"},
+                 {"a link to nothing", true, "it is a link to nothing"}};
+    for (const auto& c : cases) {
+        const std::string shots = m_Dir + "/shots";
+        fs::remove(shots);
+        if (c.link)
+            fs::create_symlink("nowhere", shots);
+        else
+            ASSERT_TRUE(testfiles::WriteText(shots, "not a folder"));
+        const proc::Result run =
+            proc::Run({SAMPLEGAME_PROGRAM, "--frames", "2", "--screenshot", shots, "--log", m_Dir + "/shots.log"},
+                      scratch::SampleGameFolder(m_Dir), 60,
+                      {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"});
+        EXPECT_EQ(run.status, 1) << c.name << ": " << run.err;
+        EXPECT_EQ(run.err, "samplegame: unable to make the folder " + shots + ": " + c.said + "\n") << c.name;
+        EXPECT_FALSE(fs::exists(m_Dir + "/shots.log")) << c.name;
+        EXPECT_FALSE(fs::exists(SavePath())) << c.name;
+    }
+}
+
 // Root writes any folder whatever its mode; run as root, `argv` is put
 // under setpriv without the capabilities that let it, so it meets a folder's
 // mode as its owner does. False when that is needed and setpriv is not there.

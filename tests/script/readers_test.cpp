@@ -1,4 +1,5 @@
 #include "script_fixture.h"
+#include "support/fault_recorder.h"
 
 #include <functional>
 #include <initializer_list>
@@ -118,16 +119,6 @@ TEST_F(Readers, GlobalAndSubTableForms)
     EXPECT_TRUE(script::GetField(Global("N"), "x").IsEmpty());
 }
 
-namespace {
-
-std::vector<std::string> g_Faults;
-void KeepFault(const std::string& file, const std::string& fault, const std::string& instead)
-{
-    g_Faults.push_back(file + " " + fault + "; " + instead);
-}
-
-}  // namespace
-
 // A value that is there but of another kind than a reader reads gives the
 // default and is noted on its state: how many, and the first by its key.
 // Absent values and the kinds read are not. A loader's report says them
@@ -175,9 +166,9 @@ TEST_F(Readers, ValuesOfTheWrongKindAreNotedUntilTheLoaderReportsThem)
          },
          "its five is a string, not a number (and 2 more values of the wrong kind)"},
     };
-    script::SetFileFaultHandler(&KeepFault);
+    faults::FaultRecorder faults;
     for (const Case& c : cases) {
-        g_Faults.clear();
+        faults.Clear();
         c.read();
         EXPECT_EQ(c.noted, script::DescribeWrongKinds(m_pState)) << c.name;
         script::ReportWrongKinds(m_pState, std::string("data_") + c.name);
@@ -186,10 +177,9 @@ TEST_F(Readers, ValuesOfTheWrongKindAreNotedUntilTheLoaderReportsThem)
                                                                                    "; the game uses the default in "
                                                                                    "its place"}
                                                        : std::vector<std::string>{};
-        EXPECT_EQ(said, g_Faults) << c.name;
+        EXPECT_EQ(said, faults.Said()) << c.name;
         EXPECT_EQ("", script::DescribeWrongKinds(m_pState)) << c.name << ": forgotten once reported";
     }
-    script::SetFileFaultHandler(nullptr);
     // The report is logged as well; the readers themselves log nothing.
     EXPECT_NE(std::string::npos, Captured().find("data_a number for a text is not used whole: its num is a number"));
     Captured().clear();

@@ -1,5 +1,7 @@
 #include "support/files.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -64,6 +66,30 @@ std::vector<uint8_t> ReadBytes(const std::string& name)
 bool WriteText(const std::string& name, const std::string& text)
 {
     return WriteBytes(name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+bool PlaceAt(const std::string& name, NotAFile what)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::remove_all(name, error);
+    const fs::path parent = fs::path(name).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, error);
+    switch (what) {
+    case NotAFile::FOLDER:
+        return fs::create_directory(name, error);
+    case NotAFile::FIFO:
+        return ::mkfifo(name.c_str(), 0600) == 0;
+    case NotAFile::LINK_TO_NOTHING:
+        fs::create_symlink("nowhere", name, error);
+        return !error;
+    case NotAFile::DEVICE:
+        fs::create_symlink("/dev/null", name, error);
+        return !error;
+    case NotAFile::UNREADABLE:
+        return WriteText(name, "unread") && ::chmod(name.c_str(), 0) == 0;
+    }
+    return false;
 }
 
 std::string ReadText(const std::string& name)

@@ -12,6 +12,14 @@ bool WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadBytes(const std::string& name);
 bool WriteText(const std::string& name, const std::string& text);
 std::string ReadText(const std::string& name);
+// What may stand at a data file's name in place of a file the engine reads:
+// a folder, a FIFO, a link to nothing, a device (a link to /dev/null, as
+// making a node needs rights a test may lack), or a file of its own text
+// that its owner may not read (mode 0; root reads it all the same, see
+// permissions.h). Whatever stood there goes first; folders on the way are
+// made. True when it stands there.
+enum class NotAFile { FOLDER, FIFO, LINK_TO_NOTHING, DEVICE, UNREADABLE };
+bool PlaceAt(const std::string& name, NotAFile what);
 // The processor's model as the "model name" line of /proc/cpuinfo gives it,
 // empty where there is none.
 std::string CpuModelName();

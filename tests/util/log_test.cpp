@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/full_disk.h"
 #include "util/log.h"
 
 namespace {
@@ -360,6 +363,35 @@ TEST_P(LongLines, AreCutOnACharacterWithANoteOfTheFullLengthAndKeepTheirTag)
 INSTANTIATE_TEST_SUITE_P(Messages, LongLines, ::testing::ValuesIn(LongLineCases()),
                          [](const ::testing::TestParamInfo<LongLine>& info) { return info.param.name; });
 }  // namespace
+
+// A log whose writes fail part way (a full disk, a limit on the file's size)
+// keeps what it got, whole lines and the piece the last write put, and
+// standard error says so once; the lines after go to the other outputs.
+TEST_F(LogTest, AWriteThatFailsPartWayIsSaidOnceAndTheFileKeepsWhatItGot)
+{
+    util::Log& log = util::Log::Instance();
+    log.Close();
+    std::remove("cut.log");
+    ASSERT_TRUE(log.Open("cut.log"));
+    const size_t banner = ReadFile("cut.log").size();
+    ::testing::internal::CaptureStderr();
+    {
+        scratch::FullDisk full(banner + 1000);
+        for (int i = 0; i < 100; ++i) LOG_MSG(util::MSG_COMMENT) << "line " << i << " " << std::string(60, 'x');
+    }
+    LOG_MSG(util::MSG_COMMENT) << "after";
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const bool open = log.IsOpen();
+    log.Close();
+    EXPECT_EQ(err, "The log cut.log could not be written on: " + std::string(std::strerror(EFBIG)) +
+                       "; it ends where the write failed, and the rest of this run keeps no log file\n");
+    EXPECT_FALSE(open);
+    const std::string kept = ReadFile("cut.log");
+    EXPECT_EQ(kept.size(), banner + 1000);
+    EXPECT_NE(kept.find("line 0 x"), std::string::npos);
+    EXPECT_EQ(kept.find("line 99 "), std::string::npos);
+    EXPECT_NE(g_Captured.find("after  [MSG_COMMENT]"), std::string::npos);
+}
 
 namespace {
 struct LogsWhenDestroyed {
