@@ -20,7 +20,10 @@
 #include "win32/testing.h"
 #include "win32/windows.h"
 
-// Last: Xlib defines short macros of its own (None, Status, Bool).
+// Last: Xlib defines short macros of its own (None, Status, Bool). The
+// window layer reaches SDL's window record through its loader's name; this
+// program links SDL itself and calls it by its own.
+#undef SDL_GetWindowWMInfo
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 

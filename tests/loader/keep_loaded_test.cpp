@@ -18,6 +18,7 @@
 
 #include "bass/bass.h"
 #include "d3d8/d3d8.h"
+#include "loader_helpers.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "win32/sdl_window.h"
@@ -25,6 +26,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using loadertest::Mapped;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool CHECKED_BUILD = true;
@@ -40,31 +43,6 @@ constexpr bool CHECKED_BUILD = false;
 
 const char* const HELD_BLOCK_NAME = "loader_held_block";
 
-bool Mapped(const std::string& library)
-{
-    std::ifstream in("/proc/self/maps");
-    const std::string maps((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return maps.find(library) != std::string::npos;
-}
-
-void OpenHeadlessDevice()
-{
-    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 16;
-    pp.BackBufferHeight = 16;
-    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    IDirect3DDevice8* device = nullptr;
-    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-              D3D_OK);
-    if (device) device->Release();
-    d3d->Release();
-}
-
 // Run as a program of its own by the rows below: loads the library, opens
 // the device the row names, closes the library as its owner would and
 // exits, where the leak check runs.
@@ -77,7 +55,7 @@ TEST(HeldBlock, DISABLED_LoadedAroundADeviceAndClosed)
     if (device == "display") {
         EXPECT_TRUE(win32::EnsureVideo());
     } else if (device == "headless_gl") {
-        OpenHeadlessDevice();
+        loadertest::WithDevice([](IDirect3DDevice8*) {});
     } else if (device == "sound") {
         EXPECT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
         BASS_Free();
@@ -103,10 +81,8 @@ class KeepLoaded : public scratch::Test, public ::testing::WithParamInterface<De
 TEST_P(KeepLoaded, ALibraryClosedAfterADeviceOpensIsStillNamedAtTheLeakCheck)
 {
     if (!CHECKED_BUILD) GTEST_SKIP() << "built without AddressSanitizer: no leak check runs, and nothing is pinned for it";
-    char self[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
-    ASSERT_GT(n, 0);
-    self[n] = 0;
+    const std::string self = proc::ThisProgram();
+    ASSERT_FALSE(self.empty());
     // Under a name of its own, so its scratch folders are its own.
     const std::string probe = fs::absolute(Path("held_block_probe")).string();
     fs::create_symlink(self, probe);

@@ -12,17 +12,14 @@
 #include "bass/bass.h"
 #include "d3d8/d3d8.h"
 #include "d3d8/d3dx8.h"
+#include "loader_helpers.h"
 #include "win32/gdi.h"
 #include "win32/sdl_window.h"
 
 namespace {
 
-bool Mapped(const std::string& library)
-{
-    std::ifstream in("/proc/self/maps");
-    const std::string maps((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return maps.find(library) != std::string::npos;
-}
+using loadertest::Mapped;
+using loadertest::WithDevice;
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v)
 {
@@ -57,26 +54,6 @@ struct FirstUse {
     std::function<void()> use;
 };
 
-void WithDevice(const std::function<void(IDirect3DDevice8*)>& use)
-{
-    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 16;
-    pp.BackBufferHeight = 16;
-    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    IDirect3DDevice8* device = nullptr;
-    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-              D3D_OK);
-    if (device) {
-        use(device);
-        device->Release();
-    }
-    d3d->Release();
-}
 
 // In the order a game meets them; each row asserts that no earlier row
 // brought its libraries in.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "recorder.h"
+#include "support/idle_clock.h"
 
 namespace {
 
@@ -352,14 +353,14 @@ int PumpQuits()
 
 // Past the window as the catcher counts it, in the time it saw the process
 // running; on a busy machine that may lag the wall clock, so the wait goes
-// on until both are past (a minute at most).
+// on until both are past (a minute of an idle::Clock at most).
 void WaitPastTheWindow()
 {
     const long long awakeAtStart = win32::testing::StopSignalsAwakeMilliseconds();
-    const auto start = std::chrono::steady_clock::now();
+    idle::Clock clock;
     std::this_thread::sleep_for(std::chrono::milliseconds(win32::STOP_SIGNALS_TOGETHER_MS + 100));
     while (win32::testing::StopSignalsAwakeMilliseconds() - awakeAtStart <= win32::STOP_SIGNALS_TOGETHER_MS + 50 &&
-           std::chrono::steady_clock::now() - start < std::chrono::minutes(1))
+           clock.Within(60))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
@@ -397,11 +398,10 @@ void SigTermWhileHeldBack()
     // the clock and its adding of the step, so the first step it adds now
     // may end before the stretch; the one after it was looked at once the
     // process ran again, and takes in the whole stretch.
-    const auto start = std::chrono::steady_clock::now();
+    idle::Clock clock;
     for (int beat = 0; beat < 2; ++beat) {
         const long long awake = win32::testing::StopSignalsAwakeMilliseconds();
-        while (win32::testing::StopSignalsAwakeMilliseconds() == awake &&
-               std::chrono::steady_clock::now() - start < std::chrono::minutes(1))
+        while (win32::testing::StopSignalsAwakeMilliseconds() == awake && clock.Within(60))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
@@ -494,9 +494,9 @@ int ThreadCount()
 // be listed when the join has returned.
 int ThreadCountDownTo(int expected)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    idle::Clock clock;
     int threads = ThreadCount();
-    while (threads > expected && std::chrono::steady_clock::now() < limit) {
+    while (threads > expected && clock.Within(60)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         threads = ThreadCount();
     }

@@ -205,10 +205,8 @@ TEST_P(BoxProcess, EndsWithTheGame)
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
     xserver::XServer server;
     ASSERT_TRUE(server.Start(xvfb));
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
-    ASSERT_GT(n, 0);
-    self[n] = '\0';
+    const std::string self = proc::ThisProgram();
+    ASSERT_FALSE(self.empty());
     pid_t box = 0;
     bool sent = false;
     bool outlived = false;
@@ -341,10 +339,8 @@ TEST_P(DisplayLoss, TheQueueQuitsOnceAndTheWindowsLiveOnWithoutIt)
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
     xserver::XServer server;
     ASSERT_TRUE(server.Start(xvfb));
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
-    ASSERT_GT(n, 0);
-    self[n] = '\0';
+    const std::string self = proc::ThisProgram();
+    ASSERT_FALSE(self.empty());
     bool killed = false;
     const proc::Result run = proc::Run(
         {self, "--gtest_also_run_disabled_tests", "--gtest_filter=XvfbDisplayLoss.DISABLED_PumpsUntilItsDisplayGoesAway"},
@@ -357,7 +353,7 @@ TEST_P(DisplayLoss, TheQueueQuitsOnceAndTheWindowsLiveOnWithoutIt)
                 // The box is up once its process (a fork of the program) runs
                 // with the stop signals given back.
                 bool shown = false;
-                for (const pid_t child : ChildrenOf(game)) {
+                for (const pid_t child : proc::ChildrenOf(game)) {
                     char exe[4096];
                     const std::string link = "/proc/" + std::to_string(child) + "/exe";
                     const ssize_t length = ::readlink(link.c_str(), exe, sizeof(exe) - 1);

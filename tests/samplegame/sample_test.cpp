@@ -1431,10 +1431,8 @@ class CheckedLeakCheck : public SampleGameRun, public ::testing::WithParamInterf
 TEST_P(CheckedLeakCheck, ReportsALeakOfItsOwnAndNothingOfTheLibraries)
 {
     if (!CHECKED_BUILD) GTEST_SKIP() << "built without AddressSanitizer, so without its leak check";
-    char self[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
-    ASSERT_GT(n, 0);
-    self[n] = 0;
+    const std::string self = proc::ThisProgram();
+    ASSERT_FALSE(self.empty());
     const std::string probe = m_Dir + "/leak_probe";
     fs::create_symlink(self, probe);
     std::vector<std::string> environment = GetParam().environment;

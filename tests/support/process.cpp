@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/idle_clock.h"
+
 extern char** environ;
 
 namespace proc {
@@ -77,12 +79,19 @@ bool Ended(pid_t pid)
 
 bool EndsWithin(pid_t pid, double seconds)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    idle::Clock clock;
     while (!Ended(pid)) {
-        if (std::chrono::steady_clock::now() >= limit) return false;
+        if (!clock.Within(seconds)) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+std::string ThisProgram()
+{
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    return n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
 }
 
 Result Run(const std::vector<std::string>& argv, const std::string& folder, double seconds,

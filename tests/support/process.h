@@ -46,7 +46,10 @@ std::vector<pid_t> ChildrenOf(pid_t parent);
 // stay a zombie for as long as nobody reaps it).
 bool Ended(pid_t pid);
 // Waits until the process runs no more, looking every 10 ms: false when it
-// still runs after `seconds`.
+// still runs after `seconds` of an idle::Clock.
 bool EndsWithin(pid_t pid, double seconds);
+// The path of the running program, for a row that runs it again as a child
+// of its own (empty when it cannot be read).
+std::string ThisProgram();
 
 }  // namespace proc

@@ -1,0 +1,46 @@
+#pragma once
+// What the loader's rows share: whether a library is mapped into this
+// process, and a device of the headless renderer, whose first use maps the
+// GL libraries the rows watch.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "d3d8/d3d8.h"
+
+namespace loadertest {
+
+// Whether a file whose path holds `library` is mapped into this process.
+inline bool Mapped(const std::string& library)
+{
+    std::ifstream in("/proc/self/maps");
+    const std::string maps((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return maps.find(library) != std::string::npos;
+}
+
+// A small windowed device, made and released around `use`.
+inline void WithDevice(const std::function<void(IDirect3DDevice8*)>& use)
+{
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 16;
+    pp.BackBufferHeight = 16;
+    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = TRUE;
+    IDirect3DDevice8* device = nullptr;
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
+              D3D_OK);
+    if (device) {
+        use(device);
+        device->Release();
+    }
+    d3d->Release();
+}
+
+}  // namespace loadertest
