@@ -81,8 +81,9 @@ uint32_t Audio::LoadSample(const std::string& file, bool loop)
     if (const Sample* sample = m_Samples.GetElement(file)) return sample->m_Key;
     if (m_BrokenSamples.ElementExists(file)) return 0;
     vfs::FileBuffer buffer;
-    if (!vfs::VFS::Instance().LoadFile(file, buffer)) {
-        MarkBroken(file);
+    std::string why;
+    if (!vfs::VFS::Instance().LoadFile(file, buffer, &why)) {
+        MarkBroken(file, why);
         return 0;
     }
     // A file from a pack archive comes back under its archive name; the
@@ -90,14 +91,17 @@ uint32_t Audio::LoadSample(const std::string& file, bool loop)
     // instead of loading the file again.
     buffer.m_Name = file;
     const uint32_t handle = CreateSample(buffer, loop);
-    if (handle == 0) MarkBroken(file);
+    if (handle == 0) MarkBroken(file, "it is no sound the game can play");
     return handle;
 }
 
-void Audio::MarkBroken(const std::string& file)
+void Audio::MarkBroken(const std::string& file, std::string why)
 {
     auto* record = new BrokenSamples;
     if (!m_BrokenSamples.AddElement(file, record)) delete record;
+    if (why.empty()) why = script::WhyNotReadable(file);
+    if (why.empty()) why = "it cannot be read";
+    script::ReportPresentFileFault(file, "did not load: " + why, "the game plays silence in its place");
 }
 
 void Audio::StopAll()

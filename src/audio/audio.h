@@ -110,7 +110,9 @@ protected:
 
     // A file that must not be read again.
     struct BrokenSamples {};
-    void MarkBroken(const std::string& file);
+    // Keeps `file` from being read again and says why it did not load
+    // (`why` empty: what stands at its name says it).
+    void MarkBroken(const std::string& file, std::string why = std::string());
     void ReadSegments(const LuaPlus::LuaObject& table);
 
     uint32_t m_MusicChannel = 0;

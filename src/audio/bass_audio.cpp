@@ -156,12 +156,14 @@ uint32_t BassAudio::PlayModule(const std::string& file, float scale, bool loop)
     if (m_BrokenSamples.ElementExists(file)) return 0;
     vfs::FileBuffer buffer;
     HMUSIC music = 0;
-    if (vfs::VFS::Instance().LoadFile(file, buffer)) {
+    std::string why;
+    const bool read = vfs::VFS::Instance().LoadFile(file, buffer, &why);
+    if (read) {
         music = BASS_MusicLoad(TRUE, buffer.GetData(), 0, buffer.GetSize(),
                                MUSIC_FLAGS | (loop ? BASS_MUSIC_LOOP : 0), 0);
     }
     if (!music) {
-        MarkBroken(file);
+        MarkBroken(file, read ? "it is no music the game can play" : why);
         return 0;
     }
     LOG_MSG(util::MSG_COMMENT) << "Playing music " << file;

@@ -7,6 +7,7 @@
 
 #include "bones/biped_anim_manager.h"
 #include "num/crc32.h"
+#include "script/scripthelper.h"
 #include "ui/ui_manager.h"
 #include "util/file_io.h"
 #include "util/log.h"
@@ -34,6 +35,9 @@ void BipedAnimManager::LoadInitial()
         LOG_MSG(util::MSG_INIT) << "Loaded animations from PAK file";
         return;
     }
+    if (pakPresent)
+        script::ReportFileFault(ANIM_PAK_NAME, "did not load: it is no animation pack the game can read whole",
+                                "the game loads the animations from their own files");
     LoadAll();
 }
 
@@ -75,11 +79,19 @@ void BipedAnimManager::LoadAll()
     if (found > 0) {
         for (const std::string& name : names) {
             vfs::FileBuffer buffer;
-            if (!files.LoadFile(name, buffer)) {
+            std::string why;
+            if (!files.LoadFile(name, buffer, &why)) {
                 LOG_MSG(util::MSG_ERROR) << "+Unable to load Animation " << name << "!";
+                if (why.empty()) why = script::WhyNotReadable(name);
+                script::ReportPresentFileFault(name, "did not load: " + (why.empty() ? "it cannot be read" : why),
+                                               "the game shows no animation of it, nor of the files after it");
                 return;
             }
-            LoadBinary(name, buffer);
+            // One loaded before (a reload) is kept, and no fault.
+            const bool known = GetAnimation(FitNameField(vfs::GetFileTitle(name))) != nullptr;
+            if (!LoadBinary(name, buffer) && !known)
+                script::ReportFileFault(name, "did not load: it is no animation the game can read",
+                                        "the game shows no animation of it");
         }
     }
     int scripts = files.ListFiles(names, "anim", "sbp");

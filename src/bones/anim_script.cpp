@@ -97,10 +97,15 @@ bool BipedAnimManager::LoadScript(const std::string& path)
     const std::string name = FitNameField(vfs::GetFileTitle(path));
     if (GetAnimation(name)) return true;
 
+    const std::string withoutIt = "the game shows no animation of it";
     LuaPlus::LuaState* pState = script::CreateState();
-    if (!pState || !script::LoadScriptFile(pState, path)) {
+    std::string error;
+    if (!pState || !script::LoadScriptFile(pState, path, &error)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load biped data " << path << "!";
-        if (pState) LuaPlus::LuaState::Destroy(pState);
+        if (pState) {
+            script::ReportPresentFileFault(path, "did not load: " + error, withoutIt);
+            LuaPlus::LuaState::Destroy(pState);
+        }
         return false;
     }
     std::unique_ptr<BipedAnimation> pAnimation(new BipedAnimation());
@@ -111,10 +116,16 @@ bool BipedAnimManager::LoadScript(const std::string& path)
     // Past the read budget the keys are a cut set: the file fails (the line
     // naming it was written when the budget ran out).
     const bool withinBudget = script::ReadWithinBudget(pState);
-    LuaPlus::LuaState::Destroy(pState);
     if (read == READ_NO_TABLE) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load biped data " << path << "! It defines no table AnimationData";
+        script::ReportFileFault(path, script::DescribeNoTable(pState, "AnimationData"), withoutIt);
+    } else if (read == READ_TOO_LARGE) {
+        script::ReportFileFault(path, "did not load: it asks for more animation than one description may make",
+                                withoutIt);
+    } else {
+        script::ReportReadFaults(pState, path, withoutIt);
     }
+    LuaPlus::LuaState::Destroy(pState);
     if (read != READ_OK || !withinBudget) return false;
     ui::GetUIMan().RunLoadingCallback();
     AddAnimation(std::move(pAnimation));

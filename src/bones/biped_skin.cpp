@@ -78,15 +78,22 @@ bool BipedInstance::LoadSprites()
 
 bool BipedInstance::LoadSkin(const std::string& path)
 {
+    const std::string withoutIt = "the character shows without it";
     LuaPlus::LuaState* pState = script::CreateState();
-    if (!pState || !script::LoadScriptFile(pState, path)) {
+    std::string error;
+    if (!pState || !script::LoadScriptFile(pState, path, &error)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load " << path << "!";
-        if (pState) LuaPlus::LuaState::Destroy(pState);
+        if (pState) {
+            script::ReportPresentFileFault(path, "did not load: " + error, withoutIt);
+            LuaPlus::LuaState::Destroy(pState);
+        }
         return false;
     }
     const int32_t loaded = ApplySkin(pState, path);
     // Past the read budget the skin is a cut one: the file fails.
     const bool withinBudget = script::ReadWithinBudget(pState);
+    if (loaded < 0) script::ReportFileFault(path, script::DescribeNoTable(pState, "Character"), withoutIt);
+    else script::ReportReadFaults(pState, path, withoutIt);
     LuaPlus::LuaState::Destroy(pState);
     if (loaded < 0 || !withinBudget) return false;
     Resort();

@@ -8,6 +8,7 @@
 #include "graphics/graphics_util.h"
 #include "resman/resman.h"
 #include "util/log.h"
+#include "vfs/file_faults.h"
 
 IDirect3DDevice8* GetD3DDevice()
 {
@@ -149,6 +150,11 @@ void Dx8Surface::CreateTexture()
         const char* text = DXGetErrorString8A(result);
         LOG_MSG(util::MSG_LOAD) << (text ? text : "Unknown error");
         LOG_MSG(util::MSG_LOAD) << "Failed to loaded texture " << fileName;
+        // Bytes a device could not make a picture of: the file is no image
+        // the game reads. Without a device nothing was tried.
+        if (device && bytes && size > 0)
+            vfs::ReportFileFault(fileName, "did not load: it is no image the game can read",
+                                 "the game draws nothing in its place");
         return;
     }
     m_State = STATE_READY;

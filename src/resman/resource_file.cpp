@@ -6,6 +6,8 @@
 
 #include "num/crc32.h"
 #include "util/log.h"
+#include "vfs/file_faults.h"
+#include "vfs/vfs.h"
 
 namespace res {
 
@@ -47,7 +49,9 @@ void ResourceFile::Load()
 {
     m_State = STATE_LOADING;
     m_FileBuffer.Reset();
-    if (vfs::VFS::Instance().LoadFile(m_Path, m_FileBuffer) && m_FileBuffer.GetSize() > 0) {
+    std::string why;
+    const bool read = vfs::VFS::Instance().LoadFile(m_Path, m_FileBuffer, &why);
+    if (read && m_FileBuffer.GetSize() > 0) {
         m_State = STATE_LOADED;
         Restore();
         return;
@@ -55,6 +59,10 @@ void ResourceFile::Load()
     m_FileBuffer.Reset();
     LOG_MSG(util::MSG_ERROR) << "Unable to load surface " << m_Name;
     m_State = STATE_FAILED;
+    if (read) why = "it is empty";
+    else if (why.empty()) why = vfs::WhyNotReadable(m_Path);
+    if (why.empty()) why = "it cannot be read";
+    vfs::ReportPresentFileFault(m_Path, "did not load: " + why, "the game draws nothing in its place");
 }
 
 void ResourceFile::LoadFromMemory(const void* data, uint32_t length)

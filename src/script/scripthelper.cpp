@@ -249,67 +249,9 @@ bool RunScriptBuffer(LuaPlus::LuaState* state, vfs::FileBuffer& buffer, std::str
     return true;
 }
 
-namespace {
-
-FileFaultHandler s_FileFaultHandler = nullptr;
-// The files said to the handler: a panel asked for on every visit of its
-// screen is said the first time only.
-std::set<std::string>& FilesSaid()
-{
-    static std::set<std::string> files;
-    return files;
-}
-
-}  // namespace
-
-void SetFileFaultHandler(FileFaultHandler handler)
-{
-    s_FileFaultHandler = handler;
-    FilesSaid().clear();
-}
-
-void ReportFileFault(const std::string& file, const std::string& fault, const std::string& instead)
-{
-    if (!s_FileFaultHandler || !FilesSaid().insert(file).second) return;
-    s_FileFaultHandler(file, fault, instead);
-}
-
-// WhyNotReadable and NothingAt look where the engine's open looks, so a name
-// written with "\" or in another letter case, which the open finds, is
-// judged by what it reaches rather than said to be nothing.
-std::string WhyNotReadable(const std::string& fileName)
-{
-    namespace fs = std::filesystem;
-    if (NothingAt(fileName)) return std::string();
-    const std::string host = win32::HostPath(fileName.c_str());
-    std::error_code error;
-    const fs::file_status kind = fs::status(host, error);
-    if (fs::is_directory(kind)) return "it is a folder, not a file";
-    if (!fs::exists(kind)) return "it is a link to nothing";
-    if (fs::is_fifo(kind)) return "it is a FIFO, not a file";
-    if (!fs::is_regular_file(kind)) return "it is not a file";
-    std::FILE* file = std::fopen(host.c_str(), "rb");
-    if (!file) return std::string("it cannot be read: ") + std::strerror(errno);
-    std::fclose(file);
-    return std::string();
-}
-
-bool NothingAt(const std::string& fileName)
-{
-    std::error_code error;
-    return fileName.empty() ||
-           !std::filesystem::exists(std::filesystem::symlink_status(win32::HostPath(fileName.c_str()), error));
-}
-
 std::string DescribeBudgetFault(const LuaPlus::LuaState* state)
 {
     return "did not load: reading it ran out of its " + DescribeReadBudget(state);
-}
-
-void ReportPresentFileFault(const std::string& file, const std::string& fault, const std::string& instead)
-{
-    if (NothingAt(file) && !vfs::VFS::Instance().FileExists(file)) return;
-    ReportFileFault(file, fault, instead);
 }
 
 std::string DescribeNoTable(const LuaPlus::LuaState* state, const std::string& table)

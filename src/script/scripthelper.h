@@ -6,6 +6,7 @@
 
 #include "luaplus/luaplus.h"
 #include "math/vector.h"
+#include "vfs/file_faults.h"
 
 namespace vfs {
 class FileBuffer;
@@ -63,35 +64,18 @@ int LuaDoFile(lua_State* L);
 bool LoadScriptFile(LuaPlus::LuaState* state, const std::string& fileName, std::string* error = nullptr);
 bool RunScriptBuffer(LuaPlus::LuaState* state, vfs::FileBuffer& buffer, std::string* error = nullptr);
 
-// A data file of the game that did not load (or could not be made), said to
-// whoever started the game: `fault` says what happened ("did not load: " and
-// Lua's message), `instead` what the game uses in its place. The loader has
-// logged it at its own level already; this is for a game's host, which
-// installs a handler to say it where the player looks (the sample's says it
-// on standard error). Each file is handed on once per handler; without a
-// handler (the tool, which prints its log) nothing more is said.
-using FileFaultHandler = void (*)(const std::string& file, const std::string& fault, const std::string& instead);
-// Installs the handler (null removes it) and forgets the files said so far.
-void SetFileFaultHandler(FileFaultHandler handler);
-void ReportFileFault(const std::string& file, const std::string& fault, const std::string& instead);
-// Why `fileName` cannot be read as a file from the disk: "it is a folder, not
-// a file", "it is a link to nothing", "it is a FIFO, not a file", "it is not
-// a file", "it cannot be read: " and the system's reason; empty for a file
-// that can be opened, and for a name where nothing stands on the disk. A
-// FIFO is never opened, so asking never waits for a writer.
-std::string WhyNotReadable(const std::string& fileName);
-// Whether nothing at all stands at `fileName` on the disk: neither a file nor
-// anything else, not even a link to nothing. A data file a game may leave
-// out (a screen's level) is said only when something stands there that does
-// not load.
-bool NothingAt(const std::string& fileName);
+// The file faults (vfs/file_faults.h), reached from here by the loaders of
+// scripts and data tables as they always were.
+using vfs::FileFaultHandler;
+using vfs::NothingAt;
+using vfs::ReportFileFault;
+using vfs::ReportPresentFileFault;
+using vfs::SetFileFaultHandler;
+using vfs::WhyNotReadable;
 // "did not load: reading it ran out of its read budget of 4,194,304 elements
 // and string bytes": the fault said of a file whose reads the state's budget
 // cut.
 std::string DescribeBudgetFault(const LuaPlus::LuaState* state);
-// ReportFileFault for a data file a game may go without: said when anything
-// stands at its name (in an archive or on the disk), not when it is absent.
-void ReportPresentFileFault(const std::string& file, const std::string& fault, const std::string& instead);
 // The fault of a file that loaded but gave no table `table` (a read the
 // budget cut gives none either): "did not load: it holds no table Sprites",
 // or the budget's fault.

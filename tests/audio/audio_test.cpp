@@ -11,6 +11,7 @@
 #include "audio/bass_audio.h"
 #include "script/scripthelper.h"
 #include "support/fault_recorder.h"
+#include "support/files.h"
 #include "ui/ui_manager.h"
 #include "vfs/archive.h"
 #include "vfs/vfs.h"
@@ -334,6 +335,28 @@ TEST_F(AudioObject, FilesThatDoNotLoadAreSaidToTheFaultHandler)
                   "plays no music of it",
                   "sounds/big.lua did not load: reading it ran out of its read budget of 4,194,304 elements and "
                   "string bytes; the game plays none of its sounds"}));
+}
+
+// A sound or a piece of music that stands at its name but does not play is
+// said to the fault handler once, with why; one that is not there is the
+// log's alone, as it always was.
+TEST_F(AudioObject, SoundsThatStandAtTheirNameButDoNotPlayAreSaidOnce)
+{
+    faults::FaultRecorder faults;
+    audio::BassAudio& a = Start();
+    audio_test::WriteText(Name("text.wav"), "not a sound at all");
+    audio_test::WriteText(Name("bad.xm"), "this is not a module");
+    ASSERT_TRUE(testfiles::PlaceAt(Name("folder.wav"), testfiles::NotAFile::FOLDER));
+    for (const std::string& file : {Name("text.wav"), Name("text.wav"), Name("folder.wav"), Name("missing.wav")})
+        EXPECT_EQ(a.PlaySound(file, 1.0f), 0u) << file;
+    EXPECT_EQ(a.PlayMusic(Name("bad.xm"), 1.0f, true), 0u);
+    EXPECT_EQ(faults.Said(),
+              (std::vector<std::string>{
+                  Name("text.wav") + " did not load: it is no sound the game can play; the game plays silence in "
+                                     "its place",
+                  Name("folder.wav") + " did not load: it is a folder, not a file; the game plays silence in its place",
+                  Name("bad.xm") + " did not load: it is no music the game can play; the game plays silence in its "
+                                   "place"}));
 }
 
 struct BankCase {

@@ -1,10 +1,12 @@
 // Biped instances without a device: playback, blending, binding bones to
 // parts, sorting, riders, skins and the bone hit test.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "support/biped_fixture.h"
+#include "support/fault_recorder.h"
 #include "bones/biped_instance.h"
 #include "graphics/graphics_util.h"
 #include "support/scratch.h"
@@ -514,8 +516,11 @@ TEST_F(BipedTest, SkinFileSetsSortKeysAndIgnoresUnknownParts)
     EXPECT_EQ(biped.GetPart(2)->m_Name, "arm");
 }
 
-TEST_F(BipedTest, SkinFileThatCannotBeReadLogsItsPath)
+// A skin that stands at its name but does not load is said to the game's
+// fault handler too, once; a missing one is the log's alone.
+TEST_F(BipedTest, SkinFileThatCannotBeReadLogsItsPathAndSaysOneThatStands)
 {
+    faults::FaultRecorder faults;
     AddAnimation("bi_skin2", {Still("head", "", 0, 0, 0, 2)});
     BipedInstance biped;
     biped.SetAnimation("bi_skin2", false);
@@ -529,6 +534,13 @@ TEST_F(BipedTest, SkinFileThatCannotBeReadLogsItsPath)
     WriteText(Path("none.lua"), "Skin = {}\n");
     EXPECT_FALSE(biped.LoadSkin(Path("none.lua")));
     EXPECT_TRUE(LogHas("Unable to load " + Path("none.lua") + "!"));
+    // Lua shortens a long chunk name in its message.
+    EXPECT_THAT(faults.Said(),
+                ::testing::ElementsAre(
+                    ::testing::AllOf(::testing::StartsWith(Path("broken.lua") + " did not load: "),
+                                     ::testing::EndsWith("broken.lua:2: unexpected symbol near <eof>; the character "
+                                                         "shows without it")),
+                    Path("none.lua") + " did not load: it holds no table Character; the character shows without it"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "vfs/vfs.h"
 #include "win32/windows.h"
 #include "support/log_capture.h"
+#include "support/fault_recorder.h"
 #include "support/files.h"
 
 namespace {
@@ -76,6 +77,30 @@ const char* const GOLDEN_SBP =
     "}\n";
 
 }  // namespace
+
+// An animation that stands at its name but does not load whole is said to
+// the game's fault handler once, with why; a missing one is the log's alone.
+TEST_F(LoadingTest, AnimationsThatDoNotLoadAreSaidToTheFaultHandler)
+{
+    faults::FaultRecorder faults;
+    WriteText("anim/broken.sbp", "AnimationData = {\n");
+    WriteText("anim/none.sbp", "Frames = {}\n");
+    WriteText("anim/odd.sbp", "AnimationData = { { Name = 'a', Frames = { { Rot = 'x' } } } }\n");
+    bones::BipedAnimManager manager;
+    for (const char* file : {"anim/missing.sbp", "anim/broken.sbp", "anim/none.sbp", "anim/odd.sbp"})
+        manager.LoadScript(file);
+    WriteText("anim/mega.pak", "not an animation pack");
+    manager.LoadInitial();
+    const std::string without = "; the game shows no animation of it";
+    EXPECT_EQ(faults.Said(),
+              (std::vector<std::string>{
+                  "anim/broken.sbp did not load: anim/broken.sbp:2: unexpected symbol near <eof>" + without,
+                  "anim/none.sbp did not load: it holds no table AnimationData" + without,
+                  "anim/odd.sbp is not used whole: its Rot is a string, not a number; the game uses the default in its "
+                  "place",
+                  "anim/mega.pak did not load: it is no animation pack the game can read whole; the game loads the "
+                  "animations from their own files"}));
+}
 
 TEST_F(LoadingTest, GoldenDescriptionConvertsToTheGoldenFile)
 {

@@ -1,0 +1,33 @@
+#pragma once
+// A data file of the game that did not load (or could not be made), said to
+// whoever started the game: `fault` says what happened ("did not load: " and
+// why), `instead` what the game uses in its place. The loader has logged it
+// at its own level already; this is for a game's host, which installs a
+// handler to say it where the player looks (the sample's says it on standard
+// error). Each file is handed on once per handler; without a handler (the
+// tool, which prints its log) nothing more is said. It lives beside the file
+// system so that every loader, from images up to scripts, reaches it.
+#include <string>
+
+namespace vfs {
+
+using FileFaultHandler = void (*)(const std::string& file, const std::string& fault, const std::string& instead);
+// Installs the handler (null removes it) and forgets the files said so far.
+void SetFileFaultHandler(FileFaultHandler handler);
+void ReportFileFault(const std::string& file, const std::string& fault, const std::string& instead);
+// ReportFileFault for a data file a game may go without: said when anything
+// stands at its name (in an archive or on the disk), not when it is absent.
+void ReportPresentFileFault(const std::string& file, const std::string& fault, const std::string& instead);
+// Why `fileName` cannot be read as a file from the disk: "it is a folder, not
+// a file", "it is a link to nothing", "it is a FIFO, not a file", "it is not
+// a file", "it cannot be read: " and the system's reason; empty for a file
+// that can be opened, and for a name where nothing stands on the disk. A
+// FIFO is never opened, so asking never waits for a writer.
+std::string WhyNotReadable(const std::string& fileName);
+// Whether nothing at all stands at `fileName` on the disk: neither a file nor
+// anything else, not even a link to nothing. A data file a game may leave
+// out (a screen's level) is said only when something stands there that does
+// not load.
+bool NothingAt(const std::string& fileName);
+
+}  // namespace vfs
