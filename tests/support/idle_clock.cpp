@@ -26,10 +26,11 @@ Clock::Clock(pid_t pid)
 double Clock::Seconds()
 {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Start).count();
-    // A process that has gone takes its figures along: the clock then keeps
-    // what it last read.
+    // The figure only grows while the process lives; one that has ended (a
+    // zombie reads 0) or gone keeps what was last read.
     const double waited = SecondsWaitingToRun(m_Pid) - m_WaitedAtStart;
-    if (waited >= 0.0 && elapsed - waited > m_Seconds) m_Seconds = elapsed - waited;
+    if (waited > m_Waited) m_Waited = waited;
+    if (elapsed - m_Waited > m_Seconds) m_Seconds = elapsed - m_Waited;
     return m_Seconds;
 }
 

@@ -31,6 +31,7 @@ private:
     pid_t m_Pid;
     std::chrono::steady_clock::time_point m_Start;
     double m_WaitedAtStart;
+    double m_Waited = 0.0;
     double m_Seconds = 0.0;
 };
 
