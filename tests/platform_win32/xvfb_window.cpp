@@ -187,7 +187,25 @@ struct BoxCase {
 
 void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
 
-class BoxProcess : public ::testing::TestWithParam<BoxCase> {};
+// A row with an X server of its own, which runs this program again as its
+// child (the game, or a program of windows).
+template <typename Case>
+class OwnServerRow : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        const std::string xvfb = xserver::FindProgram("Xvfb");
+        if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(m_Server.Start(xvfb));
+        m_Self = proc::ThisProgram();
+        ASSERT_FALSE(m_Self.empty());
+    }
+
+    xserver::XServer m_Server;
+    std::string m_Self;
+};
+
+class BoxProcess : public OwnServerRow<BoxCase> {};
 
 // SDL shows the box in a forked copy of the game. That copy does what the
 // stop signals did before the game caught them (it catches neither); it
@@ -201,12 +219,8 @@ class BoxProcess : public ::testing::TestWithParam<BoxCase> {};
 TEST_P(BoxProcess, EndsWithTheGame)
 {
     const BoxCase& c = GetParam();
-    const std::string xvfb = xserver::FindProgram("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    xserver::XServer server;
-    ASSERT_TRUE(server.Start(xvfb));
-    const std::string self = proc::ThisProgram();
-    ASSERT_FALSE(self.empty());
+    xserver::XServer& server = m_Server;
+    const std::string& self = m_Self;
     pid_t box = 0;
     bool sent = false;
     bool outlived = false;
@@ -324,7 +338,7 @@ struct LossCase {
 
 void PrintTo(const LossCase& c, std::ostream* out) { *out << c.name; }
 
-class DisplayLoss : public ::testing::TestWithParam<LossCase> {};
+class DisplayLoss : public OwnServerRow<LossCase> {};
 
 // The X server killed under a window, as a crash or a closed session ends
 // it. Xlib's own answer would end the program inside the call that found
@@ -335,12 +349,8 @@ class DisplayLoss : public ::testing::TestWithParam<LossCase> {};
 TEST_P(DisplayLoss, TheQueueQuitsOnceAndTheWindowsLiveOnWithoutIt)
 {
     const LossCase& c = GetParam();
-    const std::string xvfb = xserver::FindProgram("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    xserver::XServer server;
-    ASSERT_TRUE(server.Start(xvfb));
-    const std::string self = proc::ThisProgram();
-    ASSERT_FALSE(self.empty());
+    xserver::XServer& server = m_Server;
+    const std::string& self = m_Self;
     bool killed = false;
     const proc::Result run = proc::Run(
         {self, "--gtest_also_run_disabled_tests", "--gtest_filter=XvfbDisplayLoss.DISABLED_PumpsUntilItsDisplayGoesAway"},
