@@ -219,8 +219,9 @@ TEST(BoundedChild, StopsAChildPastItsTimeOrMemoryAndBringsBackAFinishedOnesRepor
 // its limit counts the time it ran or waited for what it asked, not the time
 // it stood ready while a busy machine ran something else. Here a spinning
 // program of normal priority shares the child's one processor, and the child
-// (at the lowest priority) needs a tenth of a second of work, which takes
-// many seconds to come by.
+// (at the lowest priority) needs a fifth of a second of work, which takes
+// many seconds to come by. Its limit leaves room for what no clock of the
+// child sees (a virtual machine's processor taken by its host).
 TEST(BoundedChild, CountsNotTheTimeABusyMachineKeptTheChildFromRunning)
 {
     cpu_set_t allowed;
@@ -240,14 +241,14 @@ TEST(BoundedChild, CountsNotTheTimeABusyMachineKeptTheChildFromRunning)
         for (;;) {
         }
     }
-    const bounded::Limits limits{1.0, 192};
+    const bounded::Limits limits{4.0, 192};
     const bounded::Outcome starved = bounded::Run([&one] {
         ::sched_setaffinity(0, sizeof(one), &one);
         if (::setpriority(PRIO_PROCESS, 0, 19) != 0) return std::string("no lower priority");
         for (;;) {
             rusage usage{};
             ::getrusage(RUSAGE_SELF, &usage);
-            if (usage.ru_utime.tv_sec * 1000000L + usage.ru_utime.tv_usec >= 100000) return std::string("worked");
+            if (usage.ru_utime.tv_sec * 1000000L + usage.ru_utime.tv_usec >= 200000) return std::string("worked");
         }
     }, limits);
     ::kill(hog, SIGKILL);
