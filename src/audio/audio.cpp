@@ -99,7 +99,6 @@ void Audio::MarkBroken(const std::string& file, std::string why)
 {
     auto* record = new BrokenSamples;
     if (!m_BrokenSamples.AddElement(file, record)) delete record;
-    if (why.empty()) why = script::WhyNotReadable(file);
     if (why.empty()) why = "it cannot be read";
     script::ReportPresentFileFault(file, "did not load: " + why, "the game plays silence in its place");
 }

@@ -110,8 +110,7 @@ protected:
 
     // A file that must not be read again.
     struct BrokenSamples {};
-    // Keeps `file` from being read again and says why it did not load
-    // (`why` empty: what stands at its name says it).
+    // Keeps `file` from being read again and says why it did not load.
     void MarkBroken(const std::string& file, std::string why = std::string());
     void ReadSegments(const LuaPlus::LuaObject& table);
 

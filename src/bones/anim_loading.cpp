@@ -82,7 +82,6 @@ void BipedAnimManager::LoadAll()
             std::string why;
             if (!files.LoadFile(name, buffer, &why)) {
                 LOG_MSG(util::MSG_ERROR) << "+Unable to load Animation " << name << "!";
-                if (why.empty()) why = script::WhyNotReadable(name);
                 script::ReportPresentFileFault(name, "did not load: " + (why.empty() ? "it cannot be read" : why),
                                                "the game shows no animation of it, nor of the files after it");
                 return;

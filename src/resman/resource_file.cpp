@@ -60,8 +60,7 @@ void ResourceFile::Load()
     LOG_MSG(util::MSG_ERROR) << "Unable to load surface " << m_Name;
     m_State = STATE_FAILED;
     if (read) why = "it is empty";
-    else if (why.empty()) why = vfs::WhyNotReadable(m_Path);
-    if (why.empty()) why = "it cannot be read";
+    else if (why.empty()) why = "it cannot be read";
     vfs::ReportPresentFileFault(m_Path, "did not load: " + why, "the game draws nothing in its place");
 }
 

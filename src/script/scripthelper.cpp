@@ -215,12 +215,10 @@ bool LoadScriptFile(LuaPlus::LuaState* state, const std::string& fileName, std::
         return false;
     }
     vfs::FileBuffer buffer;
-    std::string overBudget;
-    if (!vfs::VFS::Instance().LoadFile(fileName, buffer, &overBudget)) {
+    std::string notReadable;
+    if (!vfs::VFS::Instance().LoadFile(fileName, buffer, &notReadable)) {
         // The archives do not hold it and the disk's file did not open (or
         // is past the budget of a file read whole): why.
-        std::string notReadable = WhyNotReadable(fileName);
-        if (notReadable.empty()) notReadable = overBudget;
         LOG_MSG(util::MSG_SCRIPT) << "Unable to load script file " << fileName
                                   << (notReadable.empty() ? std::string() : ": " + notReadable);
         if (error) *error = notReadable.empty() ? "unable to read " + fileName : notReadable;

@@ -9,6 +9,7 @@
 #include "util/file_io.h"
 #include "util/log.h"
 #include "vfs/archive.h"
+#include "vfs/file_faults.h"
 
 namespace vfs {
 
@@ -112,6 +113,10 @@ bool VFS::LoadLooseFile(const std::string& name, FileBuffer& buffer, uint32_t fl
     util::FileIO file;
     if (!file.Open(name, (flags ? flags : 32u) | 133u)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load file " << name;
+        // What stands at the name in place of a file says why; nothing
+        // standing there leaves a reason an archive gave before.
+        const std::string notReadable = WhyNotReadable(name);
+        if (why && !notReadable.empty()) *why = notReadable;
         return false;
     }
     const uint64_t wholeSize = file.GetSize64();

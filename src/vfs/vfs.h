@@ -61,7 +61,9 @@ std::string DescribeOverBudget(uint64_t size);
 // The one road by which the engine reads a whole file: the mounted pack
 // archives first, in mount order, then the disk. A file or entry past
 // WHOLE_FILE_BUDGET is not loaded; `why`, when given, receives
-// DescribeOverBudget for it (and stays as it was for other failures).
+// DescribeOverBudget for it, or for a disk file that does not open what
+// stands at its name in place of a file (WhyNotReadable), and stays as it
+// was where nothing stands there.
 class VFS {
 public:
     static VFS& Instance();
