@@ -12,7 +12,7 @@ packages=(
   libpng-dev libjpeg-dev libstb-dev libsquish-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-ipafont-gothic libsdl2-ttf-dev
   libsndfile1-dev libvorbis-dev libopenmpt-dev
-  xvfb xauth openbox zip unzip zenity
+  xvfb xauth openbox zip unzip zenity x11-utils
   clang-14 libclang-rt-14-dev
 )
 
