@@ -19,7 +19,16 @@ bool LoadLanguage(const std::string& nameOrPath)
         }
         path = g_pApp->GetLocalizationPath(nameOrPath);
     }
-    if (!lang::StrMan::Instance().Load(path)) return false;
+    lang::StrMan& table = lang::StrMan::Instance();
+    if (!table.Load(path)) return false;
+    // A table cut short, or with a length that runs past its end, is not the
+    // language asked for: the records before the damage are not kept.
+    if (!table.ReadWhole()) {
+        table.ClearSet();
+        LOG_MSG(util::MSG_ERROR) << "Unable to load Language file " << path
+                                 << "! It does not read whole: it is cut short or a length in it runs past its end";
+        return false;
+    }
     ui::GetUIMan().RefreshText();
     return true;
 }

@@ -12,6 +12,7 @@
 
 #include "application/game_script.h"
 #include "support/bcol_writer.h"
+#include "support/log_capture.h"
 #include "lang/tables/strman.h"
 #include "ui/ui_manager.h"
 #include "util/log.h"
@@ -242,6 +243,50 @@ TEST_F(Registration, LanguagesWithoutAnApplication)
     EXPECT_EQ(RunLua("SetLocale('German')"), "");
     EXPECT_EQ(ui::GetUIMan().GetLanguage(), "German");
     EXPECT_EQ(RunLua("SetLocale('English')"), "");
+}
+
+// A language table that does not read to its end is refused whole, as a
+// missing one is: LoadLanguage answers false, names the file and keeps none
+// of the records before the damage. The whole table loads.
+TEST_F(Registration, LoadLanguageRefusesATableThatDoesNotReadWhole)
+{
+    lang_test::BcolWriter whole;
+    whole.Record(u"ONE", u"1").Record(u"TWO", u"2").Record(u"LAST", u"text");
+    const size_t size = whole.Bytes().size();  // 4 + 16 + 16 + 24
+    struct Case {
+        const char* name;
+        lang_test::BcolWriter file;
+        bool loads;
+    };
+    auto keep = [&whole, size](size_t bytes) { return lang_test::BcolWriter(whole).Cut(size - bytes); };
+    const Case cases[] = {
+        {"whole", whole, true},
+        {"magic_only", keep(4), false},
+        {"seven_bytes", keep(7), false},
+        {"half", keep(size / 2), false},
+        {"one_byte_short", keep(size - 1), false},
+        {"after_a_key_length", keep(4 + 16 + 4), false},
+        {"key_length_past_the_end", lang_test::BcolWriter(whole).Word(0xFFFFFFFFu).Units(u"KEY"), false},
+        {"text_length_past_the_end", lang_test::BcolWriter(whole).Word(3).Units(u"KEY").Word(40).Units(u"t"), false},
+    };
+    lang_test::BcolWriter good;
+    good.Record(u"GOOD", u"yes");
+    ASSERT_TRUE(good.Save("good.bin"));
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.name) + ".bin";
+        ASSERT_TRUE(c.file.Save(name)) << c.name;
+        ASSERT_EQ(RunLua("assert(LoadLanguage('good.bin') == true)"), "") << c.name;
+        logcap::Start();
+        const std::string ran = RunLua("loaded = LoadLanguage('" + name + "')");
+        logcap::Stop();
+        ASSERT_EQ(ran, "") << c.name;
+        EXPECT_EQ(m_pState->GetGlobal("loaded").GetBoolean(), c.loads) << c.name << "\n" << logcap::Text();
+        EXPECT_EQ(lang::StrMan::Instance().GetString("ONE"), c.loads ? u"1" : u"") << c.name;
+        EXPECT_EQ(lang::StrMan::Instance().GetString("GOOD"), u"") << c.name;
+        const std::string said = "Unable to load Language file " + name + "! It does not read whole";
+        EXPECT_EQ(logcap::Has(said), !c.loads) << c.name << "\n" << logcap::Text();
+    }
+    lang::StrMan::Instance().ClearSet();
 }
 
 // Every call gives the engine's one manager, whichever state asks.

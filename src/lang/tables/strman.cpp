@@ -76,6 +76,7 @@ void StrMan::AddText(const std::string& key, const std::u16string& text)
 bool StrMan::Load(const std::string& path)
 {
     ClearSet();
+    m_ReadWhole = false;
 
     vfs::FileBuffer file;
     if (!vfs::VFS::Instance().LoadFile(path, file)) {
@@ -95,6 +96,8 @@ bool StrMan::Load(const std::string& path)
             LOG_MSG(util::MSG_ERROR) << "Error in reading Loc file!";
             break;
         }
+        // A length with nothing after it ends the table quietly, but the
+        // record it starts is missing: the table did not read whole.
         if (reader.AtEnd()) {
             break;
         }
@@ -116,6 +119,7 @@ bool StrMan::Load(const std::string& path)
             AddText(FromUnicode(key), text);
         }
         if (reader.AtEnd()) {
+            m_ReadWhole = true;
             break;
         }
     }

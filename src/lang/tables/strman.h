@@ -36,8 +36,12 @@ public:
     // Replaces the table by a language table file, read through the virtual
     // file system. False (and an empty table) when the file is missing or is
     // no language table; a damaged record ends reading with an error line and
-    // the records before it stay.
+    // the records before it stay (ReadWhole then answers false).
     bool Load(const std::string& path);
+    // Whether the last Load read its file to the end: false after a load
+    // that failed, and after one that a cut record or a length running past
+    // the end stopped.
+    bool ReadWhole() const { return m_ReadWhole; }
     // Replaces the table by the `Strings` table of a Lua file: keys and texts
     // alternating.
     bool LoadScript(const std::string& path);
@@ -50,6 +54,8 @@ private:
     StrMan() = default;
     // Adds a text unless the key is present: the first text of a key wins.
     void AddText(const std::string& key, const std::u16string& text);
+
+    bool m_ReadWhole = false;
 };
 
 }  // namespace lang
