@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "win32/crt.h"
@@ -539,6 +540,25 @@ void Require(lua_State* L, const char* name, lua_CFunction open)
 
 void SetExitHandler(ExitHandler handler) { s_ExitHandler = handler; }
 
+namespace {
+
+// 1073741824 as "1,073,741,824".
+std::string Grouped(uint64_t value)
+{
+    std::string digits = std::to_string(value);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+// Why a file is not read whole: its size (or, read from a stream, "more
+// than" the budget) against the budget.
+std::string DescribeOverFileBudget(const std::string& size, uint64_t budget)
+{
+    return "it is " + size + " bytes, past the read budget of " + Grouped(budget) + " bytes of a file read whole";
+}
+
+}  // namespace
+
 int LoadFile(lua_State* L, const char* fileName, const char* mode)
 {
     int status;
@@ -546,6 +566,8 @@ int LoadFile(lua_State* L, const char* fileName, const char* mode)
         std::string chunkName = fileName ? std::string("@") + fileName : std::string("=stdin");
         std::string message;
         std::vector<char> data;
+        const LuaState* owner = LuaState::CastState(L);
+        const uint64_t budget = owner ? owner->GetFileBudget() : UINT64_MAX;
         std::FILE* f = stdin;
         if (fileName) {
             // A script is read from a regular file only: a FIFO at a name
@@ -559,12 +581,27 @@ int LoadFile(lua_State* L, const char* fileName, const char* mode)
             message = std::string("cannot open ") + fileName + ": " +
                       (error == ENXIO ? "not a regular file" : std::strerror(error));
         } else {
+            // A file past the budget is refused by its size, before a byte of
+            // it is read; one that grows while read, or a stream, once it
+            // has given more than the budget.
+            struct stat status;
+            if (fileName && ::fstat(::fileno(f), &status) == 0 && static_cast<uint64_t>(status.st_size) > budget) {
+                message = std::string("cannot read ") + chunkName.substr(1) + ": " +
+                          DescribeOverFileBudget(Grouped(static_cast<uint64_t>(status.st_size)), budget);
+            }
             char chunk[65536];
             size_t n;
-            while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) data.insert(data.end(), chunk, chunk + n);
+            while (message.empty() && (n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) {
+                if (n > budget - data.size()) {
+                    message = std::string("cannot read ") + chunkName.substr(1) + ": " +
+                              DescribeOverFileBudget("more than " + Grouped(budget), budget);
+                    break;
+                }
+                data.insert(data.end(), chunk, chunk + n);
+            }
             bool failed = std::ferror(f) != 0;
             if (fileName) std::fclose(f);
-            if (failed) message = std::string("cannot read ") + chunkName.substr(1);
+            if (failed && message.empty()) message = std::string("cannot read ") + chunkName.substr(1);
         }
         if (message.empty()) {
             size_t start = 0;

@@ -149,6 +149,12 @@ public:
     bool SpendRead(uint64_t units);
     // What a walk may still visit.
     uint64_t GetReadRoom() const { return m_OverReadBudget ? 0 : m_ReadBudget - m_ReadSpent; }
+    // The largest file, in bytes, that the state's file loaders (loadfile,
+    // require's searcher of Lua files) read whole: a larger one is refused
+    // before it is read, with its size and the budget in the message. A new
+    // state has no budget.
+    void SetFileBudget(uint64_t bytes) { m_FileBudget = bytes; }
+    uint64_t GetFileBudget() const { return m_FileBudget; }
     // The name of what the state's data came from (a file), for messages.
     void SetSourceName(const std::string& name) { m_SourceName = name; }
     const std::string& GetSourceName() const { return m_SourceName; }
@@ -175,6 +181,7 @@ private:
     uint64_t m_ReadBudget = UINT64_MAX;
     uint64_t m_ReadSpent = 0;
     bool m_OverReadBudget = false;
+    uint64_t m_FileBudget = UINT64_MAX;
     std::string m_SourceName;
 };
 

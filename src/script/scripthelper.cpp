@@ -126,6 +126,8 @@ LuaPlus::LuaState* CreateState()
         return nullptr;
     }
     state->SetReadBudget(READ_BUDGET);
+    // loadfile and require read a file whole as dofile does: the same budget.
+    state->SetFileBudget(vfs::WHOLE_FILE_BUDGET);
     // A state at the address of a closed one starts with nothing noted.
     ForgetWrongKinds(state);
     luabind::open(state->GetCState());

@@ -17,6 +17,7 @@
 #include "support/bounded_child.h"
 #include "support/log_capture.h"
 #include "ui/sprite_set.h"
+#include "util/log.h"
 #include "vfs/archive.h"
 #include "vfs/vfs.h"
 
@@ -85,6 +86,28 @@ bool ReadScript()
     const bool loaded = script::LoadScriptFile(state, "file");
     script::CloseState(state);
     return loaded;
+}
+
+// A script's own loaders of a file: loadfile, and require through its
+// searcher of Lua files. What they answer in place of a chunk goes to the
+// log at the error level.
+bool LoadInScript(const char* chunk)
+{
+    LuaPlus::LuaState* state = script::CreateState();
+    const bool ran = state->DoString(chunk) == 0;
+    const LuaPlus::LuaObject why = state->GetGlobal("why");
+    const bool loaded = ran && why.IsNil();
+    if (!ran) LOG_MSG(util::MSG_ERROR) << state->GetLastError();
+    if (why.IsString()) LOG_MSG(util::MSG_ERROR) << why.GetString();
+    script::CloseState(state);
+    return loaded;
+}
+
+bool LoadScriptWithLoadfile() { return LoadInScript("local chunk chunk, why = loadfile('file')"); }
+
+bool LoadScriptWithRequire()
+{
+    return LoadInScript("package.path = './?' local ok ok, why = pcall(require, 'file') if ok then why = nil end");
 }
 
 bool ReadDataFile()
@@ -174,6 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"LanguageTableClaimingTwoGigaUnits",
                 [](const std::string& p) { WriteBytes(p, Words({0x6C6F6362, 0x80000000u, 0x41})); },
                 &ReadLanguageTable, "Error in reading Loc file!", false},
+        // A script's own loaders read a file whole too, on the same budget.
+        BadFile{"ScriptOfAGigabyteThroughLoadfile", [](const std::string& p) { WriteSparse(p, {'-', '-'}, GIB); },
+                &LoadScriptWithLoadfile, "cannot read file: " OVER_GIB},
+        BadFile{"ScriptOfAGigabyteThroughRequire", [](const std::string& p) { WriteSparse(p, {'-', '-'}, GIB); },
+                &LoadScriptWithRequire, "cannot read ./file: " OVER_GIB},
         // Images, sounds and the save are read through the same load.
         BadFile{"DataFileOfAGigabyte", [](const std::string& p) { WriteSparse(p, {}, GIB); }, &ReadDataFile,
                 "Unable to load file file : " OVER_GIB},
