@@ -442,6 +442,14 @@ bool Archive::LoadArchive(const std::string& fileName)
     }
     const uint64_t fileSize = file->GetSize64();
     uint8_t raw[ARCHIVE_HEADER_SIZE];
+    // The magic number is looked at first: a file that is no archive at all
+    // is said as such, whatever its size or the words after it.
+    if (fileSize >= 4 && file->Read(raw, 4) && GetU32(raw) != ARCHIVE_MAGIC) {
+        LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName
+                                 << " : it is not a pack archive (illegal magic number)";
+        return false;
+    }
+    file->Seek(0);
     if (fileSize < ARCHIVE_HEADER_SIZE || !file->Read(raw, ARCHIVE_HEADER_SIZE)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName << " : truncated header";
         return false;
@@ -459,10 +467,6 @@ bool Archive::LoadArchive(const std::string& fileName)
 
     if (header.Version != ARCHIVE_VERSION) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName << " : illegal version number";
-        return false;
-    }
-    if (header.Magic != ARCHIVE_MAGIC) {
-        LOG_MSG(util::MSG_ERROR) << "Unable to load archive " << fileName << " : illegal magic number";
         return false;
     }
     if (static_cast<uint64_t>(header.TOCSize) != static_cast<uint64_t>(FILE_ENTRY_SIZE) * header.FileCount) {

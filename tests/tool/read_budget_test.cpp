@@ -216,6 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 &ReadArchive,
                 "Unable to load archive file : its table of contents is 1,073,741,824 bytes, past the read budget"},
+        BadFile{"ZerosOfAGigabyteOpenedAsAnArchive", [](const std::string& p) { WriteSparse(p, {}, GIB); },
+                &ReadArchive, "Unable to load archive file : it is not a pack archive (illegal magic number)"},
         BadFile{"ArchiveEntryOfAGigabyte",
                 [](const std::string& p) { WritePack(p, GIB, "big.bin", 1u << 30, 1u << 30, vfs::ENTRY_STORED); },
                 &ReadArchiveEntry, "Unable to read big.bin : " OVER_GIB},
