@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -541,6 +542,39 @@ TEST_F(Writers, AFileWrittenInPlacePastTheSizeLimitFailsItsWrite)
                               << (run.signal ? strsignal(run.signal) : "") << " "
                               << bounded::Describe(run, {60, bounded::NO_LIMIT_MEGABYTES});
     EXPECT_EQ(run.report, std::string("not written\n") + std::strerror(EFBIG));
+}
+
+// A file written in place (the log, a file a script opens to write) that
+// has other names (hard links) is refused whichever way it is opened, and
+// none of its names loses a byte: the write would change what every name
+// holds, and so would emptying it before the refusal.
+TEST_F(Writers, AFileWithOtherNamesIsNotWrittenInPlaceNorEmptied)
+{
+    const std::string victim = m_Dir + "/victim.txt";
+    const std::string target = m_Dir + "/in_place.txt";
+    const std::string held = "what the other name holds\n";
+    WriteBytes(victim, std::vector<uint8_t>(held.begin(), held.end()));
+    ASSERT_EQ(::link(victim.c_str(), target.c_str()), 0) << std::strerror(errno);
+    auto holds = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const uint32_t flags : {util::FILE_WRITE | util::FILE_BINARY, util::FILE_WRITE | util::FILE_TEXT}) {
+        util::FileIO file;
+        EXPECT_FALSE(file.Open(target, flags)) << flags;
+        EXPECT_EQ(file.GetFailure(), std::strerror(EMLINK)) << flags;
+        EXPECT_EQ(holds(victim), held) << flags;
+        EXPECT_EQ(holds(target), held) << flags;
+    }
+    for (const char* mode : {"w", "wb", "a", "ab", "w+"}) {
+        errno = 0;
+        FILE* stream = crt::fopen(target.c_str(), mode);
+        EXPECT_EQ(stream, nullptr) << mode;
+        if (stream) std::fclose(stream);
+        EXPECT_EQ(errno, EMLINK) << mode;
+        EXPECT_EQ(holds(victim), held) << mode;
+        EXPECT_EQ(holds(target), held) << mode;
+    }
 }
 
 }  // namespace
