@@ -31,6 +31,9 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(SNDFILE IMPORTED_TARGET sndfile)
 pkg_check_modules(OPENMPT IMPORTED_TARGET libopenmpt)
+# The tests' file system of short names (libfuse): without it, the rows of
+# writers on such a system skip saying so.
+pkg_check_modules(FUSE3 IMPORTED_TARGET fuse3)
 find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb)
 find_library(SQUISH_LIBRARY NAMES squish)
 find_package(benchmark QUIET)

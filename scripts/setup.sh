@@ -14,6 +14,7 @@ packages=(
   libsndfile1-dev libvorbis-dev libopenmpt-dev
   xvfb xauth openbox zip unzip zenity x11-utils
   clang-14 libclang-rt-14-dev
+  libfuse3-dev
 )
 
 missing=()

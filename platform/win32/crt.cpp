@@ -119,18 +119,21 @@ std::function<void(const std::string&)>& BeforeMoveHook()
 }
 
 // Puts the finished file at the temporary name in place of what stands at
-// the host path, in one step with no moment between a look and the move:
-// the two names are exchanged, and then what came out is looked at. A
-// folder, FIFO, device or socket that came to the name since the last look
-// is exchanged back and refused, so no node is ever lost; a file or link
-// that came out is deleted, as a rename would have dropped it. Empty on
-// success; the temporary file is then gone either way.
+// the host path, in one step with no moment between a look and the move.
+// Where nothing stands there, the move refuses whatever came to the name
+// since the last look; otherwise the two names are exchanged, and then
+// what came out is looked at. A folder, FIFO, device or socket that came to
+// the name is exchanged back and refused, so no node is ever lost; a file
+// or link that came out is deleted, as a rename would have dropped it.
+// Empty on success; the temporary file is then gone either way.
 std::string ExchangeIn(const std::string& tempName, const std::string& host)
 {
     // Each turn fails only when the name came or went between two calls;
     // a name that keeps doing so is given up after a few.
     for (int attempt = 0; attempt < 16; ++attempt) {
-        if (::renameat2(AT_FDCWD, tempName.c_str(), AT_FDCWD, host.c_str(), RENAME_EXCHANGE) == 0) {
+        if (::renameat2(AT_FDCWD, tempName.c_str(), AT_FDCWD, host.c_str(), RENAME_NOREPLACE) == 0) return {};
+        const bool standing = errno == EEXIST;
+        if (standing && ::renameat2(AT_FDCWD, tempName.c_str(), AT_FDCWD, host.c_str(), RENAME_EXCHANGE) == 0) {
             struct stat old;
             if (::lstat(tempName.c_str(), &old) != 0 || S_ISREG(old.st_mode) || S_ISLNK(old.st_mode)) {
                 ::unlink(tempName.c_str());
@@ -143,19 +146,17 @@ std::string ExchangeIn(const std::string& tempName, const std::string& host)
             return WhyNotReplacedNode(old.st_mode);
         }
         if (errno == EINVAL || errno == ENOSYS) {
-            // A file system that cannot exchange two names: the look right
-            // before the move is the best there is.
+            // A file system that can neither refuse to replace nor exchange
+            // two names: the look right before the move is the best there is.
             std::string why = WhyNotReplaced(host);
             if (why.empty() && ::rename(tempName.c_str(), host.c_str()) != 0)
                 why = std::string("it could not replace the file: ") + std::strerror(errno);
             if (!why.empty()) ::unlink(tempName.c_str());
             return why;
         }
-        if (errno != ENOENT) break;
-        // Nothing stands at the name: the move refuses whatever came to it
-        // meanwhile, and the next turn exchanges with that.
-        if (::renameat2(AT_FDCWD, tempName.c_str(), AT_FDCWD, host.c_str(), RENAME_NOREPLACE) == 0) return {};
-        if (errno != EEXIST) break;
+        // What stood at the name went before the exchange: the next turn
+        // moves without replacing.
+        if (!standing || errno != ENOENT) break;
     }
     const std::string why = std::string("it could not replace the file: ") + std::strerror(errno);
     ::unlink(tempName.c_str());
@@ -164,19 +165,15 @@ std::string ExchangeIn(const std::string& tempName, const std::string& host)
 }  // namespace
 
 namespace {
-// True when nothing stands at the host path, or a regular file that no
-// other name shares. Otherwise false with errno: ELOOP for a link, EISDIR
-// for a folder, ENXIO for a FIFO, device or socket, EMLINK for a file with
-// other names. `absentIsOwn` answers for a name where nothing stands.
-bool IsOwnFile(const std::string& hostPath, bool absentIsOwn)
+// True when nothing stands at the host path, or a regular file. Otherwise
+// false with errno: ELOOP for a link, EISDIR for a folder, ENXIO for a FIFO,
+// device or socket.
+bool IsFileOrNothing(const std::string& hostPath)
 {
     struct stat there;
-    if (::lstat(hostPath.c_str(), &there) != 0) return absentIsOwn && errno == ENOENT;
-    if (S_ISREG(there.st_mode) && there.st_nlink <= 1) return true;
-    errno = S_ISLNK(there.st_mode)   ? ELOOP
-            : S_ISDIR(there.st_mode) ? EISDIR
-            : S_ISREG(there.st_mode) ? EMLINK
-                                     : ENXIO;
+    if (::lstat(hostPath.c_str(), &there) != 0) return errno == ENOENT;
+    if (S_ISREG(there.st_mode)) return true;
+    errno = S_ISLNK(there.st_mode) ? ELOOP : S_ISDIR(there.st_mode) ? EISDIR : ENXIO;
     return false;
 }
 }  // namespace
@@ -242,14 +239,15 @@ FILE* fopen(const char* path, const char* mode)
     const std::string host = win32::HostPath(path);
     const bool writes = mode[0] != 'r';
     // What stands at a name written in place is looked at before it is
-    // opened: a FIFO's reader never sees a writer come and go, and a file
-    // with other names (hard links) is never written, since the write
-    // would change what those names hold too.
-    if (writes && !IsOwnFile(host, true)) return nullptr;
+    // opened: a FIFO's reader never sees a writer come and go.
+    if (writes && !IsFileOrNothing(host)) return nullptr;
     const int fd = OpenRegularFile(host.c_str(), flags);
     if (fd < 0) return nullptr;
-    // Looked at again through the open file, which nothing can swap: a
-    // second name made since the look counts as well.
+    // A file with other names (hard links) is never written, since the
+    // write would change what those names hold too. That is looked at
+    // through the open file, which nothing can swap, and only then is the
+    // file emptied: a second name made at any moment before is seen, and
+    // none loses a byte.
     if (writes) {
         struct stat opened;
         int error = 0;

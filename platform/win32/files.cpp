@@ -266,9 +266,12 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
     if (!file.empty() && !HasWildcard(file)) {
         std::string found = file;
         struct stat st;
+        // A name the system refuses to look up (the folder cannot be
+        // entered) fails the search; one too long for any folder to hold
+        // is not there.
         if (::lstat(Join(dir, file).c_str(), &st) == 0) {
             add(found);
-        } else if (errno != ENOENT) {
+        } else if (errno != ENOENT && errno != ENAMETOOLONG) {
             failed = errno;
         } else {
             errno = 0;

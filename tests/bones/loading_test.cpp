@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -464,3 +467,99 @@ INSTANTIATE_TEST_SUITE_P(
                                        "Unable to load anim/broken.sbp! Reading it ran out of its read budget of "
                                        "4,194,304 elements and string bytes"}),
     [](const ::testing::TestParamInfo<BrokenSourceCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+void PutWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    for (int b = 0; b < 4; ++b) bytes[at + b] = static_cast<uint8_t>(value >> (8 * b));
+}
+
+// A pack archive of one entry `name` whose table claims `claimed` bytes,
+// deflated from a megabyte of stored bytes: as much as deflate could make
+// of them.
+void WriteClaimingArchive(const std::string& path, const std::string& name, uint32_t claimed)
+{
+    const std::vector<uint8_t> stored(1u << 20, 0x78);
+    std::vector<uint8_t> record(vfs::FILE_ENTRY_SIZE, 0);
+    std::copy(name.begin(), name.end(), record.begin());
+    const uint32_t fields[] = {vfs::ARCHIVE_HEADER_SIZE, static_cast<uint32_t>(stored.size()), 0, claimed,
+                               vfs::ENTRY_COMPRESSED};
+    for (int i = 0; i < 5; ++i) PutWord(record, 256 + 4 * i, fields[i]);
+    uLongf tocSize = compressBound(static_cast<uLong>(record.size()));
+    std::vector<uint8_t> toc(tocSize);
+    ASSERT_EQ(compress2(toc.data(), &tocSize, record.data(), static_cast<uLong>(record.size()), 9), Z_OK);
+    toc.resize(tocSize);
+    std::vector<uint8_t> file(vfs::ARCHIVE_HEADER_SIZE, 0);
+    const uint32_t header[] = {vfs::ARCHIVE_MAGIC,
+                               vfs::ARCHIVE_VERSION,
+                               1,
+                               static_cast<uint32_t>(vfs::ARCHIVE_HEADER_SIZE + stored.size()),
+                               static_cast<uint32_t>(toc.size()),
+                               vfs::FILE_ENTRY_SIZE,
+                               vfs::ARCHIVE_HEADER_SIZE,
+                               static_cast<uint32_t>(stored.size()),
+                               claimed};
+    for (int i = 0; i < 9; ++i) PutWord(file, 4 * i, header[i]);
+    file.insert(file.end(), stored.begin(), stored.end());
+    file.insert(file.end(), toc.begin(), toc.end());
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+}
+
+}  // namespace
+
+// A binary animation in a mounted archive that is no animation is said to
+// the game's fault handler once; one whose name a first archive already
+// gave (a mod's archive mounted over the game's holds the same file) loads
+// from the first and is no fault, though the second copy does not load.
+TEST_F(LoadingTest, BinaryAnimationsThatDoNotLoadAreSaidOnceAndAnOverriddenOneIsNot)
+{
+    WriteText("anim/walk.sbp", "AnimationData = { { Name = 'x', Frames = { { Rot = 4 } } } }\n");
+    {
+        bones::BipedAnimManager writer;
+        ASSERT_TRUE(writer.LoadScript("anim/walk.sbp"));
+        ASSERT_EQ(writer.ExportBinaryAll(), 0);
+    }
+    std::remove("anim/walk.sbp");
+    WriteText("anim/broken.bpp", "no animation at all, only words");
+    for (const char* pack : {"game.arc", "mod.arc"}) {
+        vfs::Archive archive;
+        ASSERT_TRUE(archive.AddFile("anim/walk.bpp"));
+        if (std::string(pack) == "game.arc") {
+            ASSERT_TRUE(archive.AddFile("anim/broken.bpp"));
+        }
+        ASSERT_TRUE(archive.SaveArchive(pack));
+    }
+    std::remove("anim/walk.bpp");
+    std::remove("anim/broken.bpp");
+    ASSERT_NE(vfs::VFS::Instance().MountArchive("game.arc", false), nullptr);
+    ASSERT_NE(vfs::VFS::Instance().MountArchive("mod.arc", false), nullptr);
+
+    faults::FaultRecorder faults;
+    bones::BipedAnimManager manager;
+    manager.LoadAll();
+    EXPECT_NE(manager.GetAnimation("walk"), nullptr) << g_Log;
+    EXPECT_EQ(manager.GetAnimation("broken"), nullptr);
+    EXPECT_EQ(faults.Said(), (std::vector<std::string>{"anim/broken.bpp did not load: it is no animation the game "
+                                                       "can read; the game shows no animation of it"}))
+        << g_Log;
+}
+
+// An archive's entry that claims more than the engine reads of a file whole
+// is refused by its size, and the fault says so, not only that it cannot be
+// read.
+TEST_F(LoadingTest, AnArchivedAnimationPastTheReadBudgetIsSaidWithItsSize)
+{
+    WriteClaimingArchive("big.arc", "anim/big.bpp", 1u << 30);
+    ASSERT_NE(vfs::VFS::Instance().MountArchive("big.arc", false), nullptr);
+    faults::FaultRecorder faults;
+    bones::BipedAnimManager manager;
+    manager.LoadAll();
+    EXPECT_EQ(manager.GetAnimationC(), 0);
+    EXPECT_EQ(faults.Said(),
+              (std::vector<std::string>{"anim/big.bpp did not load: it is 1,073,741,824 bytes, past the read budget "
+                                        "of 268,435,456 bytes of a file read whole; the game shows no animation of "
+                                        "it, nor of the files after it"}))
+        << g_Log;
+}

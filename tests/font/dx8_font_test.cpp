@@ -9,6 +9,8 @@
 
 #include "font/dx8_font.h"
 #include "support/engine_device.h"
+#include "support/fault_recorder.h"
+#include "support/files.h"
 #include "util/frame_timer.h"
 
 using namespace devicetest;
@@ -461,4 +463,27 @@ TEST_F(SystemFontTest, FontFilesUnderFontsAreSelectableWhileTheManagerRuns)
     EXPECT_EQ(win32::testing::FontFileOf(after), DEJAVU);
     DeleteObject(after);
     fs::remove_all("fonts");
+}
+
+// A font file the data ships under fonts/ that gives no font is said to the
+// game's fault handler once, with why: bytes that are no font, or what
+// stands at its name in place of a file.
+TEST_F(SystemFontTest, FontFilesThatGiveNoFontAreSaidWithWhy)
+{
+    using testfiles::NotAFile;
+    ASSERT_TRUE(testfiles::WriteText("fonts/a_noise.ttf", "no font at all, only words"));
+    ASSERT_TRUE(testfiles::PlaceAt("fonts/b_folder.ttf", NotAFile::FOLDER));
+    ASSERT_TRUE(testfiles::PlaceAt("fonts/c_fifo.ttf", NotAFile::FIFO));
+    ASSERT_TRUE(testfiles::PlaceAt("fonts/d_nothing.ttf", NotAFile::LINK_TO_NOTHING));
+    faults::FaultRecorder faults;
+    FontManager& manager = FontManager::Instance();
+    ASSERT_TRUE(manager.Init("DejaVu Sans", 0, 20));
+    const std::string instead = "; texts in its faces show in another face, or not at all";
+    EXPECT_EQ(faults.Said(),
+              (std::vector<std::string>{"fonts/a_noise.ttf did not load: it holds no font" + instead,
+                                        "fonts/b_folder.ttf did not load: it is a folder, not a file" + instead,
+                                        "fonts/c_fifo.ttf did not load: it is a FIFO, not a file" + instead,
+                                        "fonts/d_nothing.ttf did not load: it is a link to nothing" + instead}));
+    manager.Shutdown();
+    std::filesystem::remove_all("fonts");
 }

@@ -243,6 +243,8 @@ struct UnlistedCase {
     const char* failure;  // "" when the list is only empty
 };
 
+const std::string LONG_NAME = "tree/" + std::string(300, 'n') + ".txt";
+
 class FolderNotListed : public FileListTest, public ::testing::WithParamInterface<UnlistedCase> {};
 
 TEST_P(FolderNotListed, IsAFailureNotAnEmptyList)
@@ -298,6 +300,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "the folder tree/unenterable/ cannot be listed: Access is denied."},
         UnlistedCase{"OneNameInAnUnenterableFolder", "tree/unenterable/kept.txt",
                      "the folder tree/unenterable/ cannot be listed: Access is denied."},
+        // The system refuses to look a name up there whether it is there
+        // or not: a failure too, never an empty list.
+        UnlistedCase{"AbsentNameInAnUnenterableFolder", "tree/unenterable/absent.txt",
+                     "the folder tree/unenterable/ cannot be listed: Access is denied."},
+        // A name in another letter case is looked for in the listing, which
+        // a folder that cannot be read does not give.
+        UnlistedCase{"NameInAnotherCaseInAnUnreadableFolder", "tree/unreadable/KEPT.TXT",
+                     "the folder tree/unreadable/ cannot be listed: Access is denied."},
+        // A name longer than a folder can hold is not there: no failure.
+        UnlistedCase{"NameLongerThanAFolderHolds", LONG_NAME.c_str(), ""},
         UnlistedCase{"Missing", "tree/missing/*", ""}),
     [](const ::testing::TestParamInfo<UnlistedCase>& info) { return std::string(info.param.name); });
 

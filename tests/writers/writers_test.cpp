@@ -8,19 +8,26 @@
 // and no temporary file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -541,6 +548,142 @@ TEST_F(Writers, AFileWrittenInPlacePastTheSizeLimitFailsItsWrite)
                               << (run.signal ? strsignal(run.signal) : "") << " "
                               << bounded::Describe(run, {60, bounded::NO_LIMIT_MEGABYTES});
     EXPECT_EQ(run.report, std::string("not written\n") + std::strerror(EFBIG));
+}
+
+// A file written in place (the log, a file a script opens to write) that
+// has other names (hard links) is refused whichever way it is opened, and
+// none of its names loses a byte: the write would change what every name
+// holds, and so would emptying it before the refusal.
+TEST_F(Writers, AFileWithOtherNamesIsNotWrittenInPlaceNorEmptied)
+{
+    const std::string victim = m_Dir + "/victim.txt";
+    const std::string target = m_Dir + "/in_place.txt";
+    const std::string held = "what the other name holds\n";
+    WriteBytes(victim, std::vector<uint8_t>(held.begin(), held.end()));
+    ASSERT_EQ(::link(victim.c_str(), target.c_str()), 0) << std::strerror(errno);
+    auto holds = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const uint32_t flags : {util::FILE_WRITE | util::FILE_BINARY, util::FILE_WRITE | util::FILE_TEXT}) {
+        util::FileIO file;
+        EXPECT_FALSE(file.Open(target, flags)) << flags;
+        EXPECT_EQ(file.GetFailure(), std::strerror(EMLINK)) << flags;
+        EXPECT_EQ(holds(victim), held) << flags;
+        EXPECT_EQ(holds(target), held) << flags;
+    }
+    for (const char* mode : {"w", "wb", "a", "ab", "w+"}) {
+        errno = 0;
+        FILE* stream = crt::fopen(target.c_str(), mode);
+        EXPECT_EQ(stream, nullptr) << mode;
+        if (stream) std::fclose(stream);
+        EXPECT_EQ(errno, EMLINK) << mode;
+        EXPECT_EQ(holds(victim), held) << mode;
+        EXPECT_EQ(holds(target), held) << mode;
+    }
+}
+
+// A folder of a file system that takes names of at most 143 bytes (as an
+// encrypted home folder does; most take 255), mounted for the test from a
+// folder of its own by the tests' short-names file system. Skipped where
+// no such system can be mounted (no FUSE device, or no right to mount).
+class ShortNames : public ::testing::Test {
+protected:
+    static constexpr size_t LONGEST = 143;
+
+    void SetUp() override
+    {
+#ifndef SHORT_NAMES_FS
+        GTEST_SKIP() << "built without libfuse3: no file system of short names to write on";
+#else
+        char* here = ::getcwd(nullptr, 0);
+        ASSERT_NE(here, nullptr);
+        m_Backing = std::string(here) + "/backing";
+        m_Mount = std::string(here) + "/short";
+        std::free(here);
+        ASSERT_EQ(::mkdir(m_Backing.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(m_Mount.c_str(), 0755), 0);
+        const std::string log = m_Backing + ".log";
+        const std::string longest = std::to_string(LONGEST);
+        m_Pid = ::fork();
+        ASSERT_GE(m_Pid, 0);
+        if (m_Pid == 0) {
+            // Ends with the test program, unmounting as it goes.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) {
+                ::dup2(out, 1);
+                ::dup2(out, 2);
+            }
+            ::execl(SHORT_NAMES_FS, SHORT_NAMES_FS, m_Backing.c_str(), m_Mount.c_str(), longest.c_str(),
+                    static_cast<char*>(nullptr));
+            std::_Exit(127);
+        }
+        // Ready when the folder is the mounted system's; a system that
+        // cannot be mounted ends its program at once.
+        for (int look = 0; look < 3000; ++look) {
+            struct statfs there;
+            if (::statfs(m_Mount.c_str(), &there) == 0 && there.f_type == FUSE_SUPER_MAGIC) return;
+            int status = 0;
+            if (::waitpid(m_Pid, &status, WNOHANG) == m_Pid) {
+                m_Pid = -1;
+                std::ifstream in(log);
+                const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                GTEST_SKIP() << "no file system of short names can be mounted here: " << said;
+            }
+            ::usleep(10000);
+        }
+        FAIL() << "the file system of short names was not mounted after 30 s";
+#endif
+    }
+    void TearDown() override
+    {
+        if (m_Pid <= 0) return;
+        ::umount2(m_Mount.c_str(), MNT_DETACH);
+        ::kill(m_Pid, SIGTERM);
+        for (int look = 0; look < 1000 && ::waitpid(m_Pid, nullptr, WNOHANG) == 0; ++look) ::usleep(10000);
+        if (::waitpid(m_Pid, nullptr, WNOHANG) == 0) {
+            ::kill(m_Pid, SIGKILL);
+            ::waitpid(m_Pid, nullptr, 0);
+        }
+    }
+
+    static constexpr long FUSE_SUPER_MAGIC = 0x65735546;
+    std::string m_Backing;
+    std::string m_Mount;
+    pid_t m_Pid = -1;
+};
+
+// A name the folder takes is written, though the name with the temporary
+// file's suffix (".XXXXXX.tmp") would be too long for it: the temporary
+// name is cut to what the folder says it takes. A name past that is
+// refused before anything is made, with the folder's own limit.
+TEST_F(ShortNames, ANameTheFolderTakesIsWrittenThroughItsTemporaryFile)
+{
+    auto holds = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string bytes = "Some bytes to write\n";
+    const std::string whole = m_Mount + "/" + std::string(LONGEST - 4, 'w') + ".bin";
+    std::string said;
+    EXPECT_EQ(util::WriteWholeFile(whole, bytes.data(), static_cast<uint32_t>(bytes.size()), &said),
+              util::WHOLE_FILE_WRITTEN)
+        << said;
+    EXPECT_EQ(holds(whole), bytes);
+    const std::string temp = m_Mount + "/" + std::string(LONGEST - 10, 't') + ".bin";
+    util::FileIO file;
+    ASSERT_TRUE(file.OpenTempBeside(temp, util::FILE_WRITE | util::FILE_BINARY)) << file.GetFailure();
+    file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    EXPECT_TRUE(file.CommitTempTo(temp)) << file.GetFailure();
+    EXPECT_EQ(holds(temp), bytes);
+    EXPECT_EQ(TempFilesIn(m_Mount), std::vector<std::string>());
+
+    const std::string tooLong = m_Mount + "/" + std::string(LONGEST + 1, 'x');
+    EXPECT_EQ(util::WriteWholeFile(tooLong, bytes.data(), static_cast<uint32_t>(bytes.size()), &said),
+              util::WHOLE_FILE_NOT_OPENED);
+    EXPECT_EQ(said, "its name is 144 bytes long, and the folder takes names of at most 143 bytes");
+    EXPECT_EQ(::access(tooLong.c_str(), F_OK), -1);
 }
 
 }  // namespace
