@@ -38,7 +38,7 @@ bool UIPart2DWidget::Load(LuaPlus::LuaObject& table)
 {
     if (!UIWidget::Load(table)) return false;
     const std::string file = script::GetString(table, "Partsys", "");
-    m_ForceOnTop = script::GetBool(table, "ForceOnTop", false);
+    m_ForceOnTop = ReadFlag(table, "ForceOnTop", false);
     SetPartFile(file);
     return true;
 }

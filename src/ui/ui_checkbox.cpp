@@ -25,7 +25,7 @@ bool UICheckBox::Init(const std::string& name, const math::Vec2& pos, const math
 bool UICheckBox::Load(LuaPlus::LuaObject& table)
 {
     if (!UIWidget::Load(table)) return false;
-    m_Checked = script::GetBool(table, "IsChecked", false);
+    m_Checked = ReadFlag(table, "IsChecked", false);
     const std::string unchecked = script::GetString(table, "UncheckedImg", "");
     const std::string checked = script::GetString(table, "CheckedImg", "");
     // The whole texture, whatever the widget's own corners.

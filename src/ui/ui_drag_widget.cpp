@@ -46,7 +46,7 @@ bool UIDragWidget::Load(LuaPlus::LuaObject& table)
     UIWidget::Load(table);
     m_StartDragScript = script::GetString(table, "StartDragScript", "");
     m_EndDragScript = script::GetString(table, "EndDragScript", "");
-    m_DoNotPushToFront = script::GetBool(table, "DoNotPushToFront", false);
+    m_DoNotPushToFront = ReadFlag(table, "DoNotPushToFront", false);
     // The grip moves its widget itself; the base drag would move the grip.
     SetCanDrag(false);
     return true;

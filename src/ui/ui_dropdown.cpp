@@ -52,7 +52,7 @@ bool UIDropDown::Load(LuaPlus::LuaObject& table)
                 script::NoteWrongKind(option, "an entry of its Options", "a text");
         }
     }
-    m_CoversCompletely = script::GetBool(table, "CoversCompletely", false);
+    m_CoversCompletely = ReadFlag(table, "CoversCompletely", false);
     const std::string button = script::GetString(table, "DropButton", "");
     const std::string background = script::GetString(table, "DropBG", "");
     if (!button.empty()) m_Images[WI_BUTTON].Create(button, m_UV1, m_UV2, false);

@@ -19,7 +19,7 @@ bool ReadLooping(const LuaPlus::LuaObject& table)
 {
     const LuaPlus::LuaObject field = script::GetField(table, "Looping");
     if (field.Type() == LUA_TSTRING) return std::atoi(field.GetString()) != 0;
-    return script::GetBool(table, "Looping", false);
+    return ReadFlag(table, "Looping", false);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ bool UIGraph::Load(LuaPlus::LuaObject& table)
     m_Speed = m_HeightSpeed;
     m_TLOffset = script::GetVec2(table, "TLOffset", math::Vec2(0.0f, 0.0f));
     m_BROffset = script::GetVec2(table, "BROffset", math::Vec2(0.0f, 0.0f));
-    m_RangeAuto = script::GetBool(table, "RangeAuto", true);
+    m_RangeAuto = ReadFlag(table, "RangeAuto", true);
     m_Range = script::GetVec2(table, "Range", math::Vec2(0.0f, 100.0f));
     LuaPlus::LuaObject nodes = script::GetTable(table, "Nodes");
     if (nodes.IsTable()) {
@@ -87,10 +87,10 @@ bool UIGraph::Load(LuaPlus::LuaObject& table)
     const math::Vec4 white(1.0f, 1.0f, 1.0f, 1.0f);
     LoadSprite(m_Fill, table, "GraphFillImage");
     m_Fill.SetColor(Pack(script::GetVec4(table, "GraphFillColor", white), 1.0f));
-    m_Fill.SetAdditive(script::GetBool(table, "GraphFillAdditive", false));
+    m_Fill.SetAdditive(ReadFlag(table, "GraphFillAdditive", false));
     LoadSprite(m_Point, table, "GraphPointImage");
     m_Point.SetColor(Pack(script::GetVec4(table, "GraphPointColor", white), 1.0f));
-    m_Point.SetAdditive(script::GetBool(table, "GraphPointAdditive", false));
+    m_Point.SetAdditive(ReadFlag(table, "GraphPointAdditive", false));
     m_PointSize = script::GetVec2(table, "GraphPointSize", pixel * 4.0f);
     LoadSprite(m_Column, table, "GraphColumnImage");
     m_ColumnColor = script::GetVec4(table, "GraphColumnColor", white);
@@ -99,7 +99,7 @@ bool UIGraph::Load(LuaPlus::LuaObject& table)
     if (m_ColumnEvery < 1)
         LOG_MSG(util::MSG_WARNING) << "Graph " << GetName() << ": GraphColumnEvery " << m_ColumnEvery
                                    << " is below 1; columns stand at the first and last node only.";
-    m_Column.SetAdditive(script::GetBool(table, "GraphColumnAdditive", false));
+    m_Column.SetAdditive(ReadFlag(table, "GraphColumnAdditive", false));
     LoadSprite(m_Level, table, "GraphLevelImage");
     m_LevelHeight = script::GetFloat(table, "GraphLevelHeight", pixel.y);
     m_LevelYShift = script::GetFloat(table, "GraphLevelYShift", 0.0f);

@@ -105,18 +105,18 @@ bool UIListWidget::Load(LuaPlus::LuaObject& table)
     m_DataFont = script::GetString(table, "DataFont", GetFont());
     const math::Vec4 white(1.0f, 1.0f, 1.0f, 1.0f);
     m_DataColor = PackVec4(script::GetVec4(table, "DataColor", white));
-    if (script::GetBool(table, "CanScrollVert", true)) m_Flags |= LF_SCROLL_VERT;
-    if (script::GetBool(table, "CanSort", true)) m_Flags |= LF_CAN_SORT;
-    if (!script::GetBool(table, "AutoRowHeight", true)) m_Flags |= LF_FIXED_ROW_HEIGHT;
-    if (script::GetBool(table, "EnableMultiSelect", false)) m_Flags |= LF_MULTI_SELECT;
+    if (ReadFlag(table, "CanScrollVert", true)) m_Flags |= LF_SCROLL_VERT;
+    if (ReadFlag(table, "CanSort", true)) m_Flags |= LF_CAN_SORT;
+    if (!ReadFlag(table, "AutoRowHeight", true)) m_Flags |= LF_FIXED_ROW_HEIGHT;
+    if (ReadFlag(table, "EnableMultiSelect", false)) m_Flags |= LF_MULTI_SELECT;
 
     if (IsTable()) {
         m_ColumnFont = script::GetString(table, "ColumnFont", GetFont());
         m_ColumnColor = PackVec4(script::GetVec4(table, "ColumnColor", white));
-        if (script::GetBool(table, "ColumnHeaders", false)) m_Flags |= LF_COLUMN_HEADERS;
-        if (script::GetBool(table, "CanScrollHorz", false)) m_Flags |= LF_SCROLL_HORZ;
-        if (!script::GetBool(table, "AutoColumnWidth", true)) m_Flags |= LF_FIXED_COLUMN_WIDTH;
-        if (script::GetBool(table, "VariableHeight", false)) m_Flags |= LF_VARIABLE_HEIGHT;
+        if (ReadFlag(table, "ColumnHeaders", false)) m_Flags |= LF_COLUMN_HEADERS;
+        if (ReadFlag(table, "CanScrollHorz", false)) m_Flags |= LF_SCROLL_HORZ;
+        if (!ReadFlag(table, "AutoColumnWidth", true)) m_Flags |= LF_FIXED_COLUMN_WIDTH;
+        if (ReadFlag(table, "VariableHeight", false)) m_Flags |= LF_VARIABLE_HEIGHT;
         int columns = script::GetInt(table, "ColumnC", 1);
         if (columns > MAX_PANEL_COLUMNS) {
             // Every column costs a cell in every row; a stray number must not
@@ -127,7 +127,7 @@ bool UIListWidget::Load(LuaPlus::LuaObject& table)
         }
         for (int i = 1; i < columns; ++i) AddColumn(std::string());
     } else {
-        if (script::GetBool(table, "DisableText", false)) m_Flags |= LF_DISABLE_TEXT;
+        if (ReadFlag(table, "DisableText", false)) m_Flags |= LF_DISABLE_TEXT;
     }
 
     if (HasFlag(LF_SCROLL_VERT)) {

@@ -263,6 +263,12 @@ private:
     UIWidget* m_pKeyFocus = nullptr;
     UIWidget* m_pOpenDropDown = nullptr;
     UIWidget* m_pDragTarget = nullptr;
+    // The buttons (bit = button index) whose press closed an open drop-down's
+    // list: the rest of that press (held, release, the left button's drag)
+    // reaches no widget, so the click that only meant to close the list does
+    // not also press what lies under it.
+    unsigned m_ListClosingButtons = 0;
+    bool m_ListClosingDrag = false;
     std::vector<UIWidget*> m_Panels;
     bool m_Enabled = true;
     bool m_RenderEnabled = true;

@@ -55,16 +55,29 @@ void UIManager::OnKeyUp(input::KeyRecord* key)
 // ---------------------------------------------------------------------------
 // Mouse
 
+namespace {
+
+// The bit of a button in a set of buttons; none for a number beyond the set.
+unsigned ButtonBit(int index) { return index >= 0 && index < 32 ? 1u << index : 0u; }
+
+}  // namespace
+
 void UIManager::OnButtonDown(input::MouseButton* button, const math::Vec2* pos)
 {
     if (!m_Enabled || !button || !pos) return;
     const int index = button->index;
+    const unsigned bit = ButtonBit(index);
+    m_ListClosingButtons &= ~bit;
+    if (index == 0) m_ListClosingDrag = false;
     if (m_pOpenDropDown) {
         if (!m_pOpenDropDown->IsInside(*pos)) {
-            // A click beside an open list closes it and goes nowhere else.
+            // A click beside an open list closes it and goes nowhere else:
+            // neither does the rest of this press.
             UIWidget* open = m_pOpenDropDown;
             m_pOpenDropDown = nullptr;
             if (UIDropDown* dropDown = dynamic_cast<UIDropDown*>(open)) dropDown->SetOpen(false);
+            m_ListClosingButtons |= bit;
+            if (index == 0) m_ListClosingDrag = true;
             return;
         }
         m_pOpenDropDown->OnMouseDown(*pos, index);
@@ -81,8 +94,14 @@ void UIManager::OnButtonDown(input::MouseButton* button, const math::Vec2* pos)
 
 void UIManager::OnButtonUp(input::MouseButton* button, const math::Vec2* pos)
 {
-    if (!m_Enabled || !button || !pos) return;
+    if (!button || !pos) return;
     const int index = button->index;
+    if (m_ListClosingButtons & ButtonBit(index)) {
+        // The release of the press that closed a list.
+        m_ListClosingButtons &= ~ButtonBit(index);
+        return;
+    }
+    if (!m_Enabled) return;
     if (m_pOpenDropDown && m_pOpenDropDown->IsInside(*pos)) {
         m_pOpenDropDown->OnMouseUp(*pos, index);
         return;
@@ -103,6 +122,7 @@ void UIManager::OnButtonHeld(input::MouseButton* button, const math::Vec2* pos)
         m_pCurTip = nullptr;
     }
     m_CurTipID.clear();
+    if (m_ListClosingButtons & ButtonBit(index)) return;
     if (m_pOpenDropDown && m_pOpenDropDown->IsInside(*pos)) {
         m_pOpenDropDown->OnMouseHeld(*pos, index);
         return;
@@ -154,7 +174,7 @@ void UIManager::OnHover(const math::Vec2* pos)
 
 void UIManager::OnDrag(const math::Vec2* start, const math::Vec2* pos)
 {
-    if (!m_Enabled || !start || !pos) return;
+    if (!m_Enabled || !start || !pos || m_ListClosingDrag) return;
     if (m_pEditText && m_pEditText->IsInside(*start)) {
         m_pEditText->OnDrag(*start, *pos);
         return;
@@ -171,6 +191,10 @@ void UIManager::OnDrag(const math::Vec2* start, const math::Vec2* pos)
 void UIManager::OnDragEnd(const math::Vec2* start, const math::Vec2* pos)
 {
     if (!m_Enabled || !start || !pos) return;
+    if (m_ListClosingDrag) {
+        m_ListClosingDrag = false;
+        return;
+    }
     UIWidget* target = m_pDragTarget;
     for (UIWidget* panel : TopDown()) {
         if (StillPanel(panel)) panel->OnDrop(*start, *pos, target);

@@ -36,7 +36,7 @@ bool UIMovieWidget::Load(LuaPlus::LuaObject& table)
 {
     if (!UIWidget::Load(table)) return false;
     const std::string clip = script::GetString(table, "Clip", "");
-    const bool looping = script::GetBool(table, "Looping", true);
+    const bool looping = ReadFlag(table, "Looping", true);
     SetClip(clip);
     SetLoop(looping);
     return true;

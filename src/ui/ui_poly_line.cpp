@@ -57,7 +57,7 @@ bool UIPolyLine::Load(LuaPlus::LuaObject& table)
     const std::string image = script::GetString(table, "SegmentImage", "");
     if (!image.empty()) m_Segment.Load(image);
     m_SegmentColor = script::GetVec4(table, "SegmentColor", math::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
-    m_Segment.SetAdditive(script::GetBool(table, "SegmentAdditive", false));
+    m_Segment.SetAdditive(ReadFlag(table, "SegmentAdditive", false));
     m_Segment.SetUV(math::Vec2(0.0f, 0.0f), math::Vec2(1.0f, 1.0f));
     return true;
 }

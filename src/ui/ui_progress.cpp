@@ -53,9 +53,9 @@ bool UIProgress::Load(LuaPlus::LuaObject& table)
     if (!type.empty())
         m_ProgressType = GetProgressTypeFromName(type);
     else
-        m_ProgressType = script::GetBool(table, "HorizProgress", false) ? PT_HORZ : PT_VERT;
-    m_Flipped = script::GetBool(table, "Flipped", false);
-    m_FlipFade = script::GetBool(table, "FlipFade", m_Flipped);
+        m_ProgressType = ReadFlag(table, "HorizProgress", false) ? PT_HORZ : PT_VERT;
+    m_Flipped = ReadFlag(table, "Flipped", false);
+    m_FlipFade = ReadFlag(table, "FlipFade", m_Flipped);
     if (!full.empty()) m_Images[WI_FULL].Create(full, m_UV1, m_UV2, false);
     if (!empty.empty()) m_Images[WI_EMPTY].Create(empty, m_UV1, m_UV2, false);
     return true;

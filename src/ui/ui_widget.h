@@ -121,6 +121,10 @@ uint32_t PackColor(float r, float g, float b, float a);
 // An ARGB word to the four floats that PackColor turns back into the same
 // word (red, green, blue, alpha), as panels save colours.
 math::Vec4 UnpackColor(uint32_t argb);
+// A flag key of a panel table: a boolean, or a number that is true whenever
+// it is not 0 (0.5 and -0.5 too); a missing or wrongly typed value, or a
+// number that is no number (0/0), keeps the default.
+bool ReadFlag(const LuaPlus::LuaObject& table, const char* key, bool defaultValue);
 
 class UIWidget : public num::NamedList<UIWidget*>, public util::LiveObject {
 public:

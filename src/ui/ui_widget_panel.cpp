@@ -1,5 +1,6 @@
 // The keys every widget reads from its ".ui" table and writes back.
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 
 #include "luaplus/luaplus.h"
@@ -38,6 +39,17 @@ math::Vec4 UnpackColor(uint32_t argb)
     return math::Vec4(ChannelOf(argb, 16), ChannelOf(argb, 8), ChannelOf(argb, 0), ChannelOf(argb, 24));
 }
 
+bool ReadFlag(const LuaPlus::LuaObject& table, const char* key, bool defaultValue)
+{
+    const LuaPlus::LuaObject field = script::GetField(table, key);
+    // The script helper's own rule drops a number's fraction; a panel's flag
+    // counts every number but 0, so 0.5 underlines rather than not.
+    if (field.Type() != LUA_TNUMBER) return script::GetBool(table, key, defaultValue);
+    const double number = field.GetNumber();
+    if (std::isnan(number)) return defaultValue;
+    return number != 0.0;
+}
+
 bool UIWidget::Load(LuaPlus::LuaObject& table)
 {
     assert(table.IsTable() && "Can only load a widget from a table object!");
@@ -51,19 +63,19 @@ bool UIWidget::Load(LuaPlus::LuaObject& table)
     SetPosition(script::GetVec2(table, "Pos", zero));
     m_UV1 = script::GetVec2(table, "UV1", zero);
     m_UV2 = script::GetVec2(table, "UV2", math::Vec2(1.0f, 1.0f));
-    m_PlaySoundEvent = script::GetBool(table, "PlaySoundEvent", true);
-    m_DisableOverSound = script::GetBool(table, "DisableOverSound", false);
-    m_DisableClickSound = script::GetBool(table, "DisableClickSound", false);
+    m_PlaySoundEvent = ReadFlag(table, "PlaySoundEvent", true);
+    m_DisableOverSound = ReadFlag(table, "DisableOverSound", false);
+    m_DisableClickSound = ReadFlag(table, "DisableClickSound", false);
     m_Next = script::GetString(table, "Next", "");
-    SetIsPassword(script::GetBool(table, "IsPassword", false));
-    m_BlockAll = script::GetBool(table, "BlockAll", false);
+    SetIsPassword(ReadFlag(table, "IsPassword", false));
+    m_BlockAll = ReadFlag(table, "BlockAll", false);
     const math::Vec4 color = script::GetVec4(table, "Color", white);
     const math::Vec4 textColor = script::GetVec4(table, "TextColor", white);
     SetColor(color.x, color.y, color.z, color.w);
     SetRotation(script::GetFloat(table, "Rotation", 0.0f));
     const std::string skin = script::GetString(table, "SkinElement", "");
     if (!skin.empty()) SetSkinElement(skin);
-    m_UseMask = script::GetBool(table, "UseMask", false);
+    m_UseMask = ReadFlag(table, "UseMask", false);
 
     const std::string over = script::GetString(table, "MouseOver", "");
     const std::string off = script::GetString(table, "MouseOff", "");
@@ -99,8 +111,8 @@ bool UIWidget::Load(LuaPlus::LuaObject& table)
     const std::string hJust = script::GetString(table, "HJust", "");
     const std::string vJust = script::GetString(table, "VJust", "");
     const int maxInput = script::GetInt(table, "MaxInput", 0);
-    const bool canEdit = script::GetBool(table, "CanEdit", false);
-    const bool canEditMultiline = script::GetBool(table, "CanEditMultiline", false);
+    const bool canEdit = ReadFlag(table, "CanEdit", false);
+    const bool canEditMultiline = ReadFlag(table, "CanEditMultiline", false);
     SetTextColor(textColor.x, textColor.y, textColor.z, textColor.w);
     if (!hJust.empty()) text.SetHJustByName(hJust);
     if (!vJust.empty()) text.SetVJustByName(vJust);
@@ -108,8 +120,8 @@ bool UIWidget::Load(LuaPlus::LuaObject& table)
     text.SetCanEdit(canEdit);
     text.SetCanEditMultiline(canEditMultiline);
     SetText(script::GetString(table, "Text", ""));
-    SetUnderline(script::GetBool(table, "Underline", false));
-    SetAdditive(script::GetBool(table, "Additive", false));
+    SetUnderline(ReadFlag(table, "Underline", false));
+    SetAdditive(ReadFlag(table, "Additive", false));
 
     for (int event = 0; event < WE_COUNT; ++event) {
         const LuaPlus::LuaObject script = script::GetField(table, GetEventName(event));

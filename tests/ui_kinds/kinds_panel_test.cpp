@@ -341,6 +341,7 @@ TEST_F(Kinds, DropDownOpensChoosesAndClosesWithTheManager)
     EXPECT_FALSE(d->IsOpen());
     EXPECT_EQ(Man().GetOpenDropDown(), nullptr);
     EXPECT_FALSE(d->IsInside(math::Vec2(0.3f, 0.45f)));
+    Up(0.8f, 0.8f);  // that press's release, which goes nowhere either
 
     // The button's second release closes it and lets the manager go of it.
     Up(0.3f, 0.15f);

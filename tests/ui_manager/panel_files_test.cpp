@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "ui/ui_checkbox.h"
+#include "ui/ui_dropdown.h"
 #include "ui/ui_text.h"
 #include "support/ui_manager_fixture.h"
 
@@ -89,6 +91,42 @@ TEST_F(PanelFiles, ActiveAndCanDragAreNumbersBlockAllIsABoolean)
         EXPECT_EQ(panel->GetIsActive(), c.active) << c.keys;
         EXPECT_EQ(panel->GetCanDrag(), c.canDrag) << c.keys;
         EXPECT_EQ(panel->GetBlockAllEvents(), c.blockAll) << c.keys;
+    }
+}
+
+// A flag key counts every number but 0 as true, a fraction too, and saves
+// the flag as 1, which loads back true.
+TEST_F(PanelFiles, FlagsCountEveryNumberButZeroAndSaveAsOne)
+{
+    UIWidget* panel = Load("fractions.ui", R"(Panel = { Name = 'Fractions', Underline = 0.5, BlockAll = -0.5,
+        IsPassword = 0.25, PlaySoundEvent = 0, Children = {
+        { Type = 'checkbox', Name = 'Box', IsChecked = 0.5 },
+        { Type = 'dropdown', Name = 'Drop', CoversCompletely = -0.1, Options = { 'one' } },
+        { Name = 'Nan', Underline = 0/0, PlaySoundEvent = 0/0 } } })");
+    ASSERT_NE(panel, nullptr);
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::string when = pass == 0 ? "as loaded" : "saved and loaded again";
+        EXPECT_TRUE(panel->GetUnderline()) << when;
+        EXPECT_TRUE(panel->GetBlockAllEvents()) << when;
+        EXPECT_TRUE(panel->GetIsPassword()) << when;
+        EXPECT_FALSE(panel->GetPlaySoundEvent()) << when;
+        auto* box = dynamic_cast<ui::UICheckBox*>(panel->GetWidgetByName("Box"));
+        auto* drop = dynamic_cast<ui::UIDropDown*>(panel->GetWidgetByName("Drop"));
+        UIWidget* nan = panel->GetWidgetByName("Nan");
+        ASSERT_TRUE(box && drop && nan) << when;
+        EXPECT_TRUE(box->IsChecked()) << when;
+        EXPECT_TRUE(drop->GetCoversCompletely()) << when;
+        // A number that is no number keeps the default.
+        EXPECT_FALSE(nan->GetUnderline()) << when;
+        EXPECT_TRUE(nan->GetPlaySoundEvent()) << when;
+        if (pass == 1) break;
+        ASSERT_TRUE(Man().SavePanel(panel, Path("fractions_saved.ui")));
+        const std::string saved = Read("fractions_saved.ui");
+        EXPECT_NE(saved.find("Underline = 1,"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("BlockAll = 1,"), std::string::npos) << saved;
+        Man().ClearPanels();
+        panel = Man().AddPanel(Path("fractions_saved.ui"));
+        ASSERT_NE(panel, nullptr);
     }
 }
 
