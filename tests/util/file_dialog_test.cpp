@@ -257,11 +257,16 @@ TEST(ChooserAndTheGamesEnd, AChooserEndedByTheSignalThatQuitsTheGameAnswersForTh
     EXPECT_EQ("\nThe file dialog answers as cancelled: the game is quitting\n", run.report);
 }
 
+// Where the chooser's new process writes its process id in the row below.
+int s_ChooserPidFd = -1;
+
 // Kills the game that started the chooser, from the chooser's new process,
 // and waits until the process is the game's no more: the game ended before
 // the chooser could tie its end to the game's.
 void KillTheGameFirst()
 {
+    const pid_t self = ::getpid();
+    if (::write(s_ChooserPidFd, &self, sizeof(self)) != static_cast<ssize_t>(sizeof(self))) ::_exit(90);
     const pid_t game = ::getppid();
     ::kill(game, SIGKILL);
     while (::getppid() == game) ::sched_yield();
@@ -277,6 +282,9 @@ TEST(ChooserAndTheGamesEnd, AGameEndedBeforeItsChooserRanLeavesNoChooser)
     const std::string base = std::string(cwd) + "/ended_first";
     std::free(cwd);
     const std::string path = PutStandIn(base, "#!/bin/sh\necho ran > \"$(dirname \"$0\")/ran.txt\"\n");
+    int pidFds[2];
+    ASSERT_EQ(0, ::pipe2(pidFds, O_CLOEXEC));
+    s_ChooserPidFd = pidFds[1];
     ASSERT_EQ(0, ::prctl(PR_SET_CHILD_SUBREAPER, 1));
     const bounded::Outcome run = bounded::Run(
         [&] {
@@ -284,11 +292,15 @@ TEST(ChooserAndTheGamesEnd, AGameEndedBeforeItsChooserRanLeavesNoChooser)
             return AskAsTheGame(path, base);
         },
         bounded::Limits{120, bounded::NO_LIMIT_MEGABYTES});
+    ::close(pidFds[1]);
+    pid_t chooser = 0;
+    const bool told = ::read(pidFds[0], &chooser, sizeof(chooser)) == static_cast<ssize_t>(sizeof(chooser));
+    ::close(pidFds[0]);
     int status = 0;
-    const pid_t orphan = ::waitpid(-1, &status, 0);
+    const bool ended = told && ::waitpid(chooser, &status, 0) == chooser;
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
     EXPECT_EQ(SIGKILL, run.signal) << run.report;
-    ASSERT_GT(orphan, 0) << "no chooser's process came back";
+    ASSERT_TRUE(ended) << "the chooser's process never came back";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 127) << "the chooser's process ended with " << status;
     EXPECT_FALSE(std::ifstream(base + "/bin/ran.txt").good()) << "the chooser ran after the game had ended";
 }
