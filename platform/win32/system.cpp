@@ -787,9 +787,10 @@ void BeforeBoxProcess()
 void InBoxProcess()
 {
     if (!s_Showing.load() || !pthread_equal(pthread_self(), s_ShowingThread)) return;
-    // The game quits over the box: SDL trying its next kind of box (a
-    // program it starts, which would only say on the game's standard error
-    // that it found no display) shows none.
+    // The game quits over the box: no box shows, neither in SDL's copy of
+    // the game nor in SDL's next kind of box (a program it starts, which
+    // would only say on the game's standard error that it found no
+    // display).
     if (s_Box->endedByQuit.load()) _exit(1);
     s_Box->process.store(getpid());
     prctl(PR_SET_PDEATHSIG, SIGKILL);
