@@ -24,6 +24,8 @@ namespace {
 win32::FileDialogHook s_Hook = nullptr;
 win32::FileDialogOutput s_Output = nullptr;
 bool s_Told = false;
+// A test's stand-in for a machine that runs the chooser's new process late.
+void (*s_ChooserStartHook)() = nullptr;
 
 // What the user should know about a dialog goes to the receiver, else to
 // standard error.
@@ -166,6 +168,7 @@ pid_t StartChooser(const std::string& program, const std::vector<std::string>& a
     const pid_t game = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (s_ChooserStartHook) s_ChooserStartHook();
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // The game may have ended before the line above took effect.
         if (::getppid() != game) ::_exit(127);
@@ -203,14 +206,12 @@ pid_t StartChooser(const std::string& program, const std::vector<std::string>& a
 // never reaches the game's. Only when the chooser could not start or failed
 // (any end but an answer, status 0, or a cancel, status 1) is that told,
 // with the last line it printed. A chooser that must go (ChooserMustGo) is
-// ended, or never started, and answers "cancelled", told as such: its end
-// is the game's quit, no failure of the chooser.
+// ended and answers "cancelled", told as such: its end is the game's quit,
+// no failure of the chooser.
 ChooserEnd RunChooser(const std::string& program, const std::vector<std::string>& args, std::string& output)
 {
-    if (ChooserMustGo()) {
-        Tell("The file dialog answers as cancelled: the game is quitting");
-        return CHOOSER_CANCELLED;
-    }
+    // (A chooser asked for once the game must go is ended at the wait's
+    // first look, before it could show.)
     int outFds[2];
     int errFds[2];
     if (::pipe2(outFds, O_CLOEXEC) != 0) {
@@ -422,6 +423,10 @@ BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn) { return RunDialog(ofn, true); }
 namespace win32 {
 
 void SetFileDialogHook(FileDialogHook hook) { s_Hook = hook; }
+
+namespace detail {
+void SetChooserStartHook(void (*hook)()) { s_ChooserStartHook = hook; }
+}  // namespace detail
 
 FileDialogOutput SetFileDialogOutput(FileDialogOutput receiver)
 {

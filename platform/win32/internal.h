@@ -142,6 +142,8 @@ long long AwakeMilliseconds();
 void RestoreStopSignalsInChild();
 // For testing::SetHeartbeatStartHook (stop_signals.cpp).
 void SetHeartbeatStartHook(void (*hook)());
+// For testing::SetChooserStartHook (dialogs.cpp).
+void SetChooserStartHook(void (*hook)());
 // Has Xlib tell the window layer when the display under `window` goes
 // away, in place of ending the process (display_loss.cpp). Every window
 // made on a display calls it.

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "win32/crt.h"
+#include "win32/display_loss.h"
 #include "win32/files.h"
 #include "win32/internal.h"
 #include "win32/sdl_window.h"
@@ -762,6 +763,8 @@ const size_t BOX_COLUMNS = 72;
 // finds it, in memory both share.
 struct ShownBox {
     std::atomic<pid_t> process{0};
+    // The game quits over the box: it was told to stop, or its display
+    // went away.
     std::atomic<bool> endedByQuit{false};
 };
 static_assert(std::atomic<pid_t>::is_always_lock_free, "the signal handler reads the box's process");
@@ -770,11 +773,24 @@ std::atomic<bool> s_Showing{false};
 pthread_t s_ShowingThread;
 pid_t s_ShowingProcess = 0;
 
+// Before each fork of the thread showing a box, in the game: a display
+// that no longer answers the game's own connection (gone before the box, or
+// under the box, whose process then ended without an answer) is the game
+// quitting over the box. The game learns of the loss here, as nothing else
+// reads its connection while SDL waits for the box.
+void BeforeBoxProcess()
+{
+    if (!s_Showing.load() || getpid() != s_ShowingProcess || !pthread_equal(pthread_self(), s_ShowingThread)) return;
+    if (!s_Box->endedByQuit.load() && !DisplayAnswers()) s_Box->endedByQuit = true;
+}
+
 void InBoxProcess()
 {
     if (!s_Showing.load() || !pthread_equal(pthread_self(), s_ShowingThread)) return;
-    // The game quits over the box: SDL trying its next kind of box (a
-    // program it starts) shows none.
+    // The game quits over the box: no box shows, neither in SDL's copy of
+    // the game nor in SDL's next kind of box (a program it starts, which
+    // would only say on the game's standard error that it found no
+    // display).
     if (s_Box->endedByQuit.load()) _exit(1);
     s_Box->process.store(getpid());
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -791,7 +807,7 @@ bool PrepareBoxProcess()
         void* shared = mmap(nullptr, sizeof(ShownBox), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (shared == MAP_FAILED) return false;
         s_Box = new (shared) ShownBox;
-        return pthread_atfork(nullptr, nullptr, &InBoxProcess) == 0;
+        return pthread_atfork(&BeforeBoxProcess, nullptr, &InBoxProcess) == 0;
     }();
     return ready;
 }
@@ -799,6 +815,9 @@ bool PrepareBoxProcess()
 int ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT type)
 {
     if (Hook()) return Hook()(owner, text, caption, type);
+    // Closing the box without a button, or the game quitting over it, is
+    // Cancel where there is one.
+    const int closed = (type & 0xF) == MB_OK ? IDOK : ((type & 0xF) == MB_YESNO ? IDNO : IDCANCEL);
     if (detail::HasDisplay()) {
         std::vector<SDL_MessageBoxButtonData> buttons;
         auto add = [&buttons](int id, const char* label) {
@@ -851,10 +870,7 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
             s_Showing = false;
             s_Box->process = 0;
         }
-        // Closing the box without a button, or the game quitting over it, is
-        // Cancel where there is one; a box the quit ended is said where a
-        // box without a display is.
-        const int closed = (type & 0xF) == MB_OK ? IDOK : ((type & 0xF) == MB_YESNO ? IDNO : IDCANCEL);
+        // A box the quit ended is said where a box without a display is.
         // (SDL may take a box process that ended at once for a press.)
         if (endedByQuit) {
             std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
@@ -863,7 +879,8 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
         if (answered) return pressed >= 0 ? pressed : closed;
     }
     std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-    return Unattended(type);
+    // After the display went away the game is quitting, as over a box.
+    return DisplayLost() ? closed : Unattended(type);
 }
 }  // namespace
 

@@ -165,5 +165,7 @@ long long StopSignalsAwakeMilliseconds() { return detail::AwakeMilliseconds(); }
 
 void SetHeartbeatStartHook(void (*hook)()) { detail::SetHeartbeatStartHook(hook); }
 
+void SetChooserStartHook(void (*hook)()) { detail::SetChooserStartHook(hook); }
+
 }  // namespace testing
 }  // namespace win32

@@ -75,6 +75,11 @@ long long StopSignalsAwakeMilliseconds();
 // clock: a test holds it there as a busy machine holds back a new thread.
 // nullptr removes it.
 void SetHeartbeatStartHook(void (*hook)());
+// Called first thing in the file dialog's chooser process, before it ties
+// its end to the game's: a test holds it there as a busy machine holds back
+// a new process. Only async-signal-safe calls may be made in it. nullptr
+// removes it.
+void SetChooserStartHook(void (*hook)());
 
 // The font file a GDI font draws its main face from; "" for no font.
 std::string FontFileOf(HGDIOBJ font);

@@ -397,4 +397,139 @@ INSTANTIATE_TEST_SUITE_P(
                                "[Game will not be saved] Nothing will be saved.\n"}),
     [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
 
+// ---- A box of the game's own (no window owns it) as the display goes ----
+
+// Run by the rows below in a process of their own, never by itself: a
+// window shown on the display it is given, then a yes/no box no window owns,
+// as the game's boxes are: shown at once (TARVIK_OWNERLESS_AT=over), or once
+// the file TARVIK_OWNERLESS_GO names is there, the messages not pumped
+// meanwhile (a minute at most). Then the messages are pumped until a
+// WM_QUIT comes, and a second box is shown, each answer said on standard
+// output.
+TEST(XvfbOwnerlessBox, DISABLED_ShowsTheGamesBoxAsTheDisplayGoes)
+{
+    const char* go = std::getenv("TARVIK_OWNERLESS_GO");
+    if (!go) GTEST_SKIP() << "run by the ownerless box rows only";
+    win32::CatchStopSignals();
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = "TarvikOwnerless";
+    ASSERT_NE(0, RegisterClassExA(&wc));
+    HWND hwnd = CreateWindowExA(0, "TarvikOwnerless", "tarvik", 0x82CA0000u, 100, 100, 328, 267, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(nullptr, win32::GetSDLWindow(hwnd));
+    ShowWindow(hwnd, SW_SHOW);
+    std::printf("shown\n");
+    std::fflush(stdout);
+    if (std::string(std::getenv("TARVIK_OWNERLESS_AT") ? std::getenv("TARVIK_OWNERLESS_AT") : "") != "over") {
+        for (int look = 0; look < 6000 && ::access(go, F_OK) != 0; ++look) SDL_Delay(10);
+    }
+    std::printf("box answered %d\n", MessageBoxA(nullptr, "Nothing will be saved.", "Game will not be saved",
+                                                 MB_YESNO | MB_ICONEXCLAMATION));
+    std::fflush(stdout);
+    MSG m;
+    int quits = 0;
+    for (int frame = 0; frame < 6000 && quits == 0; ++frame) {
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_QUIT) ++quits;
+            DispatchMessageA(&m);
+        }
+        if (quits == 0) SDL_Delay(10);
+    }
+    std::printf("%s\n", win32::DisplayLoss().c_str());
+    std::printf("box answered %d\n", MessageBoxA(nullptr, "Nothing will be saved.", "Game will not be saved",
+                                                 MB_YESNO | MB_ICONEXCLAMATION));
+    DestroyWindow(hwnd);
+    std::printf("quit messages %d\n", quits);
+    std::fflush(stdout);
+    win32::ReleaseStopSignals();
+}
+
+enum OwnerlessLossAt {
+    WHILE_THE_BOX_IS_SHOWN,  // the box up, in the box's own process
+    BEFORE_THE_BOX,          // the program not yet told by its own connection
+};
+
+struct OwnerlessLossCase {
+    const char* name;
+    OwnerlessLossAt at;
+};
+
+void PrintTo(const OwnerlessLossCase& c, std::ostream* out) { *out << c.name; }
+
+class OwnerlessBoxLoss : public OwnServerRow<OwnerlessLossCase> {};
+
+// SDL shows a box no window owns in a forked copy of the program, and when
+// that copy fails (its display gone) it starts a program of its own to
+// show it, which finds no display either and says so on the program's
+// standard error. The box goes with the display: its text is said on
+// standard error once, nothing else is, it answers as closed (No), and so
+// does every box after the loss; the program quits as over a box a stop
+// signal ended. The same holds for a display gone before the box, which
+// the program has not noticed yet.
+TEST_P(OwnerlessBoxLoss, TheBoxsTextIsSaidAndNothingOfTheBoxsProgram)
+{
+    const OwnerlessLossCase& c = GetParam();
+    xserver::XServer& server = m_Server;
+    const std::string& self = m_Self;
+    const std::string go = ::testing::TempDir() + "tarvik_ownerless_go_" + std::to_string(::getpid());
+    std::remove(go.c_str());
+    const std::string xwininfo = xserver::FindProgram("xwininfo");
+    bool killed = false;
+    const proc::Result run = proc::Run(
+        {self, "--gtest_also_run_disabled_tests",
+         "--gtest_filter=XvfbOwnerlessBox.DISABLED_ShowsTheGamesBoxAsTheDisplayGoes"},
+        "", 120,
+        {"TARVIK_OWNERLESS_GO=" + go, "DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "TARVIK_HEADLESS",
+         "WAYLAND_DISPLAY", c.at == WHILE_THE_BOX_IS_SHOWN ? "TARVIK_OWNERLESS_AT=over" : "TARVIK_OWNERLESS_AT=before"},
+        [&](pid_t game, const proc::Result& sofar) {
+            if (killed || sofar.out.find("shown\n") == std::string::npos) return;
+            if (c.at == WHILE_THE_BOX_IS_SHOWN) {
+                // The box is up once its process (a fork of the program)
+                // runs with the stop signals given back.
+                bool shown = false;
+                for (const pid_t child : proc::ChildrenOf(game)) {
+                    char exe[4096];
+                    const std::string link = "/proc/" + std::to_string(child) + "/exe";
+                    const ssize_t length = ::readlink(link.c_str(), exe, sizeof(exe) - 1);
+                    const long long stops = (1LL << (SIGINT - 1)) | (1LL << (SIGTERM - 1));
+                    if (length > 0 && std::string(exe, static_cast<size_t>(length)) == self &&
+                        CaughtSignals(child) >= 0 && (CaughtSignals(child) & stops) == 0)
+                        shown = true;
+                }
+                if (!shown) return;
+                // And once its window shows on the server, where the
+                // program that lists windows is installed.
+                if (!xwininfo.empty()) {
+                    const proc::Result listed =
+                        proc::Run({xwininfo, "-display", server.Display(), "-name", "Game will not be saved"}, "", 60);
+                    if (listed.out.find("Map State: IsViewable") == std::string::npos) return;
+                }
+            }
+            server.Kill();
+            killed = true;
+            std::ofstream(go) << "go\n";
+        });
+    std::remove(go.c_str());
+    ASSERT_TRUE(killed) << "the window never showed\n" << run.out << run.err;
+    EXPECT_FALSE(run.timedOut) << "the program hung without its display\n" << run.out << run.err;
+    EXPECT_EQ(0, run.signal) << run.err;
+    EXPECT_EQ(0, run.status) << run.out << run.err;
+    const std::string said = "the display " + server.Display() + " (DISPLAY) through x11 (SDL_VIDEODRIVER) went away\n";
+    EXPECT_NE(std::string::npos, run.out.find("box answered 7\n" + said + "box answered 7\nquit messages 1\n"))
+        << run.out;
+    EXPECT_EQ(
+        "[Game will not be saved] Nothing will be saved.\n"
+        "[Game will not be saved] Nothing will be saved.\n",
+        run.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lost, OwnerlessBoxLoss,
+                         ::testing::Values(OwnerlessLossCase{"WhileTheBoxIsShown", WHILE_THE_BOX_IS_SHOWN},
+                                           OwnerlessLossCase{"BeforeTheBox", BEFORE_THE_BOX}),
+                         [](const ::testing::TestParamInfo<OwnerlessLossCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace

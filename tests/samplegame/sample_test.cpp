@@ -1393,6 +1393,79 @@ INSTANTIATE_TEST_SUITE_P(Killed, DisplayGoneAway,
                              return std::string(info.param.name);
                          });
 
+// ---- A box open as the display goes ----
+
+// A damaged save is told at start in a box; the X server is killed while
+// the box is on the screen. The box goes with the display: its text is
+// said once on standard error, before the game's line for the loss, and
+// nothing else is (SDL, its box's process gone, would start a program of
+// its own to show the box, which finds no display and says so); the game
+// then quits as the Quit button does, writing the save that replaces the
+// damaged one, which is kept aside.
+TEST_F(SampleGameRun, ABoxOpenAsTheDisplayGoesIsSaidAndTheGameQuitsWithItsSave)
+{
+    const std::string xvfb = xserver::FindProgram("Xvfb");
+    const std::string xwininfo = xserver::FindProgram("xwininfo");
+    if (xvfb.empty() || xwininfo.empty()) GTEST_SKIP() << "Xvfb or xwininfo (x11-utils) is not installed";
+    xserver::XServer server;
+    ASSERT_TRUE(server.Start(xvfb, 1024, 768));
+    const std::string manager = xserver::FindProgram("openbox");
+    if (!manager.empty()) {
+        fs::create_directories(m_Dir + "/manager");
+        ASSERT_TRUE(server.StartWindowManager(manager, m_Dir + "/manager"));
+    }
+    const std::string folder = scratch::SampleGameFolder(m_Dir);
+    const std::vector<std::string> environment = {
+        "DISPLAY=" + server.Display(),      "SDL_VIDEODRIVER=x11", "TARVIK_HEADLESS", "WAYLAND_DISPLAY",
+        "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"};
+    // A first run makes what a later start finds (the save, the language
+    // table), so the box is the one a player sees.
+    const proc::Result first =
+        proc::Run({SAMPLEGAME_PROGRAM, "--frames", "10", "--log", m_Dir + "/first.log"}, folder, 180, environment);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string damaged(3000, 'X');
+    std::ofstream(SavePath(), std::ios::binary | std::ios::trunc) << damaged;
+    const fs::file_time_type damagedAt = fs::last_write_time(SavePath());
+
+    const std::string log = m_Dir + "/lost.log";
+    bool killed = false;
+    bool wentOn = false;
+    std::chrono::steady_clock::time_point killedAt;
+    // The box comes in several seconds checked on a busy machine, the quit
+    // well under one: a game still running a minute after the server went
+    // is stopped.
+    const proc::Result run =
+        proc::Run({SAMPLEGAME_PROGRAM, "--log", log}, folder, 180, environment, [&](pid_t pid, const proc::Result&) {
+            if (killed) {
+                if (!wentOn && std::chrono::steady_clock::now() - killedAt > std::chrono::minutes(1)) {
+                    wentOn = true;
+                    ::kill(-pid, SIGKILL);
+                }
+                return;
+            }
+            const proc::Result shown =
+                proc::Run({xwininfo, "-display", server.Display(), "-name", "Damaged save"}, "", 60);
+            if (shown.out.find("Map State: IsViewable") == std::string::npos) return;
+            server.Kill();
+            killed = true;
+            killedAt = std::chrono::steady_clock::now();
+        });
+    ASSERT_TRUE(killed) << "the box never showed\n" << run.err;
+    ASSERT_FALSE(wentOn || run.timedOut) << "the game went on without its display\n" << run.err;
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "[Damaged save] The save file was damaged and has been reset.\n"
+              "samplegame: the display " +
+                  server.Display() +
+                  " (DISPLAY) through x11 (SDL_VIDEODRIVER) went away: the game quits as the Quit button "
+                  "does\n");
+    EXPECT_GT(fs::last_write_time(SavePath()), damagedAt) << "the save was not written at the quit";
+    EXPECT_EQ(testfiles::ReadBytes(SavePath()).size(), GameRMS::IMAGE_SIZE);
+    const std::vector<uint8_t> kept = testfiles::ReadBytes(SavePath() + ".bak");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), damaged) << "the damaged save was not kept aside";
+}
+
 // A game of a few frames, then a block of the program's own dropped: what
 // the leak check below looks for. Run only as that check's child.
 __attribute__((noinline)) void DropABlock()

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +16,8 @@
 #include "support/bounded_child.h"
 #include "support/log_capture.h"
 #include "util/file_dialog.h"
+#include "win32/stop_signals.h"
+#include "win32/testing.h"
 
 namespace {
 
@@ -186,5 +192,117 @@ INSTANTIATE_TEST_SUITE_P(
         ChooserCase{"HeadlessEmptyStartsTheChooser", false, "", "BASE/data/mylevel.lua", 0, 0,
                     "BASE/data/mylevel.lua", "", "BASE/", "", ""}),
     [](const ::testing::TestParamInfo<ChooserCase>& info) { return std::string(info.param.name); });
+
+// ---- A chooser and the game's end ----
+
+// Makes `folder`/bin/zenity the stand-in `script` and gives the search path
+// that finds it first.
+std::string PutStandIn(const std::string& folder, const std::string& script)
+{
+    ::mkdir(folder.c_str(), 0755);
+    ::mkdir((folder + "/bin").c_str(), 0755);
+    std::ofstream(folder + "/bin/zenity") << script;
+    ::chmod((folder + "/bin/zenity").c_str(), 0755);
+    return folder + "/bin:/usr/bin:/bin";
+}
+
+// Asks for a level to load as the game asks, a display named and its
+// warnings caught: the answer, then the warnings, one a line.
+std::string AskAsTheGame(const std::string& path, const std::string& folder)
+{
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("TARVIK_HEADLESS");
+    ::setenv("DISPLAY", ":99", 1);
+    ::setenv("PATH", path.c_str(), 1);
+    logcap::Start();
+    const std::string chosen = util::AskFileName(false, "lua", "Load level File", folder);
+    const std::string report = chosen + "\n" + logcap::MessagesAt("MSG_WARNING");
+    logcap::Stop();
+    return report;
+}
+
+// A stop signal meant for the whole game (a terminal's Ctrl+C reaches every
+// process of its group) ends the chooser too, and may do so after the
+// dialog's wait has read the chooser's last output: the dialog answers as
+// cancelled for the game's quit, not as a chooser that failed. The stand-in
+// closes its output, waits until the game has stopped reading it (the
+// game's pipes from it are gone from its descriptors), then sends the
+// signal to the game and to itself.
+TEST(ChooserAndTheGamesEnd, AChooserEndedByTheSignalThatQuitsTheGameAnswersForTheQuit)
+{
+    char* cwd = ::getcwd(nullptr, 0);
+    const std::string base = std::string(cwd) + "/quit_by_signal";
+    std::free(cwd);
+    const std::string path = PutStandIn(base,
+                                        "#!/bin/sh\n"
+                                        "out=$(readlink /proc/$$/fd/1)\n"
+                                        "err=$(readlink /proc/$$/fd/2)\n"
+                                        "exec >/dev/null 2>&1\n"
+                                        "i=0\n"
+                                        "while [ $i -lt 6000 ] && ls -l /proc/$PPID/fd | grep -q -F -e \"$out\" -e "
+                                        "\"$err\"; do\n"
+                                        "  sleep 0.01\n"
+                                        "  i=$((i + 1))\n"
+                                        "done\n"
+                                        "kill -TERM $PPID\n"
+                                        "kill -TERM $$\n");
+    const bounded::Outcome run = bounded::Run(
+        [&] {
+            ::signal(SIGTERM, SIG_DFL);
+            win32::CatchStopSignals();
+            return AskAsTheGame(path, base);
+        },
+        bounded::Limits{120, bounded::NO_LIMIT_MEGABYTES});
+    ASSERT_TRUE(run.finished) << bounded::Describe(run, bounded::Limits{120, bounded::NO_LIMIT_MEGABYTES});
+    EXPECT_EQ("\nThe file dialog answers as cancelled: the game is quitting\n", run.report);
+}
+
+// Where the chooser's new process writes its process id in the row below.
+int s_ChooserPidFd = -1;
+
+// Kills the game that started the chooser, from the chooser's new process,
+// and waits until the process is the game's no more: the game ended before
+// the chooser could tie its end to the game's.
+void KillTheGameFirst()
+{
+    const pid_t self = ::getpid();
+    if (::write(s_ChooserPidFd, &self, sizeof(self)) != static_cast<ssize_t>(sizeof(self))) ::_exit(90);
+    const pid_t game = ::getppid();
+    ::kill(game, SIGKILL);
+    while (::getppid() == game) ::sched_yield();
+}
+
+// A game that ends between starting its chooser and the chooser tying its
+// end to the game's (a busy machine may run the new process that late)
+// leaves no chooser behind: the program is never run. The test process
+// takes in the orphaned chooser's process, to see how it ends.
+TEST(ChooserAndTheGamesEnd, AGameEndedBeforeItsChooserRanLeavesNoChooser)
+{
+    char* cwd = ::getcwd(nullptr, 0);
+    const std::string base = std::string(cwd) + "/ended_first";
+    std::free(cwd);
+    const std::string path = PutStandIn(base, "#!/bin/sh\necho ran > \"$(dirname \"$0\")/ran.txt\"\n");
+    int pidFds[2];
+    ASSERT_EQ(0, ::pipe2(pidFds, O_CLOEXEC));
+    s_ChooserPidFd = pidFds[1];
+    ASSERT_EQ(0, ::prctl(PR_SET_CHILD_SUBREAPER, 1));
+    const bounded::Outcome run = bounded::Run(
+        [&] {
+            win32::testing::SetChooserStartHook(&KillTheGameFirst);
+            return AskAsTheGame(path, base);
+        },
+        bounded::Limits{120, bounded::NO_LIMIT_MEGABYTES});
+    ::close(pidFds[1]);
+    pid_t chooser = 0;
+    const bool told = ::read(pidFds[0], &chooser, sizeof(chooser)) == static_cast<ssize_t>(sizeof(chooser));
+    ::close(pidFds[0]);
+    int status = 0;
+    const bool ended = told && ::waitpid(chooser, &status, 0) == chooser;
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_EQ(SIGKILL, run.signal) << run.report;
+    ASSERT_TRUE(ended) << "the chooser's process never came back";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 127) << "the chooser's process ended with " << status;
+    EXPECT_FALSE(std::ifstream(base + "/bin/ran.txt").good()) << "the chooser ran after the game had ended";
+}
 
 }  // namespace
