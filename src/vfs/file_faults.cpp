@@ -25,6 +25,9 @@ std::set<std::string>& FilesSaid()
     return files;
 }
 
+// Whether nothing stands at `file` in a mounted archive or on the disk.
+bool Nowhere(const std::string& file) { return NothingAt(file) && !VFS::Instance().FileExists(file); }
+
 }  // namespace
 
 void SetFileFaultHandler(FileFaultHandler handler)
@@ -74,8 +77,6 @@ bool NothingAt(const std::string& fileName)
     return fileName.empty() ||
            !std::filesystem::exists(std::filesystem::symlink_status(win32::HostPath(fileName.c_str()), error));
 }
-
-bool Nowhere(const std::string& file) { return NothingAt(file) && !VFS::Instance().FileExists(file); }
 
 void ReportPresentFileFault(const std::string& file, const std::string& fault, const std::string& instead)
 {

@@ -18,7 +18,7 @@ using FileFaultHandler = void (*)(const std::string& file, const std::string& fa
 void SetFileFaultHandler(FileFaultHandler handler);
 void ReportFileFault(const std::string& file, const std::string& fault, const std::string& instead);
 // ReportFileFault for a data file the engine only tries, which a game may go
-// without (a screen's level, scripts/swear.lua): said when anything stands at
+// without (scripts/swear.lua, a sound bank): said when anything stands at
 // its name (in an archive or on the disk), not when it is absent.
 void ReportPresentFileFault(const std::string& file, const std::string& fault, const std::string& instead);
 // ReportFileFault for a data file that another one names (a panel's image, a
@@ -26,8 +26,6 @@ void ReportPresentFileFault(const std::string& file, const std::string& fault, c
 // nor on the disk, is said with "did not load: it is not there" in place of
 // `fault`, as a link to nothing is: a misspelt name is the commonest fault.
 void ReportNamedFileFault(const std::string& file, const std::string& fault, const std::string& instead);
-// Whether nothing stands at `file` in a mounted archive or on the disk.
-bool Nowhere(const std::string& file);
 // Why `fileName` cannot be read as a file from the disk: "it is a folder, not
 // a file", "it is a link to nothing", "it is a FIFO, not a file", "it is not
 // a file", "it cannot be read: " and the system's reason; empty for a file

@@ -211,15 +211,26 @@ TEST_F(AviMovie, BadFramesAndFilesNeverHangOrCrash)
 }
 
 // How the file at a movie's name ("clip.avi") is made.
-enum class Clip { NOTHING, EMPTY, NOISE, CUT_IN_ITS_HEADER, TOO_WIDE, NO_FRAMES, A_FRAME_CUT_SHORT, GIGABYTE_OF_ZEROS,
-                  FOLDER, FIFO, LINK_TO_NOTHING };
+enum class Clip {
+    NOTHING,
+    EMPTY,
+    NOISE,
+    CUT_IN_ITS_HEADER,
+    TOO_WIDE,
+    NO_FRAMES,
+    A_FRAME_CUT_SHORT,
+    GIGABYTE_OF_ZEROS,
+    FOLDER,
+    FIFO,
+    LINK_TO_NOTHING
+};
 
 struct MovieFault {
     const char* name;
     Clip clip;
     const char* asked;  // the name the movie is loaded by
     bool loads;
-    const char* said;   // what the fault handler is handed after "clip.avi "
+    const char* said;  // what the fault handler is handed after "clip.avi "
 };
 
 void PrintTo(const MovieFault& c, std::ostream* out) { *out << c.name; }
@@ -234,8 +245,11 @@ TEST_P(MovieFaults, AreSaidToTheFaultHandlerOnce)
     const MovieFault& c = GetParam();
     AviSpec spec;
     switch (c.clip) {
-    case Clip::NOTHING: break;
-    case Clip::EMPTY: ASSERT_TRUE(avitest::WriteFile("clip.avi", {})); break;
+    case Clip::NOTHING:
+        break;
+    case Clip::EMPTY:
+        ASSERT_TRUE(avitest::WriteFile("clip.avi", {}));
+        break;
     case Clip::NOISE: {
         std::vector<uint8_t> noise(20000);
         uint32_t x = 2463534242u;
@@ -270,8 +284,12 @@ TEST_P(MovieFaults, AreSaidToTheFaultHandlerOnce)
         ASSERT_TRUE(avitest::WriteFile("clip.avi", {}));
         std::filesystem::resize_file("clip.avi", uint64_t{1} << 30);
         break;
-    case Clip::FOLDER: ASSERT_TRUE(testfiles::PlaceAt("clip.avi", testfiles::NotAFile::FOLDER)); break;
-    case Clip::FIFO: ASSERT_TRUE(testfiles::PlaceAt("clip.avi", testfiles::NotAFile::FIFO)); break;
+    case Clip::FOLDER:
+        ASSERT_TRUE(testfiles::PlaceAt("clip.avi", testfiles::NotAFile::FOLDER));
+        break;
+    case Clip::FIFO:
+        ASSERT_TRUE(testfiles::PlaceAt("clip.avi", testfiles::NotAFile::FIFO));
+        break;
     case Clip::LINK_TO_NOTHING:
         ASSERT_TRUE(testfiles::PlaceAt("clip.avi", testfiles::NotAFile::LINK_TO_NOTHING));
         break;
@@ -298,8 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "did not load: it is no AVI video the game can read" NOTHING_DRAWN},
         MovieFault{"TooWide", Clip::TOO_WIDE, "clip.avi", false,
                    "did not load: its picture is of no size the game plays (1 to 8192 pixels a side)" NOTHING_DRAWN},
-        MovieFault{"WithoutFrames", Clip::NO_FRAMES, "clip.avi", false,
-                   "did not load: it has no frames" NOTHING_DRAWN},
+        MovieFault{"WithoutFrames", Clip::NO_FRAMES, "clip.avi", false, "did not load: it has no frames" NOTHING_DRAWN},
         // The first frame the movie decodes is its second: the texture starts blank.
         MovieFault{"AFrameCutShort", Clip::A_FRAME_CUT_SHORT, "clip.avi", true,
                    "did not load whole: its frame 2 of 3 cannot be read; the movie stops at the frame before it"},

@@ -520,8 +520,7 @@ INSTANTIATE_TEST_SUITE_P(
 enum class AtTheName { NOTHING, EMPTY, NOISE, GIGABYTE_OF_ZEROS, FOLDER, FIFO, CUT_MOVIE, LYING_MOVIE };
 
 // Widgets a modder adds to the main menu: a movie and a particle system.
-#define MOVIE_WIDGET \
-    "Children = {\n{ Type = \"movie\", Name = \"Intro\", Pos = { 0, 0 }, Size = { 0.2, 0.2 }, Clip = "
+#define MOVIE_WIDGET "Children = {\n{ Type = \"movie\", Name = \"Intro\", Pos = { 0, 0 }, Size = { 0.2, 0.2 }, Clip = "
 #define PARTICLE_WIDGET \
     "Children = {\n{ Type = \"part2d\", Name = \"Sparks\", Pos = { 0, 0 }, Size = { 0.2, 0.2 }, Partsys = "
 
@@ -568,9 +567,15 @@ TEST_P(NamedInACopy, SaysTheFileOnceAsItStandsOnTheDisk)
     movie.rate = 60;
     std::vector<uint8_t> bytes;
     switch (c.at) {
-    case AtTheName::NOTHING: fs::remove(named); break;
-    case AtTheName::EMPTY: ASSERT_TRUE(testfiles::WriteBytes(named, {})); break;
-    case AtTheName::NOISE: ASSERT_TRUE(testfiles::WriteBytes(named, Noise())); break;
+    case AtTheName::NOTHING:
+        fs::remove(named);
+        break;
+    case AtTheName::EMPTY:
+        ASSERT_TRUE(testfiles::WriteBytes(named, {}));
+        break;
+    case AtTheName::NOISE:
+        ASSERT_TRUE(testfiles::WriteBytes(named, Noise()));
+        break;
     case AtTheName::GIGABYTE_OF_ZEROS:
         ASSERT_TRUE(testfiles::WriteBytes(named, {}));
         fs::resize_file(named, uint64_t{1} << 30);
@@ -583,8 +588,7 @@ TEST_P(NamedInACopy, SaysTheFileOnceAsItStandsOnTheDisk)
         fs::remove(named);
         ASSERT_TRUE(testfiles::PlaceAt(named, testfiles::NotAFile::FIFO));
         break;
-    case AtTheName::CUT_MOVIE:
-    {
+    case AtTheName::CUT_MOVIE: {
         bytes = avitest::MakeAvi(movie);
         // Cut ten bytes into the second frame: the third and the index go.
         const std::string tag = "00db";
@@ -632,21 +636,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "effects/spark.p2d", AtTheName::NOTHING, "effects/spark.p2d",
                   NOT_THERE "the game shows no particles of it"},
         NamedFile{"BitmapFontMissing", "scripts/fonts.lua", "default =\n   {\n",
-                  "default =\n   {\n      { Name = \"Pixel\", Bitmap = \"Fonts\\\\pixel.lua\" },\n",
-                  "fonts/pixel.lua", AtTheName::NOTHING, "fonts/pixel.lua",
-                  NOT_THERE "its texts show in the default font"},
+                  "default =\n   {\n      { Name = \"Pixel\", Bitmap = \"Fonts\\\\pixel.lua\" },\n", "fonts/pixel.lua",
+                  AtTheName::NOTHING, "fonts/pixel.lua", NOT_THERE "its texts show in the default font"},
         NamedFile{"MovieMissing", "ui/main_menu.ui", "Children = {", MOVIE_WIDGET "\"movies/intro.avi\" },",
                   "movies/intro.avi", AtTheName::NOTHING, "movies/intro.avi", NOT_THERE NOTHING_DRAWN},
         NamedFile{"MovieEmpty", "ui/main_menu.ui", "Children = {", MOVIE_WIDGET "\"movies/intro.avi\" },",
-                  "movies/intro.avi", AtTheName::EMPTY, "movies/intro.avi", "did not load: it is empty; " NOTHING_DRAWN},
+                  "movies/intro.avi", AtTheName::EMPTY, "movies/intro.avi",
+                  "did not load: it is empty; " NOTHING_DRAWN},
         NamedFile{"MovieOfNoise", "ui/main_menu.ui", "Children = {", MOVIE_WIDGET "\"movies/intro.avi\" },",
                   "movies/intro.avi", AtTheName::NOISE, "movies/intro.avi", NO_VIDEO},
         NamedFile{"MovieCut", "ui/main_menu.ui", "Children = {", MOVIE_WIDGET "\"movies/intro.avi\" },",
                   "movies/intro.avi", AtTheName::CUT_MOVIE, "movies/intro.avi",
                   "did not load whole: its frame 2 of 2 cannot be read; the movie stops at the frame before it"},
-        NamedFile{"MovieWithALyingHeader", "ui/main_menu.ui", "Children = {",
-                  MOVIE_WIDGET "\"movies/intro.avi\" },", "movies/intro.avi", AtTheName::LYING_MOVIE,
-                  "movies/intro.avi",
+        NamedFile{"MovieWithALyingHeader", "ui/main_menu.ui", "Children = {", MOVIE_WIDGET "\"movies/intro.avi\" },",
+                  "movies/intro.avi", AtTheName::LYING_MOVIE, "movies/intro.avi",
                   "did not load whole: its frame 2 of 3 cannot be read; the movie stops at the frame before it"},
         NamedFile{"MovieOfAGigabyte", "ui/main_menu.ui", "Children = {", MOVIE_WIDGET "\"movies/intro.avi\" },",
                   "movies/intro.avi", AtTheName::GIGABYTE_OF_ZEROS, "movies/intro.avi", NO_VIDEO},
