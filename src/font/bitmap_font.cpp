@@ -27,7 +27,7 @@ bool BitmapFont::Load(const std::string& file)
     std::string error = "no Lua state to run it in";
     if (!state || !script::LoadScriptFile(state, file, &error)) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load font file " << file << "!";
-        script::ReportPresentFileFault(file, "did not load: " + error, WITHOUT_FONT);
+        script::ReportNamedFileFault(file, "did not load: " + error, WITHOUT_FONT);
         if (state) LuaPlus::LuaState::Destroy(state);
         return false;
     }

@@ -1,10 +1,34 @@
 #include "graphics/avi.h"
 
 #include <cstring>
+#include <string>
 
+#include "util/file_io.h"
 #include "util/frame_timer.h"
 #include "util/log.h"
+#include "vfs/file_faults.h"
 #include "vfs/vfs.h"
+
+namespace {
+
+// What the game does without a movie that did not load.
+const char WITHOUT_MOVIE[] = "the game draws nothing in its place";
+
+// Why the video stream of `path` did not open, from what the open answered.
+std::string WhyNoStream(const std::string& path, HRESULT result)
+{
+    if (result == AVIERR_FILEOPEN) {
+        if (vfs::NothingAt(path)) return "it is not there";
+        const std::string why = vfs::WhyNotReadable(path);
+        return why.empty() ? "it cannot be read" : why;
+    }
+    if (result == AVIERR_BADFORMAT) return "its picture is of no size the game plays (1 to 8192 pixels a side)";
+    util::FileIO file;
+    if (file.Open(path, util::FILE_READ | util::FILE_BINARY) && file.GetSize64() == 0) return "it is empty";
+    return "it is no AVI video the game can read";
+}
+
+}  // namespace
 
 AVI::AVI()
 {
@@ -60,10 +84,12 @@ bool AVI::Load(const std::string& name)
     m_FileInitialised = true;
     LOG_MSG(util::MSG_WARNING) << "\tAVI files initialized";
 
-    if (AVIStreamOpenFromFile(&m_pStream, path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr) != AVIERR_OK ||
-        !m_pStream) {
+    const HRESULT opened = AVIStreamOpenFromFile(&m_pStream, path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr);
+    if (opened != AVIERR_OK || !m_pStream) {
         m_pStream = nullptr;
+        const std::string why = WhyNoStream(path, opened);
         LOG_MSG(util::MSG_ERROR) << "Unable to load Video " << name;
+        vfs::ReportFileFault(path, "did not load: " + why, WITHOUT_MOVIE);
         CloseVideo();
         return false;
     }
@@ -76,6 +102,7 @@ bool AVI::Load(const std::string& name)
     // An empty stream has no frame to show and no frame time to divide out.
     if (m_FrameCount <= 0 || m_Width <= 0 || m_Height <= 0) {
         LOG_MSG(util::MSG_ERROR) << "Unable to load Video " << name << ": it has no frames";
+        vfs::ReportFileFault(path, "did not load: it has no frames", WITHOUT_MOVIE);
         m_FrameCount = 0;
         CloseVideo();
         return false;
@@ -108,6 +135,7 @@ bool AVI::Load(const std::string& name)
     m_pFrameReader = AVIStreamGetFrameOpen(m_pStream, nullptr);
     if (!m_pFrameReader) {
         LOG_MSG(util::MSG_ERROR) << "Unable to open frame from " << name;
+        vfs::ReportFileFault(path, "did not load: its frames are coded in a way the game cannot decode", WITHOUT_MOVIE);
         CloseVideo();
         return false;
     }
@@ -115,7 +143,13 @@ bool AVI::Load(const std::string& name)
     m_TimeLeft = static_cast<float>(m_FrameTime) / 1000.0f;
     m_CurrentFrame = 0;
     LOG_MSG(util::MSG_WARNING) << "\tAttempting to intialize texture";
-    if (!CreateTexture()) return false;
+    if (!CreateTexture()) {
+        vfs::ReportFileFault(path,
+                             "did not load: no texture of its " + std::to_string(m_Width) + " x " +
+                                 std::to_string(m_Height) + " pixels could be made",
+                             WITHOUT_MOVIE);
+        return false;
+    }
     LOG_MSG(util::MSG_WARNING) << "\tTexture successfully initialized";
     m_Ready = true;
     CopyFrame();
@@ -154,6 +188,10 @@ bool AVI::Update()
         static_cast<const BITMAPINFOHEADER*>(AVIStreamGetFrame(m_pFrameReader, m_CurrentFrame));
     if (!frame) {
         LOG_MSG(util::MSG_WARNING) << "Illegal AVI frame found.. pausing movie";
+        vfs::ReportFileFault(m_Name,
+                             "did not load whole: its frame " + std::to_string(m_CurrentFrame + 1) + " of " +
+                                 std::to_string(m_FrameCount) + " cannot be read",
+                             "the movie stops at the frame before it");
         m_Paused = true;
         return false;
     }

@@ -22,7 +22,7 @@ bool Part2D::Load(const std::string& fileName)
     std::string error = "no Lua state to run it in";
     if (!pState || !script::LoadScriptFile(pState, fileName, &error)) {
         LOG_MSG(util::MSG_ERROR) << "\t Error loading Particle system object " << fileName;
-        script::ReportPresentFileFault(fileName, "did not load: " + error, withoutFile);
+        script::ReportNamedFileFault(fileName, "did not load: " + error, withoutFile);
         // A system that holds no file yet takes the name all the same, so
         // what names it (a saved panel) still names the file; one that holds
         // a loaded file stays as it was.

@@ -61,7 +61,7 @@ void ResourceFile::Load()
     m_State = STATE_FAILED;
     if (read) why = "it is empty";
     else if (why.empty()) why = "it cannot be read";
-    vfs::ReportPresentFileFault(m_Path, "did not load: " + why, "the game draws nothing in its place");
+    vfs::ReportNamedFileFault(m_Path, "did not load: " + why, "the game draws nothing in its place");
 }
 
 void ResourceFile::LoadFromMemory(const void* data, uint32_t length)

@@ -69,6 +69,7 @@ bool RunScriptBuffer(LuaPlus::LuaState* state, vfs::FileBuffer& buffer, std::str
 using vfs::FileFaultHandler;
 using vfs::NothingAt;
 using vfs::ReportFileFault;
+using vfs::ReportNamedFileFault;
 using vfs::ReportPresentFileFault;
 using vfs::SetFileFaultHandler;
 using vfs::WhyNotReadable;

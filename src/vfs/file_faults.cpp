@@ -1,5 +1,7 @@
 #include "vfs/file_faults.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +25,9 @@ std::set<std::string>& FilesSaid()
     return files;
 }
 
+// Whether nothing stands at `file` in a mounted archive or on the disk.
+bool Nowhere(const std::string& file) { return NothingAt(file) && !VFS::Instance().FileExists(file); }
+
 }  // namespace
 
 void SetFileFaultHandler(FileFaultHandler handler)
@@ -33,8 +38,17 @@ void SetFileFaultHandler(FileFaultHandler handler)
 
 void ReportFileFault(const std::string& file, const std::string& fault, const std::string& instead)
 {
-    if (!s_FileFaultHandler || !FilesSaid().insert(file).second) return;
-    s_FileFaultHandler(file, fault, instead);
+    if (!s_FileFaultHandler) return;
+    // The file as it stands on the disk, however the data named it. Where
+    // the disk holds nothing at the name (an archive's entry, a file that
+    // is not there) letter case tells no two files apart.
+    const std::string onDisk = win32::HostPath(file.c_str());
+    std::string said = onDisk;
+    if (NothingAt(onDisk))
+        std::transform(said.begin(), said.end(), said.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!FilesSaid().insert(said).second) return;
+    s_FileFaultHandler(onDisk, fault, instead);
 }
 
 // WhyNotReadable and NothingAt look where the engine's open looks, so a name
@@ -66,8 +80,13 @@ bool NothingAt(const std::string& fileName)
 
 void ReportPresentFileFault(const std::string& file, const std::string& fault, const std::string& instead)
 {
-    if (NothingAt(file) && !VFS::Instance().FileExists(file)) return;
+    if (Nowhere(file)) return;
     ReportFileFault(file, fault, instead);
+}
+
+void ReportNamedFileFault(const std::string& file, const std::string& fault, const std::string& instead)
+{
+    ReportFileFault(file, Nowhere(file) ? "did not load: it is not there" : fault, instead);
 }
 
 }  // namespace vfs

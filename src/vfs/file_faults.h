@@ -4,7 +4,9 @@
 // why), `instead` what the game uses in its place. The loader has logged it
 // at its own level already; this is for a game's host, which installs a
 // handler to say it where the player looks (the sample's says it on standard
-// error). Each file is handed on once per handler; without a handler (the
+// error). Each file is handed on once per handler, under the name it has on
+// the disk: a name written with "\" or in another letter case, which the
+// engine's open finds (win32::HostPath), is that file; without a handler (the
 // tool, which prints its log) nothing more is said. It lives beside the file
 // system so that every loader, from images up to scripts, reaches it.
 #include <string>
@@ -15,9 +17,15 @@ using FileFaultHandler = void (*)(const std::string& file, const std::string& fa
 // Installs the handler (null removes it) and forgets the files said so far.
 void SetFileFaultHandler(FileFaultHandler handler);
 void ReportFileFault(const std::string& file, const std::string& fault, const std::string& instead);
-// ReportFileFault for a data file a game may go without: said when anything
-// stands at its name (in an archive or on the disk), not when it is absent.
+// ReportFileFault for a data file the engine only tries, which a game may go
+// without (scripts/swear.lua, a sound bank): said when anything stands at
+// its name (in an archive or on the disk), not when it is absent.
 void ReportPresentFileFault(const std::string& file, const std::string& fault, const std::string& instead);
+// ReportFileFault for a data file that another one names (a panel's image, a
+// particle file, a bitmap font): one that is nowhere, neither in an archive
+// nor on the disk, is said with "did not load: it is not there" in place of
+// `fault`, as a link to nothing is: a misspelt name is the commonest fault.
+void ReportNamedFileFault(const std::string& file, const std::string& fault, const std::string& instead);
 // Why `fileName` cannot be read as a file from the disk: "it is a folder, not
 // a file", "it is a link to nothing", "it is a FIFO, not a file", "it is not
 // a file", "it cannot be read: " and the system's reason; empty for a file

@@ -156,15 +156,18 @@ struct DescriptionFault {
     const char* text;  // null: `standing`, or nothing at all
     const testfiles::NotAFile* standing;
     const char* said;  // empty: nothing
+    // What is said before it of the image the description names, if anything.
+    const char* imageSaid = "";
 };
 
 void PrintTo(const DescriptionFault& c, std::ostream* out) { *out << c.name; }
 
 class DescriptionFaults : public BitmapFontTest, public ::testing::WithParamInterface<DescriptionFault> {};
 
-// A description that stands at its name but gives no font (its texts then
-// show in the default one) is handed to the game's fault handler with the
-// reason; one that is not there at all is the log's alone.
+// A description that gives no font (its texts then show in the default one)
+// is handed to the game's fault handler with the reason, also one that is not
+// there at all (a misspelt Bitmap entry); an image it names that does not
+// load is said too, as the file it is.
 TEST_P(DescriptionFaults, AreSaidToTheFaultHandler)
 {
     const DescriptionFault& c = GetParam();
@@ -180,8 +183,9 @@ TEST_P(DescriptionFaults, AreSaidToTheFaultHandler)
     }
     // A font used all but its values of the wrong kind loads.
     EXPECT_EQ(m_Loaded, std::string(c.said).rfind("is not used whole", 0) == 0);
-    const std::vector<std::string> said =
-        *c.said ? std::vector<std::string>{std::string("blocks.lua ") + c.said} : std::vector<std::string>{};
+    std::vector<std::string> said;
+    if (*c.imageSaid) said.push_back(c.imageSaid);
+    if (*c.said) said.push_back(std::string("blocks.lua ") + c.said);
     EXPECT_EQ(faults.Said(), said);
 }
 
@@ -192,7 +196,7 @@ const testfiles::NotAFile LINK_TO_NOTHING = testfiles::NotAFile::LINK_TO_NOTHING
 INSTANTIATE_TEST_SUITE_P(
     Files, DescriptionFaults,
     ::testing::Values(
-        DescriptionFault{"Missing", nullptr, nullptr, ""},
+        DescriptionFault{"Missing", nullptr, nullptr, "did not load: it is not there" WITHOUT_THE_FONT},
         DescriptionFault{"DoesNotCompile", "Img = 'blocks.tga'\nFont = {\n", nullptr,
                          "did not load: blocks.lua:3: unexpected symbol near <eof>" WITHOUT_THE_FONT},
         DescriptionFault{"WithoutItsGlyphTable", "x = 1\n", nullptr,
@@ -204,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
         DescriptionFault{"WithoutAnImage", "Font = { { Glyph = 'A', w = 8, h = 8 } }\n", nullptr,
                          "did not load: it names no image Img" WITHOUT_THE_FONT},
         DescriptionFault{"ImageThatDoesNotLoad", "Img = 'missing.tga'\nFont = { { Glyph = 'A', w = 8, h = 8 } }\n",
-                         nullptr, "did not load: its image missing.tga did not load" WITHOUT_THE_FONT},
+                         nullptr, "did not load: its image missing.tga did not load" WITHOUT_THE_FONT,
+                         "missing.tga did not load: it is not there; the game draws nothing in its place"},
         DescriptionFault{"GlyphNotATable", "Img = 'blocks.tga'\nFont = { 5 }\n", nullptr,
                          "is not used whole: an entry of its Font is a number, not a table; the game uses the "
                          "default in its place"},

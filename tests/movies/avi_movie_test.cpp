@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/avi_writer.h"
 #include "support/engine_device.h"
+#include "support/fault_recorder.h"
+#include "support/files.h"
 #include "graphics/dx8_avi.h"
 #include "util/frame_timer.h"
 
@@ -206,6 +209,130 @@ TEST_F(AviMovie, BadFramesAndFilesNeverHangOrCrash)
         EXPECT_FALSE(movie.Load("junk.avi"));
     }
 }
+
+// How the file at a movie's name ("clip.avi") is made.
+enum class Clip {
+    NOTHING,
+    EMPTY,
+    NOISE,
+    CUT_IN_ITS_HEADER,
+    TOO_WIDE,
+    NO_FRAMES,
+    A_FRAME_CUT_SHORT,
+    GIGABYTE_OF_ZEROS,
+    FOLDER,
+    FIFO,
+    LINK_TO_NOTHING
+};
+
+struct MovieFault {
+    const char* name;
+    Clip clip;
+    const char* asked;  // the name the movie is loaded by
+    bool loads;
+    const char* said;  // what the fault handler is handed after "clip.avi "
+};
+
+void PrintTo(const MovieFault& c, std::ostream* out) { *out << c.name; }
+
+class MovieFaults : public AviMovie, public ::testing::WithParamInterface<MovieFault> {};
+
+// A movie that does not play is handed to the game's fault handler once,
+// with why, under the name its file has on the disk: also one that is not
+// there (a misspelt Clip), and one whose frame cannot be read as it plays.
+TEST_P(MovieFaults, AreSaidToTheFaultHandlerOnce)
+{
+    const MovieFault& c = GetParam();
+    AviSpec spec;
+    switch (c.clip) {
+    case Clip::NOTHING:
+        break;
+    case Clip::EMPTY:
+        ASSERT_TRUE(avitest::WriteFile("clip.avi", {}));
+        break;
+    case Clip::NOISE: {
+        std::vector<uint8_t> noise(20000);
+        uint32_t x = 2463534242u;
+        for (uint8_t& byte : noise) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            byte = static_cast<uint8_t>(x);
+        }
+        ASSERT_TRUE(avitest::WriteFile("clip.avi", noise));
+        break;
+    }
+    case Clip::CUT_IN_ITS_HEADER: {
+        const std::vector<uint8_t> whole = avitest::MakeAvi(spec);
+        ASSERT_TRUE(avitest::WriteFile("clip.avi", std::vector<uint8_t>(whole.begin(), whole.begin() + 100)));
+        break;
+    }
+    case Clip::TOO_WIDE:
+        spec.width = 9000;
+        spec.height = 1;
+        Write("clip.avi", spec);
+        break;
+    case Clip::NO_FRAMES:
+        spec.frames = 0;
+        Write("clip.avi", spec);
+        break;
+    case Clip::A_FRAME_CUT_SHORT:
+        spec.truncatedFrame = 1;
+        Write("clip.avi", spec);
+        break;
+    case Clip::GIGABYTE_OF_ZEROS:
+        ASSERT_TRUE(avitest::WriteFile("clip.avi", {}));
+        std::filesystem::resize_file("clip.avi", uint64_t{1} << 30);
+        break;
+    case Clip::FOLDER:
+        ASSERT_TRUE(testfiles::PlaceAt("clip.avi", testfiles::NotAFile::FOLDER));
+        break;
+    case Clip::FIFO:
+        ASSERT_TRUE(testfiles::PlaceAt("clip.avi", testfiles::NotAFile::FIFO));
+        break;
+    case Clip::LINK_TO_NOTHING:
+        ASSERT_TRUE(testfiles::PlaceAt("clip.avi", testfiles::NotAFile::LINK_TO_NOTHING));
+        break;
+    }
+    faults::FaultRecorder faults;
+    for (int load = 0; load < 2; ++load) {
+        Dx8AVI movie;
+        EXPECT_EQ(movie.Load(c.asked), c.loads) << load;
+        for (int i = 0; i < 6; ++i) Step(movie);
+    }
+    EXPECT_EQ(faults.Said(), std::vector<std::string>{std::string("clip.avi ") + c.said});
+}
+
+#define NOTHING_DRAWN "; the game draws nothing in its place"
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MovieFaults,
+    ::testing::Values(
+        MovieFault{"Missing", Clip::NOTHING, "clip.avi", false, "did not load: it is not there" NOTHING_DRAWN},
+        MovieFault{"Empty", Clip::EMPTY, "clip.avi", false, "did not load: it is empty" NOTHING_DRAWN},
+        MovieFault{"Noise", Clip::NOISE, "clip.avi", false,
+                   "did not load: it is no AVI video the game can read" NOTHING_DRAWN},
+        MovieFault{"CutInItsHeader", Clip::CUT_IN_ITS_HEADER, "clip.avi", false,
+                   "did not load: it is no AVI video the game can read" NOTHING_DRAWN},
+        MovieFault{"TooWide", Clip::TOO_WIDE, "clip.avi", false,
+                   "did not load: its picture is of no size the game plays (1 to 8192 pixels a side)" NOTHING_DRAWN},
+        MovieFault{"WithoutFrames", Clip::NO_FRAMES, "clip.avi", false, "did not load: it has no frames" NOTHING_DRAWN},
+        // The first frame the movie decodes is its second: the texture starts blank.
+        MovieFault{"AFrameCutShort", Clip::A_FRAME_CUT_SHORT, "clip.avi", true,
+                   "did not load whole: its frame 2 of 3 cannot be read; the movie stops at the frame before it"},
+        MovieFault{"AGigabyteOfZeros", Clip::GIGABYTE_OF_ZEROS, "clip.avi", false,
+                   "did not load: it is no AVI video the game can read" NOTHING_DRAWN},
+        MovieFault{"AFolder", Clip::FOLDER, "clip.avi", false,
+                   "did not load: it is a folder, not a file" NOTHING_DRAWN},
+        MovieFault{"AFifo", Clip::FIFO, "clip.avi", false, "did not load: it is a FIFO, not a file" NOTHING_DRAWN},
+        MovieFault{"ALinkToNothing", Clip::LINK_TO_NOTHING, "clip.avi", false,
+                   "did not load: it is a link to nothing" NOTHING_DRAWN},
+        // Named in another letter case, the file is said as it stands on the disk.
+        MovieFault{"NoiseNamedInAnotherCase", Clip::NOISE, "CLIP.AVI", false,
+                   "did not load: it is no AVI video the game can read" NOTHING_DRAWN},
+        MovieFault{"FolderNamedInAnotherCase", Clip::FOLDER, "Clip.Avi", false,
+                   "did not load: it is a folder, not a file" NOTHING_DRAWN}),
+    [](const ::testing::TestParamInfo<MovieFault>& info) { return std::string(info.param.name); });
 
 TEST_F(AviMovie, RestartKeepsTheTimeLeft)
 {

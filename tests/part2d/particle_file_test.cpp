@@ -1,7 +1,9 @@
 // The ".p2d" file: reading every key with its default, writing them back in
 // order, and bad files.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -240,17 +242,20 @@ struct ParticleFault {
     const char* text;  // the file's text, when `standing` is null
     const testfiles::NotAFile* standing;
     const char* asked;  // the name the system loads; the file stands at "effects/sparks.p2d"
-    const char* said;   // what the fault handler is handed after the name; empty: nothing
+    const char* said;   // what the fault handler is handed after the name
+    // The name it is said under: the file's own on the disk, whose folder
+    // "effects" is there.
+    const char* saidAs = "effects/sparks.p2d";
 };
 
 void PrintTo(const ParticleFault& c, std::ostream* out) { *out << c.name; }
 
 class ParticleFileFaults : public Part2DTest, public ::testing::WithParamInterface<ParticleFault> {};
 
-// A particle file that stands at its name but gives no particles is handed
-// to the game's fault handler, once, with the reason, however the name is
-// written (with "\\" or in another case, which the engine's open finds
-// too); one that is not there at all is its caller's business and the log's.
+// A particle file that gives no particles is handed to the game's fault
+// handler, once, with the reason, also one that is not there at all (a
+// misspelt Partsys), under the name it has on the disk however the name is
+// written (with "\\" or in another case, which the engine's open finds too).
 TEST_P(ParticleFileFaults, AreSaidToTheFaultHandlerOnce)
 {
     const ParticleFault& c = GetParam();
@@ -258,16 +263,19 @@ TEST_P(ParticleFileFaults, AreSaidToTheFaultHandlerOnce)
         ASSERT_TRUE(testfiles::PlaceAt("effects/sparks.p2d", *c.standing));
     } else if (c.text) {
         ASSERT_TRUE(testfiles::WriteText("effects/sparks.p2d", c.text));
+    } else {
+        std::filesystem::create_directories("effects");
     }
     scratch::NoPermissionOverride asPlayer;
     ASSERT_TRUE(asPlayer.Dropped());
     faults::FaultRecorder faults;
+    // The second system names the file the other way, in capitals.
+    std::string other = c.asked;
+    for (char& ch : other) ch = ch == '/' ? '\\' : ch == '\\' ? '/' : static_cast<char>(std::toupper(ch));
     Part2D system, again;
     system.Load(c.asked);
-    again.Load(c.asked);
-    const std::vector<std::string> said =
-        *c.said ? std::vector<std::string>{std::string(c.asked) + " " + c.said} : std::vector<std::string>{};
-    EXPECT_EQ(faults.Said(), said);
+    again.Load(other);
+    EXPECT_EQ(faults.Said(), std::vector<std::string>{std::string(c.saidAs) + " " + c.said});
 }
 
 const testfiles::NotAFile FOLDER = testfiles::NotAFile::FOLDER;
@@ -282,7 +290,11 @@ const char* const SPARKS = "effects/sparks.p2d";
 INSTANTIATE_TEST_SUITE_P(
     Files, ParticleFileFaults,
     ::testing::Values(
-        ParticleFault{"Missing", nullptr, nullptr, SPARKS, ""},
+        ParticleFault{"Missing", nullptr, nullptr, SPARKS, "did not load: it is not there" NO_PARTICLES},
+        ParticleFault{"MissingBackslashed", nullptr, nullptr, "effects\\spark.p2d",
+                      "did not load: it is not there" NO_PARTICLES, "effects/spark.p2d"},
+        ParticleFault{"MissingInAnotherCase", nullptr, nullptr, "EFFECTS/Spark.p2d",
+                      "did not load: it is not there" NO_PARTICLES, "effects/Spark.p2d"},
         ParticleFault{"DoesNotCompile", "Part2D = {\n", nullptr, SPARKS,
                       "did not load: effects/sparks.p2d:2: unexpected symbol near <eof>" NO_PARTICLES},
         ParticleFault{"Raises", "Part2D = {}\nerror('no')\n", nullptr, SPARKS,

@@ -21,6 +21,7 @@
 #include "sample_drive.h"
 #include "sample_game.h"
 #include "sample_host.h"
+#include "support/avi_writer.h"
 #include "support/bounded_child.h"
 #include "support/files.h"
 #include "support/game_scratch.h"
@@ -284,6 +285,20 @@ struct BrokenFile {
 
 void PrintTo(const BrokenFile& c, std::ostream* out) { *out << c.name; }
 
+// 20,000 bytes of noise, the same at every call.
+std::vector<uint8_t> Noise()
+{
+    std::vector<uint8_t> noise(20000);
+    uint32_t x = 2463534242u;
+    for (uint8_t& byte : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        byte = static_cast<uint8_t>(x);
+    }
+    return noise;
+}
+
 class BrokenCopy : public DataFolder, public ::testing::WithParamInterface<BrokenFile> {};
 
 // Every data file of a copy that the game loads and that does not load is
@@ -322,18 +337,9 @@ TEST_P(BrokenCopy, SaysTheFileOnStandardError)
         fs::remove(path);
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
         break;
-    case Breakage::NOISE: {
-        std::vector<uint8_t> noise(20000);
-        uint32_t x = 2463534242u;
-        for (uint8_t& byte : noise) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            byte = static_cast<uint8_t>(x);
-        }
-        ASSERT_TRUE(testfiles::WriteBytes(path, noise));
+    case Breakage::NOISE:
+        ASSERT_TRUE(testfiles::WriteBytes(path, Noise()));
         break;
-    }
     }
     if (*c.folder) fs::create_directories(data + "/" + c.folder + "/in");
     const proc::Result run = Play(data, m_Dir + "/broken.log");
@@ -507,6 +513,160 @@ INSTANTIATE_TEST_SUITE_P(
                    "failed as the game called ReloadGame(): scripts/console.lua:23: no game; the game goes on "
                    "without what the function sets up"}),
     [](const ::testing::TestParamInfo<BrokenFile>& info) { return std::string(info.param.name); });
+
+// What stands at the name of a file that a data file names.
+// CUT_MOVIE: a movie of three frames cut in its second; LYING_MOVIE: one
+// whose header gives its picture a width its frames do not hold.
+enum class AtTheName { NOTHING, EMPTY, NOISE, GIGABYTE_OF_ZEROS, FOLDER, FIFO, CUT_MOVIE, LYING_MOVIE };
+
+// Widgets a modder adds to the main menu: a movie and a particle system.
+#define MOVIE_WIDGET "Children = {\n{ Type = \"movie\", Name = \"Intro\", Pos = { 0, 0 }, Size = { 0.2, 0.2 }, Clip = "
+#define PARTICLE_WIDGET \
+    "Children = {\n{ Type = \"part2d\", Name = \"Sparks\", Pos = { 0, 0 }, Size = { 0.2, 0.2 }, Partsys = "
+
+struct NamedFile {
+    const char* name;
+    const char* file;  // the data file that names it, edited: the first `text` replaced by `with`
+    const char* text;
+    const char* with;
+    const char* named;  // the name in the data folder at which `at` stands
+    AtTheName at;
+    const char* saidAs;  // the file the one line names, in the data folder
+    const char* said;    // what the line says after it
+    // When set, also this text of `file`, and the one after, are replaced.
+    const char* text2 = "";
+    const char* with2 = "";
+};
+
+void PrintTo(const NamedFile& c, std::ostream* out) { *out << c.name; }
+
+class NamedInACopy : public DataFolder, public ::testing::WithParamInterface<NamedFile> {};
+
+// A file that a mod's panel, level or font table names and that does not
+// load, also one that is not there at all (a misspelt name), is said once on
+// standard error under the name it has on the disk, however the data writes
+// that name, and the game ends with status 4, as a newcomer runs it with
+// --frames.
+TEST_P(NamedInACopy, SaysTheFileOnceAsItStandsOnTheDisk)
+{
+    const NamedFile& c = GetParam();
+    const std::string data = scratch::SampleGameFolder(m_Dir) + "/data";
+    std::string text = testfiles::ReadText(data + "/" + c.file);
+    for (const auto& [from, to] : {std::make_pair(c.text, c.with), std::make_pair(c.text2, c.with2)}) {
+        if (!*from) continue;
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, std::string(from).size(), to);
+    }
+    ASSERT_TRUE(testfiles::WriteText(data + "/" + c.file, text));
+    const std::string named = data + "/" + c.named;
+    fs::create_directories(fs::path(named).parent_path());
+    // A movie of a frame each 1/60 s, a frame of the game's: its first
+    // update decodes a frame.
+    avitest::AviSpec movie;
+    movie.rate = 60;
+    std::vector<uint8_t> bytes;
+    switch (c.at) {
+    case AtTheName::NOTHING:
+        fs::remove(named);
+        break;
+    case AtTheName::EMPTY:
+        ASSERT_TRUE(testfiles::WriteBytes(named, {}));
+        break;
+    case AtTheName::NOISE:
+        ASSERT_TRUE(testfiles::WriteBytes(named, Noise()));
+        break;
+    case AtTheName::GIGABYTE_OF_ZEROS:
+        ASSERT_TRUE(testfiles::WriteBytes(named, {}));
+        fs::resize_file(named, uint64_t{1} << 30);
+        break;
+    case AtTheName::FOLDER:
+        fs::remove(named);
+        ASSERT_TRUE(testfiles::PlaceAt(named, testfiles::NotAFile::FOLDER));
+        break;
+    case AtTheName::FIFO:
+        fs::remove(named);
+        ASSERT_TRUE(testfiles::PlaceAt(named, testfiles::NotAFile::FIFO));
+        break;
+    case AtTheName::CUT_MOVIE: {
+        bytes = avitest::MakeAvi(movie);
+        // Cut ten bytes into the second frame: the third and the index go.
+        const std::string tag = "00db";
+        const auto first = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
+        ASSERT_NE(first, bytes.end());
+        const auto second = std::search(first + 4, bytes.end(), tag.begin(), tag.end());
+        ASSERT_NE(second, bytes.end());
+        bytes.erase(second + 8 + 10, bytes.end());
+        ASSERT_TRUE(testfiles::WriteBytes(named, bytes));
+        break;
+    }
+    case AtTheName::LYING_MOVIE: {
+        bytes = avitest::MakeAvi(movie);
+        const std::string tag = "strf";
+        const auto strf = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
+        ASSERT_NE(strf, bytes.end());
+        // biWidth, 4 bytes into the format after the chunk's tag and size.
+        strf[12] = 64;
+        ASSERT_TRUE(testfiles::WriteBytes(named, bytes));
+        break;
+    }
+    }
+    const proc::Result run = Play(data, m_Dir + "/named.log");
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_EQ(run.err, "samplegame: " + data + "/" + c.saidAs + " " + c.said + "\n");
+}
+
+#define NOT_THERE "did not load: it is not there; "
+#define NOTHING_DRAWN "the game draws nothing in its place"
+#define NO_IMAGE "did not load: it is no image the game can read; " NOTHING_DRAWN
+#define NO_VIDEO "did not load: it is no AVI video the game can read; " NOTHING_DRAWN
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NamedInACopy,
+    ::testing::Values(
+        NamedFile{"PanelImageMisspelt", "ui/main_menu.ui", "\"ui_img/button.png\"", "\"ui_img/buton.png\"",
+                  "ui_img/buton.png", AtTheName::NOTHING, "ui_img/buton.png", NOT_THERE NOTHING_DRAWN},
+        // The folder is found as the engine's open finds it; the file, in
+        // no letter case, is named as written.
+        NamedFile{"PanelImageMisspeltWithABackslashInAnotherCase", "ui/main_menu.ui", "\"ui_img/button.png\"",
+                  "\"UI_IMG\\\\Buton.png\"", "ui_img/Buton.png", AtTheName::NOTHING, "ui_img/Buton.png",
+                  NOT_THERE NOTHING_DRAWN},
+        NamedFile{"ParticleFileMissing", "ui/main_menu.ui", "Children = {", PARTICLE_WIDGET "\"effects/spark.p2d\" },",
+                  "effects/spark.p2d", AtTheName::NOTHING, "effects/spark.p2d",
+                  NOT_THERE "the game shows no particles of it"},
+        NamedFile{"BitmapFontMissing", "scripts/fonts.lua", "default =\n   {\n",
+                  "default =\n   {\n      { Name = \"Pixel\", Bitmap = \"Fonts\\\\pixel.lua\" },\n", "fonts/pixel.lua",
+                  AtTheName::NOTHING, "fonts/pixel.lua", NOT_THERE "its texts show in the default font"},
+        NamedFile{"MovieMissing", "ui/main_menu.ui", "Children = {", MOVIE_WIDGET "\"movies/intro.avi\" },",
+                  "movies/intro.avi", AtTheName::NOTHING, "movies/intro.avi", NOT_THERE NOTHING_DRAWN},
+        NamedFile{"MovieEmpty", "ui/main_menu.ui", "Children = {", MOVIE_WIDGET "\"movies/intro.avi\" },",
+                  "movies/intro.avi", AtTheName::EMPTY, "movies/intro.avi",
+                  "did not load: it is empty; " NOTHING_DRAWN},
+        NamedFile{"MovieOfNoise", "ui/main_menu.ui", "Children = {", MOVIE_WIDGET "\"movies/intro.avi\" },",
+                  "movies/intro.avi", AtTheName::NOISE, "movies/intro.avi", NO_VIDEO},
+        NamedFile{"MovieCut", "ui/main_menu.ui", "Children = {", MOVIE_WIDGET "\"movies/intro.avi\" },",
+                  "movies/intro.avi", AtTheName::CUT_MOVIE, "movies/intro.avi",
+                  "did not load whole: its frame 2 of 2 cannot be read; the movie stops at the frame before it"},
+        NamedFile{"MovieWithALyingHeader", "ui/main_menu.ui", "Children = {", MOVIE_WIDGET "\"movies/intro.avi\" },",
+                  "movies/intro.avi", AtTheName::LYING_MOVIE, "movies/intro.avi",
+                  "did not load whole: its frame 2 of 3 cannot be read; the movie stops at the frame before it"},
+        NamedFile{"MovieOfAGigabyte", "ui/main_menu.ui", "Children = {", MOVIE_WIDGET "\"movies/intro.avi\" },",
+                  "movies/intro.avi", AtTheName::GIGABYTE_OF_ZEROS, "movies/intro.avi", NO_VIDEO},
+        NamedFile{"MovieAFifo", "ui/main_menu.ui", "Children = {", MOVIE_WIDGET "\"movies/intro.avi\" },",
+                  "movies/intro.avi", AtTheName::FIFO, "movies/intro.avi",
+                  "did not load: it is a FIFO, not a file; " NOTHING_DRAWN},
+        NamedFile{"MovieAFolderNamedInAnotherCase", "ui/main_menu.ui", "Children = {",
+                  MOVIE_WIDGET "\"Movies/Intro.AVI\" },", "movies/intro.avi", AtTheName::FOLDER, "movies/intro.avi",
+                  "did not load: it is a folder, not a file; " NOTHING_DRAWN},
+        // One broken image named three ways by one panel is one file.
+        NamedFile{"ImageNamedThreeWays", "ui/main_menu.ui", "MouseOff = \"ui_img/button.png\"",
+                  "MouseOff = \"UI_IMG/Button.PNG\"", "ui_img/button.png", AtTheName::NOISE, "ui_img/button.png",
+                  NO_IMAGE, "MouseOff = \"ui_img/button.png\"", "MouseOff = \"UI_IMG\\\\button.png\""},
+        NamedFile{"DecalNamedWithABackslash", "ui/main_menu.lua", "SpriteImg = \"decals/ring.png\"",
+                  "SpriteImg = \"decals\\\\ring.png\"", "decals/ring.png", AtTheName::NOISE, "decals/ring.png",
+                  NO_IMAGE}),
+    [](const ::testing::TestParamInfo<NamedFile>& info) { return std::string(info.param.name); });
 
 // Runs frames until a visible panel shows the widget `name`; false when
 // that takes more than ten seconds of the game's frames.
