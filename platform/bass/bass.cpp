@@ -14,6 +14,7 @@
 #include "loader/sdl.h"
 #include "loader/sndfile.h"
 #include "win32/crt.h"
+#include "win32/sdl_window.h"
 
 namespace {
 
@@ -308,9 +309,33 @@ int OriginalBits(int format)
     }
 }
 
+uint32_t Little32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// A RIFF WAVE file whose sound data ends before the length its header gives
+// (a file cut short, or a header that lies about its length). libsndfile
+// would play what is there as if it were the whole sound.
+bool IsCutWave(const uint8_t* data, size_t size)
+{
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return false;
+    size_t at = 12;
+    while (size - at >= 8) {
+        const uint32_t length = Little32(data + at + 4);
+        const size_t left = size - at - 8;
+        if (std::memcmp(data + at, "data", 4) == 0) return length > left;
+        if (length > left) return false;  // no sound data reached: libsndfile judges the rest
+        at += 8 + length + (length & 1u);
+        if (at > size) return false;
+    }
+    return false;
+}
+
 bool Decode(const uint8_t* data, size_t size, Sample& out)
 {
-    if (!loader::SndfileAvailable()) return false;
+    if (!loader::SndfileAvailable() || IsCutWave(data, size)) return false;
     MemoryReader reader{data, static_cast<sf_count_t>(size), 0};
     SF_VIRTUAL_IO io = {VioLength, VioSeek, VioRead, VioWrite, VioTell};
     SF_INFO info;
@@ -388,7 +413,12 @@ bool IsInitialised()
 // The default output through SDL; 0 when SDL has no output to give.
 SDL_AudioDeviceID OpenOutput(const char* name, DWORD freq)
 {
-    if (!loader::SdlAvailable() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    if (!loader::SdlAvailable()) return 0;
+    // A headless run shows no window and plays to no one: its sound goes to
+    // SDL's dummy driver, which takes it at the output's pace, unless
+    // SDL_AUDIODRIVER names a driver (SDL reads the variable before the hint).
+    if (win32::HeadlessForced() || win32::HeadlessForLackOfDisplay()) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
     SDL_AudioSpec want, have;
     SDL_zero(want);
     want.freq = static_cast<int>(freq);
@@ -540,6 +570,14 @@ BOOL BASS_Free(void)
 }
 
 int BASS_ErrorGetCode(void) { return t_error; }
+
+DWORD BASS_GetDevice(void)
+{
+    State& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.initialised) return Fail<DWORD>(BASS_ERROR_INIT, static_cast<DWORD>(-1));
+    return Ok<DWORD>(s.noSound ? 0 : 1);
+}
 
 namespace {
 BOOL SetOutputPaused(bool paused)
