@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "bass/testing.h"
@@ -331,6 +332,30 @@ bool IsCutWave(const uint8_t* data, size_t size)
         if (at > size) return false;
     }
     return false;
+}
+
+// A ProTracker module (31 instruments, tagged "M.K." and the like at byte
+// 1080) whose patterns or instrument data end before the lengths its header
+// gives: libopenmpt would play what is there as if it were the whole song.
+bool IsCutModule(const uint8_t* data, size_t size)
+{
+    const size_t TAG = 1080;
+    if (size < TAG + 4) return false;
+    const std::string tag(reinterpret_cast<const char*>(data + TAG), 4);
+    int channels = 0;
+    if (tag == "M.K." || tag == "M!K!" || tag == "FLT4" || tag == "4CHN") channels = 4;
+    else if (tag == "6CHN") channels = 6;
+    else if (tag == "8CHN" || tag == "FLT8") channels = 8;
+    if (channels == 0) return false;
+    // Every order counts, also those past the song's length.
+    int patterns = 0;
+    for (size_t i = 0; i < 128; ++i) patterns = std::max(patterns, data[952 + i] + 1);
+    size_t expected = TAG + 4 + static_cast<size_t>(patterns) * 64 * channels * 4;
+    for (size_t i = 0; i < 31; ++i) {
+        const uint8_t* header = data + 20 + i * 30;
+        expected += (static_cast<size_t>(header[22]) << 8 | header[23]) * 2;
+    }
+    return size < expected;
 }
 
 bool Decode(const uint8_t* data, size_t size, Sample& out)
@@ -826,7 +851,7 @@ HMUSIC BASS_MusicLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DW
     size_t size = 0;
     const int error = LoadBytes(mem, file, offset, length, bytes, data, size);
     if (error != BASS_OK) return Fail<HMUSIC>(error, 0);
-    if (size == 0) return Fail<HMUSIC>(BASS_ERROR_FILEFORM, 0);
+    if (size == 0 || IsCutModule(data, size)) return Fail<HMUSIC>(BASS_ERROR_FILEFORM, 0);
     if (!loader::OpenMptAvailable()) return Fail<HMUSIC>(BASS_ERROR_NOTAVAIL, 0);
     // libopenmpt copies what it needs; the bytes may go when this returns.
     openmpt_module* module = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,

@@ -345,6 +345,19 @@ TEST_F(Bass, AWaveCutShortOrLyingAboutItsLengthIsRefused)
     }
 }
 
+// A four-channel module cut short (in its patterns, or in its instruments'
+// data) is refused; whole, it loads.
+TEST_F(Bass, AModuleCutShortIsRefused)
+{
+    const std::vector<uint8_t> whole = Mod(64);
+    ASSERT_NE(LoadMusic(whole, 0), 0u) << BASS_ErrorGetCode();
+    for (const size_t keep : {whole.size() - 1, size_t{1084} + 512}) {
+        const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
+        EXPECT_EQ(LoadMusic(cut, 0), 0u) << keep;
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM) << keep;
+    }
+}
+
 TEST_F(Bass, OggAndFilesOnDiskDecode)
 {
     SF_INFO info;
