@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bass/testing.h"
+#include "loader/library.h"
 #include "loader/openmpt.h"
 #include "loader/sdl.h"
 #include "loader/sndfile.h"
@@ -443,6 +444,7 @@ SDL_AudioDeviceID OpenOutput(const char* name, DWORD freq)
     // SDL's dummy driver, which takes it at the output's pace, unless
     // SDL_AUDIODRIVER names a driver (SDL reads the variable before the hint).
     if (win32::HeadlessForced() || win32::HeadlessForLackOfDisplay()) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    loader::QuietAlsaErrors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
     SDL_AudioSpec want, have;
     SDL_zero(want);

@@ -447,6 +447,27 @@ TEST(BassDevice, AHeadlessRunPlaysToSdlsDummyDriver)
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
 }
 
+// A run with a display on a machine without a sound card: SDL tries its
+// drivers, finds no output, and the game runs on the no-sound device;
+// nothing of the drivers' search reaches standard error.
+TEST(BassDevice, NoSoundCardIsNoWordOnStandardError)
+{
+    const char* was = std::getenv("SDL_AUDIODRIVER");
+    const std::string driver = was ? was : "";
+    // A driver that cannot start stands for the machine's missing card.
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    ::testing::internal::CaptureStderr();
+    const BOOL started = BASS_Init(1, 44100, 0, nullptr, nullptr);
+    const DWORD device = BASS_GetDevice();
+    BASS_Free();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (was) setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    else unsetenv("SDL_AUDIODRIVER");
+    EXPECT_TRUE(started);
+    if (device != 0) GTEST_SKIP() << "this machine has an ALSA output";
+    EXPECT_EQ(err, "");
+}
+
 TEST(BassDevice, OpensTheSdlOutputAndMixesOnItsThread)
 {
     // The test must not depend on a sound card.
