@@ -228,10 +228,10 @@ void SampleGame::StartSound()
     }
     if (!audio.GetSegments().ElementExists(MUSIC_SEGMENT)) {
         // Said once with the file's own fault when it did not load.
-        const std::string fault = script::NothingAt(MUSIC_SEGMENTS)
-                                      ? std::string("did not load: it is not there")
-                                      : std::string("is not used whole: its AudioSegments holds no segment \"") +
-                                            MUSIC_SEGMENT + "\"";
+        const std::string fault =
+            script::NothingAt(MUSIC_SEGMENTS)
+                ? std::string("did not load: it is not there")
+                : std::string("is not used whole: its AudioSegments holds no segment \"") + MUSIC_SEGMENT + "\"";
         LOG_MSG(util::MSG_ERROR) << "Music segments " << MUSIC_SEGMENTS << " " << fault;
         script::ReportFileFault(MUSIC_SEGMENTS, fault, "the game plays no music");
         return;

@@ -343,10 +343,8 @@ bool IsCutModule(const uint8_t* data, size_t size)
     const size_t TAG = 1080;
     if (size < TAG + 4) return false;
     const std::string tag(reinterpret_cast<const char*>(data + TAG), 4);
-    int channels = 0;
-    if (tag == "M.K." || tag == "M!K!" || tag == "FLT4" || tag == "4CHN") channels = 4;
-    else if (tag == "6CHN") channels = 6;
-    else if (tag == "8CHN" || tag == "FLT8") channels = 8;
+    const bool four = tag == "M.K." || tag == "M!K!" || tag == "FLT4" || tag == "4CHN";
+    const int channels = four ? 4 : tag == "6CHN" ? 6 : tag == "8CHN" || tag == "FLT8" ? 8 : 0;
     if (channels == 0) return false;
     // Every order counts, also those past the song's length.
     int patterns = 0;
