@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "application/game_rms.h"
+#include "audio/audio.h"
 #include "font/font_manager.h"
 #include "gameflow/game_flow_manager.h"
 #include "gameflow/ui_popup_manager.h"
@@ -24,6 +26,11 @@ namespace fs = std::filesystem;
 
 // At most this many Lua tables of a data folder are made into binary ones.
 const int MAX_OWN_TABLES = 32;
+
+// The sound bank, the music segments and the segment played from the start.
+const char SOUND_BANK[] = "sounds/bank.lua";
+const char MUSIC_SEGMENTS[] = "sounds/segments.lua";
+const char MUSIC_SEGMENT[] = "menu";
 
 // A binary table the game can read: a file, or a link to one (not a folder,
 // whose read fails, nor a FIFO, whose read would wait for a writer), that
@@ -209,8 +216,39 @@ void SampleGame::PostStartUp()
     if (!fonts.GetDefaultFont()) fonts.SetDefaultFont(fonts.GetFont(ui::GetUIMan().GetDefaultFontName()));
 }
 
+void SampleGame::StartSound()
+{
+    audio::Audio& audio = audio::Audio::Instance();
+    // The bank's entries advance the loading screen as they load.
+    audio.Init(SOUND_BANK);
+    if (!audio.IsEnabled()) return;
+    if (const GameRMS* store = GetRMS()) {
+        audio.SetMusicVolume(static_cast<int>(store->GetMusicVolume()));
+        audio.SetSFXVolume(static_cast<int>(store->GetSoundVolume()));
+    }
+    if (!audio.GetSegments().ElementExists(MUSIC_SEGMENT)) {
+        // Said once with the file's own fault when it did not load.
+        const std::string fault =
+            script::NothingAt(MUSIC_SEGMENTS)
+                ? std::string("did not load: it is not there")
+                : std::string("is not used whole: its AudioSegments holds no segment \"") + MUSIC_SEGMENT + "\"";
+        LOG_MSG(util::MSG_ERROR) << "Music segments " << MUSIC_SEGMENTS << " " << fault;
+        script::ReportFileFault(MUSIC_SEGMENTS, fault, "the game plays no music");
+        return;
+    }
+    audio.PlaySegment(MUSIC_SEGMENT);
+}
+
+bool SampleGame::Shutdown()
+{
+    const bool done = GameApp::Shutdown();
+    audio::Audio::Instance().Shutdown();
+    return done;
+}
+
 void SampleGame::LoadContent()
 {
+    StartSound();
     SetupStates();
     // The screen behind a popup dims while it shows.
     gameflow::UIPopupManager::Instance().SetBackground("ui/popup_bg.ui");

@@ -36,7 +36,11 @@ public:
     void InitInput() override;
     void PostInitInput() override;
     void PostStartUp() override;
+    // Starts the sound (see StartSound), then the screens.
     void LoadContent() override;
+    // The game's own shutdown, then the sound's: the output device closes
+    // and what was loaded for it is let go.
+    bool Shutdown() override;
     // "SaveFile" of "config.ini".
     std::string GetSaveFileName() const override;
     // "Fullscreen" of "config.ini" (default true) allows the full-screen
@@ -56,6 +60,11 @@ public:
     void SetLoadingScreenshot(const std::string& path) { m_LoadingScreenshot = path; }
 
 private:
+    // The sound: the bank "sounds/bank.lua" (the interface sounds the engine
+    // plays by name), the music segments "sounds/segments.lua", the player's
+    // volumes from the save, and the music of the segment "menu", looping.
+    // Without a sound output the game runs silent.
+    void StartSound();
     // Makes the binary table of each Lua table in "localization/" that has
     // none, or an older one: in a copy of the data, beside it; on the
     // build's own data (the sample edited in place), in the build's folder,

@@ -7,13 +7,16 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "bass/testing.h"
+#include "loader/library.h"
 #include "loader/openmpt.h"
 #include "loader/sdl.h"
 #include "loader/sndfile.h"
 #include "win32/crt.h"
+#include "win32/sdl_window.h"
 
 namespace {
 
@@ -308,9 +311,55 @@ int OriginalBits(int format)
     }
 }
 
+uint32_t Little32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// A RIFF WAVE file whose sound data ends before the length its header gives
+// (a file cut short, or a header that lies about its length). libsndfile
+// would play what is there as if it were the whole sound.
+bool IsCutWave(const uint8_t* data, size_t size)
+{
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return false;
+    size_t at = 12;
+    while (size - at >= 8) {
+        const uint32_t length = Little32(data + at + 4);
+        const size_t left = size - at - 8;
+        if (std::memcmp(data + at, "data", 4) == 0) return length > left;
+        if (length > left) return false;  // no sound data reached: libsndfile judges the rest
+        at += 8 + length + (length & 1u);
+        if (at > size) return false;
+    }
+    return false;
+}
+
+// A ProTracker module (31 instruments, tagged "M.K." and the like at byte
+// 1080) whose patterns or instrument data end before the lengths its header
+// gives: libopenmpt would play what is there as if it were the whole song.
+bool IsCutModule(const uint8_t* data, size_t size)
+{
+    const size_t TAG = 1080;
+    if (size < TAG + 4) return false;
+    const std::string tag(reinterpret_cast<const char*>(data + TAG), 4);
+    const bool four = tag == "M.K." || tag == "M!K!" || tag == "FLT4" || tag == "4CHN";
+    const int channels = four ? 4 : tag == "6CHN" ? 6 : tag == "8CHN" || tag == "FLT8" ? 8 : 0;
+    if (channels == 0) return false;
+    // Every order counts, also those past the song's length.
+    int patterns = 0;
+    for (size_t i = 0; i < 128; ++i) patterns = std::max(patterns, data[952 + i] + 1);
+    size_t expected = TAG + 4 + static_cast<size_t>(patterns) * 64 * channels * 4;
+    for (size_t i = 0; i < 31; ++i) {
+        const uint8_t* header = data + 20 + i * 30;
+        expected += (static_cast<size_t>(header[22]) << 8 | header[23]) * 2;
+    }
+    return size < expected;
+}
+
 bool Decode(const uint8_t* data, size_t size, Sample& out)
 {
-    if (!loader::SndfileAvailable()) return false;
+    if (!loader::SndfileAvailable() || IsCutWave(data, size)) return false;
     MemoryReader reader{data, static_cast<sf_count_t>(size), 0};
     SF_VIRTUAL_IO io = {VioLength, VioSeek, VioRead, VioWrite, VioTell};
     SF_INFO info;
@@ -388,7 +437,13 @@ bool IsInitialised()
 // The default output through SDL; 0 when SDL has no output to give.
 SDL_AudioDeviceID OpenOutput(const char* name, DWORD freq)
 {
-    if (!loader::SdlAvailable() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    if (!loader::SdlAvailable()) return 0;
+    // A headless run shows no window and plays to no one: its sound goes to
+    // SDL's dummy driver, which takes it at the output's pace, unless
+    // SDL_AUDIODRIVER names a driver (SDL reads the variable before the hint).
+    if (win32::HeadlessForced() || win32::HeadlessForLackOfDisplay()) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    loader::QuietAlsaErrors();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
     SDL_AudioSpec want, have;
     SDL_zero(want);
     want.freq = static_cast<int>(freq);
@@ -540,6 +595,14 @@ BOOL BASS_Free(void)
 }
 
 int BASS_ErrorGetCode(void) { return t_error; }
+
+DWORD BASS_GetDevice(void)
+{
+    State& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.initialised) return Fail<DWORD>(BASS_ERROR_INIT, static_cast<DWORD>(-1));
+    return Ok<DWORD>(s.noSound ? 0 : 1);
+}
 
 namespace {
 BOOL SetOutputPaused(bool paused)
@@ -788,7 +851,7 @@ HMUSIC BASS_MusicLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DW
     size_t size = 0;
     const int error = LoadBytes(mem, file, offset, length, bytes, data, size);
     if (error != BASS_OK) return Fail<HMUSIC>(error, 0);
-    if (size == 0) return Fail<HMUSIC>(BASS_ERROR_FILEFORM, 0);
+    if (size == 0 || IsCutModule(data, size)) return Fail<HMUSIC>(BASS_ERROR_FILEFORM, 0);
     if (!loader::OpenMptAvailable()) return Fail<HMUSIC>(BASS_ERROR_NOTAVAIL, 0);
     // libopenmpt copies what it needs; the bytes may go when this returns.
     openmpt_module* module = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,

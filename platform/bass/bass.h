@@ -85,6 +85,10 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, void* win, const void* dsgui
 BOOL BASS_Free(void);
 // The error of the last call made (BASS_OK when it succeeded).
 int BASS_ErrorGetCode(void);
+// The device the library plays on: 0 for the no-sound device (also where SDL
+// had no output to give), 1 for an SDL output; -1 (BASS_ERROR_INIT) before
+// BASS_Init.
+DWORD BASS_GetDevice(void);
 BOOL BASS_Start(void);
 // BASS_Pause holds the whole output: channels keep their state
 // (BASS_ChannelIsActive still answers BASS_ACTIVE_PLAYING) and go on from

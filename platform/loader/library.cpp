@@ -37,6 +37,26 @@ void* Library::Find(const char* name)
     return address;
 }
 
+namespace {
+
+extern "C" void DropAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
+void QuietAlsaErrors()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Never closed: the handler must stay with the library SDL opens,
+        // which is this same one.
+        void* alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (!alsa) return;
+        typedef void (*Handler)(const char*, int, const char*, int, const char*, ...);
+        typedef int (*SetHandler)(Handler);
+        if (void* set = ::dlsym(alsa, "snd_lib_error_set_handler")) reinterpret_cast<SetHandler>(set)(&DropAlsaError);
+    });
+}
+
 #if defined(TARVIK_LOADER_ASAN)
 namespace {
 

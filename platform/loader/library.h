@@ -50,6 +50,13 @@ private:
 // (plain builds) it does nothing.
 void KeepLoadedLibraries();
 
+// SDL's ALSA output, finding no sound card, has ALSA write why on standard
+// error, line after line ("ALSA lib confmisc.c:...: cannot find card '0'"),
+// before SDL gives up on it: a player on such a machine would read a wall of
+// it. This sends ALSA's own error lines nowhere, for the process; SDL's
+// answer (no output) stands. Nothing happens where ALSA is not installed.
+void QuietAlsaErrors();
+
 }  // namespace loader
 
 // For the library headers: one table slot per listed name, typed from the

@@ -103,6 +103,25 @@ void Audio::MarkBroken(const std::string& file, std::string why)
     script::ReportPresentFileFault(file, "did not load: " + why, "the game plays silence in its place");
 }
 
+void Audio::SayIfMissing(const std::string& file, const std::string& instead)
+{
+    if (file.empty() || !vfs::NothingAt(file) || vfs::VFS::Instance().FileExists(file)) return;
+    script::ReportFileFault(file, "did not load: it is not there", instead);
+}
+
+void Audio::Forget()
+{
+    delete m_pSoundBank;
+    m_pSoundBank = nullptr;
+    m_Samples.ClearSet();
+    m_Segments.ClearSet();
+    m_BrokenSamples.ClearSet();
+    m_MusicChannel = 0;
+    m_CurrentMusic.clear();
+    m_CurrentSegment.clear();
+    m_MusicScale = 1.0f;
+}
+
 void Audio::StopAll()
 {
     if (m_Enabled) StopMusic();
@@ -131,7 +150,13 @@ void Audio::PlaySegment(const std::string& name)
     if (!m_Enabled || util::EqualNoCase(name, m_CurrentSegment)) return;
     const MusicSegments* segment = m_Segments.GetElement(name);
     if (!segment) return;
-    if (PlayMusic(segment->m_File, segment->m_Bias, true) != 0) m_CurrentSegment = name;
+    if (PlayMusic(segment->m_File, segment->m_Bias, true) != 0) {
+        m_CurrentSegment = name;
+        return;
+    }
+    // The segment file names it: a music file left out is a fault of the
+    // game's data, as one that does not load is.
+    SayIfMissing(segment->m_File, "the game plays no music in its place");
 }
 
 void Audio::GetStats(int64_t& count, int64_t& bytes) const

@@ -100,6 +100,9 @@ public:
     const std::string& GetCurrentSegment() const { return m_CurrentSegment; }
     const num::NamedSet<MusicSegments*>& GetSegments() const { return m_Segments; }
     bool IsBroken(const std::string& file) const { return m_BrokenSamples.ElementExists(file); }
+    // A file a bank or segment names that is not there: said (once) as a
+    // data file that did not load, `instead` what the game does without it.
+    static void SayIfMissing(const std::string& file, const std::string& instead);
 
 protected:
     Audio() = default;
@@ -108,6 +111,9 @@ protected:
     float EffectVolume(float scale) const;
     float MusicVolume() const;
 
+    // Drops the samples, the segments, the bank, the broken files and the
+    // music, as after the back end let go of everything it had loaded.
+    void Forget();
     // A file that must not be read again.
     struct BrokenSamples {};
     // Keeps `file` from being read again and says why it did not load.

@@ -29,6 +29,9 @@ void BassAudio::Init(const std::string& bankFile)
         LOG_MSG(util::MSG_WARNING) << "Unable to load BASS sound system!";
         return;
     }
+    // A machine without a sound output still plays: silent, and said.
+    if (!m_Enabled && BASS_GetDevice() == 0)
+        LOG_MSG(util::MSG_WARNING) << "No sound output found: the game runs silent";
     Audio::Init(bankFile);
 }
 
@@ -37,6 +40,9 @@ void BassAudio::Shutdown()
     if (!m_Enabled) return;
     BASS_Free();
     m_Enabled = false;
+    // The library's samples and music went with it: a later Init starts
+    // afresh, reading its bank, segments and files again.
+    Forget();
 }
 
 uint32_t BassAudio::CreateSample(vfs::FileBuffer& file, bool loop)

@@ -359,6 +359,60 @@ TEST_F(AudioObject, SoundsThatStandAtTheirNameButDoNotPlayAreSaidOnce)
                                    "place"}));
 }
 
+// A file that a bank entry or a segment names is part of the game's data:
+// one left out is said as a file that does not load, once, with what the
+// game does without it. A name played that no data file names is not.
+TEST_F(AudioObject, FilesABankOrASegmentNamesAreSaidWhenNotThere)
+{
+    faults::FaultRecorder faults;
+    const std::string click = Wav("click.wav", 1000);
+    const std::string gone = Name("gone.wav");
+    const std::string goneMusic = Name("gone.xm");
+    audio_test::WriteText("sounds/segments.lua", "AudioSegments = { { Name = 'menu', File = '" + goneMusic + "' } }\n");
+    audio::BassAudio& a = Start(Bank({"Name = 'click', Filename = '" + click + "'",
+                                      "Name = 'gone', Filename = '" + gone + "'",
+                                      "Name = 'again', Filename = '" + gone + "'"}));
+    EXPECT_NE(a.PlaySound("click", 1.0f), 0u);
+    EXPECT_EQ(a.PlaySound(Name("unnamed.wav"), 1.0f), 0u);
+    for (int i = 0; i < 2; ++i) a.PlaySegment("menu");
+    EXPECT_EQ(a.GetMusicChannel(), 0u);
+    EXPECT_EQ(faults.Said(),
+              (std::vector<std::string>{gone + " did not load: it is not there; the game plays silence in its place",
+                                        goneMusic + " did not load: it is not there; the game plays no music in its "
+                                                    "place"}));
+}
+
+// Shut down, the back end let go of every sample and music it had: a later
+// Init reads its bank and files again, and they play.
+TEST_F(AudioObject, AnInitAfterShutdownLoadsAndPlaysItsSoundsAgain)
+{
+    const std::string click = Wav("click.wav", 4410);
+    const std::string bank = Bank({"Name = 'click', Filename = '" + click + "'"});
+    audio::BassAudio& a = Start(bank);
+    ASSERT_NE(a.PlaySound("click", 1.0f), 0u);
+    a.Shutdown();
+    EXPECT_FALSE(a.IsEnabled());
+    a.Init(bank);
+    ASSERT_TRUE(a.IsEnabled());
+    EXPECT_FALSE(a.IsBroken(click));
+    EXPECT_NE(a.PlaySound("click", 1.0f), 0u);
+    EXPECT_GT(PeakLeft(Advance(0.05)), 0.1f);
+}
+
+// Without a sound output the game plays on, silent, and the log says so;
+// on an output (SDL's dummy driver here) it says nothing of the kind.
+TEST_F(AudioObject, WithoutASoundOutputTheLogSaysTheGameRunsSilent)
+{
+    Start().Shutdown();
+    EXPECT_EQ(LogCount("No sound output found: the game runs silent"), 1u);
+    bass::UseNoSoundDevice(false);
+    audio::BassAudio output;
+    output.Init("");
+    EXPECT_TRUE(output.IsEnabled());
+    output.Shutdown();
+    EXPECT_EQ(LogCount("No sound output found: the game runs silent"), 1u);
+}
+
 struct BankCase {
     const char* name;
     std::vector<std::string> entries;  // "%" stands for a loadable file of `frames` frames

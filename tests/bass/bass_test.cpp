@@ -319,6 +319,45 @@ TEST_F(Bass, SamplesHoldWhatDecodesNotWhatTheHeaderClaims)
     EXPECT_LT(PeakMegabytes() - before, 64) << "peak resident memory grew by MB";
 }
 
+// A WAV file whose sound data ends before the length its header gives is
+// refused, whether it was cut short or its header lies; one whole, with a
+// chunk of its own before the data, loads.
+TEST_F(Bass, AWaveCutShortOrLyingAboutItsLengthIsRefused)
+{
+    std::vector<uint8_t> whole = FlatWav(8000, 1000, 8192);
+    // A "LIST" chunk of 3 bytes (padded to 4) between "fmt " and "data".
+    const std::vector<uint8_t> list = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+    whole.insert(whole.begin() + 36, list.begin(), list.end());
+    whole[4] = static_cast<uint8_t>(whole[4] + list.size());  // the RIFF length
+    ASSERT_NE(Load(whole), 0u) << BASS_ErrorGetCode();
+
+    std::vector<uint8_t> cut = whole;
+    cut.resize(cut.size() / 2);
+    std::vector<uint8_t> lying = FlatWav(8000, 100, 8192);
+    const size_t dataSize = 40;  // the data chunk's length, after "data"
+    lying[dataSize] = 0xF0;
+    lying[dataSize + 1] = 0xFF;
+    lying[dataSize + 2] = 0xFF;
+    lying[dataSize + 3] = 0x7F;
+    for (const std::vector<uint8_t>* file : {&cut, &lying}) {
+        EXPECT_EQ(Load(*file), 0u);
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
+    }
+}
+
+// A four-channel module cut short (in its patterns, or in its instruments'
+// data) is refused; whole, it loads.
+TEST_F(Bass, AModuleCutShortIsRefused)
+{
+    const std::vector<uint8_t> whole = Mod(64);
+    ASSERT_NE(LoadMusic(whole, 0), 0u) << BASS_ErrorGetCode();
+    for (const size_t keep : {whole.size() - 1, size_t{1084} + 512}) {
+        const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
+        EXPECT_EQ(LoadMusic(cut, 0), 0u) << keep;
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM) << keep;
+    }
+}
+
 TEST_F(Bass, OggAndFilesOnDiskDecode)
 {
     SF_INFO info;
@@ -387,6 +426,46 @@ TEST_F(BassMusic, ModulePlaysToItsEndOrLoops)
     EXPECT_FALSE(BASS_MusicFree(once));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
     EXPECT_FALSE(BASS_ChannelPlay(once, TRUE));
+}
+
+// A headless run (TARVIK_HEADLESS) plays to SDL's dummy driver: an output
+// opens on any machine, sound card or not (SDL_AUDIODRIVER, when set, wins).
+TEST(BassDevice, AHeadlessRunPlaysToSdlsDummyDriver)
+{
+    const char* was = std::getenv("SDL_AUDIODRIVER");
+    const std::string driver = was ? was : "";
+    unsetenv("SDL_AUDIODRIVER");
+    setenv("TARVIK_HEADLESS", "1", 1);
+    const BOOL started = BASS_Init(1, 44100, 0, nullptr, nullptr);
+    const DWORD device = BASS_GetDevice();
+    BASS_Free();
+    unsetenv("TARVIK_HEADLESS");
+    if (was) setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    EXPECT_TRUE(started);
+    EXPECT_EQ(device, 1u);
+    EXPECT_EQ(BASS_GetDevice(), static_cast<DWORD>(-1));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
+}
+
+// A run with a display on a machine without a sound card: SDL tries its
+// drivers, finds no output, and the game runs on the no-sound device;
+// nothing of the drivers' search reaches standard error.
+TEST(BassDevice, NoSoundCardIsNoWordOnStandardError)
+{
+    const char* was = std::getenv("SDL_AUDIODRIVER");
+    const std::string driver = was ? was : "";
+    // A driver that cannot start stands for the machine's missing card.
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    ::testing::internal::CaptureStderr();
+    const BOOL started = BASS_Init(1, 44100, 0, nullptr, nullptr);
+    const DWORD device = BASS_GetDevice();
+    BASS_Free();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (was) setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    else unsetenv("SDL_AUDIODRIVER");
+    EXPECT_TRUE(started);
+    if (device != 0) GTEST_SKIP() << "this machine has an ALSA output";
+    EXPECT_EQ(err, "");
 }
 
 TEST(BassDevice, OpensTheSdlOutputAndMixesOnItsThread)

@@ -238,8 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ModdedTexts>& info) { return std::string(info.param.name); });
 
 // How a data file of a copy is broken.
-// NOISE: the file is 20,000 bytes of noise.
-enum class Breakage { EDITED, REPLACED, GIGABYTE, FOLDER, LINK_TO_NOTHING, FIFO, NOISE };
+// NOISE: the file is 20,000 bytes of noise; CUT: the file's first half
+// alone; MISSING: the file is not there.
+enum class Breakage { EDITED, REPLACED, GIGABYTE, FOLDER, LINK_TO_NOTHING, FIFO, NOISE, CUT, MISSING };
 
 // A level of 4.3 MB of text read from a few bytes, past the read budget.
 #define HUGE_TEXT "string.rep(\"a\", 4500000)"
@@ -264,6 +265,21 @@ enum class Breakage { EDITED, REPLACED, GIGABYTE, FOLDER, LINK_TO_NOTHING, FIFO,
 #define SAMPLES_OWN_TEXTS                                                                                   \
     "this data folder has no localization/english.bin of its own: the game shows the sample's own english " \
     "texts instead, from " SAMPLEGAME_BUILD_TABLE
+
+// What the game does without a sound, and without its music.
+#define SILENCE "the game plays silence in its place"
+#define NO_MUSIC "the game plays no music"
+#define NO_SOUND "did not load: it is no sound the game can play; " SILENCE
+
+// An 8-bit WAV file's header that gives 2,147,483,632 bytes of sound, and
+// the hundred bytes that follow it.
+std::string LyingWave()
+{
+    std::string wave("RIFF\x24\xF0\xFF\x7FWAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x22\x56\0\0\x01\0\x08\0"
+                     "data\xF0\xFF\xFF\x7F",
+                     44);
+    return wave + std::string(100, '\x80');
+}
 
 struct BrokenFile {
     const char* name;
@@ -340,6 +356,14 @@ TEST_P(BrokenCopy, SaysTheFileOnStandardError)
     case Breakage::NOISE:
         ASSERT_TRUE(testfiles::WriteBytes(path, Noise()));
         break;
+    case Breakage::CUT: {
+        std::vector<uint8_t> bytes = testfiles::ReadBytes(path);
+        ASSERT_GT(bytes.size(), 100u);
+        bytes.resize(bytes.size() / 2);
+        ASSERT_TRUE(testfiles::WriteBytes(path, bytes));
+        break;
+    }
+    case Breakage::MISSING: ASSERT_TRUE(fs::remove(path)); break;
     }
     if (*c.folder) fs::create_directories(data + "/" + c.folder + "/in");
     const proc::Result run = Play(data, m_Dir + "/broken.log");
@@ -508,6 +532,35 @@ INSTANTIATE_TEST_SUITE_P(
                    "Console = {}\n",
                    "failed as the game called OnStartUp(): [string \"OnStartUp()\"]:1: attempt to call global "
                    "'OnStartUp' (a nil value); the game goes on without what the function sets up"},
+        // The sounds the bank names and the music of the segment "menu",
+        // each way a sound file fails.
+        BrokenFile{"SoundMissing", "sounds/press.wav", Breakage::MISSING, "", "",
+                   "did not load: it is not there; " SILENCE},
+        BrokenFile{"SoundEmpty", "sounds/press.wav", Breakage::REPLACED, "", "", NO_SOUND},
+        BrokenFile{"SoundOfNoise", "sounds/press.wav", Breakage::NOISE, "", "", NO_SOUND},
+        BrokenFile{"SoundCutShort", "sounds/press.wav", Breakage::CUT, "", "", NO_SOUND},
+        BrokenFile{"SoundWithAHeaderThatLiesAboutItsLength", "sounds/press.wav", Breakage::REPLACED, "", LyingWave(),
+                   NO_SOUND},
+        BrokenFile{"SoundOfAGigabyte", "sounds/press.wav", Breakage::GIGABYTE, "", "RIFF", OF_A_GIGABYTE SILENCE},
+        BrokenFile{"SoundAFifo", "sounds/press.wav", Breakage::FIFO, "", "",
+                   "did not load: it is a FIFO, not a file; " SILENCE},
+        BrokenFile{"SoundAFolder", "sounds/press.wav", Breakage::FOLDER, "", "",
+                   "did not load: it is a folder, not a file; " SILENCE},
+        BrokenFile{"SoundALinkToNothing", "sounds/press.wav", Breakage::LINK_TO_NOTHING, "", "",
+                   "did not load: it is a link to nothing; " SILENCE},
+        BrokenFile{"MusicMissing", "sounds/theme.mod", Breakage::MISSING, "", "",
+                   "did not load: it is not there; " NO_MUSIC " in its place"},
+        BrokenFile{"MusicOfNoise", "sounds/theme.mod", Breakage::NOISE, "", "",
+                   "did not load: it is no music the game can play; " SILENCE},
+        BrokenFile{"MusicCutShort", "sounds/theme.mod", Breakage::CUT, "", "",
+                   "did not load: it is no music the game can play; " SILENCE},
+        BrokenFile{"SoundBankBroken", "sounds/bank.lua", Breakage::EDITED, "SoundBank =", "SoundBank",
+                   "did not load: sounds/bank.lua:6: attempt to call global 'SoundBank' (a nil value); the game "
+                   "plays none of its sounds"},
+        BrokenFile{"MusicSegmentsWithoutTheMenu", "sounds/segments.lua", Breakage::EDITED, "Name = \"menu\"",
+                   "Name = \"title\"", "is not used whole: its AudioSegments holds no segment \"menu\"; " NO_MUSIC},
+        BrokenFile{"MusicSegmentsMissing", "sounds/segments.lua", Breakage::MISSING, "", "",
+                   "did not load: it is not there; " NO_MUSIC},
         BrokenFile{"ConsoleScriptWhoseReloadRaises", "scripts/console.lua", Breakage::EDITED,
                    "function ReloadGame()", "function ReloadGame() error(\"no game\")",
                    "failed as the game called ReloadGame(): scripts/console.lua:23: no game; the game goes on "
