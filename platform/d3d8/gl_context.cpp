@@ -132,7 +132,7 @@ bool EnsureContext(SDL_Window* window)
     bool ok = false;
     // A display that went away (during start-up, say) leaves the device
     // headless.
-    if (window && DisplayAvailable() && win32::DisplayAnswers()) ok = MakeWindowContext(c, window);
+    if (window && DisplayAvailable() && !win32::DisplayLost()) ok = MakeWindowContext(c, window);
     if (!ok) ok = MakeOSMesaContext(c);
     if (!ok) {
         c.failed = true;
@@ -149,9 +149,9 @@ bool EnsureContext(SDL_Window* window)
 
 // A window whose display went away shows nothing more: the frames go on
 // into our framebuffers and no further, as on a headless device. Nothing
-// touches the window's own framebuffer then: the driver would ask the dead
-// display for its size.
-SDL_Window* ContextWindow() { return win32::DisplayLost() ? nullptr : Ctx().window; }
+// touches the window's own framebuffer then (the driver would ask the dead
+// display for its size): win32::WithDisplay makes no call after the loss.
+SDL_Window* ContextWindow() { return Ctx().window; }
 
 void SwapWindow()
 {

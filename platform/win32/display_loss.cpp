@@ -247,13 +247,6 @@ void ForgetWatchedDisplay()
     s_WindowCount = 0;
 }
 
-void NoticeLostDisplay()
-{
-    // Reads what the server sent, without waiting: a server that ended
-    // shows as the end of the connection.
-    if (s_Watched && !DisplayLost()) XEventsQueued(s_Watched, QueuedAfterReading);
-}
-
 void PostQuitForLostDisplay()
 {
     if (!DisplayLost() || s_QuitPosted) return;

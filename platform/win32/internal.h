@@ -157,10 +157,6 @@ void WatchOpenedDisplay();
 void ForgetWindow(SDL_Window* window);
 // SDL's video stopped, its display closed (testing::Reset).
 void ForgetWatchedDisplay();
-// Finds a display that went away since the last look (display_loss.cpp):
-// before SDL reads the events the server left, as SDL asks the dead server
-// about them and takes the answers that never came for real ones.
-void NoticeLostDisplay();
 // Posts WM_QUIT once the display has gone away, once (display_loss.cpp).
 void PostQuitForLostDisplay();
 // The display named as a user would recognise it (window.cpp).

@@ -307,9 +307,11 @@ void SetVisible(HWND hwnd, bool visible)
 void PumpEvents()
 {
     State& s = GetState();
-    NoticeLostDisplay();
     if (!s.videoOk) return;
-    SDL_PumpEvents();
+    // SDL reads what the server sent; a server that ended shows as the end
+    // of the connection, and SDL would go on to take the answers that never
+    // came for real events: the pump is left there.
+    if (!WithDisplay([] { SDL_PumpEvents(); })) return;
     SDL_Event e;
     while (SDL_PollEvent(&e) > 0) {
         uint32_t id = 0;
