@@ -297,6 +297,9 @@ TEST(XvfbDisplayLoss, DISABLED_PumpsUntilItsDisplayGoesAway)
     std::printf("shown\n");
     std::fflush(stdout);
     if (std::getenv("TARVIK_LOSS_OVER_A_BOX")) {
+        // Left in the output's buffer while the box is shown: a copy of the
+        // program that ran its exit handlers would write it again.
+        std::printf("over the box\n");
         std::printf("box answered %d\n", MessageBoxA(hwnd, "Nothing will be saved.", "Game will not be saved", MB_OK));
         std::fflush(stdout);
     }
@@ -345,7 +348,9 @@ class DisplayLoss : public OwnServerRow<LossCase> {};
 // the server gone; the window layer lives on: the queue gives one WM_QUIT,
 // the windows and boxes go on without the display, each call returning at
 // once, and the program ends as it ends by itself. A box shown then ends
-// with its display, its text said where a box without a display says it.
+// with its display, its text said where a box without a display says it,
+// and the box's process (a copy of the program) ends without running the
+// exit handlers of the program it copies.
 TEST_P(DisplayLoss, TheQueueQuitsOnceAndTheWindowsLiveOnWithoutIt)
 {
     const LossCase& c = GetParam();
@@ -386,6 +391,11 @@ TEST_P(DisplayLoss, TheQueueQuitsOnceAndTheWindowsLiveOnWithoutIt)
     // MB_OK answers IDOK whoever closes the box.
     const std::string answers = c.at == OVER_A_BOX ? "box answered 1\n" : "";
     EXPECT_NE(std::string::npos, run.out.find(answers + said + "box answered 1\nquit messages 1\n")) << run.out;
+    // The box's process, a copy of the program, ends with its display
+    // without running the program's exit handlers.
+    if (c.at == OVER_A_BOX) {
+        EXPECT_EQ(run.out.find("over the box\n"), run.out.rfind("over the box\n")) << run.out;
+    }
     EXPECT_EQ(c.stderrAfter, run.err);
 }
 
