@@ -81,9 +81,6 @@ bool MakeWindowContext(Context& c, SDL_Window* window)
         ::d3d8::DebugLine(::d3d8::DEBUG_WARNING) << "No OpenGL context for the window (" << SDL_GetError() << "), drawing headless";
         return false;
     }
-    // libGLX unloads the driver it loaded for this context when the display
-    // closes.
-    loader::KeepLoadedLibraries();
     if (!LoadAll(&LoadSDL)) {
         SDL_GL_DeleteContext(c.sdlContext);
         c.sdlContext = nullptr;

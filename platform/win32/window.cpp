@@ -649,7 +649,6 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
             win32::detail::WatchDisplay(made);
         });
         w->sdl = win32::DisplayLost() ? nullptr : made;
-        loader::KeepLoadedLibraries();
         win32::detail::ApplyIcon(w->sdl, w->iconBig);
     }
 
