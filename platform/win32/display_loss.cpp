@@ -219,7 +219,10 @@ void WatchOpenedDisplay()
     if (!driver || std::strcmp(driver, "x11") != 0 || !loader::X11Available()) return;
     // SDL names its display only through one of its windows: a hidden one,
     // without GL, made and destroyed at once (the window manager never sees
-    // a window that is not shown).
+    // a window that is not shown). Known from here, the display's end tells
+    // the GL driver's fault while the first window is made (it chooses the
+    // window's GL visual) from any other, and Xlib's exit on a lost
+    // connection is turned off before the game's first request.
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     if (!probe) return;
     WatchDisplay(probe);
