@@ -258,7 +258,8 @@ HRESULT IDirect3DDevice8::Present(const RECT*, const RECT*, HWND, const void*)
         // The driver asks the display for the window's size: a display
         // that goes away meanwhile leaves the present there.
         const GLuint source = m_pBackBuffer->RenderTargetHandle();
-        const GLint bw = static_cast<GLint>(m_Params.BackBufferWidth), bh = static_cast<GLint>(m_Params.BackBufferHeight);
+        const GLint bw = static_cast<GLint>(m_Params.BackBufferWidth);
+        const GLint bh = static_cast<GLint>(m_Params.BackBufferHeight);
         win32::WithDisplay([&] { PresentToWindow(w, source, bw, bh); });
         m_pRenderer->InvalidateAll();
         m_pRenderer->BindTarget(m_pRenderTarget);

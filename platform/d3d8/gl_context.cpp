@@ -73,7 +73,8 @@ bool MakeWindowContext(Context& c, SDL_Window* window)
         if (made) SDL_GL_MakeCurrent(window, made);
     });
     if (win32::DisplayLost()) {
-        ::d3d8::DebugLine(::d3d8::DEBUG_WARNING) << "The display went away while the window's OpenGL context was made, drawing headless";
+        ::d3d8::DebugLine(::d3d8::DEBUG_WARNING)
+            << "The display went away while the window's OpenGL context was made, drawing headless";
         return false;
     }
     c.sdlContext = made;

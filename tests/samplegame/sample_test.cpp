@@ -1467,7 +1467,7 @@ TEST_F(SampleGameRun, TheDisplayKilledAtAnyMomentOfStartUpEndsTheGameAsTheReadme
         EXPECT_EQ(run.status, 0) << run.err;
         if (stopped) {
             EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "more than the line of a display never opened\n"
-                                                                << run.err;
+                                                              << run.err;
         } else {
             EXPECT_EQ(run.err, went);
         }
@@ -1516,7 +1516,8 @@ TEST_F(SampleGameRun, ItsWindowDestroyedByAnotherProgramEndsTheGameAsTheQuitButt
             std::istringstream windows(found.out);
             std::string window;
             if (!(windows >> window)) return;
-            const proc::Result close = proc::Run({xdotool, "windowclose", window}, "", 60, {"DISPLAY=" + server.Display()});
+            const proc::Result close =
+                proc::Run({xdotool, "windowclose", window}, "", 60, {"DISPLAY=" + server.Display()});
             said = close.err;
             closed = true;
             closedAt = std::chrono::steady_clock::now();
