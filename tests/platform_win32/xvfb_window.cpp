@@ -407,4 +407,60 @@ INSTANTIATE_TEST_SUITE_P(
                                "[Game will not be saved] Nothing will be saved.\n"}),
     [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
 
+// ---- The display lost before the first window -----------------------------
+
+// Run by the row below in a process of its own, never by itself: the
+// display opened and no window made yet. Once the row has killed the
+// server, the clipboard is asked about (SDL asks the server who owns the
+// selection), then the queue is pumped as a program's first frame pumps it.
+TEST(XvfbDisplayLoss, DISABLED_AsksTheDisplayBeforeItsFirstWindow)
+{
+    if (!std::getenv("TARVIK_LOSS_HELPER")) GTEST_SKIP() << "run by the display-loss rows only";
+    ASSERT_TRUE(win32::testing::HasDisplay());
+    std::printf("opened\n");
+    std::fflush(stdout);
+    // The row's server leaves no socket once it has gone (a minute at most).
+    const std::string socket = std::string("/tmp/.X11-unix/X") + (std::getenv("DISPLAY") + 1);
+    for (int wait = 0; wait < 6000 && ::access(socket.c_str(), F_OK) == 0; ++wait) SDL_Delay(10);
+    std::printf("clipboard %d\n", IsClipboardFormatAvailable(CF_TEXT));
+    MSG m;
+    int quits = 0;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        if (m.message == WM_QUIT) ++quits;
+    std::printf("%s\nquit messages %d\n", win32::DisplayLoss().c_str(), quits);
+    std::fflush(stdout);
+}
+
+// The X server killed after the program opened the display and before it
+// made a window: Xlib's end of the process is turned off from the display's
+// opening, not from the first window. The next request finds the display
+// gone, the queue gives one WM_QUIT and the program ends as it ends by itself.
+TEST(XvfbDisplayLossBeforeAWindow, TheQueueQuitsOnceAndTheProgramLivesOn)
+{
+    const std::string xvfb = xserver::FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    xserver::XServer server;
+    ASSERT_TRUE(server.Start(xvfb));
+    const std::string self = proc::ThisProgram();
+    ASSERT_FALSE(self.empty());
+    bool killed = false;
+    const proc::Result run = proc::Run(
+        {self, "--gtest_also_run_disabled_tests", "--gtest_filter=XvfbDisplayLoss.DISABLED_AsksTheDisplayBeforeItsFirstWindow"},
+        "", 120,
+        {"TARVIK_LOSS_HELPER=1", "DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "TARVIK_HEADLESS",
+         "WAYLAND_DISPLAY"},
+        [&](pid_t, const proc::Result& sofar) {
+            if (killed || sofar.out.find("opened\n") == std::string::npos) return;
+            server.Kill();
+            killed = true;
+        });
+    ASSERT_TRUE(killed) << "the display never opened\n" << run.out << run.err;
+    EXPECT_FALSE(run.timedOut) << run.out << run.err;
+    EXPECT_EQ(0, run.signal) << run.err;
+    EXPECT_EQ(0, run.status) << run.out << run.err;
+    const std::string said = "the display " + server.Display() + " (DISPLAY) through x11 (SDL_VIDEODRIVER) went away\n";
+    EXPECT_NE(std::string::npos, run.out.find("clipboard 0\n" + said + "quit messages 1\n")) << run.out;
+    EXPECT_EQ("", run.err);
+}
+
 }  // namespace
