@@ -6,6 +6,7 @@
 #include "d3d8/testing.h"
 #include "d3d8/debug_line.h"
 #include "win32/display.h"
+#include "win32/display_loss.h"
 #include "win32/sdl_window.h"
 
 namespace {
@@ -216,6 +217,37 @@ void IDirect3DDevice8::SetDisplayMode()
     }
 }
 
+namespace {
+// The back buffer `source` (bw x bh) shown in the window's framebuffer.
+void PresentToWindow(SDL_Window* w, GLuint source, GLint bw, GLint bh)
+{
+    using d3d8::gl;
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl.Disable(GL_SCISSOR_TEST);
+    // As the driver's, a present fills the window's client area, the
+    // back buffer stretched when their sizes differ. A window filling a
+    // display of another size shows its client area smaller than itself,
+    // black around it.
+    SDL_Rect area{0, 0, bw, bh};
+    int height = bh;
+    if (win32::GetClientViewport(w, &area)) {
+        int width = 0;
+        SDL_GL_GetDrawableSize(w, &width, &height);
+        if (area.x > 0 || area.y > 0 || area.w < width || area.h < height) {
+            gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            gl.Clear(GL_COLOR_BUFFER_BIT);
+        }
+    }
+    const bool scaled = area.w != bw || area.h != bh;
+    // Our framebuffers keep the top row first; the window's has it last.
+    gl.BlitFramebuffer(0, 0, bw, bh, area.x, height - area.y, area.x + area.w, height - area.y - area.h,
+                       GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
+    d3d8::SwapWindow();
+}
+}  // namespace
+
 HRESULT IDirect3DDevice8::Present(const RECT*, const RECT*, HWND, const void*)
 {
     d3d8::Stats().present++;
@@ -223,31 +255,12 @@ HRESULT IDirect3DDevice8::Present(const RECT*, const RECT*, HWND, const void*)
     if (m_Lost) return D3DERR_DEVICELOST;
     if (m_InScene) return D3DERR_INVALIDCALL;
     if (SDL_Window* w = d3d8::ContextWindow()) {
-        using d3d8::gl;
-        const GLint bw = static_cast<GLint>(m_Params.BackBufferWidth), bh = static_cast<GLint>(m_Params.BackBufferHeight);
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_pBackBuffer->RenderTargetHandle());
-        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        gl.Disable(GL_SCISSOR_TEST);
-        // As the driver's, a present fills the window's client area, the
-        // back buffer stretched when their sizes differ. A window filling a
-        // display of another size shows its client area smaller than itself,
-        // black around it.
-        SDL_Rect area{0, 0, bw, bh};
-        int height = bh;
-        if (win32::GetClientViewport(w, &area)) {
-            int width = 0;
-            SDL_GL_GetDrawableSize(w, &width, &height);
-            if (area.x > 0 || area.y > 0 || area.w < width || area.h < height) {
-                gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-                gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-                gl.Clear(GL_COLOR_BUFFER_BIT);
-            }
-        }
-        const bool scaled = area.w != bw || area.h != bh;
-        // Our framebuffers keep the top row first; the window's has it last.
-        gl.BlitFramebuffer(0, 0, bw, bh, area.x, height - area.y, area.x + area.w, height - area.y - area.h,
-                           GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
-        d3d8::SwapWindow();
+        // The driver asks the display for the window's size: a display
+        // that goes away meanwhile leaves the present there.
+        const GLuint source = m_pBackBuffer->RenderTargetHandle();
+        const GLint bw = static_cast<GLint>(m_Params.BackBufferWidth);
+        const GLint bh = static_cast<GLint>(m_Params.BackBufferHeight);
+        win32::WithDisplay([&] { PresentToWindow(w, source, bw, bh); });
         m_pRenderer->InvalidateAll();
         m_pRenderer->BindTarget(m_pRenderTarget);
     } else {

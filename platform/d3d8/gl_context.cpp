@@ -64,15 +64,24 @@ bool MakeWindowContext(Context& c, SDL_Window* window)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    c.sdlContext = SDL_GL_CreateContext(window);
+    // The GL driver asks the display for the context and reads through a
+    // reply that never came: a display that goes away meanwhile leaves the
+    // call, and the context half made is never called again.
+    SDL_GLContext made = nullptr;
+    win32::WithDisplay([&] {
+        made = SDL_GL_CreateContext(window);
+        if (made) SDL_GL_MakeCurrent(window, made);
+    });
+    if (win32::DisplayLost()) {
+        ::d3d8::DebugLine(::d3d8::DEBUG_WARNING)
+            << "The display went away while the window's OpenGL context was made, drawing headless";
+        return false;
+    }
+    c.sdlContext = made;
     if (!c.sdlContext) {
         ::d3d8::DebugLine(::d3d8::DEBUG_WARNING) << "No OpenGL context for the window (" << SDL_GetError() << "), drawing headless";
         return false;
     }
-    SDL_GL_MakeCurrent(window, c.sdlContext);
-    // libGLX unloads the driver it loaded for this context when the display
-    // closes.
-    loader::KeepLoadedLibraries();
     if (!LoadAll(&LoadSDL)) {
         SDL_GL_DeleteContext(c.sdlContext);
         c.sdlContext = nullptr;
@@ -121,7 +130,7 @@ bool EnsureContext(SDL_Window* window)
     bool ok = false;
     // A display that went away (during start-up, say) leaves the device
     // headless.
-    if (window && DisplayAvailable() && win32::DisplayAnswers()) ok = MakeWindowContext(c, window);
+    if (window && DisplayAvailable() && !win32::DisplayLost()) ok = MakeWindowContext(c, window);
     if (!ok) ok = MakeOSMesaContext(c);
     if (!ok) {
         c.failed = true;
@@ -138,13 +147,13 @@ bool EnsureContext(SDL_Window* window)
 
 // A window whose display went away shows nothing more: the frames go on
 // into our framebuffers and no further, as on a headless device. Nothing
-// touches the window's own framebuffer then: the driver would ask the dead
-// display for its size.
-SDL_Window* ContextWindow() { return win32::DisplayLost() ? nullptr : Ctx().window; }
+// touches the window's own framebuffer then (the driver would ask the dead
+// display for its size): win32::WithDisplay makes no call after the loss.
+SDL_Window* ContextWindow() { return Ctx().window; }
 
 void SwapWindow()
 {
-    if (SDL_Window* window = ContextWindow()) SDL_GL_SwapWindow(window);
+    if (SDL_Window* window = ContextWindow()) win32::WithDisplay([window] { SDL_GL_SwapWindow(window); });
 }
 
 bool HasS3TC() { return Ctx().s3tc; }

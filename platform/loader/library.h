@@ -46,7 +46,9 @@ private:
 // (a GL driver, X11's helpers, a sound server's client), and their owners
 // close some again when the device closes: libGLX drops its DRI driver with
 // the display. A block such a library keeps would then be reported with
-// frames no suppression can name. Called after each such opening; elsewhere
+// frames no suppression can name. Called after each such opening (a
+// window's GL driver needs none: a program never closes its display, and
+// the driver stays mapped when SDL lets go of its GL library); elsewhere
 // (plain builds) it does nothing.
 void KeepLoadedLibraries();
 

@@ -6,7 +6,9 @@
 #include "loader/library.h"
 
 #define TARVIK_X11_FUNCTIONS(X) \
+    X(XConnectionNumber) \
     X(XEventsQueued) \
+    X(XSetErrorHandler) \
     X(XSetIOErrorExitHandler) \
     X(XSetIOErrorHandler) \
     X(XSync)
@@ -26,7 +28,9 @@ inline bool X11Available() { return X11().loaded; }
 }  // namespace loader
 
 #ifndef TARVIK_LOADER_DEFINITIONS
+#define XConnectionNumber (::loader::X11().XConnectionNumber)
 #define XEventsQueued (::loader::X11().XEventsQueued)
+#define XSetErrorHandler (::loader::X11().XSetErrorHandler)
 #define XSetIOErrorExitHandler (::loader::X11().XSetIOErrorExitHandler)
 #define XSetIOErrorHandler (::loader::X11().XSetIOErrorHandler)
 #define XSync (::loader::X11().XSync)

@@ -144,14 +144,21 @@ void RestoreStopSignalsInChild();
 void SetHeartbeatStartHook(void (*hook)());
 // For testing::SetChooserStartHook (dialogs.cpp).
 void SetChooserStartHook(void (*hook)());
+// Sets Xlib's handlers of lost connections and refused requests, before
+// SDL opens the display (display_loss.cpp).
+void CatchDisplayLoss();
 // Has Xlib tell the window layer when the display under `window` goes
-// away, in place of ending the process (display_loss.cpp). Every window
-// made on a display calls it.
+// away, in place of ending the process, and takes an error about `window`
+// as its loss (display_loss.cpp). Every window made on a display calls it.
 void WatchDisplay(SDL_Window* window);
-// Finds a display that went away since the last look (display_loss.cpp):
-// before SDL reads the events the server left, as SDL asks the dead server
-// about them and takes the answers that never came for real ones.
-void NoticeLostDisplay();
+// Has Xlib tell the window layer when the display SDL's video has just
+// opened goes away (display_loss.cpp): called by EnsureVideo, before any
+// window is made.
+void WatchOpenedDisplay();
+// `window` is about to be destroyed by the program itself (display_loss.cpp).
+void ForgetWindow(SDL_Window* window);
+// SDL's video stopped, its display closed (testing::Reset).
+void ForgetWatchedDisplay();
 // Posts WM_QUIT once the display has gone away, once (display_loss.cpp).
 void PostQuitForLostDisplay();
 // The display named as a user would recognise it (window.cpp).

@@ -49,8 +49,11 @@ void Window(HWND hwnd, SDL_WindowEventID id, int a = 0, int b = 0)
 void Reset()
 {
     detail::State& s = GetState();
-    for (auto& entry : s.windows)
-        if (entry.second->sdl) SDL_DestroyWindow(entry.second->sdl);
+    for (auto& entry : s.windows) {
+        if (!entry.second->sdl) continue;
+        detail::ForgetWindow(entry.second->sdl);
+        SDL_DestroyWindow(entry.second->sdl);
+    }
     s.windows.clear();
     s.classes.clear();
     s.queue.clear();
@@ -63,6 +66,7 @@ void Reset()
     if (s.videoOk) {
         SDL_StopTextInput();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        detail::ForgetWatchedDisplay();
     }
     s.videoTried = false;
     s.videoOk = false;

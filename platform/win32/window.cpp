@@ -307,9 +307,11 @@ void SetVisible(HWND hwnd, bool visible)
 void PumpEvents()
 {
     State& s = GetState();
-    NoticeLostDisplay();
     if (!s.videoOk) return;
-    SDL_PumpEvents();
+    // SDL reads what the server sent; a server that ended shows as the end
+    // of the connection, and SDL would go on to take the answers that never
+    // came for real events: the pump is left there.
+    if (!WithDisplay([] { SDL_PumpEvents(); })) return;
     SDL_Event e;
     while (SDL_PollEvent(&e) > 0) {
         uint32_t id = 0;
@@ -474,7 +476,9 @@ std::string DisplayFailure()
 {
     if (!detail::VideoWanted()) return std::string();
     s_CallerSaysVideoError = true;
-    if (!EnsureVideo()) return detail::NamedDisplay() + " cannot be opened (" + s_VideoError + ")";
+    // A display that went away while SDL opened it is said as any loss.
+    if (!EnsureVideo())
+        return DisplayLost() ? std::string() : detail::NamedDisplay() + " cannot be opened (" + s_VideoError + ")";
     // Started, but on a driver that shows nothing, and not the one asked for.
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -487,9 +491,7 @@ bool EnsureVideo()
     detail::State& s = detail::GetState();
     if (!s.videoTried) {
         s.videoTried = true;
-        // SDL keeps a display that went away as its own for the rest of
-        // the process.
-        if (!detail::VideoWanted() || DisplayLost()) return false;
+        if (!detail::VideoWanted()) return false;
         if (!loader::SdlAvailable()) {
             s_VideoError = "the SDL2 library could not be loaded";
             return false;
@@ -506,7 +508,16 @@ bool EnsureVideo()
             const bool waylandNamed = wayland && *wayland;
             SDL_SetHint("SDL_VIDEODRIVER", xNamed == waylandNamed ? nullptr : xNamed ? "x11" : "wayland");
         }
-        s.videoOk = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        // From here to the end the display's loss is the window layer's,
+        // whenever it comes: while SDL opens the display too.
+        detail::CatchDisplayLoss();
+        bool started = false;
+        WithDisplay([&started] {
+            started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            if (started) detail::WatchOpenedDisplay();
+        });
+        s.videoOk = started && !DisplayLost();
+        if (DisplayLost()) return false;
         if (!s.videoOk) {
             s_VideoError = SDL_GetError();
             if (!s_CallerSaysVideoError)
@@ -626,12 +637,18 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
         if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
         const int cw = std::max<LONG>(1, c.right - c.left), ch = std::max<LONG>(1, c.bottom - c.top);
         // An OpenGL-capable window lets the Direct3D stand-in render into it;
-        // drivers without OpenGL get a plain one.
-        w->sdl = SDL_CreateWindow(w->title.c_str(), c.left, c.top, cw, ch, flags | SDL_WINDOW_OPENGL);
-        if (!w->sdl) w->sdl = SDL_CreateWindow(w->title.c_str(), c.left, c.top, cw, ch, flags);
-        // Choosing a GL visual for the window loads the GL driver.
-        loader::KeepLoadedLibraries();
-        win32::detail::WatchDisplay(w->sdl);
+        // drivers without OpenGL get a plain one. Choosing the window's GL
+        // visual loads the GL driver, which would read through the replies
+        // of a display gone meanwhile: a window whose display went away while
+        // it was made is never called again.
+        SDL_Window* made = nullptr;
+        const char* name = w->title.c_str();
+        win32::WithDisplay([&] {
+            made = SDL_CreateWindow(name, c.left, c.top, cw, ch, flags | SDL_WINDOW_OPENGL);
+            if (!made) made = SDL_CreateWindow(name, c.left, c.top, cw, ch, flags);
+            win32::detail::WatchDisplay(made);
+        });
+        w->sdl = win32::DisplayLost() ? nullptr : made;
         win32::detail::ApplyIcon(w->sdl, w->iconBig);
     }
 
@@ -687,7 +704,10 @@ BOOL DestroyWindow(HWND hwnd)
     SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
     auto it = s.windows.find(reinterpret_cast<uintptr_t>(hwnd));
     if (it == s.windows.end()) return TRUE;
-    if (it->second->sdl) SDL_DestroyWindow(it->second->sdl);
+    if (it->second->sdl) {
+        win32::detail::ForgetWindow(it->second->sdl);
+        SDL_DestroyWindow(it->second->sdl);
+    }
     s.windows.erase(it);
     for (std::deque<MSG>* queue : {&s.queue, &s.input})
         queue->erase(std::remove_if(queue->begin(), queue->end(), [hwnd](const MSG& m) { return m.hwnd == hwnd; }),

@@ -297,6 +297,9 @@ TEST(XvfbDisplayLoss, DISABLED_PumpsUntilItsDisplayGoesAway)
     std::printf("shown\n");
     std::fflush(stdout);
     if (std::getenv("TARVIK_LOSS_OVER_A_BOX")) {
+        // Left in the output's buffer while the box is shown: a copy of the
+        // program that ran its exit handlers would write it again.
+        std::printf("over the box\n");
         std::printf("box answered %d\n", MessageBoxA(hwnd, "Nothing will be saved.", "Game will not be saved", MB_OK));
         std::fflush(stdout);
     }
@@ -345,7 +348,9 @@ class DisplayLoss : public OwnServerRow<LossCase> {};
 // the server gone; the window layer lives on: the queue gives one WM_QUIT,
 // the windows and boxes go on without the display, each call returning at
 // once, and the program ends as it ends by itself. A box shown then ends
-// with its display, its text said where a box without a display says it.
+// with its display, its text said where a box without a display says it,
+// and the box's process (a copy of the program) ends without running the
+// exit handlers of the program it copies.
 TEST_P(DisplayLoss, TheQueueQuitsOnceAndTheWindowsLiveOnWithoutIt)
 {
     const LossCase& c = GetParam();
@@ -386,6 +391,11 @@ TEST_P(DisplayLoss, TheQueueQuitsOnceAndTheWindowsLiveOnWithoutIt)
     // MB_OK answers IDOK whoever closes the box.
     const std::string answers = c.at == OVER_A_BOX ? "box answered 1\n" : "";
     EXPECT_NE(std::string::npos, run.out.find(answers + said + "box answered 1\nquit messages 1\n")) << run.out;
+    // The box's process, a copy of the program, ends with its display
+    // without running the program's exit handlers.
+    if (c.at == OVER_A_BOX) {
+        EXPECT_EQ(run.out.find("over the box\n"), run.out.rfind("over the box\n")) << run.out;
+    }
     EXPECT_EQ(c.stderrAfter, run.err);
 }
 
@@ -531,5 +541,61 @@ INSTANTIATE_TEST_SUITE_P(Lost, OwnerlessBoxLoss,
                          [](const ::testing::TestParamInfo<OwnerlessLossCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// ---- The display lost before the first window -----------------------------
+
+// Run by the row below in a process of its own, never by itself: the
+// display opened and no window made yet. Once the row has killed the
+// server, the clipboard is asked about (SDL asks the server who owns the
+// selection), then the queue is pumped as a program's first frame pumps it.
+TEST(XvfbDisplayLoss, DISABLED_AsksTheDisplayBeforeItsFirstWindow)
+{
+    if (!std::getenv("TARVIK_LOSS_HELPER")) GTEST_SKIP() << "run by the display-loss rows only";
+    ASSERT_TRUE(win32::testing::HasDisplay());
+    std::printf("opened\n");
+    std::fflush(stdout);
+    // The row's server leaves no socket once it has gone (a minute at most).
+    const std::string socket = std::string("/tmp/.X11-unix/X") + (std::getenv("DISPLAY") + 1);
+    for (int wait = 0; wait < 6000 && ::access(socket.c_str(), F_OK) == 0; ++wait) SDL_Delay(10);
+    std::printf("clipboard %d\n", IsClipboardFormatAvailable(CF_TEXT));
+    MSG m;
+    int quits = 0;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        if (m.message == WM_QUIT) ++quits;
+    std::printf("%s\nquit messages %d\n", win32::DisplayLoss().c_str(), quits);
+    std::fflush(stdout);
+}
+
+// The X server killed after the program opened the display and before it
+// made a window: Xlib's end of the process is turned off from the display's
+// opening, not from the first window. The next request finds the display
+// gone, the queue gives one WM_QUIT and the program ends as it ends by itself.
+TEST(XvfbDisplayLossBeforeAWindow, TheQueueQuitsOnceAndTheProgramLivesOn)
+{
+    const std::string xvfb = xserver::FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    xserver::XServer server;
+    ASSERT_TRUE(server.Start(xvfb));
+    const std::string self = proc::ThisProgram();
+    ASSERT_FALSE(self.empty());
+    bool killed = false;
+    const proc::Result run = proc::Run(
+        {self, "--gtest_also_run_disabled_tests", "--gtest_filter=XvfbDisplayLoss.DISABLED_AsksTheDisplayBeforeItsFirstWindow"},
+        "", 120,
+        {"TARVIK_LOSS_HELPER=1", "DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "TARVIK_HEADLESS",
+         "WAYLAND_DISPLAY"},
+        [&](pid_t, const proc::Result& sofar) {
+            if (killed || sofar.out.find("opened\n") == std::string::npos) return;
+            server.Kill();
+            killed = true;
+        });
+    ASSERT_TRUE(killed) << "the display never opened\n" << run.out << run.err;
+    EXPECT_FALSE(run.timedOut) << run.out << run.err;
+    EXPECT_EQ(0, run.signal) << run.err;
+    EXPECT_EQ(0, run.status) << run.out << run.err;
+    const std::string said = "the display " + server.Display() + " (DISPLAY) through x11 (SDL_VIDEODRIVER) went away\n";
+    EXPECT_NE(std::string::npos, run.out.find("clipboard 0\n" + said + "quit messages 1\n")) << run.out;
+    EXPECT_EQ("", run.err);
+}
 
 }  // namespace

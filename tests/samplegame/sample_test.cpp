@@ -1466,6 +1466,150 @@ TEST_F(SampleGameRun, ABoxOpenAsTheDisplayGoesIsSaidAndTheGameQuitsWithItsSave)
     EXPECT_EQ(std::string(kept.begin(), kept.end()), damaged) << "the damaged save was not kept aside";
 }
 
+// ---- The display lost at any moment of start-up, and the window destroyed
+// by another program ----------------------------------------------------
+
+// The environment of a game in a window on `display`.
+std::vector<std::string> WindowEnvironment(const std::string& display, const std::string& saveDir)
+{
+    return {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "TARVIK_HEADLESS", "WAYLAND_DISPLAY",
+            "XDG_DATA_HOME=" + saveDir, "LANGUAGE=en"};
+}
+
+// The X server killed at every tenth of a second from the game's start to
+// two seconds after it: while SDL opens the display, while the window and
+// its GL context are made, while the first frames are shown. Each time the
+// game either never had the display (killed before SDL reached it: it says
+// so as the README says it and runs headless until it is stopped, here by
+// a SIGTERM) or says once that it went away and quits as the Quit button
+// does; never a signal's death, a sanitizer's report or Xlib's own text,
+// and the save of a run before is there and whole afterwards (written again
+// or left as it was). A game that still runs a minute after the server
+// went, or after the SIGTERM, is stopped and fails the row.
+TEST_F(SampleGameRun, TheDisplayKilledAtAnyMomentOfStartUpEndsTheGameAsTheReadmeSays)
+{
+    const std::string xvfb = xserver::FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    const std::string folder = scratch::SampleGameFolder(m_Dir);
+    const std::string save = m_Dir + "/save";
+    const proc::Result first = proc::Run({SAMPLEGAME_PROGRAM, "--frames", "1", "--log", m_Dir + "/first.log"},
+                                         folder, 180, {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + save, "LANGUAGE=en"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(ReadSave(SavePath()).language, "english");
+    for (int tenths = 0; tenths <= 20; ++tenths) {
+        SCOPED_TRACE("the server killed " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+                     " s after the game started");
+        xserver::XServer server;
+        ASSERT_TRUE(server.Start(xvfb, 1024, 768));
+        const std::string went = "samplegame: the display " + server.Display() +
+                                 " (DISPLAY) through x11 (SDL_VIDEODRIVER) went away: the game quits as the Quit "
+                                 "button does\n";
+        const std::string neverOpened = "samplegame: the display " + server.Display() +
+                                        " (DISPLAY) through x11 (SDL_VIDEODRIVER) cannot be opened (";
+        const std::string headless = "): the game runs headless, showing no window, until it is stopped\n";
+        const auto started = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point lastStep;
+        bool killed = false;
+        bool stopped = false;
+        bool wentOn = false;
+        const proc::Result run = proc::Run(
+            {SAMPLEGAME_PROGRAM, "--log", m_Dir + "/lost.log"}, folder, 300, WindowEnvironment(server.Display(), save),
+            [&](pid_t pid, const proc::Result& sofar) {
+                const auto now = std::chrono::steady_clock::now();
+                if (!killed) {
+                    if (now - started < std::chrono::milliseconds(100 * tenths)) return;
+                    server.Kill();
+                    killed = true;
+                    lastStep = now;
+                    return;
+                }
+                if (!stopped && sofar.err.rfind(neverOpened, 0) == 0 && sofar.err.find(headless) != std::string::npos) {
+                    ::kill(pid, SIGTERM);
+                    stopped = true;
+                    lastStep = now;
+                    return;
+                }
+                if (!wentOn && now - lastStep > std::chrono::minutes(1)) {
+                    wentOn = true;
+                    ::kill(-pid, SIGKILL);
+                }
+            });
+        ASSERT_TRUE(killed) << run.err;
+        ASSERT_FALSE(wentOn || run.timedOut) << "the game went on without its display\n" << run.err;
+        EXPECT_EQ(run.signal, 0) << run.err;
+        EXPECT_EQ(run.status, 0) << run.err;
+        if (stopped) {
+            EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "more than the line of a display never opened\n"
+                                                              << run.err;
+        } else {
+            EXPECT_EQ(run.err, went);
+        }
+        EXPECT_EQ(ReadSave(SavePath()).language, "english") << "the save is not whole";
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+// Any X client may destroy any window: the game's, destroyed by another
+// program (xdotool windowclose) over the menu, is the window's loss. The
+// game says so once, writes its save as the Quit button does and ends with
+// the status of a quit that saved; Xlib's default would have ended it with
+// its own text and status 1 at the next request about the window, the
+// save not written.
+TEST_F(SampleGameRun, ItsWindowDestroyedByAnotherProgramEndsTheGameAsTheQuitButtonEndsIt)
+{
+    const std::string xvfb = xserver::FindProgram("Xvfb");
+    const std::string xdotool = xserver::FindProgram("xdotool");
+    if (xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    xserver::XServer server;
+    ASSERT_TRUE(server.Start(xvfb, 1024, 768));
+    const std::string folder = scratch::SampleGameFolder(m_Dir);
+    const std::vector<std::string> environment = WindowEnvironment(server.Display(), m_Dir + "/save");
+    const proc::Result first =
+        proc::Run({SAMPLEGAME_PROGRAM, "--frames", "10", "--log", m_Dir + "/first.log"}, folder, 180, environment);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const fs::file_time_type firstSaved = fs::last_write_time(SavePath());
+    const std::string log = m_Dir + "/closed.log";
+    bool closed = false;
+    bool wentOn = false;
+    std::string said;
+    std::chrono::steady_clock::time_point closedAt;
+    const proc::Result run = proc::Run(
+        {SAMPLEGAME_PROGRAM, "--log", log}, folder, 180, environment, [&](pid_t pid, const proc::Result&) {
+            if (closed) {
+                if (!wentOn && std::chrono::steady_clock::now() - closedAt > std::chrono::minutes(1)) {
+                    wentOn = true;
+                    ::kill(-pid, SIGKILL);
+                }
+                return;
+            }
+            if (testfiles::ReadText(log).find("Entering game state MainMenu") == std::string::npos) return;
+            const proc::Result found = proc::Run(
+                {xdotool, "search", "--onlyvisible", "--pid", std::to_string(pid)}, "", 60,
+                {"DISPLAY=" + server.Display()});
+            std::istringstream windows(found.out);
+            std::string window;
+            if (!(windows >> window)) return;
+            const proc::Result close =
+                proc::Run({xdotool, "windowclose", window}, "", 60, {"DISPLAY=" + server.Display()});
+            said = close.err;
+            closed = true;
+            closedAt = std::chrono::steady_clock::now();
+        });
+    ASSERT_TRUE(closed) << "the game's window never showed\n" << run.err;
+    ASSERT_FALSE(wentOn || run.timedOut) << "the game went on without its window\n" << run.err;
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "samplegame: the window on the display " + server.Display() +
+                           " (DISPLAY) through x11 (SDL_VIDEODRIVER) was destroyed by another program: the game "
+                           "quits as the Quit button does\n")
+        << "xdotool said: " << said;
+    EXPECT_GT(fs::last_write_time(SavePath()), firstSaved) << "the save was not written at the quit";
+    const std::string text = testfiles::ReadText(log);
+    EXPECT_NE(text.find("Graphics shutdown"), std::string::npos) << "the game did not shut down\n" << text;
+}
+
+// ---- End of the display's and the window's loss ---------------------------
+
 // A game of a few frames, then a block of the program's own dropped: what
 // the leak check below looks for. Run only as that check's child.
 __attribute__((noinline)) void DropABlock()
