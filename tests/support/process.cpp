@@ -15,8 +15,6 @@
 #include <sstream>
 #include <thread>
 
-#include "support/idle_clock.h"
-
 extern char** environ;
 
 namespace proc {
@@ -79,9 +77,9 @@ bool Ended(pid_t pid)
 
 bool EndsWithin(pid_t pid, double seconds)
 {
-    idle::Clock clock;
+    const auto start = std::chrono::steady_clock::now();
     while (!Ended(pid)) {
-        if (!clock.Within(seconds)) return false;
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= seconds) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;

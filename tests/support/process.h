@@ -46,7 +46,9 @@ std::vector<pid_t> ChildrenOf(pid_t parent);
 // stay a zombie for as long as nobody reaps it).
 bool Ended(pid_t pid);
 // Waits until the process runs no more, looking every 10 ms: false when it
-// still runs after `seconds` of an idle::Clock.
+// still runs after `seconds` of a plain clock. The rows wait so for a process
+// told to end, which takes milliseconds, and give it a minute: thousands of
+// times over, more than any load stretches it.
 bool EndsWithin(pid_t pid, double seconds);
 // The path of the running program, for a row that runs it again as a child
 // of its own (empty when it cannot be read).

@@ -182,6 +182,134 @@ TEST(Programs, TakeSignalsWhileTheyRunAndSayWhichEndedThem)
     EXPECT_EQ(run.out, "ready\n");
 }
 
+// Run by the rows below in a copy of this program, never by themselves: the
+// ways a test may end its program, or seem to.
+class EndingHelper : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("TARVIK_ENDING_HELPER")) GTEST_SKIP() << "run by the ending rows only";
+    }
+};
+
+TEST_F(EndingHelper, DISABLED_ExitsWithStatusZero) { std::exit(0); }
+
+// As a game's quit ends it: no exit handler runs.
+TEST_F(EndingHelper, DISABLED_EndsWithoutExitHandlers) { std::_Exit(0); }
+
+TEST_F(EndingHelper, DISABLED_IsKilledBySignal) { ::raise(SIGTERM); }
+
+TEST_F(EndingHelper, DISABLED_Fails) { ADD_FAILURE() << "failed as asked"; }
+
+TEST_F(EndingHelper, DISABLED_ForksAChildThatExits)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) std::exit(0);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(EndingHelper, DISABLED_RunsDeathTestsThatExit)
+{
+    for (const char* style : {"threadsafe", "fast"}) {
+        GTEST_FLAG_SET(death_test_style, style);
+        EXPECT_EXIT(std::exit(0), ::testing::ExitedWithCode(0), "") << style;
+    }
+}
+
+TEST_F(EndingHelper, DISABLED_Sleeps)
+{
+    std::printf("sleeping\n");
+    std::fflush(stdout);
+    ::sleep(600);
+}
+
+TEST_F(EndingHelper, DISABLED_Last) { std::printf("the last test ran\n"); }
+
+struct EndingCase {
+    const char* name;
+    const char* filter;  // the helpers run, then the last
+    int status;          // -1: ended by a signal
+    int signal;
+    bool lastRan;
+    const char* said;  // on standard error; "" : nothing of an early end
+};
+
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
+
+class TestProgramsEnd : public ::testing::TestWithParam<EndingCase> {};
+
+// A test program that ends before its last test fails, however it ends and
+// whatever status it gives, and says which test ran; a process a test forks
+// and the child of a death test exit as they please, and a program that ends
+// by a signal or fails ends as it did. The program is this one under another
+// name (so its scratch folders are its own), watched as CTest runs it.
+TEST_P(TestProgramsEnd, FailingWhenTheyEndBeforeTheirLastTest)
+{
+    const EndingCase& c = GetParam();
+    const std::string self = proc::ThisProgram();
+    ASSERT_FALSE(self.empty());
+    const std::string probe = fs::absolute("ending_probe").string();
+    fs::create_symlink(self, probe);
+    const proc::Result run = proc::Run({probe, "--gtest_also_run_disabled_tests",
+                                        std::string("--gtest_filter=EndingHelper.DISABLED_") + c.filter +
+                                            ":EndingHelper.DISABLED_Last"},
+                                       "", 300, {"TARVIK_TEST_WATCH_END=1", "TARVIK_ENDING_HELPER=1"});
+    EXPECT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_EQ(run.signal, c.signal) << run.err;
+    EXPECT_EQ(run.out.find("the last test ran") != std::string::npos, c.lastRan) << run.out;
+    const std::string early = "before its last test: a run that ends early fails";
+    if (*c.said) {
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(early), std::string::npos) << run.err;
+    } else {
+        EXPECT_EQ(run.err.find(early), std::string::npos) << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, TestProgramsEnd,
+    ::testing::Values(
+        EndingCase{"AnExitWithStatusZero", "ExitsWithStatusZero", 1, 0, false,
+                   "ended with status 0 during EndingHelper.DISABLED_ExitsWithStatusZero"},
+        EndingCase{"AnEndWithoutExitHandlers", "EndsWithoutExitHandlers", 1, 0, false,
+                   "ended with status 0 during EndingHelper.DISABLED_EndsWithoutExitHandlers"},
+        EndingCase{"AForkedChildsExit", "ForksAChildThatExits", 0, 0, true, ""},
+        EndingCase{"ADeathTestsExit", "RunsDeathTestsThatExit", 0, 0, true, ""},
+        EndingCase{"ASignal", "IsKilledBySignal", -1, SIGTERM, false, ""},
+        EndingCase{"AFailedTest", "Fails", 1, 0, true, ""}),
+    [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+
+// CTest at its limit kills the program it started, which waits for the
+// process running the tests: that one goes too, and holds nothing after it.
+TEST(TestProgramsEnd, TheirTestsEndWithTheProgramCTestStarted)
+{
+    const std::string self = proc::ThisProgram();
+    ASSERT_FALSE(self.empty());
+    const std::string probe = fs::absolute("ending_probe").string();
+    fs::create_symlink(self, probe);
+    pid_t tests = 0;
+    bool ended = false;
+    const proc::Result run = proc::Run(
+        {probe, "--gtest_also_run_disabled_tests", "--gtest_filter=EndingHelper.DISABLED_Sleeps"}, "", 300,
+        {"TARVIK_TEST_WATCH_END=1", "TARVIK_ENDING_HELPER=1"}, [&](pid_t program, const proc::Result& sofar) {
+            if (tests != 0 || sofar.out.find("sleeping") == std::string::npos) return;
+            const std::vector<pid_t> children = proc::ChildrenOf(program);
+            if (children.size() != 1) return;
+            tests = children[0];
+            ::kill(program, SIGKILL);
+            ended = proc::EndsWithin(tests, 60);
+            if (!ended) ::kill(tests, SIGKILL);
+        });
+    ASSERT_NE(tests, 0) << "the tests never ran in a process of their own\n" << run.out << run.err;
+    EXPECT_TRUE(ended) << "the tests outlived the program CTest started";
+    EXPECT_EQ(run.signal, SIGKILL);
+}
+
 // A child that runs past its time or memory is killed within a moment of
 // it, not when it would end; one within both reports what it found.
 TEST(BoundedChild, StopsAChildPastItsTimeOrMemoryAndBringsBackAFinishedOnesReport)
