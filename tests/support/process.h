@@ -33,7 +33,8 @@ typedef std::function<void(pid_t pid, const Result& sofar)> WhileRunning;
 // folder. `environment` holds "NAME=value" entries that are set (or
 // replace the inherited value) in the program's environment, and "NAME"
 // entries that take the inherited variable away. `seconds` 0:
-// no limit. A program killed at its limit takes its child processes along.
+// no limit. A program killed at its limit takes its child processes along;
+// one whose test program is killed first dies then.
 Result Run(const std::vector<std::string>& argv, const std::string& folder, double seconds = 0,
            const std::vector<std::string>& environment = {}, const WhileRunning& whileRunning = nullptr);
 // With a memory limit too: the program is killed past either.

@@ -16,6 +16,7 @@
 
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -345,11 +346,17 @@ TEST(BoundedChild, StopsAChildPastItsTimeOrMemoryAndBringsBackAFinishedOnesRepor
 
 // A child kept from the processors by other programs is not over its time:
 // its limit counts the time it ran or waited for what it asked, not the time
-// it stood ready while a busy machine ran something else. Here a spinning
-// program of normal priority shares the child's one processor, and the child
-// (at the lowest priority) needs a fifth of a second of work, which takes
-// many seconds to come by. Its limit leaves room for what no clock of the
-// child sees (a virtual machine's processor taken by its host).
+// it stood ready while a busy machine ran something else, and that whether
+// the kernel has added such a wait up yet or the child is kept waiting right
+// now (the kernel adds a wait up only once the child runs again). Here six
+// spinning programs of normal priority share the child's one processor, and
+// the child, at the idle priority, spins until it has once been kept from
+// running for longer than its limit (a processor shared so hands an idle
+// task a few milliseconds every few seconds), which a loaded machine only
+// brings sooner; it gives up after a minute, so that no machine stretches the
+// row without end. Its limit leaves room for what no clock of the child sees
+// (a virtual machine's processor taken by its host while the child had it).
+// The spinning programs and the child die with the test program.
 TEST(BoundedChild, CountsNotTheTimeABusyMachineKeptTheChildFromRunning)
 {
     cpu_set_t allowed;
@@ -361,29 +368,44 @@ TEST(BoundedChild, CountsNotTheTimeABusyMachineKeptTheChildFromRunning)
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(processor, &one);
-    std::fflush(nullptr);
-    const pid_t hog = ::fork();
-    ASSERT_GE(hog, 0);
-    if (hog == 0) {
-        ::sched_setaffinity(0, sizeof(one), &one);
-        for (;;) {
+    const pid_t row = ::getpid();
+    std::vector<pid_t> hogs;
+    for (int i = 0; i < 6; ++i) {
+        std::fflush(nullptr);
+        const pid_t hog = ::fork();
+        if (hog == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != row) ::_exit(0);
+            ::sched_setaffinity(0, sizeof(one), &one);
+            for (;;) {
+            }
         }
+        if (hog > 0) hogs.push_back(hog);
     }
     const bounded::Limits limits{4.0, 192};
-    const bounded::Outcome starved = bounded::Run([&one] {
-        ::sched_setaffinity(0, sizeof(one), &one);
-        if (::setpriority(PRIO_PROCESS, 0, 19) != 0) return std::string("no lower priority");
-        for (;;) {
-            rusage usage{};
-            ::getrusage(RUSAGE_SELF, &usage);
-            if (usage.ru_utime.tv_sec * 1000000L + usage.ru_utime.tv_usec >= 200000) return std::string("worked");
-        }
-    }, limits);
-    ::kill(hog, SIGKILL);
-    ::waitpid(hog, nullptr, 0);
+    bounded::Outcome starved;
+    if (hogs.size() == 6) {
+        starved = bounded::Run([&one] {
+            ::sched_setaffinity(0, sizeof(one), &one);
+            const sched_param none{};
+            if (::sched_setscheduler(0, SCHED_IDLE, &none) != 0) return std::string("no idle priority");
+            const auto start = std::chrono::steady_clock::now();
+            for (auto last = start;;) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now - last > std::chrono::seconds(6)) return std::string("kept from running for 6 s at once");
+                if (now - start > std::chrono::minutes(1)) return std::string("never kept from running for 6 s");
+                last = now;
+            }
+        }, limits);
+    }
+    for (const pid_t hog : hogs) {
+        ::kill(hog, SIGKILL);
+        ::waitpid(hog, nullptr, 0);
+    }
+    ASSERT_EQ(hogs.size(), 6u) << "cannot start the spinning programs";
     EXPECT_TRUE(starved.finished) << bounded::Describe(starved, limits);
-    EXPECT_EQ(starved.report, "worked");
-    EXPECT_GT(starved.seconds, limits.seconds) << "the child was never kept waiting: the row shows nothing";
+    EXPECT_EQ(starved.report, "kept from running for 6 s at once") << "the row shows nothing";
+    EXPECT_GT(starved.seconds, limits.seconds);
 }
 
 // The copies the tool's, the editor's and the examples' tests run on. A
