@@ -348,13 +348,14 @@ TEST(BoundedChild, StopsAChildPastItsTimeOrMemoryAndBringsBackAFinishedOnesRepor
 // its limit counts the time it ran or waited for what it asked, not the time
 // it stood ready while a busy machine ran something else, and that whether
 // the kernel has added such a wait up yet or the child is kept waiting right
-// now (the kernel adds a wait up only once the child runs again). Here six
+// now (the kernel adds a wait up only once the child runs again). Here eight
 // spinning programs of normal priority share the child's one processor, and
 // the child, at the idle priority, spins until it has once been kept from
-// running for longer than its limit (a processor shared so hands an idle
-// task a few milliseconds every few seconds), which a loaded machine only
-// brings sooner; it gives up after a minute, so that no machine stretches the
-// row without end. Its limit leaves room for what no clock of the child sees
+// running for five seconds at once, past its limit of four (a processor
+// shared so hands an idle task a few milliseconds every few seconds, and a
+// loaded machine far less). The spinning programs stop after half a minute,
+// so that no load stretches the row without end: the child then runs as the
+// machine's load lets it. Its limit leaves room for what no clock of the child sees
 // (a virtual machine's processor taken by its host while the child had it).
 // The spinning programs and the child die with the test program.
 TEST(BoundedChild, CountsNotTheTimeABusyMachineKeptTheChildFromRunning)
@@ -370,21 +371,23 @@ TEST(BoundedChild, CountsNotTheTimeABusyMachineKeptTheChildFromRunning)
     CPU_SET(processor, &one);
     const pid_t row = ::getpid();
     std::vector<pid_t> hogs;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 8; ++i) {
         std::fflush(nullptr);
         const pid_t hog = ::fork();
         if (hog == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != row) ::_exit(0);
             ::sched_setaffinity(0, sizeof(one), &one);
-            for (;;) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (std::chrono::steady_clock::now() < until) {
             }
+            ::_exit(0);
         }
         if (hog > 0) hogs.push_back(hog);
     }
     const bounded::Limits limits{4.0, 192};
     bounded::Outcome starved;
-    if (hogs.size() == 6) {
+    if (hogs.size() == 8) {
         starved = bounded::Run([&one] {
             ::sched_setaffinity(0, sizeof(one), &one);
             const sched_param none{};
@@ -392,8 +395,8 @@ TEST(BoundedChild, CountsNotTheTimeABusyMachineKeptTheChildFromRunning)
             const auto start = std::chrono::steady_clock::now();
             for (auto last = start;;) {
                 const auto now = std::chrono::steady_clock::now();
-                if (now - last > std::chrono::seconds(6)) return std::string("kept from running for 6 s at once");
-                if (now - start > std::chrono::minutes(1)) return std::string("never kept from running for 6 s");
+                if (now - last > std::chrono::seconds(5)) return std::string("kept from running for 5 s at once");
+                if (now - start > std::chrono::minutes(1)) return std::string("never kept from running for 5 s");
                 last = now;
             }
         }, limits);
@@ -402,9 +405,9 @@ TEST(BoundedChild, CountsNotTheTimeABusyMachineKeptTheChildFromRunning)
         ::kill(hog, SIGKILL);
         ::waitpid(hog, nullptr, 0);
     }
-    ASSERT_EQ(hogs.size(), 6u) << "cannot start the spinning programs";
+    ASSERT_EQ(hogs.size(), 8u) << "cannot start the spinning programs";
     EXPECT_TRUE(starved.finished) << bounded::Describe(starved, limits);
-    EXPECT_EQ(starved.report, "kept from running for 6 s at once") << "the row shows nothing";
+    EXPECT_EQ(starved.report, "kept from running for 5 s at once") << "the row shows nothing";
     EXPECT_GT(starved.seconds, limits.seconds);
 }
 
