@@ -135,16 +135,27 @@ void WatchTheEnd()
     ::_exit(code);
 }
 
+// This program started again by a death test to run its statement (gtest
+// tells its listeners nothing there): the scratch folders are its parent's,
+// in use, and it runs in the program's own.
+bool RunsADeathTest(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     WatchTheEnd();
+    const bool deathTest = RunsADeathTest(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     // One folder per program: ctest runs programs side by side.
     const fs::path root = fs::path(TARVIK_SCRATCH_ROOT) / fs::path(argc > 0 ? argv[0] : "tests").filename();
     std::error_code error;
-    fs::remove_all(root, error);
+    if (!deathTest) fs::remove_all(root, error);
     fs::create_directories(root, error);
     fs::current_path(root, error);
     if (error) {

@@ -215,9 +215,12 @@ TEST_F(EndingHelper, DISABLED_ForksAChildThatExits)
 
 TEST_F(EndingHelper, DISABLED_RunsDeathTestsThatExit)
 {
+    ASSERT_TRUE(testfiles::WriteText("kept.txt", "x"));
     for (const char* style : {"threadsafe", "fast"}) {
         GTEST_FLAG_SET(death_test_style, style);
         EXPECT_EXIT(std::exit(0), ::testing::ExitedWithCode(0), "") << style;
+        // The child left the test's scratch folder as it was.
+        EXPECT_TRUE(fs::exists("kept.txt")) << style;
     }
 }
 
