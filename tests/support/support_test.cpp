@@ -12,6 +12,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sched.h>
@@ -231,6 +232,23 @@ TEST_F(EndingHelper, DISABLED_Sleeps)
     ::sleep(600);
 }
 
+// Starts a bounded child and a program, and waits on them for ever.
+TEST_F(EndingHelper, DISABLED_StartsChildrenAndWaits)
+{
+    std::thread work([] {
+        bounded::Run([] {
+            ::sleep(600);
+            return std::string();
+        }, bounded::Limits{600.0, bounded::NO_LIMIT_MEGABYTES});
+    });
+    std::thread program([] { proc::Run({"/bin/sleep", "600"}, "", 600); });
+    while (proc::ChildrenOf(::getpid()).size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::printf("started\n");
+    std::fflush(stdout);
+    work.join();
+    program.join();
+}
+
 TEST_F(EndingHelper, DISABLED_Last) { std::printf("the last test ran\n"); }
 
 struct EndingCase {
@@ -311,6 +329,35 @@ TEST(TestProgramsEnd, TheirTestsEndWithTheProgramCTestStarted)
         });
     ASSERT_NE(tests, 0) << "the tests never ran in a process of their own\n" << run.out << run.err;
     EXPECT_TRUE(ended) << "the tests outlived the program CTest started";
+    EXPECT_EQ(run.signal, SIGKILL);
+}
+
+// A test program killed (at CTest's limit, say) while a test waits on a
+// bounded child and on a program it started takes both along: no limit of
+// the test's would end them once it is gone.
+TEST(TestProgramsEnd, TakingAlongWhatTheirTestsStarted)
+{
+    const std::string self = proc::ThisProgram();
+    ASSERT_FALSE(self.empty());
+    const std::string probe = fs::absolute("ending_probe").string();
+    fs::create_symlink(self, probe);
+    std::vector<pid_t> children;
+    bool ended = false;
+    const proc::Result run = proc::Run(
+        {probe, "--gtest_also_run_disabled_tests", "--gtest_filter=EndingHelper.DISABLED_StartsChildrenAndWaits"}, "",
+        300, {"TARVIK_ENDING_HELPER=1"}, [&](pid_t program, const proc::Result& sofar) {
+            if (!children.empty() || sofar.out.find("started") == std::string::npos) return;
+            children = proc::ChildrenOf(program);
+            ::kill(program, SIGKILL);
+            ended = true;
+            for (const pid_t child : children) {
+                const bool gone = proc::EndsWithin(child, 60);
+                if (!gone) ::kill(child, SIGKILL);
+                ended = ended && gone;
+            }
+        });
+    ASSERT_EQ(children.size(), 2u) << run.out << run.err;
+    EXPECT_TRUE(ended) << "what the test started outlived the test program";
     EXPECT_EQ(run.signal, SIGKILL);
 }
 
