@@ -40,8 +40,8 @@ namespace fs = std::filesystem;
 
 // What the child running the tests leaves for its parent to read.
 struct TestsEnd {
-    bool started;      // a test has started
-    bool finished;     // RUN_ALL_TESTS returned
+    bool started;        // a test has started
+    bool finished;       // RUN_ALL_TESTS returned
     char running[1000];  // the test that started last, "Suite.Name"
 };
 TestsEnd* g_End = nullptr;

@@ -236,10 +236,12 @@ TEST_F(EndingHelper, DISABLED_Sleeps)
 TEST_F(EndingHelper, DISABLED_StartsChildrenAndWaits)
 {
     std::thread work([] {
-        bounded::Run([] {
-            ::sleep(600);
-            return std::string();
-        }, bounded::Limits{600.0, bounded::NO_LIMIT_MEGABYTES});
+        bounded::Run(
+            [] {
+                ::sleep(600);
+                return std::string();
+            },
+            bounded::Limits{600.0, bounded::NO_LIMIT_MEGABYTES});
     });
     std::thread program([] { proc::Run({"/bin/sleep", "600"}, "", 600); });
     while (proc::ChildrenOf(::getpid()).size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -276,10 +278,10 @@ TEST_P(TestProgramsEnd, FailingWhenTheyEndBeforeTheirLastTest)
     ASSERT_FALSE(self.empty());
     const std::string probe = fs::absolute("ending_probe").string();
     fs::create_symlink(self, probe);
-    const proc::Result run = proc::Run({probe, "--gtest_also_run_disabled_tests",
-                                        std::string("--gtest_filter=EndingHelper.DISABLED_") + c.filter +
-                                            ":EndingHelper.DISABLED_Last"},
-                                       "", 300, {"TARVIK_TEST_WATCH_END=1", "TARVIK_ENDING_HELPER=1"});
+    const proc::Result run =
+        proc::Run({probe, "--gtest_also_run_disabled_tests",
+                   std::string("--gtest_filter=EndingHelper.DISABLED_") + c.filter + ":EndingHelper.DISABLED_Last"},
+                  "", 300, {"TARVIK_TEST_WATCH_END=1", "TARVIK_ENDING_HELPER=1"});
     EXPECT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     EXPECT_EQ(run.signal, c.signal) << run.err;
@@ -295,15 +297,14 @@ TEST_P(TestProgramsEnd, FailingWhenTheyEndBeforeTheirLastTest)
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, TestProgramsEnd,
-    ::testing::Values(
-        EndingCase{"AnExitWithStatusZero", "ExitsWithStatusZero", 1, 0, false,
-                   "ended with status 0 during EndingHelper.DISABLED_ExitsWithStatusZero"},
-        EndingCase{"AnEndWithoutExitHandlers", "EndsWithoutExitHandlers", 1, 0, false,
-                   "ended with status 0 during EndingHelper.DISABLED_EndsWithoutExitHandlers"},
-        EndingCase{"AForkedChildsExit", "ForksAChildThatExits", 0, 0, true, ""},
-        EndingCase{"ADeathTestsExit", "RunsDeathTestsThatExit", 0, 0, true, ""},
-        EndingCase{"ASignal", "IsKilledBySignal", -1, SIGTERM, false, ""},
-        EndingCase{"AFailedTest", "Fails", 1, 0, true, ""}),
+    ::testing::Values(EndingCase{"AnExitWithStatusZero", "ExitsWithStatusZero", 1, 0, false,
+                                 "ended with status 0 during EndingHelper.DISABLED_ExitsWithStatusZero"},
+                      EndingCase{"AnEndWithoutExitHandlers", "EndsWithoutExitHandlers", 1, 0, false,
+                                 "ended with status 0 during EndingHelper.DISABLED_EndsWithoutExitHandlers"},
+                      EndingCase{"AForkedChildsExit", "ForksAChildThatExits", 0, 0, true, ""},
+                      EndingCase{"ADeathTestsExit", "RunsDeathTestsThatExit", 0, 0, true, ""},
+                      EndingCase{"ASignal", "IsKilledBySignal", -1, SIGTERM, false, ""},
+                      EndingCase{"AFailedTest", "Fails", 1, 0, true, ""}),
     [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 // CTest at its limit kills the program it started, which waits for the
@@ -316,17 +317,17 @@ TEST(TestProgramsEnd, TheirTestsEndWithTheProgramCTestStarted)
     fs::create_symlink(self, probe);
     pid_t tests = 0;
     bool ended = false;
-    const proc::Result run = proc::Run(
-        {probe, "--gtest_also_run_disabled_tests", "--gtest_filter=EndingHelper.DISABLED_Sleeps"}, "", 300,
-        {"TARVIK_TEST_WATCH_END=1", "TARVIK_ENDING_HELPER=1"}, [&](pid_t program, const proc::Result& sofar) {
-            if (tests != 0 || sofar.out.find("sleeping") == std::string::npos) return;
-            const std::vector<pid_t> children = proc::ChildrenOf(program);
-            if (children.size() != 1) return;
-            tests = children[0];
-            ::kill(program, SIGKILL);
-            ended = proc::EndsWithin(tests, 60);
-            if (!ended) ::kill(tests, SIGKILL);
-        });
+    const proc::Result run =
+        proc::Run({probe, "--gtest_also_run_disabled_tests", "--gtest_filter=EndingHelper.DISABLED_Sleeps"}, "", 300,
+                  {"TARVIK_TEST_WATCH_END=1", "TARVIK_ENDING_HELPER=1"}, [&](pid_t program, const proc::Result& sofar) {
+                      if (tests != 0 || sofar.out.find("sleeping") == std::string::npos) return;
+                      const std::vector<pid_t> children = proc::ChildrenOf(program);
+                      if (children.size() != 1) return;
+                      tests = children[0];
+                      ::kill(program, SIGKILL);
+                      ended = proc::EndsWithin(tests, 60);
+                      if (!ended) ::kill(tests, SIGKILL);
+                  });
     ASSERT_NE(tests, 0) << "the tests never ran in a process of their own\n" << run.out << run.err;
     EXPECT_TRUE(ended) << "the tests outlived the program CTest started";
     EXPECT_EQ(run.signal, SIGKILL);
@@ -438,18 +439,20 @@ TEST(BoundedChild, CountsNotTheTimeABusyMachineKeptTheChildFromRunning)
     const bounded::Limits limits{4.0, 192};
     bounded::Outcome starved;
     if (hogs.size() == 8) {
-        starved = bounded::Run([&one] {
-            ::sched_setaffinity(0, sizeof(one), &one);
-            const sched_param none{};
-            if (::sched_setscheduler(0, SCHED_IDLE, &none) != 0) return std::string("no idle priority");
-            const auto start = std::chrono::steady_clock::now();
-            for (auto last = start;;) {
-                const auto now = std::chrono::steady_clock::now();
-                if (now - last > std::chrono::seconds(5)) return std::string("kept from running for 5 s at once");
-                if (now - start > std::chrono::minutes(1)) return std::string("never kept from running for 5 s");
-                last = now;
-            }
-        }, limits);
+        starved = bounded::Run(
+            [&one] {
+                ::sched_setaffinity(0, sizeof(one), &one);
+                const sched_param none{};
+                if (::sched_setscheduler(0, SCHED_IDLE, &none) != 0) return std::string("no idle priority");
+                const auto start = std::chrono::steady_clock::now();
+                for (auto last = start;;) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (now - last > std::chrono::seconds(5)) return std::string("kept from running for 5 s at once");
+                    if (now - start > std::chrono::minutes(1)) return std::string("never kept from running for 5 s");
+                    last = now;
+                }
+            },
+            limits);
     }
     for (const pid_t hog : hogs) {
         ::kill(hog, SIGKILL);
