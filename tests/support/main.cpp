@@ -16,7 +16,8 @@
 // limit kills the parent). The variable is taken out of the child's
 // environment, so what the tests start (this program again, a death test's
 // child, the engine's programs) runs as it would by hand. Run by hand, the
-// program is one process, as a debugger expects.
+// program is one process, as a debugger expects (TARVIK_TEST_WATCH_END=1
+// watches it as CTest does).
 #include <gtest/gtest.h>
 
 #include <signal.h>
