@@ -155,8 +155,10 @@ function(tarvik_test name)
   # as long beside a build of the tree (load 30 on eight cores): twenty
   # minutes leaves them room. A program of more than a minute has a limit of
   # its own, or is split (as the shell's tests are).
+  # TARVIK_TEST_WATCH_END: a program that ends before its last test fails,
+  # whatever its status (the tests' main, tests/support/main.cpp).
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0;OMP_NUM_THREADS=1;LSAN_OPTIONS=${TARVIK_LSAN_OPTIONS}"
+    ENVIRONMENT "TARVIK_TEST_WATCH_END=1;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0;OMP_NUM_THREADS=1;LSAN_OPTIONS=${TARVIK_LSAN_OPTIONS}"
     TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +92,7 @@ Outcome Run(const std::function<std::string()>& work, const Limits& limits)
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return Outcome();
     std::fflush(nullptr);
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(pipeFds[0]);
@@ -98,6 +100,9 @@ Outcome Run(const std::function<std::string()>& work, const Limits& limits)
         return Outcome();
     }
     if (pid == 0) {
+        // It dies with the test program (killed at CTest's limit, say).
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(3);
         ::close(pipeFds[0]);
         const std::string report = work();
         for (size_t at = 0; at < report.size();) {

@@ -67,6 +67,7 @@ private:
 // Runs the work in a forked child; the text it returns comes back as the
 // report. The child shares nothing with the test afterwards: what it learns
 // (its counts, its log lines) it puts in the report for the test to assert on.
+// It dies with the test program, should that be killed first.
 Outcome Run(const std::function<std::string()>& work, const Limits& limits);
 
 }  // namespace bounded

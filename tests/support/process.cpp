@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <dirent.h>
@@ -14,8 +15,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-#include "support/idle_clock.h"
 
 extern char** environ;
 
@@ -79,9 +78,9 @@ bool Ended(pid_t pid)
 
 bool EndsWithin(pid_t pid, double seconds)
 {
-    idle::Clock clock;
+    const auto start = std::chrono::steady_clock::now();
     while (!Ended(pid)) {
-        if (!clock.Within(seconds)) return false;
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= seconds) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
@@ -121,8 +120,13 @@ Result Run(const std::vector<std::string>& argv, const std::string& folder, cons
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // It dies with the test program, should that be killed first (at
+        // CTest's limit), as no limit of the test's would end it then.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
         // A group of its own, so that a kill at a limit reaches whatever it
         // started too.
         ::setpgid(0, 0);

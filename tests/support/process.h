@@ -33,7 +33,8 @@ typedef std::function<void(pid_t pid, const Result& sofar)> WhileRunning;
 // folder. `environment` holds "NAME=value" entries that are set (or
 // replace the inherited value) in the program's environment, and "NAME"
 // entries that take the inherited variable away. `seconds` 0:
-// no limit. A program killed at its limit takes its child processes along.
+// no limit. A program killed at its limit takes its child processes along;
+// one whose test program is killed first dies then.
 Result Run(const std::vector<std::string>& argv, const std::string& folder, double seconds = 0,
            const std::vector<std::string>& environment = {}, const WhileRunning& whileRunning = nullptr);
 // With a memory limit too: the program is killed past either.
@@ -46,7 +47,9 @@ std::vector<pid_t> ChildrenOf(pid_t parent);
 // stay a zombie for as long as nobody reaps it).
 bool Ended(pid_t pid);
 // Waits until the process runs no more, looking every 10 ms: false when it
-// still runs after `seconds` of an idle::Clock.
+// still runs after `seconds` of a plain clock. The rows wait so for a process
+// told to end, which takes milliseconds, and give it a minute: thousands of
+// times over, more than any load stretches it.
 bool EndsWithin(pid_t pid, double seconds);
 // The path of the running program, for a row that runs it again as a child
 // of its own (empty when it cannot be read).

@@ -12,10 +12,12 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -182,6 +184,184 @@ TEST(Programs, TakeSignalsWhileTheyRunAndSayWhichEndedThem)
     EXPECT_EQ(run.out, "ready\n");
 }
 
+// Run by the rows below in a copy of this program, never by themselves: the
+// ways a test may end its program, or seem to.
+class EndingHelper : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("TARVIK_ENDING_HELPER")) GTEST_SKIP() << "run by the ending rows only";
+    }
+};
+
+TEST_F(EndingHelper, DISABLED_ExitsWithStatusZero) { std::exit(0); }
+
+// As a game's quit ends it: no exit handler runs.
+TEST_F(EndingHelper, DISABLED_EndsWithoutExitHandlers) { std::_Exit(0); }
+
+TEST_F(EndingHelper, DISABLED_IsKilledBySignal) { ::raise(SIGTERM); }
+
+TEST_F(EndingHelper, DISABLED_Fails) { ADD_FAILURE() << "failed as asked"; }
+
+TEST_F(EndingHelper, DISABLED_ForksAChildThatExits)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) std::exit(0);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(EndingHelper, DISABLED_RunsDeathTestsThatExit)
+{
+    ASSERT_TRUE(testfiles::WriteText("kept.txt", "x"));
+    for (const char* style : {"threadsafe", "fast"}) {
+        GTEST_FLAG_SET(death_test_style, style);
+        EXPECT_EXIT(std::exit(0), ::testing::ExitedWithCode(0), "") << style;
+        // The child left the test's scratch folder as it was.
+        EXPECT_TRUE(fs::exists("kept.txt")) << style;
+    }
+}
+
+TEST_F(EndingHelper, DISABLED_Sleeps)
+{
+    std::printf("sleeping\n");
+    std::fflush(stdout);
+    ::sleep(600);
+}
+
+// Starts a bounded child and a program, and waits on them for ever.
+TEST_F(EndingHelper, DISABLED_StartsChildrenAndWaits)
+{
+    std::thread work([] {
+        bounded::Run(
+            [] {
+                ::sleep(600);
+                return std::string();
+            },
+            bounded::Limits{600.0, bounded::NO_LIMIT_MEGABYTES});
+    });
+    std::thread program([] { proc::Run({"/bin/sleep", "600"}, "", 600); });
+    while (proc::ChildrenOf(::getpid()).size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::printf("started\n");
+    std::fflush(stdout);
+    work.join();
+    program.join();
+}
+
+TEST_F(EndingHelper, DISABLED_Last) { std::printf("the last test ran\n"); }
+
+struct EndingCase {
+    const char* name;
+    const char* filter;  // the helpers run, then the last
+    int status;          // -1: ended by a signal
+    int signal;
+    bool lastRan;
+    const char* said;  // on standard error; "" : nothing of an early end
+};
+
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
+
+class TestProgramsEnd : public ::testing::TestWithParam<EndingCase> {};
+
+// A test program that ends before its last test fails, however it ends and
+// whatever status it gives, and says which test ran; a process a test forks
+// and the child of a death test exit as they please, and a program that ends
+// by a signal or fails ends as it did. The program is this one under another
+// name (so its scratch folders are its own), watched as CTest runs it.
+TEST_P(TestProgramsEnd, FailingWhenTheyEndBeforeTheirLastTest)
+{
+    const EndingCase& c = GetParam();
+    const std::string self = proc::ThisProgram();
+    ASSERT_FALSE(self.empty());
+    const std::string probe = fs::absolute("ending_probe").string();
+    fs::create_symlink(self, probe);
+    const proc::Result run =
+        proc::Run({probe, "--gtest_also_run_disabled_tests",
+                   std::string("--gtest_filter=EndingHelper.DISABLED_") + c.filter + ":EndingHelper.DISABLED_Last"},
+                  "", 300, {"TARVIK_TEST_WATCH_END=1", "TARVIK_ENDING_HELPER=1"});
+    EXPECT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_EQ(run.signal, c.signal) << run.err;
+    EXPECT_EQ(run.out.find("the last test ran") != std::string::npos, c.lastRan) << run.out;
+    const std::string early = "before its last test: a run that ends early fails";
+    if (*c.said) {
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(early), std::string::npos) << run.err;
+    } else {
+        EXPECT_EQ(run.err.find(early), std::string::npos) << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, TestProgramsEnd,
+    ::testing::Values(EndingCase{"AnExitWithStatusZero", "ExitsWithStatusZero", 1, 0, false,
+                                 "ended with status 0 during EndingHelper.DISABLED_ExitsWithStatusZero"},
+                      EndingCase{"AnEndWithoutExitHandlers", "EndsWithoutExitHandlers", 1, 0, false,
+                                 "ended with status 0 during EndingHelper.DISABLED_EndsWithoutExitHandlers"},
+                      EndingCase{"AForkedChildsExit", "ForksAChildThatExits", 0, 0, true, ""},
+                      EndingCase{"ADeathTestsExit", "RunsDeathTestsThatExit", 0, 0, true, ""},
+                      EndingCase{"ASignal", "IsKilledBySignal", -1, SIGTERM, false, ""},
+                      EndingCase{"AFailedTest", "Fails", 1, 0, true, ""}),
+    [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+
+// CTest at its limit kills the program it started, which waits for the
+// process running the tests: that one goes too, and holds nothing after it.
+TEST(TestProgramsEnd, TheirTestsEndWithTheProgramCTestStarted)
+{
+    const std::string self = proc::ThisProgram();
+    ASSERT_FALSE(self.empty());
+    const std::string probe = fs::absolute("ending_probe").string();
+    fs::create_symlink(self, probe);
+    pid_t tests = 0;
+    bool ended = false;
+    const proc::Result run =
+        proc::Run({probe, "--gtest_also_run_disabled_tests", "--gtest_filter=EndingHelper.DISABLED_Sleeps"}, "", 300,
+                  {"TARVIK_TEST_WATCH_END=1", "TARVIK_ENDING_HELPER=1"}, [&](pid_t program, const proc::Result& sofar) {
+                      if (tests != 0 || sofar.out.find("sleeping") == std::string::npos) return;
+                      const std::vector<pid_t> children = proc::ChildrenOf(program);
+                      if (children.size() != 1) return;
+                      tests = children[0];
+                      ::kill(program, SIGKILL);
+                      ended = proc::EndsWithin(tests, 60);
+                      if (!ended) ::kill(tests, SIGKILL);
+                  });
+    ASSERT_NE(tests, 0) << "the tests never ran in a process of their own\n" << run.out << run.err;
+    EXPECT_TRUE(ended) << "the tests outlived the program CTest started";
+    EXPECT_EQ(run.signal, SIGKILL);
+}
+
+// A test program killed (at CTest's limit, say) while a test waits on a
+// bounded child and on a program it started takes both along: no limit of
+// the test's would end them once it is gone.
+TEST(TestProgramsEnd, TakingAlongWhatTheirTestsStarted)
+{
+    const std::string self = proc::ThisProgram();
+    ASSERT_FALSE(self.empty());
+    const std::string probe = fs::absolute("ending_probe").string();
+    fs::create_symlink(self, probe);
+    std::vector<pid_t> children;
+    bool ended = false;
+    const proc::Result run = proc::Run(
+        {probe, "--gtest_also_run_disabled_tests", "--gtest_filter=EndingHelper.DISABLED_StartsChildrenAndWaits"}, "",
+        300, {"TARVIK_ENDING_HELPER=1"}, [&](pid_t program, const proc::Result& sofar) {
+            if (!children.empty() || sofar.out.find("started") == std::string::npos) return;
+            children = proc::ChildrenOf(program);
+            ::kill(program, SIGKILL);
+            ended = true;
+            for (const pid_t child : children) {
+                const bool gone = proc::EndsWithin(child, 60);
+                if (!gone) ::kill(child, SIGKILL);
+                ended = ended && gone;
+            }
+        });
+    ASSERT_EQ(children.size(), 2u) << run.out << run.err;
+    EXPECT_TRUE(ended) << "what the test started outlived the test program";
+    EXPECT_EQ(run.signal, SIGKILL);
+}
+
 // A child that runs past its time or memory is killed within a moment of
 // it, not when it would end; one within both reports what it found.
 TEST(BoundedChild, StopsAChildPastItsTimeOrMemoryAndBringsBackAFinishedOnesReport)
@@ -217,11 +397,18 @@ TEST(BoundedChild, StopsAChildPastItsTimeOrMemoryAndBringsBackAFinishedOnesRepor
 
 // A child kept from the processors by other programs is not over its time:
 // its limit counts the time it ran or waited for what it asked, not the time
-// it stood ready while a busy machine ran something else. Here a spinning
-// program of normal priority shares the child's one processor, and the child
-// (at the lowest priority) needs a fifth of a second of work, which takes
-// many seconds to come by. Its limit leaves room for what no clock of the
-// child sees (a virtual machine's processor taken by its host).
+// it stood ready while a busy machine ran something else, and that whether
+// the kernel has added such a wait up yet or the child is kept waiting right
+// now (the kernel adds a wait up only once the child runs again). Here eight
+// spinning programs of normal priority share the child's one processor, and
+// the child, at the idle priority, spins until it has once been kept from
+// running for five seconds at once, past its limit of four (a processor
+// shared so hands an idle task a few milliseconds every few seconds, and a
+// loaded machine far less). The spinning programs stop after half a minute,
+// so that no load stretches the row without end: the child then runs as the
+// machine's load lets it. Its limit leaves room for what no clock of the child sees
+// (a virtual machine's processor taken by its host while the child had it).
+// The spinning programs and the child die with the test program.
 TEST(BoundedChild, CountsNotTheTimeABusyMachineKeptTheChildFromRunning)
 {
     cpu_set_t allowed;
@@ -233,29 +420,48 @@ TEST(BoundedChild, CountsNotTheTimeABusyMachineKeptTheChildFromRunning)
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(processor, &one);
-    std::fflush(nullptr);
-    const pid_t hog = ::fork();
-    ASSERT_GE(hog, 0);
-    if (hog == 0) {
-        ::sched_setaffinity(0, sizeof(one), &one);
-        for (;;) {
+    const pid_t row = ::getpid();
+    std::vector<pid_t> hogs;
+    for (int i = 0; i < 8; ++i) {
+        std::fflush(nullptr);
+        const pid_t hog = ::fork();
+        if (hog == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != row) ::_exit(0);
+            ::sched_setaffinity(0, sizeof(one), &one);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            ::_exit(0);
         }
+        if (hog > 0) hogs.push_back(hog);
     }
     const bounded::Limits limits{4.0, 192};
-    const bounded::Outcome starved = bounded::Run([&one] {
-        ::sched_setaffinity(0, sizeof(one), &one);
-        if (::setpriority(PRIO_PROCESS, 0, 19) != 0) return std::string("no lower priority");
-        for (;;) {
-            rusage usage{};
-            ::getrusage(RUSAGE_SELF, &usage);
-            if (usage.ru_utime.tv_sec * 1000000L + usage.ru_utime.tv_usec >= 200000) return std::string("worked");
-        }
-    }, limits);
-    ::kill(hog, SIGKILL);
-    ::waitpid(hog, nullptr, 0);
+    bounded::Outcome starved;
+    if (hogs.size() == 8) {
+        starved = bounded::Run(
+            [&one] {
+                ::sched_setaffinity(0, sizeof(one), &one);
+                const sched_param none{};
+                if (::sched_setscheduler(0, SCHED_IDLE, &none) != 0) return std::string("no idle priority");
+                const auto start = std::chrono::steady_clock::now();
+                for (auto last = start;;) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (now - last > std::chrono::seconds(5)) return std::string("kept from running for 5 s at once");
+                    if (now - start > std::chrono::minutes(1)) return std::string("never kept from running for 5 s");
+                    last = now;
+                }
+            },
+            limits);
+    }
+    for (const pid_t hog : hogs) {
+        ::kill(hog, SIGKILL);
+        ::waitpid(hog, nullptr, 0);
+    }
+    ASSERT_EQ(hogs.size(), 8u) << "cannot start the spinning programs";
     EXPECT_TRUE(starved.finished) << bounded::Describe(starved, limits);
-    EXPECT_EQ(starved.report, "worked");
-    EXPECT_GT(starved.seconds, limits.seconds) << "the child was never kept waiting: the row shows nothing";
+    EXPECT_EQ(starved.report, "kept from running for 5 s at once") << "the row shows nothing";
+    EXPECT_GT(starved.seconds, limits.seconds);
 }
 
 // The copies the tool's, the editor's and the examples' tests run on. A
