@@ -19,5 +19,8 @@ ui::UIWidget* VisibleWidget(const std::string& name);
 // button goes down and up, a frame each. False when there is no such widget
 // or the game ended on the way.
 bool ClickWidget(SampleHost& host, const std::string& name);
+// The same pressed at `across` of its width (0 its left edge, 1 its right),
+// the button held for `heldFrames` frames: a slider's knob goes there.
+bool PressWidgetAt(SampleHost& host, const std::string& name, float across, int heldFrames);
 
 }  // namespace sample

@@ -250,18 +250,9 @@ TEST_P(MovieFaults, AreSaidToTheFaultHandlerOnce)
     case Clip::EMPTY:
         ASSERT_TRUE(avitest::WriteFile("clip.avi", {}));
         break;
-    case Clip::NOISE: {
-        std::vector<uint8_t> noise(20000);
-        uint32_t x = 2463534242u;
-        for (uint8_t& byte : noise) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            byte = static_cast<uint8_t>(x);
-        }
-        ASSERT_TRUE(avitest::WriteFile("clip.avi", noise));
+    case Clip::NOISE:
+        ASSERT_TRUE(avitest::WriteFile("clip.avi", testfiles::Noise()));
         break;
-    }
     case Clip::CUT_IN_ITS_HEADER: {
         const std::vector<uint8_t> whole = avitest::MakeAvi(spec);
         ASSERT_TRUE(avitest::WriteFile("clip.avi", std::vector<uint8_t>(whole.begin(), whole.begin() + 100)));

@@ -301,20 +301,6 @@ struct BrokenFile {
 
 void PrintTo(const BrokenFile& c, std::ostream* out) { *out << c.name; }
 
-// 20,000 bytes of noise, the same at every call.
-std::vector<uint8_t> Noise()
-{
-    std::vector<uint8_t> noise(20000);
-    uint32_t x = 2463534242u;
-    for (uint8_t& byte : noise) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        byte = static_cast<uint8_t>(x);
-    }
-    return noise;
-}
-
 class BrokenCopy : public DataFolder, public ::testing::WithParamInterface<BrokenFile> {};
 
 // Every data file of a copy that the game loads and that does not load is
@@ -354,7 +340,7 @@ TEST_P(BrokenCopy, SaysTheFileOnStandardError)
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
         break;
     case Breakage::NOISE:
-        ASSERT_TRUE(testfiles::WriteBytes(path, Noise()));
+        ASSERT_TRUE(testfiles::WriteBytes(path, testfiles::Noise()));
         break;
     case Breakage::CUT: {
         std::vector<uint8_t> bytes = testfiles::ReadBytes(path);
@@ -627,7 +613,7 @@ TEST_P(NamedInACopy, SaysTheFileOnceAsItStandsOnTheDisk)
         ASSERT_TRUE(testfiles::WriteBytes(named, {}));
         break;
     case AtTheName::NOISE:
-        ASSERT_TRUE(testfiles::WriteBytes(named, Noise()));
+        ASSERT_TRUE(testfiles::WriteBytes(named, testfiles::Noise()));
         break;
     case AtTheName::GIGABYTE_OF_ZEROS:
         ASSERT_TRUE(testfiles::WriteBytes(named, {}));

@@ -80,25 +80,6 @@ bool RunUntilShown(sample::SampleHost& host, const std::string& name)
     return false;
 }
 
-// The pointer pressed on the slider `name` at `fraction` of its width and
-// held there a few frames, then let go, as a player sets a volume.
-bool Slide(sample::SampleHost& host, const std::string& name, float fraction)
-{
-    const ui::UIWidget* slider = sample::VisibleWidget(name);
-    if (!slider) return false;
-    const math::Vec2 size = slider->GetSize();
-    const math::Vec2 at = slider->GetPosition() + math::Vec2(size.x * fraction, size.y * 0.5f);
-    WindowHandler* window = g_pApp->GetWindowHandler();
-    const int x = static_cast<int>(at.x * static_cast<float>(window->GetWidth()));
-    const int y = static_cast<int>(at.y * static_cast<float>(window->GetHeight()));
-    win32::testing::FeedMouseMove(host.GetWindow(), x, y);
-    bool running = host.Frame();
-    win32::testing::FeedMouseButton(host.GetWindow(), 1, true, x, y);
-    for (int frame = 0; frame < 3; ++frame) running = host.Frame() && running;
-    win32::testing::FeedMouseButton(host.GetWindow(), 1, false, x, y);
-    return host.Frame() && running;
-}
-
 class SampleHeard : public scratch::GameTest {
 protected:
     void SetUp() override
@@ -147,7 +128,7 @@ TEST_F(SampleHeard, ItsMusicItsButtonsAndItsVolumeSliders)
     EXPECT_FLOAT_EQ(ChannelVolume(press->m_LastChannel), 0.48f);
     ASSERT_TRUE(RunUntilShown(host, "Music_volume2"));
 
-    ASSERT_TRUE(Slide(host, "Music_volume2", 0.25f));
+    ASSERT_TRUE(sample::PressWidgetAt(host, "Music_volume2", 0.25f, 3));
     const int musicVolume = audio.GetMusicVolume();
     EXPECT_GE(musicVolume, 20);
     EXPECT_LE(musicVolume, 30);
@@ -155,7 +136,7 @@ TEST_F(SampleHeard, ItsMusicItsButtonsAndItsVolumeSliders)
     EXPECT_FLOAT_EQ(static_cast<float>(static_cast<int>(g_pApp->GetRMS()->GetMusicVolume())),
                     static_cast<float>(musicVolume));
 
-    ASSERT_TRUE(Slide(host, "Sound_volume2", 0.5f));
+    ASSERT_TRUE(sample::PressWidgetAt(host, "Sound_volume2", 0.5f, 3));
     const int soundVolume = audio.GetSFXVolume();
     EXPECT_GE(soundVolume, 45);
     EXPECT_LE(soundVolume, 55);

@@ -43,6 +43,19 @@ void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x)
 
 }  // namespace
 
+std::vector<uint8_t> Noise(size_t count)
+{
+    std::vector<uint8_t> noise(count);
+    uint32_t x = 2463534242u;
+    for (uint8_t& byte : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        byte = static_cast<uint8_t>(x);
+    }
+    return noise;
+}
+
 bool WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes)
 {
     MakeFolders(name);

@@ -10,6 +10,8 @@ namespace testfiles {
 
 bool WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadBytes(const std::string& name);
+// `count` bytes of noise, the same at every call: a file no loader reads.
+std::vector<uint8_t> Noise(size_t count = 20000);
 bool WriteText(const std::string& name, const std::string& text);
 std::string ReadText(const std::string& name);
 // What may stand at a data file's name in place of a file the engine reads:
