@@ -74,6 +74,31 @@ using shots::ExpectLooksLike;
 using shots::Picture;
 using shots::ReadBmp;
 
+// A game told to end (a signal sent, its display or window taken): one
+// still running a minute after is stopped, its process group killed, and
+// counts as having gone on. `Told` again starts the minute afresh.
+class EndWatch {
+public:
+    bool told = false;
+    bool wentOn = false;
+
+    void Told()
+    {
+        told = true;
+        m_At = std::chrono::steady_clock::now();
+    }
+    // A look at the game told to end.
+    void Look(pid_t game)
+    {
+        if (wentOn || std::chrono::steady_clock::now() - m_At <= std::chrono::minutes(1)) return;
+        wentOn = true;
+        ::kill(-game, SIGKILL);
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_At;
+};
+
 class SampleGameRun : public scratch::GameTest {
 protected:
 
@@ -964,11 +989,9 @@ TEST_P(StoppedBySignal, QuitsAsTheQuitButtonDoes)
         // Each run starts without a save, so the one read is its own.
         fs::remove_all(m_Dir + "/save");
         const std::string log = m_Dir + "/signalled" + std::to_string(i) + ".log";
-        bool sent = false;
-        bool wentOn = false;
+        EndWatch sent;
         bool startingUp = false;
         bool taken = true;
-        std::chrono::steady_clock::time_point sentAt;
         std::vector<std::string> argv = {SAMPLEGAME_PROGRAM, "--log", log};
         // Time enough for `timeout` never to run out by itself: the row says
         // when its time is up.
@@ -981,11 +1004,8 @@ TEST_P(StoppedBySignal, QuitsAsTheQuitButtonDoes)
             argv, std::string(TARVIK_SOURCE_DIR) + "/examples/samplegame", 180,
             {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"},
             [&](pid_t pid, const proc::Result&) {
-                if (sent) {
-                    if (!wentOn && std::chrono::steady_clock::now() - sentAt > std::chrono::seconds(60)) {
-                        wentOn = true;
-                        ::kill(-pid, SIGKILL);
-                    }
+                if (sent.told) {
+                    sent.Look(pid);
                     return;
                 }
                 if (c.sending == DURING_START_UP) {
@@ -996,8 +1016,7 @@ TEST_P(StoppedBySignal, QuitsAsTheQuitButtonDoes)
                     startingUp = testfiles::ReadText(log).find("Entering game state MainMenu") == std::string::npos;
                     ::kill(pid, c.signals[0]);
                     ::kill(pid, SIGCONT);
-                    sent = true;
-                    sentAt = std::chrono::steady_clock::now();
+                    sent.Told();
                     return;
                 }
                 if (c.sending == HELD_BACK || c.sending == HELD_BACK_DURING_START_UP) {
@@ -1021,8 +1040,7 @@ TEST_P(StoppedBySignal, QuitsAsTheQuitButtonDoes)
                     ::kill(pid, c.signals[1]);
                     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
                     ::kill(pid, SIGCONT);
-                    sent = true;
-                    sentAt = std::chrono::steady_clock::now();
+                    sent.Told();
                     return;
                 }
                 // The menu is entered in the first frame, so the frames run.
@@ -1033,15 +1051,14 @@ TEST_P(StoppedBySignal, QuitsAsTheQuitButtonDoes)
                     ::kill(pid, c.signals[s]);
                 }
                 if (c.sending == HELD) ::kill(pid, SIGCONT);
-                sent = true;
-                sentAt = std::chrono::steady_clock::now();
+                sent.Told();
             });
-        ASSERT_TRUE(sent) << "the main menu never showed\n" << run.err;
+        ASSERT_TRUE(sent.told) << "the main menu never showed\n" << run.err;
         if (c.sending == DURING_START_UP || c.sending == HELD_BACK_DURING_START_UP) {
             EXPECT_TRUE(startingUp) << "the signal came after start-up";
         }
         EXPECT_TRUE(taken) << "the game never took the first signal";
-        ASSERT_FALSE(wentOn || run.timedOut) << "the game went on after the signal";
+        ASSERT_FALSE(sent.wentOn || run.timedOut) << "the game went on after the signal";
         EXPECT_EQ(run.signal, 0) << "ended by the signal itself\n" << run.err;
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(ReadSave(SavePath()).language, "english") << "the save was not written at the quit";
@@ -1106,8 +1123,7 @@ TEST_P(EndedWithAFileDialogOpen, TheDialogEndsWithTheGame)
     fs::permissions(bin + "/zenity", fs::perms::owner_all);
     const std::string log = m_Dir + "/dialog.log";
     pid_t chooser = 0;
-    bool wentOn = false;
-    std::chrono::steady_clock::time_point sentAt;
+    EndWatch sent;
     // Start-up takes several seconds checked on a busy machine.
     const proc::Result run = proc::Run(
         {SAMPLEGAME_PROGRAM, "--log", log}, folder, 300,
@@ -1115,23 +1131,20 @@ TEST_P(EndedWithAFileDialogOpen, TheDialogEndsWithTheGame)
          "PATH=" + bin + ":" + std::getenv("PATH"), "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"},
         [&](pid_t game, const proc::Result&) {
             if (chooser != 0) {
-                if (!wentOn && std::chrono::steady_clock::now() - sentAt > std::chrono::minutes(1)) {
-                    wentOn = true;
-                    ::kill(-game, SIGKILL);
-                }
+                sent.Look(game);
                 return;
             }
             const std::string said = testfiles::ReadText(pidFile);
             if (said.empty()) return;
             chooser = static_cast<pid_t>(std::atoi(said.c_str()));
             ::kill(game, c.signal);
-            sentAt = std::chrono::steady_clock::now();
+            sent.Told();
         });
     ASSERT_NE(chooser, 0) << "the dialog never opened\n" << run.err;
     const bool ended = proc::EndsWithin(chooser, 60);
     if (!ended) ::kill(chooser, SIGKILL);
     EXPECT_TRUE(ended) << "the file dialog's process outlived the game";
-    ASSERT_FALSE(wentOn || run.timedOut) << "the game waited for the file dialog\n" << run.err;
+    ASSERT_FALSE(sent.wentOn || run.timedOut) << "the game waited for the file dialog\n" << run.err;
     EXPECT_EQ(run.signal, c.signal == SIGKILL ? SIGKILL : 0) << run.err;
     if (c.signal == SIGKILL) return;
     EXPECT_EQ(run.status, 0) << run.err;
@@ -1178,21 +1191,16 @@ TEST_F(SampleGameRun, AStartUpStuckInADataFileEndsAtASecondSignalASecondLater)
     const std::string log = m_Dir + "/stuck.log";
     bool firstTaken = false;
     bool stillRunning = false;
-    bool secondSent = false;
-    bool wentOn = false;
+    EndWatch second;
     double processorAtFirst = 0;
-    std::chrono::steady_clock::time_point firstAt, secondAt;
+    std::chrono::steady_clock::time_point firstAt;
     // Start-up reaches the data file in seconds: a game still running three
     // minutes after it started, or a minute after the second, is stopped.
     const proc::Result run = proc::Run(
         {SAMPLEGAME_PROGRAM, "--log", log}, folder, 180,
         {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"}, [&](pid_t pid, const proc::Result&) {
-            const auto now = std::chrono::steady_clock::now();
-            if (secondSent) {
-                if (!wentOn && now - secondAt > std::chrono::minutes(1)) {
-                    wentOn = true;
-                    ::kill(-pid, SIGKILL);
-                }
+            if (second.told) {
+                second.Look(pid);
                 return;
             }
             if (!firstTaken) {
@@ -1220,13 +1228,12 @@ TEST_F(SampleGameRun, AStartUpStuckInADataFileEndsAtASecondSignalASecondLater)
                 return;
             stillRunning = processor - processorAtFirst >= 1.5;
             ::kill(pid, SIGTERM);
-            secondSent = true;
-            secondAt = std::chrono::steady_clock::now();
+            second.Told();
         });
     ASSERT_TRUE(firstTaken) << "the game never took the first signal\n" << run.err;
     EXPECT_TRUE(stillRunning) << "the game did not run on after the first signal\n" << run.err;
-    ASSERT_TRUE(secondSent) << "the game ended before the second signal\n" << run.err;
-    ASSERT_FALSE(wentOn || run.timedOut) << "the game went on after the second signal";
+    ASSERT_TRUE(second.told) << "the game ended before the second signal\n" << run.err;
+    ASSERT_FALSE(second.wentOn || run.timedOut) << "the game went on after the second signal";
     EXPECT_EQ(run.signal, SIGTERM) << "status " << run.status << "\n" << run.err;
     EXPECT_EQ(testfiles::ReadText(log).find("Entering game state MainMenu"), std::string::npos)
         << "start-up ended: the data file's loop never ran";
@@ -1331,20 +1338,15 @@ TEST_P(DisplayGoneAway, TheGameSaysSoOnceSavesAndEndsAsTheQuitButtonEndsIt)
     }
 
     const std::string log = m_Dir + "/lost.log";
-    bool killed = false;
+    EndWatch killed;
     bool startingUp = false;
-    bool wentOn = false;
-    std::chrono::steady_clock::time_point killedAt;
     // Start-up takes several seconds checked on a busy machine, the quit
     // well under one: a game that has not come to the point after three
     // minutes, or still runs a minute after the server went, is stopped.
     const proc::Result run = proc::Run(
         {SAMPLEGAME_PROGRAM, "--log", log}, folder, 180, environment, [&](pid_t pid, const proc::Result&) {
-            if (killed) {
-                if (!wentOn && std::chrono::steady_clock::now() - killedAt > std::chrono::minutes(1)) {
-                    wentOn = true;
-                    ::kill(-pid, SIGKILL);
-                }
+            if (killed.told) {
+                killed.Look(pid);
                 return;
             }
             const char* point =
@@ -1361,14 +1363,13 @@ TEST_P(DisplayGoneAway, TheGameSaysSoOnceSavesAndEndsAsTheQuitButtonEndsIt)
             startingUp = testfiles::ReadText(log).find("Entering game state MainMenu") == std::string::npos;
             server.Kill();
             ::kill(pid, SIGCONT);
-            killed = true;
-            killedAt = std::chrono::steady_clock::now();
+            killed.Told();
         });
-    ASSERT_TRUE(killed) << "the game never came to the point\n" << run.err;
+    ASSERT_TRUE(killed.told) << "the game never came to the point\n" << run.err;
     if (c.at == LOST_DURING_START_UP) {
         EXPECT_TRUE(startingUp) << "the server went after start-up";
     }
-    ASSERT_FALSE(wentOn || run.timedOut) << "the game went on without its display\n" << run.err;
+    ASSERT_FALSE(killed.wentOn || run.timedOut) << "the game went on without its display\n" << run.err;
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "samplegame: the display " + server.Display() +
@@ -1428,30 +1429,24 @@ TEST_F(SampleGameRun, ABoxOpenAsTheDisplayGoesIsSaidAndTheGameQuitsWithItsSave)
     const fs::file_time_type damagedAt = fs::last_write_time(SavePath());
 
     const std::string log = m_Dir + "/lost.log";
-    bool killed = false;
-    bool wentOn = false;
-    std::chrono::steady_clock::time_point killedAt;
+    EndWatch killed;
     // The box comes in several seconds checked on a busy machine, the quit
     // well under one: a game still running a minute after the server went
     // is stopped.
     const proc::Result run =
         proc::Run({SAMPLEGAME_PROGRAM, "--log", log}, folder, 180, environment, [&](pid_t pid, const proc::Result&) {
-            if (killed) {
-                if (!wentOn && std::chrono::steady_clock::now() - killedAt > std::chrono::minutes(1)) {
-                    wentOn = true;
-                    ::kill(-pid, SIGKILL);
-                }
+            if (killed.told) {
+                killed.Look(pid);
                 return;
             }
             const proc::Result shown =
                 proc::Run({xwininfo, "-display", server.Display(), "-name", "Damaged save"}, "", 60);
             if (shown.out.find("Map State: IsViewable") == std::string::npos) return;
             server.Kill();
-            killed = true;
-            killedAt = std::chrono::steady_clock::now();
+            killed.Told();
         });
-    ASSERT_TRUE(killed) << "the box never showed\n" << run.err;
-    ASSERT_FALSE(wentOn || run.timedOut) << "the game went on without its display\n" << run.err;
+    ASSERT_TRUE(killed.told) << "the box never showed\n" << run.err;
+    ASSERT_FALSE(killed.wentOn || run.timedOut) << "the game went on without its display\n" << run.err;
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err,
@@ -1508,34 +1503,28 @@ TEST_F(SampleGameRun, TheDisplayKilledAtAnyMomentOfStartUpEndsTheGameAsTheReadme
                                         " (DISPLAY) through x11 (SDL_VIDEODRIVER) cannot be opened (";
         const std::string headless = "): the game runs headless, showing no window, until it is stopped\n";
         const auto started = std::chrono::steady_clock::now();
-        std::chrono::steady_clock::time_point lastStep;
-        bool killed = false;
+        EndWatch killed;
         bool stopped = false;
-        bool wentOn = false;
         const proc::Result run = proc::Run(
             {SAMPLEGAME_PROGRAM, "--log", m_Dir + "/lost.log"}, folder, 300, WindowEnvironment(server.Display(), save),
             [&](pid_t pid, const proc::Result& sofar) {
                 const auto now = std::chrono::steady_clock::now();
-                if (!killed) {
+                if (!killed.told) {
                     if (now - started < std::chrono::milliseconds(100 * tenths)) return;
                     server.Kill();
-                    killed = true;
-                    lastStep = now;
+                    killed.Told();
                     return;
                 }
                 if (!stopped && sofar.err.rfind(neverOpened, 0) == 0 && sofar.err.find(headless) != std::string::npos) {
                     ::kill(pid, SIGTERM);
                     stopped = true;
-                    lastStep = now;
+                    killed.Told();
                     return;
                 }
-                if (!wentOn && now - lastStep > std::chrono::minutes(1)) {
-                    wentOn = true;
-                    ::kill(-pid, SIGKILL);
-                }
+                killed.Look(pid);
             });
-        ASSERT_TRUE(killed) << run.err;
-        ASSERT_FALSE(wentOn || run.timedOut) << "the game went on without its display\n" << run.err;
+        ASSERT_TRUE(killed.told) << run.err;
+        ASSERT_FALSE(killed.wentOn || run.timedOut) << "the game went on without its display\n" << run.err;
         EXPECT_EQ(run.signal, 0) << run.err;
         EXPECT_EQ(run.status, 0) << run.err;
         if (stopped) {
@@ -1569,17 +1558,12 @@ TEST_F(SampleGameRun, ItsWindowDestroyedByAnotherProgramEndsTheGameAsTheQuitButt
     ASSERT_EQ(first.status, 0) << first.err;
     const fs::file_time_type firstSaved = fs::last_write_time(SavePath());
     const std::string log = m_Dir + "/closed.log";
-    bool closed = false;
-    bool wentOn = false;
+    EndWatch closed;
     std::string said;
-    std::chrono::steady_clock::time_point closedAt;
     const proc::Result run = proc::Run(
         {SAMPLEGAME_PROGRAM, "--log", log}, folder, 180, environment, [&](pid_t pid, const proc::Result&) {
-            if (closed) {
-                if (!wentOn && std::chrono::steady_clock::now() - closedAt > std::chrono::minutes(1)) {
-                    wentOn = true;
-                    ::kill(-pid, SIGKILL);
-                }
+            if (closed.told) {
+                closed.Look(pid);
                 return;
             }
             if (testfiles::ReadText(log).find("Entering game state MainMenu") == std::string::npos) return;
@@ -1592,11 +1576,10 @@ TEST_F(SampleGameRun, ItsWindowDestroyedByAnotherProgramEndsTheGameAsTheQuitButt
             const proc::Result close =
                 proc::Run({xdotool, "windowclose", window}, "", 60, {"DISPLAY=" + server.Display()});
             said = close.err;
-            closed = true;
-            closedAt = std::chrono::steady_clock::now();
+            closed.Told();
         });
-    ASSERT_TRUE(closed) << "the game's window never showed\n" << run.err;
-    ASSERT_FALSE(wentOn || run.timedOut) << "the game went on without its window\n" << run.err;
+    ASSERT_TRUE(closed.told) << "the game's window never showed\n" << run.err;
+    ASSERT_FALSE(closed.wentOn || run.timedOut) << "the game went on without its window\n" << run.err;
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "samplegame: the window on the display " + server.Display() +
