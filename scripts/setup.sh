@@ -14,7 +14,9 @@ packages=(
   libsndfile1-dev libvorbis-dev libopenmpt-dev
   xvfb xauth openbox zip unzip zenity x11-utils
   clang-14 libclang-rt-14-dev
-  libfuse3-dev
+  # The tests' own file system of short names (FUSE), and the program that
+  # destroys the game's window in the row of a window another program closes.
+  libfuse3-dev fuse3 xdotool
 )
 
 missing=()
