@@ -11,6 +11,7 @@
 #include "input/mouse.h"
 #include "ui/ui_drag_widget.h"
 #include "support/ui_manager_fixture.h"
+#include "support/ui_window_input.h"
 #include "win32/testing.h"
 #include "win32/windows.h"
 
@@ -60,20 +61,8 @@ protected:
         UIManagerTest::TearDown();
     }
     HWND Hwnd() { return m_pHandler->GetHandle(); }
-    void Frame(float dt)
-    {
-        m_pHandler->PumpMessages(dt);
-        Man().Tick(dt);
-        input::Keyboard::Instance().Tick(dt);
-        input::Mouse::Instance().Tick(dt);
-    }
-    void MoveTo(float u, float v)
-    {
-        m_X = static_cast<int>(u * 800.0f + 0.5f);
-        m_Y = static_cast<int>(v * 600.0f + 0.5f);
-        win32::testing::FeedMouseMove(Hwnd(), m_X, m_Y);
-        Frame(0.016f);
-    }
+    void Frame(float dt) { uiwindow::Frame(*m_pHandler, dt); }
+    void MoveTo(float u, float v) { uiwindow::MoveTo(*m_pHandler, u, v, m_X, m_Y); }
     void Left(bool down)
     {
         win32::testing::FeedMouseButton(Hwnd(), 1, down, m_X, m_Y);

@@ -22,6 +22,7 @@
 #include "support/files.h"
 #include "support/test_font.h"
 #include "support/ui_manager_fixture.h"
+#include "support/ui_window_input.h"
 #include "win32/testing.h"
 #include "win32/windows.h"
 
@@ -213,20 +214,8 @@ protected:
     }
 
     HWND Hwnd() { return m_pHandler->GetHandle(); }
-    void Frame(float dt)
-    {
-        m_pHandler->PumpMessages(dt);
-        Man().Tick(dt);
-        input::Keyboard::Instance().Tick(dt);
-        input::Mouse::Instance().Tick(dt);
-    }
-    void MoveTo(float u, float v)
-    {
-        m_X = static_cast<int>(u * 800.0f + 0.5f);
-        m_Y = static_cast<int>(v * 600.0f + 0.5f);
-        win32::testing::FeedMouseMove(Hwnd(), m_X, m_Y);
-        Frame(0.016f);
-    }
+    void Frame(float dt) { uiwindow::Frame(*m_pHandler, dt); }
+    void MoveTo(float u, float v) { uiwindow::MoveTo(*m_pHandler, u, v, m_X, m_Y); }
     void Button(int button, bool down, int clicks = 1)
     {
         win32::testing::FeedMouseButton(Hwnd(), button, down, m_X, m_Y, clicks);

@@ -18,6 +18,7 @@
 #include "support/app_window.h"
 #include "support/test_font.h"
 #include "support/ui_manager_fixture.h"
+#include "support/ui_window_input.h"
 #include "win32/testing.h"
 #include "win32/windows.h"
 
@@ -73,22 +74,8 @@ protected:
     }
 
     HWND Hwnd() { return m_pHandler->GetHandle(); }
-    // One frame as the game runs it: messages, the UI, then the devices.
-    void Frame(float dt)
-    {
-        m_pHandler->PumpMessages(dt);
-        Man().Tick(dt);
-        input::Keyboard::Instance().Tick(dt);
-        input::Mouse::Instance().Tick(dt);
-    }
-    // Screen units to client pixels of the 800 x 600 window.
-    void MoveTo(float u, float v)
-    {
-        m_X = static_cast<int>(u * 800.0f + 0.5f);
-        m_Y = static_cast<int>(v * 600.0f + 0.5f);
-        win32::testing::FeedMouseMove(Hwnd(), m_X, m_Y);
-        Frame(0.016f);
-    }
+    void Frame(float dt) { uiwindow::Frame(*m_pHandler, dt); }
+    void MoveTo(float u, float v) { uiwindow::MoveTo(*m_pHandler, u, v, m_X, m_Y); }
     void Button(int button, bool down)
     {
         win32::testing::FeedMouseButton(Hwnd(), button, down, m_X, m_Y);
