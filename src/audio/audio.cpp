@@ -103,12 +103,6 @@ void Audio::MarkBroken(const std::string& file, std::string why)
     script::ReportPresentFileFault(file, "did not load: " + why, "the game plays silence in its place");
 }
 
-void Audio::SayIfMissing(const std::string& file, const std::string& instead)
-{
-    if (file.empty() || !vfs::NothingAt(file) || vfs::VFS::Instance().FileExists(file)) return;
-    script::ReportFileFault(file, "did not load: it is not there", instead);
-}
-
 void Audio::Forget()
 {
     delete m_pSoundBank;
@@ -156,7 +150,7 @@ void Audio::PlaySegment(const std::string& name)
     }
     // The segment file names it: a music file left out is a fault of the
     // game's data, as one that does not load is.
-    SayIfMissing(segment->m_File, "the game plays no music in its place");
+    script::ReportAbsentFileFault(segment->m_File, "the game plays no music in its place");
 }
 
 void Audio::GetStats(int64_t& count, int64_t& bytes) const

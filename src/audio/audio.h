@@ -100,9 +100,6 @@ public:
     const std::string& GetCurrentSegment() const { return m_CurrentSegment; }
     const num::NamedSet<MusicSegments*>& GetSegments() const { return m_Segments; }
     bool IsBroken(const std::string& file) const { return m_BrokenSamples.ElementExists(file); }
-    // A file a bank or segment names that is not there: said (once) as a
-    // data file that did not load, `instead` what the game does without it.
-    static void SayIfMissing(const std::string& file, const std::string& instead);
 
 protected:
     Audio() = default;

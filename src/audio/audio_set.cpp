@@ -70,7 +70,7 @@ void AudioSet::ReadBank(const LuaPlus::LuaObject& bank)
         variant.m_Sample = m_Audio.LoadSample(variant.m_File, false);
         // The bank names it: a file left out is said as one that does not
         // load is.
-        if (!variant.m_Sample) Audio::SayIfMissing(variant.m_File, "the game plays silence in its place");
+        if (!variant.m_Sample) script::ReportAbsentFileFault(variant.m_File, "the game plays silence in its place");
         variant.m_Length = m_Audio.GetSampleLength(variant.m_Sample);
         variant.m_Title = vfs::GetFileTitle(variant.m_File);
         subset->m_Variants.push_back(variant);

@@ -68,6 +68,7 @@ bool RunScriptBuffer(LuaPlus::LuaState* state, vfs::FileBuffer& buffer, std::str
 // scripts and data tables as they always were.
 using vfs::FileFaultHandler;
 using vfs::NothingAt;
+using vfs::ReportAbsentFileFault;
 using vfs::ReportFileFault;
 using vfs::ReportNamedFileFault;
 using vfs::ReportPresentFileFault;

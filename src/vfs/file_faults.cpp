@@ -89,4 +89,9 @@ void ReportNamedFileFault(const std::string& file, const std::string& fault, con
     ReportFileFault(file, Nowhere(file) ? "did not load: it is not there" : fault, instead);
 }
 
+void ReportAbsentFileFault(const std::string& file, const std::string& instead)
+{
+    if (!file.empty() && Nowhere(file)) ReportFileFault(file, "did not load: it is not there", instead);
+}
+
 }  // namespace vfs

@@ -26,6 +26,11 @@ void ReportPresentFileFault(const std::string& file, const std::string& fault, c
 // nor on the disk, is said with "did not load: it is not there" in place of
 // `fault`, as a link to nothing is: a misspelt name is the commonest fault.
 void ReportNamedFileFault(const std::string& file, const std::string& fault, const std::string& instead);
+// "did not load: it is not there" for a data file that another one names
+// (a sound a bank names), when nothing stands at its name in an archive or
+// on the disk; nothing otherwise, as what stands there and does not load is
+// its loader's to say.
+void ReportAbsentFileFault(const std::string& file, const std::string& instead);
 // Why `fileName` cannot be read as a file from the disk: "it is a folder, not
 // a file", "it is a link to nothing", "it is a FIFO, not a file", "it is not
 // a file", "it cannot be read: " and the system's reason; empty for a file
