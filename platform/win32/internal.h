@@ -9,10 +9,15 @@
 #include <vector>
 
 #include "win32/input.h"
+#include "win32/testing.h"
 #include "win32/window.h"
 
 namespace win32 {
 namespace detail {
+
+// The tests' hook at the start of every PeekMessage (testing.h); empty
+// outside them.
+testing::PumpHook& PumpHook();
 
 // Windows refuses posts past 10000 waiting messages; so do we, so a window
 // nobody pumps cannot grow the queue without end. The input waits within the

@@ -46,8 +46,11 @@ void Window(HWND hwnd, SDL_WindowEventID id, int a = 0, int b = 0)
 }
 }  // namespace
 
+void SetPumpHook(PumpHook hook) { detail::PumpHook() = hook; }
+
 void Reset()
 {
+    detail::PumpHook() = nullptr;
     detail::State& s = GetState();
     for (auto& entry : s.windows) {
         if (!entry.second->sdl) continue;
@@ -172,4 +175,12 @@ void SetHeartbeatStartHook(void (*hook)()) { detail::SetHeartbeatStartHook(hook)
 void SetChooserStartHook(void (*hook)()) { detail::SetChooserStartHook(hook); }
 
 }  // namespace testing
+namespace detail {
+testing::PumpHook& PumpHook()
+{
+    static testing::PumpHook hook;
+    return hook;
+}
+}  // namespace detail
+
 }  // namespace win32

@@ -67,6 +67,12 @@ void SetShownBoxHook(ShownBoxHook hook);
 // Number of messages waiting in the queue.
 size_t QueuedMessageCount();
 
+// Called as every PeekMessage starts, where the display's events are read:
+// what it feeds comes as a player's input would, in that pump (a loading
+// frame's, say). nullptr removes it; Reset removes it too.
+typedef std::function<void()> PumpHook;
+void SetPumpHook(PumpHook hook);
+
 // The time the stop-signal catcher has seen the process running, in
 // milliseconds: the clock its window between two signals is measured on
 // (the monotonic clock while it has no heartbeat).

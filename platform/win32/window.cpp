@@ -996,10 +996,15 @@ bool Matches(const MSG& m, HWND hwnd, UINT lo, UINT hi)
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags)
 {
     State& s = GetState();
+    if (const win32::testing::PumpHook hook = win32::detail::PumpHook()) hook();
     win32::detail::PumpEvents();
     win32::detail::PostCaughtStopSignal();
     win32::detail::PostQuitForLostDisplay();
+    const UINT kinds = removeFlags & 0xFFFF0000u;
+    const bool posted = !kinds || (kinds & (PM_QS_POSTMESSAGE | PM_QS_PAINT | PM_QS_SENDMESSAGE));
+    const bool input = !kinds || (kinds & PM_QS_INPUT);
     for (std::deque<MSG>* queue : {&s.queue, &s.input}) {
+        if (!(queue == &s.queue ? posted : input)) continue;
         for (auto it = queue->begin(); it != queue->end(); ++it) {
             if (!Matches(*it, hwnd, filterMin, filterMax)) continue;
             const MSG m = *it;

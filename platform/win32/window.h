@@ -179,6 +179,13 @@ typedef uintptr_t DWORD_PTR_;
 #define PM_NOREMOVE 0x0000u
 #define PM_REMOVE 0x0001u
 #define PM_NOYIELD 0x0002u
+// Which queues a PeekMessage reads, in the high word; none named reads every
+// one. Keys, characters typed through an input method, the mouse and dropped
+// files are input; what a program or the system posts is the rest.
+#define PM_QS_INPUT 0x1C070000u
+#define PM_QS_POSTMESSAGE 0x00980000u
+#define PM_QS_PAINT 0x00200000u
+#define PM_QS_SENDMESSAGE 0x00400000u
 
 // Messages.
 #define WM_NULL 0x0000

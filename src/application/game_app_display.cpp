@@ -111,7 +111,7 @@ bool GameApp::EndLoadingFrame()
     }
     if (m_pHandler) {
         m_pHandler->Idle();
-        m_pHandler->PumpMessages(0.1f);
+        m_pHandler->PumpLoadingMessages();
         if (m_pHandler->IsQuitting()) {
             m_pHandler->Shutdown();
             return false;

@@ -19,6 +19,13 @@ public:
     // Asks the window to close; sets the quitting and paused flags.
     virtual bool Quit() = 0;
     virtual bool PumpMessages(float delta) = 0;
+    // The pump of a loading frame: keeps the window alive (its drawing, its
+    // size, the quit, a stop signal, the loss of the display) while the input
+    // that came meanwhile - keys, characters, the mouse, dropped files, the
+    // window's close - waits, to be handled in order by the next
+    // PumpMessages, once the load has ended. Input handled inside a load
+    // could start the very load that is running.
+    virtual bool PumpLoadingMessages() = 0;
     virtual bool OnRender(bool) { return true; }
     // Fonts and the UI are told of the loss, the device's own objects are
     // released and the device reset; only a successful reset restores them.

@@ -42,6 +42,16 @@ uint32_t AnsiCharToUnicode(WPARAM code)
                                                                    : static_cast<uint32_t>(code);
 }
 
+// What a player does to the game, which a loading frame leaves for after
+// the load: the keys and characters, the mouse, dropped files, and the
+// window's close (its question is a popup, a panel added mid-load).
+bool IsHeldWhileLoading(UINT message)
+{
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+           message == WM_NCMOUSEMOVE || message == WM_NCMOUSELEAVE || message == WM_MOUSELEAVE ||
+           message == WM_DROPFILES || message == WM_CLOSE;
+}
+
 }  // namespace
 
 WindowHandlerWin32* WindowHandlerWin32::s_pWindowHandler = nullptr;
@@ -364,13 +374,37 @@ bool WindowHandlerWin32::InitGraphics()
 bool WindowHandlerWin32::PumpMessages(float)
 {
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    for (;;) {
+        // What a loading frame held back came before anything still queued;
+        // a load started by one of them may hold back more, behind it.
+        if (!m_HeldInput.empty()) {
+            msg = m_HeldInput.front();
+            m_HeldInput.pop_front();
+        } else if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            break;
+        }
         // The system tells the program to end (the session closing, the
         // terminal's Ctrl+C): it quits as the confirmed close does, without
         // the question, since nobody may be there to answer it.
         if (msg.message == WM_QUIT) Quit();
         WindowProc(m_hWnd, msg.message, msg.wParam, msg.lParam);
     }
+    return true;
+}
+
+bool WindowHandlerWin32::PumpLoadingMessages()
+{
+    // The input queue is left as it is, so the keys' state the system keeps
+    // (Ctrl held, say) is still the one of each key when it is handled.
+    // Messages sent or posted meanwhile are handled now; input among them (a
+    // translated character, the window's close) is held by WindowProc.
+    ++m_LoadingPumps;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE | PM_QS_PAINT | PM_QS_SENDMESSAGE)) {
+        if (msg.message == WM_QUIT) Quit();
+        WindowProc(m_hWnd, msg.message, msg.wParam, msg.lParam);
+    }
+    --m_LoadingPumps;
     return true;
 }
 
@@ -399,6 +433,10 @@ void WindowHandlerWin32::OnMouseMove(LPARAM lParam)
 
 LRESULT WindowHandlerWin32::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (m_LoadingPumps > 0 && IsHeldWhileLoading(message)) {
+        m_HeldInput.push_back(MSG{hwnd, message, wParam, lParam, GetMessageTime(), {0, 0}});
+        return 0;
+    }
     switch (message) {
     case WM_SIZE: {
         const WPARAM type = wParam;

@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <string>
 
 #include "application/window_handler.h"
@@ -32,6 +33,7 @@ public:
     // Hands every waiting message to the window procedure; a WM_QUIT quits
     // at once.
     bool PumpMessages(float delta) override;
+    bool PumpLoadingMessages() override;
     bool ResetDevice() override;
     bool OnFocusGained() override;
     bool OnFocusLost() override;
@@ -98,4 +100,8 @@ private:
     num::NamedSet<CursorData*> m_Cursors;
     bool m_TrackingMouse = false;
     HICON m_hIcon = nullptr;  // set by the icon setters; the system's icon while null
+    // Input that reached the window procedure inside a loading frame, oldest
+    // first; the next PumpMessages hands it on before anything newer.
+    std::deque<MSG> m_HeldInput;
+    int m_LoadingPumps = 0;
 };

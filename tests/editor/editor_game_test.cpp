@@ -312,4 +312,52 @@ TEST_F(EditorInGame, PicksTheSampleEffectsFromTheFilePicker)
         EXPECT_EQ(std::string::npos, log.find(line)) << line;
 }
 
+// A player's flood of keys in the editor - the brush keys, whose pickers
+// load panels, the console, the editor's own toggles, Ctrl and Alt chords -
+// all waiting for one frame: each key is handled after the load the one
+// before it started, and the game runs on.
+TEST_F(EditorInGame, AFloodOfKeysIsHandledKeyAfterKey)
+{
+    const sample::HostOptions options = OnACopyOfTheData();
+    sample::SampleHost host(options);
+    ASSERT_NE(nullptr, StartWithTheEditor(host));
+    struct Chord {
+        int modifier;  // held around the key, or 0
+        int key;
+    };
+    const Chord KEYS[] = {{0, SDL_SCANCODE_A},
+                          {0, SDL_SCANCODE_Z},
+                          {0, SDL_SCANCODE_1},
+                          {0, SDL_SCANCODE_SPACE},
+                          {0, SDL_SCANCODE_TAB},
+                          {0, SDL_SCANCODE_UP},
+                          {0, SDL_SCANCODE_DOWN},
+                          {0, SDL_SCANCODE_LEFT},
+                          {0, SDL_SCANCODE_RIGHT},
+                          {0, SDL_SCANCODE_BACKSPACE},
+                          {0, SDL_SCANCODE_F11},
+                          {0, SDL_SCANCODE_F2},
+                          {SDL_SCANCODE_LCTRL, SDL_SCANCODE_Z},
+                          {SDL_SCANCODE_LCTRL, SDL_SCANCODE_X},
+                          {0, SDL_SCANCODE_U},
+                          {0, SDL_SCANCODE_H},
+                          {0, SDL_SCANCODE_G},
+                          {0, SDL_SCANCODE_D},
+                          {0, SDL_SCANCODE_V},
+                          {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_A},
+                          {SDL_SCANCODE_LALT, SDL_SCANCODE_TAB}};
+    const int count = static_cast<int>(sizeof(KEYS) / sizeof(KEYS[0]));
+    const HWND window = host.GetWindow();
+    for (int i = 0; i < 400; ++i) {
+        const Chord& chord = KEYS[(i * 7919) % count];
+        if (chord.modifier) win32::testing::FeedKeyDown(window, chord.modifier);
+        scratch::FeedPress(window, chord.key);
+        if (chord.modifier) win32::testing::FeedKeyUp(window, chord.modifier);
+    }
+    Frames(host, 1);
+    Settle(host);
+    Frames(host, 30);
+    host.Finish();
+}
+
 }  // namespace
