@@ -131,6 +131,8 @@ endfunction()
 # GTEST_SHARD_INDEX: every Nth test of the list) with TIMEOUT of its own, so
 # a long program takes a core each share, not one core for all of its time.
 # `ctest -R NAME` still runs the whole program; `ctest -N` lists the shares.
+# What CTest is told a long entry costs, where it has not yet timed it.
+set(TARVIK_LONG_TEST_COST 1000)
 function(tarvik_test name)
   cmake_parse_arguments(ARG "MAIN_ONLY" "TIMEOUT;SHARDS" "LIBS;SOURCES" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -181,6 +183,9 @@ function(tarvik_test name)
     if(ARG_SHARDS GREATER 1)
       list(APPEND variables GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${index})
       math(EXPR index "${index} + 1")
+      # The long programs' shares start first: CTest, knowing no times of
+      # its own yet (a fresh build folder), starts the costliest first.
+      set_tests_properties(${entry} PROPERTIES COST ${TARVIK_LONG_TEST_COST})
     endif()
     set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${variables}" TIMEOUT ${ARG_TIMEOUT})
   endforeach()
