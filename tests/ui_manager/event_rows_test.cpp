@@ -256,7 +256,12 @@ protected:
     }
     void TearDown() override
     {
-        if (m_pHandler) Reset();
+        if (m_pHandler) {
+            Reset();
+            // The pointer where a program starts with it: the next test's
+            // first move comes from there.
+            MoveTo(0.0f, 0.0f);
+        }
         FontManager::Instance().RenderQueue();
         FontManager::Instance().RemoveFont("SmallFont", true);
         scratch::CloseAppWindow(m_pHandler, m_pApp);
