@@ -119,17 +119,27 @@ function(tarvik_add_folders parent)
   endforeach()
 endfunction()
 
-# tarvik_test(NAME [MAIN_ONLY] [TIMEOUT SECONDS] LIBS ... [SOURCES ...])
+# tarvik_test(NAME [MAIN_ONLY] [TIMEOUT SECONDS] [SHARDS N] LIBS ... [SOURCES ...])
 # One GoogleTest executable; without SOURCES it takes every *_test.cpp of the
 # calling folder. It links the test support library, whose main runs every
 # test in a scratch folder of its own under the build tree (with MAIN_ONLY,
 # that main and the support headers alone); tests see TARVIK_SOURCE_DIR and
 # TARVIK_TEST_DIR (this folder of the source tree). CTest stops it after
 # TIMEOUT seconds, twenty minutes when not given.
+# With SHARDS, CTest runs the program as N entries side by side, NAME_1ofN to
+# NAME_NofN, each a share of its tests (GoogleTest's GTEST_TOTAL_SHARDS and
+# GTEST_SHARD_INDEX: every Nth test of the list) with TIMEOUT of its own, so
+# a long program takes a core each share, not one core for all of its time.
+# `ctest -R NAME` still runs the whole program; `ctest -N` lists the shares.
+# What CTest is told a long entry costs, where it has not yet timed it.
+set(TARVIK_LONG_TEST_COST 1000)
 function(tarvik_test name)
-  cmake_parse_arguments(ARG "MAIN_ONLY" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "MAIN_ONLY" "TIMEOUT;SHARDS" "LIBS;SOURCES" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 1200)
+  endif()
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
   endif()
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -144,8 +154,15 @@ function(tarvik_test name)
     TARVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TARVIK_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     TARVIK_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  # One CTest entry per executable: a test process starts once, not once a case.
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # One CTest entry per executable, or per share of it: a test process starts
+  # once, not once a case.
+  set(entries ${name})
+  if(ARG_SHARDS GREATER 1)
+    set(entries "")
+    foreach(share RANGE 1 ${ARG_SHARDS})
+      list(APPEND entries ${name}_${share}of${ARG_SHARDS})
+    endforeach()
+  endif()
   # A test process once hung at exit, the headless GL renderer joining its
   # worker threads while the texture compressor's OpenMP pool was alive:
   # tests draw on the calling thread and compress on one.
@@ -154,12 +171,24 @@ function(tarvik_test name)
   # take well under a minute checked on a quiet machine, and up to ten times
   # as long beside a build of the tree (load 30 on eight cores): twenty
   # minutes leaves them room. A program of more than a minute has a limit of
-  # its own, or is split (as the shell's tests are).
+  # its own, or is split: into programs (as the shell's tests are) or into
+  # SHARDS.
   # TARVIK_TEST_WATCH_END: a program that ends before its last test fails,
   # whatever its status (the tests' main, tests/support/main.cpp).
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "TARVIK_TEST_WATCH_END=1;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0;OMP_NUM_THREADS=1;LSAN_OPTIONS=${TARVIK_LSAN_OPTIONS}"
-    TIMEOUT ${ARG_TIMEOUT})
+  set(environment "TARVIK_TEST_WATCH_END=1;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=0;OMP_NUM_THREADS=1;LSAN_OPTIONS=${TARVIK_LSAN_OPTIONS}")
+  set(index 0)
+  foreach(entry ${entries})
+    add_test(NAME ${entry} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set(variables ${environment})
+    if(ARG_SHARDS GREATER 1)
+      list(APPEND variables GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${index})
+      math(EXPR index "${index} + 1")
+      # The long programs' shares start first: CTest, knowing no times of
+      # its own yet (a fresh build folder), starts the costliest first.
+      set_tests_properties(${entry} PROPERTIES COST ${TARVIK_LONG_TEST_COST})
+    endif()
+    set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${variables}" TIMEOUT ${ARG_TIMEOUT})
+  endforeach()
 endfunction()
 
 # Every program and generated file of the targets defined in FOLDER and the

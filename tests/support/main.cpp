@@ -146,6 +146,21 @@ bool RunsADeathTest(int argc, char** argv)
     return false;
 }
 
+// One folder per program and per share of it: CTest runs programs, and the
+// shares of a long one (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX), side by
+// side. A test program a test starts is given a folder in that test's own
+// (TARVIK_TEST_SCRATCH_ROOT, support/process.h).
+fs::path ScratchRoot(const char* program)
+{
+    if (const char* given = std::getenv("TARVIK_TEST_SCRATCH_ROOT"); given && *given) return given;
+    std::string name = fs::path(program).filename().string();
+    const char* shards = std::getenv("GTEST_TOTAL_SHARDS");
+    const char* index = std::getenv("GTEST_SHARD_INDEX");
+    // Named as its CTest entry is: samplegame_tests_2of4 for index 1 of 4.
+    if (shards && index) name += "_" + std::to_string(std::atoi(index) + 1) + "of" + shards;
+    return fs::path(TARVIK_SCRATCH_ROOT) / name;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -153,8 +168,7 @@ int main(int argc, char** argv)
     WatchTheEnd();
     const bool deathTest = RunsADeathTest(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    // One folder per program: ctest runs programs side by side.
-    const fs::path root = fs::path(TARVIK_SCRATCH_ROOT) / fs::path(argc > 0 ? argv[0] : "tests").filename();
+    const fs::path root = ScratchRoot(argc > 0 ? argv[0] : "tests");
     std::error_code error;
     if (!deathTest) fs::remove_all(root, error);
     fs::create_directories(root, error);

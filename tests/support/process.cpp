@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -21,20 +22,38 @@ extern char** environ;
 namespace proc {
 
 namespace {
+bool Names(const std::string& entry, const std::string& name)
+{
+    return entry == name || entry.compare(0, name.size() + 1, name + "=") == 0;
+}
+
 // The environment of the child, built before the fork: between fork and
 // exec only async-signal-safe calls are made.
+//
+// A child is a program a test runs, often this test program again with a
+// filter of its own. GoogleTest's variables are the run's, not the child's:
+// given GTEST_REPEAT it would repeat its test, given the shard of the run it
+// would run no test or another share, given GTEST_OUTPUT it would write the
+// run's report. None is passed on unless the test adds it. And the scratch
+// folders of a test program started so lie in the folder of the test that
+// started it, not beside those of a run of the same program.
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& added)
 {
+    std::vector<std::string> own = added;
+    std::error_code error;
+    const std::string here = std::filesystem::current_path(error).string();
+    bool rootGiven = false;
+    for (const std::string& a : added) rootGiven = rootGiven || Names(a, "TARVIK_TEST_SCRATCH_ROOT");
+    if (!error && !rootGiven) own.insert(own.begin(), "TARVIK_TEST_SCRATCH_ROOT=" + here + "/child-scratch");
     std::vector<std::string> all;
     for (char** e = environ; e && *e; ++e) {
         const std::string entry(*e);
         const std::string name = entry.substr(0, entry.find('='));
-        bool replaced = false;
-        for (const std::string& a : added)
-            replaced = replaced || a == name || a.compare(0, name.size() + 1, name + "=") == 0;
+        bool replaced = name.compare(0, 6, "GTEST_") == 0;
+        for (const std::string& a : own) replaced = replaced || Names(a, name);
         if (!replaced) all.push_back(entry);
     }
-    for (const std::string& a : added)
+    for (const std::string& a : own)
         if (a.find('=') != std::string::npos) all.push_back(a);
     return all;
 }
@@ -96,7 +115,8 @@ std::string ThisProgram()
 Result Run(const std::vector<std::string>& argv, const std::string& folder, double seconds,
            const std::vector<std::string>& environment, const WhileRunning& whileRunning)
 {
-    return Run(argv, folder, bounded::Limits{seconds > 0 ? seconds : bounded::NO_LIMIT_SECONDS, bounded::NO_LIMIT_MEGABYTES},
+    return Run(argv, folder,
+               bounded::Limits{seconds > 0 ? seconds : bounded::NO_LIMIT_SECONDS, bounded::NO_LIMIT_MEGABYTES},
                environment, whileRunning);
 }
 

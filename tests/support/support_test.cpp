@@ -362,6 +362,63 @@ TEST(TestProgramsEnd, TakingAlongWhatTheirTestsStarted)
     EXPECT_EQ(run.signal, SIGKILL);
 }
 
+// Run by the rows below in a copy of this program, never by itself: a test
+// that can run once in a program, as a window class registers once.
+TEST(ChildHelper, DISABLED_RunsOnceInItsProgram)
+{
+    if (!std::getenv("TARVIK_CHILD_HELPER")) GTEST_SKIP() << "run by the child rows only";
+    static bool ran = false;
+    ASSERT_FALSE(ran) << "ran a second time in its program";
+    ran = true;
+    std::printf("the helper ran in %s\n", fs::current_path().c_str());
+}
+
+struct RunVariables {
+    const char* name;
+    std::vector<std::string> set;  // in the test program's environment while it starts the child
+};
+
+void PrintTo(const RunVariables& c, std::ostream* out) { *out << c.name; }
+
+class ChildrenOfATestProgram : public ::testing::TestWithParam<RunVariables> {};
+
+// GoogleTest's variables in the environment of a test program's run (a
+// repeat, a share of the tests, a report file) are the run's: a copy of the
+// program a test starts with a filter of its own runs that one test once,
+// writes no report, and keeps its scratch folders in the starting test's
+// own, where its start clears nothing of the run's.
+TEST_P(ChildrenOfATestProgram, RunTheirOwnTestOnceWhateverTheRunsVariablesSay)
+{
+    const std::string self = proc::ThisProgram();
+    ASSERT_FALSE(self.empty());
+    const fs::path here = fs::current_path();
+    ASSERT_TRUE(testfiles::WriteText("mine.txt", "kept"));
+    for (std::string variable : GetParam().set) {
+        const size_t equals = variable.find('=');
+        std::string value = variable.substr(equals + 1);
+        if (value.find("%HERE%") != std::string::npos) value.replace(value.find("%HERE%"), 6, here.string());
+        ::setenv(variable.substr(0, equals).c_str(), value.c_str(), 1);
+    }
+    const proc::Result run =
+        proc::Run({self, "--gtest_also_run_disabled_tests", "--gtest_filter=ChildHelper.DISABLED_RunsOnceInItsProgram"},
+                  "", 300, {"TARVIK_CHILD_HELPER=1"});
+    for (const std::string& variable : GetParam().set) ::unsetenv(variable.substr(0, variable.find('=')).c_str());
+    EXPECT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("the helper ran in " + here.string() + "/"), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(here / "report.xml")) << "the child wrote the run's report";
+    EXPECT_EQ(testfiles::ReadText((here / "mine.txt").string()), "kept")
+        << "the child cleared the starting test's folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, ChildrenOfATestProgram,
+                         ::testing::Values(RunVariables{"Plain", {}}, RunVariables{"Repeated", {"GTEST_REPEAT=2"}},
+                                           RunVariables{"InShares", {"GTEST_TOTAL_SHARDS=2", "GTEST_SHARD_INDEX=1"}},
+                                           RunVariables{"WithAReport", {"GTEST_OUTPUT=xml:%HERE%/report.xml"}}),
+                         [](const ::testing::TestParamInfo<RunVariables>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // A child that runs past its time or memory is killed within a moment of
 // it, not when it would end; one within both reports what it found.
 TEST(BoundedChild, StopsAChildPastItsTimeOrMemoryAndBringsBackAFinishedOnesReport)
@@ -373,22 +430,26 @@ TEST(BoundedChild, StopsAChildPastItsTimeOrMemoryAndBringsBackAFinishedOnesRepor
     EXPECT_EQ(done.report, "found 42");
 
     const bounded::Limits limits{1.0, 192};
-    const bounded::Outcome slow = bounded::Run([] {
-        ::sleep(60);
-        return std::string("woke");
-    }, limits);
+    const bounded::Outcome slow = bounded::Run(
+        [] {
+            ::sleep(60);
+            return std::string("woke");
+        },
+        limits);
     EXPECT_TRUE(slow.overTime) << bounded::Describe(slow, limits);
     EXPECT_FALSE(slow.finished);
     EXPECT_LT(slow.seconds, 30.0) << "not killed until it would have woken";
     EXPECT_EQ(slow.report, "");
 
     const bounded::Limits memory{60.0, 192};
-    const bounded::Outcome greedy = bounded::Run([] {
-        // Touched, so resident: 16 MiB a step, up to 16 GiB.
-        std::vector<std::vector<char>> blocks;
-        for (int i = 0; i < 1024; ++i) blocks.emplace_back(16u << 20, 'x');
-        return std::string("held ") + std::to_string(blocks.size());
-    }, memory);
+    const bounded::Outcome greedy = bounded::Run(
+        [] {
+            // Touched, so resident: 16 MiB a step, up to 16 GiB.
+            std::vector<std::vector<char>> blocks;
+            for (int i = 0; i < 1024; ++i) blocks.emplace_back(16u << 20, 'x');
+            return std::string("held ") + std::to_string(blocks.size());
+        },
+        memory);
     EXPECT_TRUE(greedy.overMemory) << bounded::Describe(greedy, memory);
     EXPECT_GE(greedy.peakMegabytes, 192);
     EXPECT_LT(greedy.peakMegabytes, 512);
@@ -536,14 +597,20 @@ INSTANTIATE_TEST_SUITE_P(
         TrackedCopy{"ExampleDataOfAGitCheckout", true, "examples/data", {"config.ini", "link.ini@", "ui/panel.ui"}},
         TrackedCopy{"SampleDataOfAGitCheckout", true, "examples/samplegame/data", {"ui/main_menu.ui"}},
         TrackedCopy{"AFileOfAGitCheckout", true, "examples/run.sh", {"."}},
-        TrackedCopy{"AGitCheckoutWhole", true, "",
+        TrackedCopy{"AGitCheckoutWhole",
+                    true,
+                    "",
                     {".gitignore", "examples/data/config.ini", "examples/data/link.ini@", "examples/data/ui/panel.ui",
                      "examples/run.sh", "examples/samplegame/data/ui/main_menu.ui"}},
         // An exported tarball unpacked (here inside the build tree, which
         // may itself lie in a work tree: it is not that tree's top).
-        TrackedCopy{"ExampleDataOfAnUnpackedTree", false, "examples/data",
+        TrackedCopy{"ExampleDataOfAnUnpackedTree",
+                    false,
+                    "examples/data",
                     {"Tarvik.log", "config.ini", "data.pak", "link.ini@", "ui/panel.ui"}},
-        TrackedCopy{"AnUnpackedTreeWhole", false, "",
+        TrackedCopy{"AnUnpackedTreeWhole",
+                    false,
+                    "",
                     {".gitignore", "examples/data/Tarvik.log", "examples/data/config.ini", "examples/data/data.pak",
                      "examples/data/link.ini@", "examples/data/ui/panel.ui", "examples/run.sh",
                      "examples/samplegame/data/autosave/auto_000", "examples/samplegame/data/ui/main_menu.lua",
