@@ -3,7 +3,11 @@
 # players do: every run must end by itself with status 0, and, built with the
 # sanitizers, print nothing of theirs (a clean quit prints no leak report and
 # no table of matched suppressions). A run that has not ended within its
-# limit gets SIGTERM, then SIGKILL, and counts as a hang.
+# limit gets SIGTERM, then SIGKILL, and counts as a hang. The limit is
+# counted on the wall clock, or, with TARVIK_IDLE_TIMEOUT naming the tests'
+# idle_timeout program (as CTest's runs do), on the time an idle machine would
+# have taken: the time a run stood ready while other programs had the
+# processors is not counted, so a loop beside a build is not cut short.
 # The runs go several at once: a game that hangs at exit does so when its
 # renderer's threads race its exit, which a busy machine makes far likelier
 # than a quiet one (without the renderer's wait at the last device, 2 hangs
@@ -18,6 +22,11 @@ game=$(realpath "$1")
 runs=${2:-20}
 limit=${3:-60}
 width=${4:-1}
+if [ -n "${TARVIK_IDLE_TIMEOUT:-}" ]; then
+  limiter=("$(realpath "$TARVIK_IDLE_TIMEOUT")")
+else
+  limiter=(timeout -k 10)
+fi
 cd "$(dirname "$0")/../examples/samplegame"
 # The game keeps its save in the user's data folder; each loop starts from none and leaves
 # the user's own alone.
@@ -29,7 +38,7 @@ loop() {
   local dir="$home/$1"
   mkdir -p "$dir"
   for ((i = $2; i <= runs; i += width)); do
-    HOME="$dir" XDG_DATA_HOME="$dir" TARVIK_HEADLESS=1 timeout -k 10 "$limit" "$game" --frames 30 > "$dir/run.log" 2>&1
+    HOME="$dir" XDG_DATA_HOME="$dir" TARVIK_HEADLESS=1 "${limiter[@]}" "$limit" "$game" --frames 30 > "$dir/run.log" 2>&1
     local status=$?
     if [ $status -ne 0 ]; then
       if [ $status -eq 124 ] || [ $status -eq 137 ]; then
