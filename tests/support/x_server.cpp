@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -69,6 +70,17 @@ bool WaitForFile(const std::string& path, pid_t& pid)
     }
 }
 
+// The process the X server's lock file names; 0 where there is none.
+pid_t LockHolder(const std::string& lock)
+{
+    FILE* f = std::fopen(lock.c_str(), "r");
+    if (!f) return 0;
+    long pid = 0;
+    if (std::fscanf(f, "%ld", &pid) != 1) pid = 0;
+    std::fclose(f);
+    return static_cast<pid_t>(pid);
+}
+
 uint32_t BigEndian(const std::string& data, size_t at)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data()) + at;
@@ -123,13 +135,18 @@ bool XServer::Start(const std::string& xvfb, int width, int height, const std::s
         }
         m_Server = Spawn(args, {});
         if (m_Server <= 0) return false;
-        if (WaitForFile(socket, m_Server)) {
+        // Two programs may start a server on one free number at once: the
+        // one that lost says "Server is already active" and ends, perhaps
+        // only after the winner's socket is there. The number is ours when
+        // the lock names our server; otherwise the next one is tried.
+        const bool up = WaitForFile(socket, m_Server);
+        if (up && LockHolder(lock) == m_Server) {
             m_Display = display;
             if (!frameBufferDir.empty()) m_FrameBuffer = frameBufferDir + "/Xvfb_screen0";
             return true;
         }
-        // Another server took the number first: try the next one.
-        if (m_Server > 0) return false;
+        if (!up && m_Server > 0) return false;
+        Stop(m_Server);
     }
     return false;
 }
