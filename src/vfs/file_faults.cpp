@@ -9,6 +9,7 @@
 #include <set>
 #include <system_error>
 
+#include "util/log.h"
 #include "vfs/vfs.h"
 #include "win32/files.h"
 
@@ -92,6 +93,14 @@ void ReportNamedFileFault(const std::string& file, const std::string& fault, con
 void ReportAbsentFileFault(const std::string& file, const std::string& instead)
 {
     if (!file.empty() && Nowhere(file)) ReportFileFault(file, "did not load: it is not there", instead);
+}
+
+void ReportUnreadableFileFault(const std::string& file, const std::string& instead)
+{
+    const std::string why = WhyNotReadable(file);
+    if (why.empty()) return;
+    LOG_MSG(util::MSG_ERROR) << "Unable to load file " << file << " : " << why;
+    ReportFileFault(file, "did not load: " + why, instead);
 }
 
 }  // namespace vfs

@@ -47,7 +47,7 @@ enum Trigger {
     CHOOSE_OPTION,
     CLICK_BESIDE_OPEN_LIST,
     DRAG_BESIDE_OPEN_LIST,
-    // Keys while the widget's text is edited (the widget clicked first).
+    // While the widget's text is edited (the widget clicked first).
     TYPED_LETTER,
     RETURN_KEY,
     UP_KEY,
@@ -55,6 +55,7 @@ enum Trigger {
     LEFT_KEY,
     RIGHT_KEY,
     TAB_KEY,
+    RIGHT_CLICK_WHILE_TYPED,
     // Keys while nothing is edited.
     UP_KEY_NOT_EDITING,
     LETTER_NOT_EDITING,
@@ -148,8 +149,10 @@ const EventRow ROWS[] = {
     {"rmb_click", PLAIN, MIDDLE_CLICK, true, "RmbClickRunsOnAMiddlePress"},
     {"rmb_click", SLIDER, RIGHT_CLICK, false, "RmbClickNeverOnAHorizontalSlider"},
     {"rmb_click", DRAG_GRIP, RIGHT_CLICK, false, "RmbClickNeverOnADragGrip"},
+    {"rmb_click", TEXT_BOX, RIGHT_CLICK_WHILE_TYPED, false, "RmbClickNotOnTheTextBoxBeingTyped"},
     {"rmb_release", PLAIN, RIGHT_CLICK, true, "RmbReleaseRunsOnARightRelease"},
     {"rmb_release", PLAIN, MIDDLE_CLICK, true, "RmbReleaseRunsOnAMiddleRelease"},
+    {"rmb_release", TEXT_BOX, RIGHT_CLICK_WHILE_TYPED, true, "RmbReleaseRunsOnTheTextBoxBeingTyped"},
     {"rmb_release", BLOCK_ALL, RIGHT_CLICK, false, "RmbReleaseNotOnAWidgetThatBlocksAll"},
     {"rmb_release", CHECK_BOX, RIGHT_CLICK, false, "RmbReleaseNotOnACheckBox"},
     {"rmb_release", SLIDER, RIGHT_CLICK, false, "RmbReleaseNeverOnAHorizontalSlider"},
@@ -251,7 +254,7 @@ protected:
         if (trigger == LOADING) return GlobalInt("ran");
         MoveAway();
         // Steps before the trigger itself.
-        if (trigger >= TYPED_LETTER && trigger <= TAB_KEY) {
+        if (trigger >= TYPED_LETTER && trigger <= RIGHT_CLICK_WHILE_TYPED) {
             MoveToW();
             Click(LEFT);
             if (!Man().GetEditText()) return -2;
@@ -317,6 +320,7 @@ protected:
         case LEFT_KEY: Key(SC_LEFT); break;
         case RIGHT_KEY: Key(SC_RIGHT); break;
         case TAB_KEY: Key(SC_TAB); break;
+        case RIGHT_CLICK_WHILE_TYPED: Click(RIGHT); break;
         case UP_KEY_NOT_EDITING: MoveToW(); Key(SC_UP); break;
         case LETTER_NOT_EDITING: MoveToW(); Key(SC_A, "a"); break;
         }
