@@ -99,7 +99,11 @@ void ReportUnreadableFileFault(const std::string& file, const std::string& inste
 {
     const std::string why = WhyNotReadable(file);
     if (why.empty()) return;
-    LOG_MSG(util::MSG_ERROR) << "Unable to load file " << file << " : " << why;
+    // An image's ".dds" is tried at every load of the image: its line is
+    // logged once a run, not at each screen that shows the image.
+    static std::set<std::string> logged;
+    if (logged.insert(win32::HostPath(file.c_str())).second)
+        LOG_MSG(util::MSG_ERROR) << "Unable to load file " << file << " : " << why;
     ReportFileFault(file, "did not load: " + why, instead);
 }
 

@@ -35,7 +35,7 @@ void ReportAbsentFileFault(const std::string& file, const std::string& instead);
 // itself, not through a loader that says why (an image's precompressed
 // ".dds", the animation pack): when what stands at its name on the disk is
 // not a file it can read (a folder, a FIFO, a link to nothing, a file it may
-// not read), it is logged at the error level and said with why
+// not read), it is logged at the error level (once a run) and said with why
 // (WhyNotReadable); nothing when nothing stands there or the file reads.
 void ReportUnreadableFileFault(const std::string& file, const std::string& instead);
 // Why `fileName` cannot be read as a file from the disk: "it is a folder, not
