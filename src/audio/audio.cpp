@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/audio_set.h"
+#include "audio/table_file.h"
 #include "script/scripthelper.h"
 #include "util/log.h"
 #include "util/text_case.h"
@@ -35,19 +36,8 @@ void Audio::LoadSoundBank(const std::string& file)
 void Audio::LoadSegments(const std::string& file)
 {
     if (!m_Enabled) return;
-    LuaPlus::LuaState* state = script::CreateState();
-    if (!state) return;
-    std::string error;
-    if (!script::LoadScriptFile(state, file, &error)) {
-        LOG_MSG(util::MSG_ERROR) << "Unable to load audio segment file " << file << "!";
-        script::ReportPresentFileFault(file, "did not load: " + error, "the game plays no music of it");
-        LuaPlus::LuaState::Destroy(state);
-        return;
-    }
-    // The Lua values go before their state does.
-    ReadSegments(script::GetGlobal(state, "AudioSegments"));
-    script::ReportWrongKinds(state, file);
-    LuaPlus::LuaState::Destroy(state);
+    static const TableFile SEGMENTS{"audio segment file", "AudioSegments", "the game plays no music of it"};
+    ReadTableFile(file, SEGMENTS, [this](const LuaPlus::LuaObject& table) { ReadSegments(table); });
 }
 
 void Audio::ReadSegments(const LuaPlus::LuaObject& table)
@@ -91,7 +81,7 @@ uint32_t Audio::LoadSample(const std::string& file, bool loop)
     // instead of loading the file again.
     buffer.m_Name = file;
     const uint32_t handle = CreateSample(buffer, loop);
-    if (handle == 0) MarkBroken(file, "it is no sound the game can play");
+    if (handle == 0) MarkUnplayable(file, "it is no sound the game can play");
     return handle;
 }
 
@@ -101,6 +91,14 @@ void Audio::MarkBroken(const std::string& file, std::string why)
     if (!m_BrokenSamples.AddElement(file, record)) delete record;
     if (why.empty()) why = "it cannot be read";
     script::ReportPresentFileFault(file, "did not load: " + why, "the game plays silence in its place");
+}
+
+void Audio::MarkUnplayable(const std::string& file, const std::string& why)
+{
+    // The file system logged the files it could not hand over; one it did
+    // that the back end cannot play is the log's to name here.
+    LOG_MSG(util::MSG_ERROR) << "Unable to load file " << file << " : " << why;
+    MarkBroken(file, why);
 }
 
 void Audio::Forget()

@@ -115,6 +115,9 @@ protected:
     struct BrokenSamples {};
     // Keeps `file` from being read again and says why it did not load.
     void MarkBroken(const std::string& file, std::string why = std::string());
+    // MarkBroken for a file read whole that is no sound or music the back end
+    // plays (cut short, noise): the log names it at the error level too.
+    void MarkUnplayable(const std::string& file, const std::string& why);
     void ReadSegments(const LuaPlus::LuaObject& table);
 
     uint32_t m_MusicChannel = 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "audio/audio.h"
+#include "audio/table_file.h"
 #include "num/random.h"
 #include "script/scripthelper.h"
 #include "util/log.h"
@@ -28,20 +29,9 @@ AudioSet::AudioSet(Audio& audio) : num::NamedSet<AudioSubset*>(true, true), m_Au
 
 bool AudioSet::Load(const std::string& file)
 {
-    LuaPlus::LuaState* state = script::CreateState();
-    std::string error = "no Lua state to run it in";
-    if (!state || !script::LoadScriptFile(state, file, &error)) {
-        LOG_MSG(util::MSG_ERROR) << "Unable to load audio-set " << file << "!";
-        script::ReportPresentFileFault(file, "did not load: " + error, "the game plays none of its sounds");
-        if (state) LuaPlus::LuaState::Destroy(state);
-        return false;
-    }
-    // The Lua values go before their state does.
-    ReadBank(script::GetGlobal(state, "SoundBank"));
+    static const TableFile BANK{"audio-set", "SoundBank", "the game plays none of its sounds"};
     // Past the read budget the bank is a cut one: the file fails.
-    const bool withinBudget = script::ReportReadFaults(state, file, "the game plays none of its sounds");
-    LuaPlus::LuaState::Destroy(state);
-    if (!withinBudget) return false;
+    if (!ReadTableFile(file, BANK, [this](const LuaPlus::LuaObject& bank) { ReadBank(bank); })) return false;
     int64_t variants = 0;
     int64_t bytes = 0;
     m_Audio.GetStats(variants, bytes);

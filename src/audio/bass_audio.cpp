@@ -169,7 +169,10 @@ uint32_t BassAudio::PlayModule(const std::string& file, float scale, bool loop)
                                MUSIC_FLAGS | (loop ? BASS_MUSIC_LOOP : 0), 0);
     }
     if (!music) {
-        MarkBroken(file, read ? "it is no music the game can play" : why);
+        if (read)
+            MarkUnplayable(file, "it is no music the game can play");
+        else
+            MarkBroken(file, why);
         return 0;
     }
     LOG_MSG(util::MSG_COMMENT) << "Playing music " << file;

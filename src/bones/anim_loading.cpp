@@ -11,6 +11,7 @@
 #include "ui/ui_manager.h"
 #include "util/file_io.h"
 #include "util/log.h"
+#include "vfs/file_faults.h"
 #include "vfs/vfs.h"
 #include "win32/windows.h"
 
@@ -35,9 +36,12 @@ void BipedAnimManager::LoadInitial()
         LOG_MSG(util::MSG_INIT) << "Loaded animations from PAK file";
         return;
     }
+    const char* const instead = "the game loads the animations from their own files";
     if (pakPresent)
         script::ReportFileFault(ANIM_PAK_NAME, "did not load: it is no animation pack the game can read whole",
-                                "the game loads the animations from their own files");
+                                instead);
+    else
+        vfs::ReportUnreadableFileFault(ANIM_PAK_NAME, instead);
     LoadAll();
 }
 

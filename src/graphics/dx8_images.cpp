@@ -11,6 +11,7 @@
 #include "graphics/dx8_surface.h"
 #include "graphics/image.h"
 #include "util/log.h"
+#include "vfs/file_faults.h"
 #include "vfs/vfs.h"
 
 namespace Dx8Images {
@@ -53,6 +54,10 @@ Image* LoadImage(const std::string& name)
         if (vfs::VFS::Instance().FileExists(sibling)) {
             fileName = sibling;
             extension = "dds";
+        } else {
+            // Something at the sibling's name that is no file is a fault of
+            // the data, as one that does not load is; the image is used.
+            vfs::ReportUnreadableFileFault(sibling, "the game draws " + name + " in its place");
         }
     }
     static const char* const IMAGE_TYPES[] = {"dds", "tga", "bmp", "jpg", "png", "ddc", "tex"};

@@ -9,6 +9,7 @@
 #include <set>
 #include <system_error>
 
+#include "util/log.h"
 #include "vfs/vfs.h"
 #include "win32/files.h"
 
@@ -92,6 +93,18 @@ void ReportNamedFileFault(const std::string& file, const std::string& fault, con
 void ReportAbsentFileFault(const std::string& file, const std::string& instead)
 {
     if (!file.empty() && Nowhere(file)) ReportFileFault(file, "did not load: it is not there", instead);
+}
+
+void ReportUnreadableFileFault(const std::string& file, const std::string& instead)
+{
+    const std::string why = WhyNotReadable(file);
+    if (why.empty()) return;
+    // An image's ".dds" is tried at every load of the image: its line is
+    // logged once a run, not at each screen that shows the image.
+    static std::set<std::string> logged;
+    if (logged.insert(win32::HostPath(file.c_str())).second)
+        LOG_MSG(util::MSG_ERROR) << "Unable to load file " << file << " : " << why;
+    ReportFileFault(file, "did not load: " + why, instead);
 }
 
 }  // namespace vfs

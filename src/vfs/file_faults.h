@@ -31,6 +31,13 @@ void ReportNamedFileFault(const std::string& file, const std::string& fault, con
 // on the disk; nothing otherwise, as what stands there and does not load is
 // its loader's to say.
 void ReportAbsentFileFault(const std::string& file, const std::string& instead);
+// ReportFileFault for a file the engine only tries and opens as a file
+// itself, not through a loader that says why (an image's precompressed
+// ".dds", the animation pack): when what stands at its name on the disk is
+// not a file it can read (a folder, a FIFO, a link to nothing, a file it may
+// not read), it is logged at the error level (once a run) and said with why
+// (WhyNotReadable); nothing when nothing stands there or the file reads.
+void ReportUnreadableFileFault(const std::string& file, const std::string& instead);
 // Why `fileName` cannot be read as a file from the disk: "it is a folder, not
 // a file", "it is a link to nothing", "it is a FIFO, not a file", "it is not
 // a file", "it cannot be read: " and the system's reason; empty for a file

@@ -337,6 +337,56 @@ TEST_F(AudioObject, FilesThatDoNotLoadAreSaidToTheFaultHandler)
                   "string bytes; the game plays none of its sounds"}));
 }
 
+// A sound bank or a segment file that loads but holds no table of its name
+// (empty, without it, or with a value of another kind in its place) gives
+// the game nothing to play: it is said once, as a file that does not load
+// is, and the log names it at the error level.
+struct TablelessCase {
+    const char* name;
+    const char* file;  // the bank is sounds/bank.lua, the segments sounds/segments.lua
+    const char* text;
+    const char* said;
+};
+
+void PrintTo(const TablelessCase& c, std::ostream* out) { *out << c.name; }
+
+class TablelessFile : public AudioObject, public ::testing::WithParamInterface<TablelessCase> {};
+
+TEST_P(TablelessFile, IsSaidOnceAndLoggedAtTheErrorLevel)
+{
+    const TablelessCase& c = GetParam();
+    faults::FaultRecorder faults;
+    audio_test::WriteText(c.file, c.text);
+    Start("sounds/bank.lua");
+    std::remove("sounds/bank.lua");
+    EXPECT_EQ(faults.Said(), std::vector<std::string>{std::string(c.file) + " " + c.said});
+    const std::string table = std::string(c.file) == "sounds/bank.lua" ? "SoundBank" : "AudioSegments";
+    EXPECT_EQ(LogCount(" " + std::string(c.file) + "! It holds no table " + table + "  [MSG_ERROR]"), 1u)
+        << audio_test::LogText();
+}
+
+#define NO_SOUNDS "; the game plays none of its sounds"
+#define NO_MUSIC "; the game plays no music of it"
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TablelessFile,
+    ::testing::Values(
+        TablelessCase{"BankEmpty", "sounds/bank.lua", "", "did not load: it holds no table SoundBank" NO_SOUNDS},
+        TablelessCase{"BankWithoutItsTable", "sounds/bank.lua", "Sounds = { { Name = 'a', Filename = 'a.wav' } }\n",
+                      "did not load: it holds no table SoundBank" NO_SOUNDS},
+        TablelessCase{"BankANumber", "sounds/bank.lua", "SoundBank = 5\n",
+                      "did not load: it holds no table SoundBank" NO_SOUNDS},
+        TablelessCase{"BankAText", "sounds/bank.lua", "SoundBank = 'sounds/press.wav'\n",
+                      "did not load: it holds no table SoundBank" NO_SOUNDS},
+        TablelessCase{"SegmentsEmpty", "sounds/segments.lua", "",
+                      "did not load: it holds no table AudioSegments" NO_MUSIC},
+        TablelessCase{"SegmentsANumber", "sounds/segments.lua", "AudioSegments = 5\n",
+                      "did not load: it holds no table AudioSegments" NO_MUSIC}),
+    [](const ::testing::TestParamInfo<TablelessCase>& info) { return std::string(info.param.name); });
+
+#undef NO_SOUNDS
+#undef NO_MUSIC
+
 // A sound or a piece of music that stands at its name but does not play is
 // said to the fault handler once, with why; one that is not there is the
 // log's alone, as it always was.
@@ -357,6 +407,30 @@ TEST_F(AudioObject, SoundsThatStandAtTheirNameButDoNotPlayAreSaidOnce)
                   Name("folder.wav") + " did not load: it is a folder, not a file; the game plays silence in its place",
                   Name("bad.xm") + " did not load: it is no music the game can play; the game plays silence in its "
                                    "place"}));
+}
+
+// A sound the bank names, or a music, that the file system hands over but
+// that does not play (cut in half) is named in the log at the error level,
+// once, however often its name is played: the file system's own line names
+// only the files it could not read.
+TEST_F(AudioObject, FilesReadThatDoNotPlayAreNamedInTheLogAtTheErrorLevelOnce)
+{
+    std::vector<uint8_t> wave = sound_files::FlatWav(44100, 4410, 16384);
+    wave.resize(wave.size() / 2);
+    const std::string cutWave = Name("cut.wav");
+    audio_test::WriteBytes(cutWave, wave);
+    std::vector<uint8_t> module = sound_files::Mod(64);
+    module.resize(module.size() / 2);
+    const std::string cutModule = Name("cut.mod");
+    audio_test::WriteBytes(cutModule, module);
+    audio::BassAudio& a = Start(Bank({"Name = 'button_press', Filename = '" + cutWave + "'"}));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(a.PlaySound("button_press", 1.0f), 0u);
+        EXPECT_EQ(a.PlayMusic(cutModule, 1.0f, true), 0u);
+    }
+    EXPECT_EQ(logcap::MessagesAt("MSG_ERROR", "/" + m_Prefix + "_cut."),
+              "Unable to load file " + cutWave + " : it is no sound the game can play\n" + "Unable to load file " +
+                  cutModule + " : it is no music the game can play\n");
 }
 
 // A file that a bank entry or a segment names is part of the game's data:

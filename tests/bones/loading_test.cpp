@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bones/biped_anim_manager.h"
@@ -103,6 +105,31 @@ TEST_F(LoadingTest, AnimationsThatDoNotLoadAreSaidToTheFaultHandler)
                   "place",
                   "anim/mega.pak did not load: it is no animation pack the game can read whole; the game loads the "
                   "animations from their own files"}));
+}
+
+// Something at the pack's name that is no file it can read is said once,
+// with what it is, as a pack that does not load is; the animations load
+// from their own files.
+TEST_F(LoadingTest, WhatStandsAtThePacksNameInPlaceOfAFileIsSaid)
+{
+    struct Case {
+        testfiles::NotAFile what;
+        const char* why;
+    };
+    const Case cases[] = {{testfiles::NotAFile::FOLDER, "it is a folder, not a file"},
+                          {testfiles::NotAFile::FIFO, "it is a FIFO, not a file"},
+                          {testfiles::NotAFile::LINK_TO_NOTHING, "it is a link to nothing"},
+                          {testfiles::NotAFile::DEVICE, "it is not a file"}};
+    for (const Case& c : cases) {
+        faults::FaultRecorder faults;
+        ASSERT_TRUE(testfiles::PlaceAt("anim/mega.pak", c.what)) << c.why;
+        bones::BipedAnimManager manager;
+        manager.LoadInitial();
+        EXPECT_EQ(faults.Said(), std::vector<std::string>{"anim/mega.pak did not load: " + std::string(c.why) +
+                                                          "; the game loads the animations from their own files"});
+        std::error_code error;
+        std::filesystem::remove_all("anim/mega.pak", error);
+    }
 }
 
 TEST_F(LoadingTest, GoldenDescriptionConvertsToTheGoldenFile)

@@ -275,6 +275,37 @@ TEST_F(Part2DWidgetTest, OnTopTheParticlesCoverTheirWholePanel)
     }
 }
 
+// The manager draws its panels one after another, each with its overlay
+// pass after its widgets: particles on top cover their own panel only, and
+// a panel drawn later covers them, on top or not.
+TEST_F(Part2DWidgetTest, OnTopOrNotTheParticlesAreCoveredByALaterPanel)
+{
+    ASSERT_TRUE(devicetest::WriteSolidTga("red.tga", 0xFFFF0000));
+    UseCamera();
+    ui::UIManager& manager = ui::GetUIMan();
+    ui::UIWidget* below = manager.CreatePanel("below");
+    below->Init("below", Vec2(0, 0), Vec2(1, 1));
+    UIPart2DWidget* parts = new UIPart2DWidget(below, "parts");
+    parts->Init("parts", Vec2(0.25f, 0.5f), Vec2(0.5f, 0.25f));
+    ASSERT_TRUE(below->AddChild(parts));
+    ui::UIWidget* later = manager.CreatePanel("later");
+    later->Init("later", Vec2(0, 0), Vec2(1, 1));
+    later->SetOffImage("red.tga");
+    parts->SetPartFile("emit.p2d");
+    parts->TriggerParticles(4);
+    for (bool coverShown : {false, true}) {
+        later->SetIsVisible(coverShown);
+        for (bool onTop : {false, true}) {
+            parts->SetForceOnTop(onTop);
+            BeginFrame();
+            manager.Render();
+            EXPECT_EQ(WhitePixels(EndAndRead()) > 0, !coverShown) << "on top " << onTop << ", cover " << coverShown;
+        }
+    }
+    manager.RemovePanel(later, true);
+    manager.RemovePanel(below, true);
+}
+
 // A panel entry makes the widget through the manager's factory; it saves
 // its keys only while it holds a system; a clone holds none.
 TEST_F(Part2DWidgetTest, PanelKeysSaveAndClone)

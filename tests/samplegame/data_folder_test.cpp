@@ -270,6 +270,8 @@ enum class Breakage { EDITED, REPLACED, GIGABYTE, FOLDER, LINK_TO_NOTHING, FIFO,
 #define SILENCE "the game plays silence in its place"
 #define NO_MUSIC "the game plays no music"
 #define NO_SOUND "did not load: it is no sound the game can play; " SILENCE
+// What is said of a sound bank that holds no table SoundBank.
+#define NO_BANK "did not load: it holds no table SoundBank; the game plays none of its sounds"
 
 // An 8-bit WAV file's header that gives 2,147,483,632 bytes of sound, and
 // the hundred bytes that follow it.
@@ -297,6 +299,8 @@ struct BrokenFile {
     const char* said;
     // When set, a folder stands at this name of the data folder too.
     const char* folder = "";
+    // When set, a line at the error level of the run's log holds this text.
+    const char* logged = "";
 };
 
 void PrintTo(const BrokenFile& c, std::ostream* out) { *out << c.name; }
@@ -357,6 +361,12 @@ TEST_P(BrokenCopy, SaysTheFileOnStandardError)
     // The game plays on without the file, and its status says one failed.
     EXPECT_EQ(run.status, 4) << run.err;
     EXPECT_EQ(run.err, "samplegame: " + path + " " + c.said + "\n");
+    if (*c.logged) {
+        const std::vector<std::string> errors = ErrorLines(m_Dir + "/broken.log");
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& line) {
+            return line.find(c.logged) != std::string::npos;
+        })) << ::testing::PrintToString(errors);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -444,6 +454,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "did not load: it is no image the game can read; the game draws nothing in its place"},
         BrokenFile{"ImageAFolder", "ui_img/button.png", Breakage::FOLDER, "", "",
                    "did not load: it is a folder, not a file; the game draws nothing in its place"},
+        // The precompressed image the engine tries before the image itself.
+        BrokenFile{"PrecompressedImageAFolder", "ui_img/button.dds", Breakage::FOLDER, "", "",
+                   "did not load: it is a folder, not a file; the game draws ui_img/button.png in its place"},
         BrokenFile{"FontFileOfNoise", "fonts/DejaVuSans.ttf", Breakage::NOISE, "", "",
                    "did not load: it holds no font; texts in its faces show in another face, or not at all"},
         BrokenFile{"SwearListAFifo", "scripts/swear.lua", Breakage::FIFO, "", "",
@@ -524,7 +537,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "did not load: it is not there; " SILENCE},
         BrokenFile{"SoundEmpty", "sounds/press.wav", Breakage::REPLACED, "", "", NO_SOUND},
         BrokenFile{"SoundOfNoise", "sounds/press.wav", Breakage::NOISE, "", "", NO_SOUND},
-        BrokenFile{"SoundCutShort", "sounds/press.wav", Breakage::CUT, "", "", NO_SOUND},
+        BrokenFile{"SoundCutShort", "sounds/press.wav", Breakage::CUT, "", "", NO_SOUND, "",
+                   "Unable to load file sounds/press.wav : it is no sound the game can play"},
         BrokenFile{"SoundWithAHeaderThatLiesAboutItsLength", "sounds/press.wav", Breakage::REPLACED, "", LyingWave(),
                    NO_SOUND},
         BrokenFile{"SoundOfAGigabyte", "sounds/press.wav", Breakage::GIGABYTE, "", "RIFF", OF_A_GIGABYTE SILENCE},
@@ -543,6 +557,12 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFile{"SoundBankBroken", "sounds/bank.lua", Breakage::EDITED, "SoundBank =", "SoundBank",
                    "did not load: sounds/bank.lua:6: attempt to call global 'SoundBank' (a nil value); the game "
                    "plays none of its sounds"},
+        // A bank or segment file that holds no table of its name.
+        BrokenFile{"SoundBankEmpty", "sounds/bank.lua", Breakage::REPLACED, "", "", NO_BANK},
+        BrokenFile{"SoundBankWithoutItsTable", "sounds/bank.lua", Breakage::EDITED, "SoundBank =", "Sounds =", NO_BANK},
+        BrokenFile{"SoundBankANumber", "sounds/bank.lua", Breakage::REPLACED, "", "SoundBank = 5\n", NO_BANK},
+        BrokenFile{"MusicSegmentsEmpty", "sounds/segments.lua", Breakage::REPLACED, "", "",
+                   "did not load: it holds no table AudioSegments; " NO_MUSIC " of it"},
         BrokenFile{"MusicSegmentsWithoutTheMenu", "sounds/segments.lua", Breakage::EDITED, "Name = \"menu\"",
                    "Name = \"title\"", "is not used whole: its AudioSegments holds no segment \"menu\"; " NO_MUSIC},
         BrokenFile{"MusicSegmentsMissing", "sounds/segments.lua", Breakage::MISSING, "", "",

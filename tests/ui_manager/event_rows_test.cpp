@@ -52,7 +52,7 @@ enum Trigger {
     CHOOSE_OPTION,
     CLICK_BESIDE_OPEN_LIST,
     DRAG_BESIDE_OPEN_LIST,
-    // Keys while the widget's text is edited (the widget clicked first).
+    // While the widget's text is edited (the widget clicked first).
     TYPED_LETTER,
     RETURN_KEY,
     UP_KEY,
@@ -60,6 +60,7 @@ enum Trigger {
     LEFT_KEY,
     RIGHT_KEY,
     TAB_KEY,
+    RIGHT_CLICK_WHILE_TYPED,
     // Keys while nothing is edited.
     UP_KEY_NOT_EDITING,
     LETTER_NOT_EDITING,
@@ -202,8 +203,10 @@ const EventRow ROWS[] = {
     {"rmb_click", PLAIN, MIDDLE_CLICK, true, "RmbClickRunsOnAMiddlePress"},
     {"rmb_click", SLIDER, RIGHT_CLICK, false, "RmbClickNeverOnAHorizontalSlider"},
     {"rmb_click", DRAG_GRIP, RIGHT_CLICK, false, "RmbClickNeverOnADragGrip"},
+    {"rmb_click", TEXT_BOX, RIGHT_CLICK_WHILE_TYPED, false, "RmbClickNotOnTheTextBoxBeingTyped"},
     {"rmb_release", PLAIN, RIGHT_CLICK, true, "RmbReleaseRunsOnARightRelease"},
     {"rmb_release", PLAIN, MIDDLE_CLICK, true, "RmbReleaseRunsOnAMiddleRelease"},
+    {"rmb_release", TEXT_BOX, RIGHT_CLICK_WHILE_TYPED, true, "RmbReleaseRunsOnTheTextBoxBeingTyped"},
     {"rmb_release", BLOCK_ALL, RIGHT_CLICK, false, "RmbReleaseNotOnAWidgetThatBlocksAll"},
     {"rmb_release", CHECK_BOX, RIGHT_CLICK, false, "RmbReleaseNotOnACheckBox"},
     {"rmb_release", SLIDER, RIGHT_CLICK, false, "RmbReleaseNeverOnAHorizontalSlider"},
@@ -320,7 +323,7 @@ protected:
     // a panel holding the kind of widget with that text.
     int Count(const std::string& event, Kind kind, Trigger trigger)
     {
-        return Count(event, kind, Doing{trigger, 0, trigger >= TYPED_LETTER && trigger <= TAB_KEY});
+        return Count(event, kind, Doing{trigger, 0, trigger >= TYPED_LETTER && trigger <= RIGHT_CLICK_WHILE_TYPED});
     }
     // `also`: a Lua condition the event's text notes in `seen` (1 or 0)
     // when it runs.
@@ -475,6 +478,9 @@ protected:
             break;
         case TAB_KEY:
             Key(SC_TAB);
+            break;
+        case RIGHT_CLICK_WHILE_TYPED:
+            Click(RIGHT);
             break;
         case UP_KEY_NOT_EDITING:
             MoveToW();
