@@ -863,7 +863,7 @@ Reading ReadRow(const std::string& event, const std::string& text)
                 if (m[i].matched && read)
                     for (int key : KEYS.at(m[i]))
                         claim(part, Claim{event, said.kinds[0], {first->trigger, key, first->typed}, said.runs, ""});
-        } else if (part == "not Backspace with the caret at the start") {
+        } else if (part == "not Backspace with the caret at the start of a text that is not empty") {
             claim(part, Claim{event, TEXT_BOX, {KEY_DOWN_AT_START, SC_BACKSPACE, true}, false, ""});
         } else if (part == "it runs before the key's letter is in the text") {
             claim(part, Claim{event,
@@ -963,7 +963,7 @@ Reading ReadRow(const std::string& event, const std::string& text)
                 part,
                 std::regex("before the keys of its kind|Return acts as a release at its middle|and toggles|"
                            ".*\\b(?:caret|moves?)\\b.*|.*(?:game's screen|popup|focus).*|only `\\w+` runs(?: there)?|"
-                           ".*`Next` names.*|if any|a double click is two clicks|as `\\w+`|kept and saved|"
+                           ".*`Next` names.*|see `\\w+`|if any|a double click is two clicks|as `\\w+`|kept and saved|"
                            "`CanDrag`|with this text it stays there|"
                            "without it it goes back to where the drag began|on a vertical slider|held on it|"
                            "the mouse resting on a widget shows its `Tip`|runs on a graph when its curve has "
