@@ -1471,72 +1471,162 @@ std::vector<std::string> WindowEnvironment(const std::string& display, const std
             "XDG_DATA_HOME=" + saveDir, "LANGUAGE=en"};
 }
 
-// The X server killed at every tenth of a second from the game's start to
-// two seconds after it: while SDL opens the display, while the window and
-// its GL context are made, while the first frames are shown. Each time the
-// game either never had the display (killed before SDL reached it: it says
-// so as the README says it and runs headless until it is stopped, here by
-// a SIGTERM) or says once that it went away and quits as the Quit button
-// does; never a signal's death, a sanitizer's report or Xlib's own text,
-// and the save of a run before is there and whole afterwards (written again
-// or left as it was). A game that still runs a minute after the server
-// went, or after the SIGTERM, is stopped and fails the row.
-TEST_F(SampleGameRun, TheDisplayKilledAtAnyMomentOfStartUpEndsTheGameAsTheReadmeSays)
+// When a sweep's kills are timed from: the game's start, or the moment its
+// log file appears (the window is made and shown right after it).
+enum KillsFrom {
+    FROM_ITS_START,
+    FROM_ITS_LOG,
+};
+
+struct StartUpKills {
+    const char* name;
+    KillsFrom from;
+    int stepMs;
+    int lastMs;
+    bool windowManager;  // openbox on the server, as on a desktop
+};
+
+void PrintTo(const StartUpKills& c, std::ostream* out) { *out << c.name; }
+
+class DisplayKilledInStartUp : public SampleGameRun, public ::testing::WithParamInterface<StartUpKills> {};
+
+// One game on a server of its own, the server killed `atMs` after the
+// sweep's moment: what the game did.
+struct KillRun {
+    bool killed = false;
+    bool stopped = false;  // it never had the display, and a SIGTERM ended it
+    bool wentOn = false;
+    proc::Result run;
+    std::string display;
+    std::string language;  // of the save afterwards
+};
+
+KillRun KillTheServerUnderTheGame(const StartUpKills& c, int atMs, const std::string& place)
 {
-    const std::string xvfb = xserver::FindProgram("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    const std::string folder = scratch::SampleGameFolder(m_Dir);
-    const std::string save = m_Dir + "/save";
-    const proc::Result first = proc::Run({SAMPLEGAME_PROGRAM, "--frames", "1", "--log", m_Dir + "/first.log"},
-                                         folder, 180, {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + save, "LANGUAGE=en"});
-    ASSERT_EQ(first.status, 0) << first.err;
-    ASSERT_EQ(ReadSave(SavePath()).language, "english");
-    for (int tenths = 0; tenths <= 20; ++tenths) {
-        SCOPED_TRACE("the server killed " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
-                     " s after the game started");
-        xserver::XServer server;
-        ASSERT_TRUE(server.Start(xvfb, 1024, 768));
-        const std::string went = "samplegame: the display " + server.Display() +
-                                 " (DISPLAY) through x11 (SDL_VIDEODRIVER) went away: the game quits as the Quit "
-                                 "button does\n";
-        const std::string neverOpened = "samplegame: the display " + server.Display() +
-                                        " (DISPLAY) through x11 (SDL_VIDEODRIVER) cannot be opened (";
-        const std::string headless = "): the game runs headless, showing no window, until it is stopped\n";
-        const auto started = std::chrono::steady_clock::now();
-        EndWatch killed;
-        bool stopped = false;
-        const proc::Result run = proc::Run(
-            {SAMPLEGAME_PROGRAM, "--log", m_Dir + "/lost.log"}, folder, 300, WindowEnvironment(server.Display(), save),
-            [&](pid_t pid, const proc::Result& sofar) {
-                const auto now = std::chrono::steady_clock::now();
-                if (!killed.told) {
-                    if (now - started < std::chrono::milliseconds(100 * tenths)) return;
-                    server.Kill();
-                    killed.Told();
-                    return;
-                }
-                if (!stopped && sofar.err.rfind(neverOpened, 0) == 0 && sofar.err.find(headless) != std::string::npos) {
-                    ::kill(pid, SIGTERM);
-                    stopped = true;
-                    killed.Told();
-                    return;
-                }
-                killed.Look(pid);
-            });
-        ASSERT_TRUE(killed.told) << run.err;
-        ASSERT_FALSE(killed.wentOn || run.timedOut) << "the game went on without its display\n" << run.err;
-        EXPECT_EQ(run.signal, 0) << run.err;
-        EXPECT_EQ(run.status, 0) << run.err;
-        if (stopped) {
-            EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "more than the line of a display never opened\n"
-                                                              << run.err;
-        } else {
-            EXPECT_EQ(run.err, went);
+    KillRun r;
+    xserver::XServer server;
+    // Two servers started at once could take the same free number.
+    static std::mutex starting;
+    {
+        std::lock_guard<std::mutex> one(starting);
+        if (!server.Start(xserver::FindProgram("Xvfb"), 1024, 768)) return r;
+    }
+    r.display = server.Display();
+    if (c.windowManager && !server.StartWindowManager(xserver::FindProgram("openbox"), place + "/manager")) return r;
+    const std::string log = place + "/lost.log";
+    std::error_code ignored;
+    fs::remove(log, ignored);
+    const std::string neverOpened =
+        "samplegame: the display " + r.display + " (DISPLAY) through x11 (SDL_VIDEODRIVER) cannot be opened (";
+    const std::string headless = "): the game runs headless, showing no window, until it is stopped\n";
+    std::atomic<bool> killed{false}, ended{false};
+    // Its own thread, so the kill comes at the millisecond.
+    std::thread killer([&] {
+        auto from = std::chrono::steady_clock::now();
+        if (c.from == FROM_ITS_LOG) {
+            while (!ended && ::access(log.c_str(), F_OK) != 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            from = std::chrono::steady_clock::now();
         }
-        EXPECT_EQ(ReadSave(SavePath()).language, "english") << "the save is not whole";
-        if (::testing::Test::HasFailure()) break;
+        const auto at = from + std::chrono::milliseconds(atMs);
+        while (!ended && std::chrono::steady_clock::now() < at)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (ended) return;
+        server.Kill();
+        killed = true;
+    });
+    EndWatch watch;
+    r.run = proc::Run(
+        {SAMPLEGAME_PROGRAM, "--log", log}, place + "/samplegame", 300, WindowEnvironment(r.display, place + "/save"),
+        [&](pid_t pid, const proc::Result& sofar) {
+            if (!killed) return;
+            if (!watch.told) watch.Told();
+            if (!r.stopped && sofar.err.rfind(neverOpened, 0) == 0 && sofar.err.find(headless) != std::string::npos) {
+                ::kill(pid, SIGTERM);
+                r.stopped = true;
+                watch.Told();
+                return;
+            }
+            watch.Look(pid);
+        });
+    ended = true;
+    killer.join();
+    r.killed = killed;
+    r.wentOn = watch.wentOn;
+    r.language = ReadSave(place + "/save/Fennlow/samplegame.sav").language;
+    return r;
+}
+
+// The X server killed at every step of a stretch of start-up: from the
+// game's start, while SDL opens the display, the window and its GL context
+// are made and the first frames are shown; and under a window manager, at
+// every 2 ms of the moment the window is shown (SDL waits there for the
+// server to say the window is mapped). Each time the game either never had
+// the display (killed before SDL reached it: it says so as the README says
+// it and runs headless until it is stopped, here by a SIGTERM) or says once
+// that it went away and quits as the Quit button does; never a signal's
+// death, a sanitizer's report or Xlib's own text, and the save of a run
+// before is there and whole afterwards (written again or left as it was).
+// A game that still runs a minute after the server went, or after the
+// SIGTERM (it spins in a wait for a server that is gone), is stopped and
+// fails the row. Four games run at a time, each on its own server.
+TEST_P(DisplayKilledInStartUp, EndsTheGameAsTheReadmeSays)
+{
+    const StartUpKills& c = GetParam();
+    if (xserver::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (c.windowManager && xserver::FindProgram("openbox").empty()) GTEST_SKIP() << "openbox is not installed";
+    const int PLACES = 4;
+    for (int p = 0; p < PLACES; ++p) {
+        const std::string place = m_Dir + "/place" + std::to_string(p);
+        ASSERT_EQ(scratch::SampleGameFolder(place), place + "/samplegame");
+        fs::create_directories(place + "/manager");
+        const proc::Result first =
+            proc::Run({SAMPLEGAME_PROGRAM, "--frames", "1", "--log", place + "/first.log"}, place + "/samplegame", 180,
+                      {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + place + "/save", "LANGUAGE=en"});
+        ASSERT_EQ(first.status, 0) << first.err;
+        ASSERT_EQ(ReadSave(place + "/save/Fennlow/samplegame.sav").language, "english");
+    }
+    const int count = c.lastMs / c.stepMs + 1;
+    std::vector<KillRun> runs(static_cast<size_t>(count));
+    std::atomic<int> next{0};
+    std::vector<std::thread> places;
+    for (int p = 0; p < PLACES; ++p) {
+        places.emplace_back([&, p] {
+            for (int i = next++; i < count; i = next++)
+                runs[static_cast<size_t>(i)] =
+                    KillTheServerUnderTheGame(c, i * c.stepMs, m_Dir + "/place" + std::to_string(p));
+        });
+    }
+    for (std::thread& t : places) t.join();
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE("the server killed " + std::to_string(i * c.stepMs) + " ms after the game " +
+                     (c.from == FROM_ITS_LOG ? "made its log" : "started"));
+        const KillRun& r = runs[static_cast<size_t>(i)];
+        EXPECT_FALSE(r.display.empty()) << "no X server";
+        if (r.display.empty()) continue;
+        EXPECT_TRUE(r.killed) << "the game ended before the server was killed\n" << r.run.err;
+        EXPECT_FALSE(r.wentOn || r.run.timedOut) << "the game went on without its display\n" << r.run.err;
+        EXPECT_EQ(r.run.signal, 0) << r.run.err;
+        EXPECT_EQ(r.run.status, 0) << r.run.err;
+        if (r.stopped) {
+            EXPECT_EQ(r.run.err.find('\n'), r.run.err.size() - 1) << "more than the line of a display never opened\n"
+                                                                  << r.run.err;
+        } else {
+            EXPECT_EQ(r.run.err, "samplegame: the display " + r.display +
+                                     " (DISPLAY) through x11 (SDL_VIDEODRIVER) went away: the game quits as the "
+                                     "Quit button does\n");
+        }
+        EXPECT_EQ(r.language, "english") << "the save is not whole";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sweeps, DisplayKilledInStartUp,
+    ::testing::Values(StartUpKills{"EveryTenthOfASecondFromItsStart", FROM_ITS_START, 100, 2000, false},
+                      StartUpKills{"EveryTwentiethOfASecondFromItsStartUnderAWindowManager", FROM_ITS_START, 50, 3000,
+                                   true},
+                      StartUpKills{"Every2msAsItsWindowIsShownUnderAWindowManager", FROM_ITS_LOG, 2, 40, true}),
+    [](const ::testing::TestParamInfo<StartUpKills>& info) { return std::string(info.param.name); });
 
 // Any X client may destroy any window: the game's, destroyed by another
 // program (xdotool windowclose) over the menu, is the window's loss. The
