@@ -125,8 +125,13 @@ int OnConnectionLost(Display*)
     // A copy of the game that shows a box ends as SDL ends it once the box
     // is answered, without running the exit handlers of the game it copies
     // (which would write the game's buffered output and log a second time);
-    // the game learns of the loss from its own connection.
-    if (getpid() != s_Process) _exit(1);
+    // the game learns of the loss from its own connection. Its connection
+    // may also have been ended alone, by another program (xkill): the box
+    // is closed then.
+    if (getpid() != s_Process) {
+        EndBoxAsClosed();
+        _exit(1);
+    }
     TakeLoss();
     if (InGuard() && !s_Looking) siglongjmp(s_Landing, 1);
     return 0;
@@ -151,7 +156,12 @@ bool IsOwnWindow(unsigned long xid)
 // No request may be made here.
 int OnXError(Display* display, XErrorEvent* error)
 {
-    if (getpid() != s_Process) return 0;
+    // In the copy of the game a box is shown in, the box's window is the
+    // only one: another program destroyed it, and the box draws into it.
+    if (getpid() != s_Process) {
+        if (error->error_code == BadWindow || error->error_code == BadDrawable) EndBoxAsClosed();
+        return 0;
+    }
     const bool aboutTheWindow =
         error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code >= FirstExtensionError;
     if (display == s_Watched && aboutTheWindow && IsOwnWindow(error->resourceid)) {

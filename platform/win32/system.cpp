@@ -767,6 +767,9 @@ struct ShownBox {
     // The game quits over the box: it was told to stop, or its display
     // went away.
     std::atomic<bool> endedByQuit{false};
+    // Another program destroyed the box's window, or ended the box's
+    // connection to the display (xkill): the box is closed.
+    std::atomic<bool> closedByItsWindow{false};
 };
 static_assert(std::atomic<pid_t>::is_always_lock_free, "the signal handler reads the box's process");
 ShownBox* s_Box = nullptr;  // shared with the box's process
@@ -792,7 +795,7 @@ void InBoxProcess()
     // the game nor in SDL's next kind of box (a program it starts, which
     // would only say on the game's standard error that it found no
     // display).
-    if (s_Box->endedByQuit.load()) _exit(1);
+    if (s_Box->endedByQuit.load() || s_Box->closedByItsWindow.load()) _exit(1);
     s_Box->process.store(getpid());
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The game may have ended before the line above took effect.
@@ -859,6 +862,7 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
         const bool watched = PrepareBoxProcess();
         if (watched) {
             s_Box->process = 0;
+            s_Box->closedByItsWindow = false;
             // Over a quit already asked for, no box waits for a person.
             s_Box->endedByQuit = detail::StopSignalCaught();
             s_ShowingThread = pthread_self();
@@ -866,7 +870,10 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
             s_Showing = true;
         }
         const bool answered = sdl::ShowMessageBox(&data, &pressed) == 0;
-        const bool endedByQuit = watched && s_Box->endedByQuit.load();
+        // A box whose connection ended may have gone with the display:
+        // only one that still answers is a box another program closed.
+        const bool closedByItsWindow = watched && s_Box->closedByItsWindow.load() && DisplayAnswers();
+        const bool endedByQuit = watched && s_Box->endedByQuit.load() && !closedByItsWindow;
         if (watched) {
             s_Showing = false;
             s_Box->process = 0;
@@ -877,6 +884,7 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
             std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
             return closed;
         }
+        if (closedByItsWindow) return closed;
         if (answered) return pressed >= 0 ? pressed : closed;
     }
     std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
@@ -926,6 +934,13 @@ std::string WrapMessageBoxText(const std::string& text, size_t columns)
 }
 
 namespace detail {
+void EndBoxAsClosed()
+{
+    if (!s_Box || s_Box->process.load() != getpid()) return;
+    s_Box->closedByItsWindow = true;
+    _exit(1);
+}
+
 void EndShownBox()
 {
     if (!s_Box || !s_Showing.load()) return;
