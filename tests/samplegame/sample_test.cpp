@@ -1402,6 +1402,20 @@ std::vector<std::string> WindowEnvironment(const std::string& display, const std
             "WAYLAND_DISPLAY",    "XDG_DATA_HOME=" + saveDir, "LANGUAGE=en"};
 }
 
+// The game's one line on standard error when its display went away, and
+// when its window was destroyed by another program, on `display`.
+std::string WentAwayLine(const std::string& display)
+{
+    return "samplegame: the display " + display +
+           " (DISPLAY) through x11 (SDL_VIDEODRIVER) went away: the game quits as the Quit button does\n";
+}
+std::string WindowDestroyedLine(const std::string& display)
+{
+    return "samplegame: the window on the display " + display +
+           " (DISPLAY) through x11 (SDL_VIDEODRIVER) was destroyed by another program: the game quits as the "
+           "Quit button does\n";
+}
+
 // ---- The damaged-save box at start, and what another program does under it
 
 // A damaged save, told at start in a box on an X server of the row's own
@@ -1505,11 +1519,7 @@ TEST_F(DamagedSaveBox, OpenAsTheDisplayGoesIsSaidAndTheGameQuitsWithItsSave)
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err,
-              "[Damaged save] The save file was damaged and has been reset.\n"
-              "samplegame: the display " +
-                  m_Server.Display() +
-                  " (DISPLAY) through x11 (SDL_VIDEODRIVER) went away: the game quits as the Quit button "
-                  "does\n");
+              "[Damaged save] The save file was damaged and has been reset.\n" + WentAwayLine(m_Server.Display()));
     ExpectTheSaveReplacedTheDamagedOne();
 }
 
@@ -1536,10 +1546,7 @@ TEST_F(DamagedSaveBox, OverItsWindowDestroyedTheGameQuitsAsTheQuitButtonDoes)
     ASSERT_FALSE(answered.wentOn || run.timedOut) << "the game went on without its window\n" << run.err;
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "samplegame: the window on the display " + m_Server.Display() +
-                           " (DISPLAY) through x11 (SDL_VIDEODRIVER) was destroyed by another program: the game "
-                           "quits as the Quit button does\n")
-        << "xdotool said: " << said;
+    EXPECT_EQ(run.err, WindowDestroyedLine(m_Server.Display())) << "xdotool said: " << said;
     ExpectTheSaveReplacedTheDamagedOne();
     EXPECT_NE(testfiles::ReadText(m_Log).find("Graphics shutdown"), std::string::npos) << "the game did not shut down";
 }
@@ -1778,13 +1785,9 @@ TEST_P(TakenInStartUp, EndsTheGameAsTheReadmeSays)
             EXPECT_EQ(r.run.err.find('\n'), r.run.err.size() - 1) << "more than the line of a display never opened\n"
                                                                   << r.run.err;
         } else if (c.taken == SERVER_KILLED) {
-            EXPECT_EQ(r.run.err, "samplegame: the display " + r.display +
-                                     " (DISPLAY) through x11 (SDL_VIDEODRIVER) went away: the game quits as the "
-                                     "Quit button does\n");
+            EXPECT_EQ(r.run.err, WentAwayLine(r.display));
         } else {
-            EXPECT_EQ(r.run.err, "samplegame: the window on the display " + r.display +
-                                     " (DISPLAY) through x11 (SDL_VIDEODRIVER) was destroyed by another program: the "
-                                     "game quits as the Quit button does\n");
+            EXPECT_EQ(r.run.err, WindowDestroyedLine(r.display));
             EXPECT_TRUE(r.saved) << "the save was not written at the quit";
         }
         EXPECT_EQ(r.language, "english") << "the save is not whole";
@@ -1847,10 +1850,7 @@ TEST_F(SampleGameRun, ItsWindowDestroyedByAnotherProgramEndsTheGameAsTheQuitButt
     ASSERT_FALSE(closed.wentOn || run.timedOut) << "the game went on without its window\n" << run.err;
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "samplegame: the window on the display " + server.Display() +
-                           " (DISPLAY) through x11 (SDL_VIDEODRIVER) was destroyed by another program: the game "
-                           "quits as the Quit button does\n")
-        << "xdotool said: " << said;
+    EXPECT_EQ(run.err, WindowDestroyedLine(server.Display())) << "xdotool said: " << said;
     EXPECT_GT(fs::last_write_time(SavePath()), firstSaved) << "the save was not written at the quit";
     const std::string text = testfiles::ReadText(log);
     EXPECT_NE(text.find("Graphics shutdown"), std::string::npos) << "the game did not shut down\n" << text;
