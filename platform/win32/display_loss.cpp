@@ -120,6 +120,10 @@ bool ConnectionEnded()
 // again on later calls), then that connection's exit handler: the
 // display's one returns (LiveOn). The loss is taken once. Inside a guarded
 // call the call is left here: the library that made it would go on.
+// Outside one the call returns, and every later call on the connection
+// returns at once: every SDL call that can reach the server goes through
+// sdl_video.h, the device draws into the window only inside a guard, and
+// the window layer's own looks at the server wait for no event.
 int OnConnectionLost(Display*)
 {
     // A copy of the game that shows a box ends as SDL ends it once the box
