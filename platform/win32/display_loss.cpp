@@ -68,6 +68,13 @@ size_t s_WindowCount = 0;
 // X errors said on standard error, at most this many a run.
 const int MAX_ERRORS_SAID = 10;
 int s_ErrorsSaid = 0;
+// Errors about a window not known as one of the program's, held until the
+// next pump: the GL library's look for the screen of a window another
+// program destroyed is refused so (naming another window, or none), before
+// any request names the window itself. Said only when no window of the
+// program's turns out to be gone.
+char s_HeldErrors[MAX_ERRORS_SAID][160];
+int s_ErrorsHeld = 0;
 
 // The call WithDisplay guards, and where leaving it lands.
 sigjmp_buf s_Landing;
@@ -176,11 +183,17 @@ int OnXError(Display* display, XErrorEvent* error)
         }
         return 0;
     }
-    if (s_ErrorsSaid < MAX_ERRORS_SAID) {
-        ++s_ErrorsSaid;
-        std::fprintf(stderr, "win32: the X server refused a request (error %d, request %d.%d, resource 0x%lx)\n",
-                     error->error_code, error->request_code, error->minor_code, error->resourceid);
+    if (s_ErrorsSaid >= MAX_ERRORS_SAID) return 0;
+    ++s_ErrorsSaid;
+    char* text = s_HeldErrors[s_ErrorsHeld];
+    std::snprintf(text, sizeof(s_HeldErrors[0]),
+                  "win32: the X server refused a request (error %d, request %d.%d, resource 0x%lx)\n",
+                  error->error_code, error->request_code, error->minor_code, error->resourceid);
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && display == s_Watched) {
+        ++s_ErrorsHeld;
+        return 0;
     }
+    std::fputs(text, stderr);
     return 0;
 }
 
@@ -279,6 +292,14 @@ void ForgetWatchedDisplay()
 
 void PostQuitForLostDisplay()
 {
+    if (s_ErrorsHeld > 0) {
+        // The windows are asked about: one that is gone takes the errors
+        // for its loss.
+        for (auto& entry : GetState().windows)
+            if (entry.second->sdl) WindowStands(entry.second->sdl);
+        for (int i = 0; i < s_ErrorsHeld && !DisplayLost(); ++i) std::fputs(s_HeldErrors[i], stderr);
+        s_ErrorsHeld = 0;
+    }
     if (!DisplayLost() || s_QuitPosted) return;
     // A queue full to its bound refuses the post; the next pump tries again.
     s_QuitPosted = PostRaw(nullptr, WM_QUIT, 0, 0);
