@@ -1705,9 +1705,12 @@ SweepRun TakeDuringStartUp(const StartUpSweep& c, int atMs, const std::string& p
         {SAMPLEGAME_PROGRAM, "--log", log}, place + "/samplegame", 300, WindowEnvironment(r.display, place + "/save"),
         [&](pid_t pid, const proc::Result& sofar) {
             game = pid;
-            if (!taken) return;
+            // A display never had (gone before SDL reached it) shows no
+            // window to wait for.
+            const bool never = sofar.err.rfind(neverOpened, 0) == 0 && sofar.err.find(headless) != std::string::npos;
+            if (!taken && !never) return;
             if (!watch.told) watch.Told();
-            if (!r.stopped && sofar.err.rfind(neverOpened, 0) == 0 && sofar.err.find(headless) != std::string::npos) {
+            if (!r.stopped && never) {
                 ::kill(pid, SIGTERM);
                 r.stopped = true;
                 watch.Told();
@@ -1777,7 +1780,7 @@ TEST_P(TakenInStartUp, EndsTheGameAsTheReadmeSays)
         const SweepRun& r = runs[static_cast<size_t>(i)];
         EXPECT_FALSE(r.display.empty()) << "no X server";
         if (r.display.empty()) continue;
-        EXPECT_TRUE(r.taken) << "the game ended before it was reached\n" << r.run.err;
+        EXPECT_TRUE(r.taken || r.stopped) << "the game ended before it was reached\n" << r.run.err;
         EXPECT_FALSE(r.wentOn || r.run.timedOut) << "the game went on without its display or window\n" << r.run.err;
         EXPECT_EQ(r.run.signal, 0) << r.run.err;
         EXPECT_EQ(r.run.status, 0) << r.run.err;
