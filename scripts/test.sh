@@ -29,6 +29,9 @@ python3 scripts/check_link_cycles.py "$build/graph/tarvik.dot"
 # And include downward only, but for the few upward includes the script lists
 # with their reasons: a new cycle between src/ folders fails the run.
 python3 scripts/check_include_cycles.py .
+# Every SDL call of platform/ that can reach the display runs guarded against
+# its loss, through one file: one anywhere else fails the run.
+python3 scripts/check_sdl_calls.py .
 # A clean build prints no note from a library's headers (luabind's users
 # define what Boost's bind asks of them): the build's output is kept and read.
 cmake --build "$build" -j "$jobs" --target tarvik_tests 2>&1 | tee "$build/build-output.txt"

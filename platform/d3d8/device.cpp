@@ -7,6 +7,7 @@
 #include "d3d8/debug_line.h"
 #include "win32/display.h"
 #include "win32/display_loss.h"
+#include "win32/sdl_video.h"
 #include "win32/sdl_window.h"
 
 namespace {
@@ -233,7 +234,7 @@ void PresentToWindow(SDL_Window* w, GLuint source, GLint bw, GLint bh)
     int height = bh;
     if (win32::GetClientViewport(w, &area)) {
         int width = 0;
-        SDL_GL_GetDrawableSize(w, &width, &height);
+        win32::sdl::GL_GetDrawableSize(w, &width, &height);
         if (area.x > 0 || area.y > 0 || area.w < width || area.h < height) {
             gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);

@@ -9,6 +9,7 @@
 #include "loader/osmesa.h"
 #include "loader/sdl.h"
 #include "win32/display_loss.h"
+#include "win32/sdl_video.h"
 #include "win32/sdl_window.h"
 
 namespace d3d8 {
@@ -66,15 +67,18 @@ bool MakeWindowContext(Context& c, SDL_Window* window)
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     // The GL driver asks the display for the context and reads through a
     // reply that never came: a display that goes away meanwhile leaves the
-    // call, and the context half made is never called again.
+    // call, and the context half made is never called again. A window
+    // destroyed by another program (under a box shown before the context,
+    // say) gets none: SDL would hand the driver the visual the server never
+    // sent.
     SDL_GLContext made = nullptr;
-    win32::WithDisplay([&] {
-        made = SDL_GL_CreateContext(window);
-        if (made) SDL_GL_MakeCurrent(window, made);
-    });
+    if (win32::WindowStands(window)) {
+        made = win32::sdl::GL_CreateContext(window);
+        if (made) win32::sdl::GL_MakeCurrent(window, made);
+    }
     if (win32::DisplayLost()) {
         ::d3d8::DebugLine(::d3d8::DEBUG_WARNING)
-            << "The display went away while the window's OpenGL context was made, drawing headless";
+            << "The display or the window went away before the window's OpenGL context was made, drawing headless";
         return false;
     }
     c.sdlContext = made;
@@ -83,7 +87,7 @@ bool MakeWindowContext(Context& c, SDL_Window* window)
         return false;
     }
     if (!LoadAll(&LoadSDL)) {
-        SDL_GL_DeleteContext(c.sdlContext);
+        win32::sdl::GL_DeleteContext(c.sdlContext);
         c.sdlContext = nullptr;
         return false;
     }
@@ -153,7 +157,7 @@ SDL_Window* ContextWindow() { return Ctx().window; }
 
 void SwapWindow()
 {
-    if (SDL_Window* window = ContextWindow()) win32::WithDisplay([window] { SDL_GL_SwapWindow(window); });
+    if (SDL_Window* window = ContextWindow()) win32::sdl::GL_SwapWindow(window);
 }
 
 bool HasS3TC() { return Ctx().s3tc; }

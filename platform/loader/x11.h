@@ -8,6 +8,7 @@
 #define TARVIK_X11_FUNCTIONS(X) \
     X(XConnectionNumber) \
     X(XEventsQueued) \
+    X(XGetWindowAttributes) \
     X(XSetErrorHandler) \
     X(XSetIOErrorExitHandler) \
     X(XSetIOErrorHandler) \
@@ -30,6 +31,7 @@ inline bool X11Available() { return X11().loaded; }
 #ifndef TARVIK_LOADER_DEFINITIONS
 #define XConnectionNumber (::loader::X11().XConnectionNumber)
 #define XEventsQueued (::loader::X11().XEventsQueued)
+#define XGetWindowAttributes (::loader::X11().XGetWindowAttributes)
 #define XSetErrorHandler (::loader::X11().XSetErrorHandler)
 #define XSetIOErrorExitHandler (::loader::X11().XSetIOErrorExitHandler)
 #define XSetIOErrorHandler (::loader::X11().XSetIOErrorHandler)

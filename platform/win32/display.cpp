@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "win32/internal.h"
+#include "win32/sdl_video.h"
 #include "win32/sdl_window.h"
 
 namespace win32 {
@@ -58,7 +59,7 @@ Display& Configured()
     if (!ParseMode(std::getenv("TARVIK_DESKTOP_MODE"), &desktop)) {
         if (detail::HasDisplay()) {
             SDL_DisplayMode m;
-            if (SDL_GetDesktopDisplayMode(0, &m) == 0 && m.w > 0 && m.h > 0) {
+            if (sdl::GetDesktopDisplayMode(&m) && m.w > 0 && m.h > 0) {
                 desktop.width = static_cast<DWORD>(m.w);
                 desktop.height = static_cast<DWORD>(m.h);
                 desktop.bits = 32;

@@ -38,6 +38,7 @@
 #include "loader/x11.h"
 #include "win32/display_loss.h"
 #include "win32/internal.h"
+#include "win32/sdl_video.h"
 
 namespace win32 {
 namespace detail {
@@ -67,11 +68,27 @@ size_t s_WindowCount = 0;
 // X errors said on standard error, at most this many a run.
 const int MAX_ERRORS_SAID = 10;
 int s_ErrorsSaid = 0;
+// Errors about a window not known as one of the program's, held until the
+// next pump: the GL library's look for the screen of a window another
+// program destroyed is refused so (naming another window, or none), before
+// any request names the window itself. Said only when no window of the
+// program's turns out to be gone.
+char s_HeldErrors[MAX_ERRORS_SAID][160];
+int s_ErrorsHeld = 0;
 
 // The call WithDisplay guards, and where leaving it lands.
 sigjmp_buf s_Landing;
 volatile sig_atomic_t s_Guarded = 0;
 pthread_t s_GuardThread;
+// The server refused a request about one of the program's windows inside
+// the guarded call: the library that made it goes on with the answer that
+// never came (SDL reads the attributes of a window no longer there and
+// hands the GL driver their visual, a null pointer).
+volatile sig_atomic_t s_WindowRefusedInGuard = 0;
+// A look of the window layer's own at the server, inside a guarded call
+// (the fork of a box's process): it returns whatever it finds, as a call
+// that is left there could leave a lock held.
+volatile sig_atomic_t s_Looking = 0;
 struct sigaction s_FaultBefore[2];  // SIGSEGV's and SIGBUS's
 
 // Windows refer to their SDL windows only through their records, so the
@@ -90,7 +107,9 @@ void TakeLoss()
     ForgetDisplay();
 }
 
-bool InGuard() { return s_Guarded && pthread_equal(pthread_self(), s_GuardThread); }
+// A forked copy of the game (the one SDL shows a box in) has the guard's
+// thread and landing too, but none of the game to land in.
+bool InGuard() { return s_Guarded && pthread_equal(pthread_self(), s_GuardThread) && getpid() == s_Process; }
 
 // Whether the server has closed the display's connection, without asking
 // it anything: the socket shows its end. Safe in a signal handler.
@@ -108,15 +127,24 @@ bool ConnectionEnded()
 // again on later calls), then that connection's exit handler: the
 // display's one returns (LiveOn). The loss is taken once. Inside a guarded
 // call the call is left here: the library that made it would go on.
+// Outside one the call returns, and every later call on the connection
+// returns at once: every SDL call that can reach the server goes through
+// sdl_video.h, the device draws into the window only inside a guard, and
+// the window layer's own looks at the server wait for no event.
 int OnConnectionLost(Display*)
 {
     // A copy of the game that shows a box ends as SDL ends it once the box
     // is answered, without running the exit handlers of the game it copies
     // (which would write the game's buffered output and log a second time);
-    // the game learns of the loss from its own connection.
-    if (getpid() != s_Process) _exit(1);
+    // the game learns of the loss from its own connection. Its connection
+    // may also have been ended alone, by another program (xkill): the box
+    // is closed then.
+    if (getpid() != s_Process) {
+        EndBoxAsClosed();
+        _exit(1);
+    }
     TakeLoss();
-    if (InGuard()) siglongjmp(s_Landing, 1);
+    if (InGuard() && !s_Looking) siglongjmp(s_Landing, 1);
     return 0;
 }
 
@@ -139,31 +167,45 @@ bool IsOwnWindow(unsigned long xid)
 // No request may be made here.
 int OnXError(Display* display, XErrorEvent* error)
 {
-    if (getpid() != s_Process) return 0;
+    // In the copy of the game a box is shown in, the box's window is the
+    // only one: another program destroyed it, and the box draws into it.
+    if (getpid() != s_Process) {
+        if (error->error_code == BadWindow || error->error_code == BadDrawable) EndBoxAsClosed();
+        return 0;
+    }
     const bool aboutTheWindow =
         error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code >= FirstExtensionError;
     if (display == s_Watched && aboutTheWindow && IsOwnWindow(error->resourceid)) {
+        if (InGuard()) s_WindowRefusedInGuard = 1;
         if (!s_Lost && !s_WindowGone) {
             s_WindowGone = true;
             ForgetDisplay();
         }
         return 0;
     }
-    if (s_ErrorsSaid < MAX_ERRORS_SAID) {
-        ++s_ErrorsSaid;
-        std::fprintf(stderr, "win32: the X server refused a request (error %d, request %d.%d, resource 0x%lx)\n",
-                     error->error_code, error->request_code, error->minor_code, error->resourceid);
+    if (s_ErrorsSaid >= MAX_ERRORS_SAID) return 0;
+    ++s_ErrorsSaid;
+    char* text = s_HeldErrors[s_ErrorsHeld];
+    std::snprintf(text, sizeof(s_HeldErrors[0]),
+                  "win32: the X server refused a request (error %d, request %d.%d, resource 0x%lx)\n",
+                  error->error_code, error->request_code, error->minor_code, error->resourceid);
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && display == s_Watched) {
+        ++s_ErrorsHeld;
+        return 0;
     }
+    std::fputs(text, stderr);
     return 0;
 }
 
-// A fault inside a guarded call while the display's connection has ended is
-// the driver reading a reply that never came: the call is left. Any other
-// fault comes again under the action from before, and ends the process as
-// it would have.
+// A fault inside a guarded call while the display's connection has ended,
+// or after the server refused that call a request about one of the
+// program's windows, is SDL or the driver reading a reply that never came:
+// the call is left. Any other fault (on another thread, or in a call the
+// server answered) comes again under the action from before, and ends the
+// process as it would have.
 void OnFault(int signal, siginfo_t*, void*)
 {
-    if (InGuard() && ConnectionEnded()) siglongjmp(s_Landing, 2);
+    if (InGuard() && !s_Looking && (ConnectionEnded() || s_WindowRefusedInGuard)) siglongjmp(s_Landing, 2);
     ::sigaction(signal, &s_FaultBefore[signal == SIGSEGV ? 0 : 1], nullptr);
 }
 
@@ -202,8 +244,7 @@ void WatchDisplay(SDL_Window* window)
 {
     if (!window) return;
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return;
+    if (!sdl::GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return;
     if (!loader::X11Available()) return;
     if (s_WindowCount < MAX_WINDOWS && !IsOwnWindow(info.info.x11.window))
         s_Windows[s_WindowCount++] = info.info.x11.window;
@@ -223,19 +264,18 @@ void WatchOpenedDisplay()
     // the GL driver's fault while the first window is made (it chooses the
     // window's GL visual) from any other, and Xlib's exit on a lost
     // connection is turned off before the game's first request.
-    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    SDL_Window* probe = sdl::CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     if (!probe) return;
     WatchDisplay(probe);
     ForgetWindow(probe);
-    SDL_DestroyWindow(probe);
+    sdl::DestroyWindow(probe);
 }
 
 void ForgetWindow(SDL_Window* window)
 {
     if (!window || !s_Watched) return;
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (!sdl::GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     for (size_t i = 0; i < s_WindowCount; ++i) {
         if (s_Windows[i] != info.info.x11.window) continue;
         s_Windows[i] = s_Windows[--s_WindowCount];
@@ -252,6 +292,14 @@ void ForgetWatchedDisplay()
 
 void PostQuitForLostDisplay()
 {
+    if (s_ErrorsHeld > 0) {
+        // The windows are asked about: one that is gone takes the errors
+        // for its loss.
+        for (auto& entry : GetState().windows)
+            if (entry.second->sdl) WindowStands(entry.second->sdl);
+        for (int i = 0; i < s_ErrorsHeld && !DisplayLost(); ++i) std::fputs(s_HeldErrors[i], stderr);
+        s_ErrorsHeld = 0;
+    }
     if (!DisplayLost() || s_QuitPosted) return;
     // A queue full to its bound refuses the post; the next pump tries again.
     s_QuitPosted = PostRaw(nullptr, WM_QUIT, 0, 0);
@@ -263,7 +311,28 @@ bool DisplayLost() { return detail::s_Lost || detail::s_WindowGone; }
 
 bool DisplayAnswers()
 {
-    if (detail::s_Watched && !detail::s_Lost) XSync(detail::s_Watched, False);
+    if (detail::s_Watched && !detail::s_Lost) {
+        detail::s_Looking = 1;
+        XSync(detail::s_Watched, False);
+        detail::s_Looking = 0;
+    }
+    return !DisplayLost();
+}
+
+bool WindowStands(SDL_Window* window)
+{
+    using namespace detail;
+    if (DisplayLost()) return false;
+    SDL_SysWMinfo info;
+    if (!window || !s_Watched || !sdl::GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return !DisplayLost();
+    }
+    // The server answers about a window no longer there with an error,
+    // which the handler takes for the window's loss.
+    XWindowAttributes attributes;
+    s_Looking = 1;
+    XGetWindowAttributes(s_Watched, info.info.x11.window, &attributes);
+    s_Looking = 0;
     return !DisplayLost();
 }
 
@@ -285,6 +354,7 @@ bool WithDisplay(void (*call)(void*), void* data)
     ::sigaction(SIGSEGV, &fault, &s_FaultBefore[0]);
     ::sigaction(SIGBUS, &fault, &s_FaultBefore[1]);
     s_GuardThread = pthread_self();
+    s_WindowRefusedInGuard = 0;
     if (sigsetjmp(s_Landing, 1) == 0) {
         s_Guarded = 1;
         call(data);

@@ -9,6 +9,8 @@
 #include <string>
 #include <type_traits>
 
+struct SDL_Window;
+
 namespace win32 {
 // "the display :99 (DISPLAY) went away" once it has, "the window on the
 // display :99 (DISPLAY) was destroyed by another program" once that has
@@ -21,15 +23,25 @@ bool DisplayLost();
 // Asks the X server for an answer and waits for it: false once the display
 // has gone away, this or any earlier time.
 bool DisplayAnswers();
+// Asks the X server about `window`, an SDL window of the program's, and
+// waits for the answer: false once the display has gone away or a window of
+// the program's has been destroyed by another program (found so now, or
+// before). Nothing more may be made for a window before this answers true:
+// SDL and the GL driver go on with a destroyed window's attributes that
+// never came.
+bool WindowStands(SDL_Window* window);
 
 // Runs `call`, a call into SDL's video or the GL driver that may find the
 // display gone, and answers whether the display is still there after it.
 // Such a library goes on after Xlib has told it the connection ended and
 // takes the replies that never came for real ones: Mesa's GLX then reads
 // through a null reply. So once Xlib says the display is gone inside the
-// call (or the driver faults while the display's connection has ended), the
-// call is left there and never returned into: the loss is taken and false
-// answered. `call` must hold nothing that needs its destructor run.
+// call (or the driver faults while the display's connection has ended, or
+// after the server refused the call a request about one of the program's
+// windows), the call is left there and never returned into: the loss is
+// taken and false answered. `call` must hold nothing that needs its
+// destructor run. Calls into SDL go through win32/sdl_video.h, which guards
+// each.
 bool WithDisplay(void (*call)(void*), void* data);
 template <typename F>
 bool WithDisplay(F&& call)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "win32/internal.h"
+#include "win32/sdl_video.h"
 
 namespace win32 {
 namespace detail {
@@ -495,12 +496,12 @@ BOOL SetCursorPos(int x, int y)
             if (w.fillsScreen) {
                 // A window filling the display shows its client area scaled.
                 int width = 0, height = 0;
-                SDL_GetWindowSize(w.sdl, &width, &height);
+                win32::sdl::GetWindowSize(w.sdl, &width, &height);
                 const SDL_Rect area = win32::detail::ClientArea(w, width, height);
                 px = area.x + static_cast<int>(static_cast<int64_t>(px) * area.w / (c.right - c.left));
                 py = area.y + static_cast<int>(static_cast<int64_t>(py) * area.h / (c.bottom - c.top));
             }
-            SDL_WarpMouseInWindow(w.sdl, px, py);
+            win32::sdl::WarpMouseInWindow(w.sdl, px, py);
             break;
         }
     }
@@ -512,7 +513,7 @@ HWND SetCapture(HWND hwnd)
     State& s = GetState();
     HWND old = s.capture;
     s.capture = FindWindowRecord(hwnd) ? hwnd : nullptr;
-    if (s.videoOk) SDL_CaptureMouse(s.capture ? SDL_TRUE : SDL_FALSE);
+    if (s.videoOk) win32::sdl::CaptureMouse(s.capture != nullptr);
     return old;
 }
 

@@ -173,6 +173,10 @@ bool StopSignalCaught();
 // Ends the process a message box is shown in, if one is shown: the game is
 // quitting on a stop signal (system.cpp). Safe in a signal handler.
 void EndShownBox();
+// In the process a box is shown in (SDL's copy of the game), when its
+// window was destroyed or its connection to the display ended: the box is
+// answered as closed, and the process ends (system.cpp). Elsewhere nothing.
+void EndBoxAsClosed();
 
 // Input side (input.cpp).
 void HandleKeyEvent(HWND hwnd, const SDL_KeyboardEvent& e);

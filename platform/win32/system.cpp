@@ -27,6 +27,7 @@
 #include "win32/display_loss.h"
 #include "win32/files.h"
 #include "win32/internal.h"
+#include "win32/sdl_video.h"
 #include "win32/sdl_window.h"
 #include "win32/testing.h"
 
@@ -265,12 +266,12 @@ SDL_Cursor* SDLCursorOf(ImageObject* c)
         case 32649: id = SDL_SYSTEM_CURSOR_HAND; break;
         default: break;
         }
-        c->sdl = SDL_CreateSystemCursor(id);
+        c->sdl = sdl::CreateSystemCursor(id);
     } else if (!c->argb.empty()) {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(c->argb.data(), c->width, c->height, 32, c->width * 4,
                                                             SDL_PIXELFORMAT_ARGB8888);
         if (s) {
-            c->sdl = SDL_CreateColorCursor(s, c->hotX, c->hotY);
+            c->sdl = sdl::CreateColorCursor(s, c->hotX, c->hotY);
             SDL_FreeSurface(s);
         }
     }
@@ -299,7 +300,7 @@ void FreeImage(uintptr_t key)
     auto it = o.images.find(key);
     if (it == o.images.end()) return;
     if (o.current == reinterpret_cast<HCURSOR>(key)) o.current = nullptr;
-    if (it->second->sdl) SDL_FreeCursor(it->second->sdl);
+    if (it->second->sdl) sdl::FreeCursor(it->second->sdl);
     o.images.erase(it);
 }
 
@@ -327,7 +328,7 @@ void ApplyIcon(SDL_Window* window, HICON icon)
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(image->argb.data(), image->width, image->height, 32,
                                                         image->width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return;
-    SDL_SetWindowIcon(window, s);
+    sdl::SetWindowIcon(window, s);
     SDL_FreeSurface(s);
 }
 }  // namespace detail
@@ -360,9 +361,9 @@ HCURSOR SetCursor(HCURSOR cursor)
     ImageObject* c = FindImage(cursor);
     o.current = c ? cursor : nullptr;
     if (win32::detail::HasDisplay()) {
-        SDL_Cursor* sdl = c ? win32::SDLCursorOf(c) : nullptr;
-        if (sdl) SDL_SetCursor(sdl);
-        SDL_ShowCursor(sdl && o.showCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+        SDL_Cursor* shown = c ? win32::SDLCursorOf(c) : nullptr;
+        if (shown) win32::sdl::SetCursor(shown);
+        win32::sdl::ShowCursor(shown && o.showCount >= 0);
     }
     return old;
 }
@@ -373,7 +374,7 @@ int ShowCursor(BOOL show)
 {
     win32::Objects& o = win32::GetObjects();
     o.showCount += show ? 1 : -1;
-    if (win32::detail::HasDisplay()) SDL_ShowCursor(o.showCount >= 0 && o.current ? SDL_ENABLE : SDL_DISABLE);
+    if (win32::detail::HasDisplay()) win32::sdl::ShowCursor(o.showCount >= 0 && o.current);
     return o.showCount;
 }
 
@@ -496,8 +497,8 @@ bool ReadText(std::string* utf8)
 {
     Clipboard& c = GetClipboard();
     if (detail::HasDisplay()) {
-        if (!SDL_HasClipboardText()) return false;
-        char* text = SDL_GetClipboardText();
+        if (!sdl::HasClipboardText()) return false;
+        char* text = sdl::GetClipboardText();
         if (!text) return false;
         *utf8 = text;
         SDL_free(text);
@@ -511,7 +512,7 @@ bool ReadText(std::string* utf8)
 bool WriteText(const std::string& utf8)
 {
     Clipboard& c = GetClipboard();
-    if (detail::HasDisplay()) return SDL_SetClipboardText(utf8.c_str()) == 0;
+    if (detail::HasDisplay()) return sdl::SetClipboardText(utf8.c_str());
     c.text = utf8;
     c.hasText = true;
     return true;
@@ -542,7 +543,7 @@ BOOL EmptyClipboard()
     win32::FreeHanded();
     c.text.clear();
     c.hasText = false;
-    if (win32::detail::HasDisplay()) SDL_SetClipboardText("");
+    if (win32::detail::HasDisplay()) win32::sdl::SetClipboardText("");
     return TRUE;
 }
 
@@ -603,7 +604,7 @@ HANDLE GetClipboardData(UINT format)
 BOOL IsClipboardFormatAvailable(UINT format)
 {
     if (format != CF_TEXT && format != CF_OEMTEXT && format != CF_UNICODETEXT) return FALSE;
-    if (win32::detail::HasDisplay()) return SDL_HasClipboardText() ? TRUE : FALSE;
+    if (win32::detail::HasDisplay()) return win32::sdl::HasClipboardText() ? TRUE : FALSE;
     return win32::GetClipboard().hasText ? TRUE : FALSE;
 }
 
@@ -766,6 +767,9 @@ struct ShownBox {
     // The game quits over the box: it was told to stop, or its display
     // went away.
     std::atomic<bool> endedByQuit{false};
+    // Another program destroyed the box's window, or ended the box's
+    // connection to the display (xkill): the box is closed.
+    std::atomic<bool> closedByItsWindow{false};
 };
 static_assert(std::atomic<pid_t>::is_always_lock_free, "the signal handler reads the box's process");
 ShownBox* s_Box = nullptr;  // shared with the box's process
@@ -791,7 +795,7 @@ void InBoxProcess()
     // the game nor in SDL's next kind of box (a program it starts, which
     // would only say on the game's standard error that it found no
     // display).
-    if (s_Box->endedByQuit.load()) _exit(1);
+    if (s_Box->endedByQuit.load() || s_Box->closedByItsWindow.load()) _exit(1);
     s_Box->process.store(getpid());
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The game may have ended before the line above took effect.
@@ -858,14 +862,18 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
         const bool watched = PrepareBoxProcess();
         if (watched) {
             s_Box->process = 0;
+            s_Box->closedByItsWindow = false;
             // Over a quit already asked for, no box waits for a person.
             s_Box->endedByQuit = detail::StopSignalCaught();
             s_ShowingThread = pthread_self();
             s_ShowingProcess = getpid();
             s_Showing = true;
         }
-        const bool answered = SDL_ShowMessageBox(&data, &pressed) == 0;
-        const bool endedByQuit = watched && s_Box->endedByQuit.load();
+        const bool answered = sdl::ShowMessageBox(&data, &pressed) == 0;
+        // A box whose connection ended may have gone with the display:
+        // only one that still answers is a box another program closed.
+        const bool closedByItsWindow = watched && s_Box->closedByItsWindow.load() && DisplayAnswers();
+        const bool endedByQuit = watched && s_Box->endedByQuit.load() && !closedByItsWindow;
         if (watched) {
             s_Showing = false;
             s_Box->process = 0;
@@ -876,6 +884,7 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
             std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
             return closed;
         }
+        if (closedByItsWindow) return closed;
         if (answered) return pressed >= 0 ? pressed : closed;
     }
     std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
@@ -925,6 +934,13 @@ std::string WrapMessageBoxText(const std::string& text, size_t columns)
 }
 
 namespace detail {
+void EndBoxAsClosed()
+{
+    if (!s_Box || s_Box->process.load() != getpid()) return;
+    s_Box->closedByItsWindow = true;
+    _exit(1);
+}
+
 void EndShownBox()
 {
     if (!s_Box || !s_Showing.load()) return;
@@ -1234,7 +1250,7 @@ void ResetSystem()
     for (uintptr_t k : keys) FreeImage(k);
     for (auto& entry : o.images)
         if (entry.second->sdl) {
-            SDL_FreeCursor(entry.second->sdl);
+            sdl::FreeCursor(entry.second->sdl);
             entry.second->sdl = nullptr;
         }
     o.current = nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "win32/internal.h"
+#include "win32/sdl_video.h"
 #include "win32/sdl_window.h"
 
 namespace win32 {
@@ -15,7 +16,7 @@ namespace {
 uint32_t SDLId(HWND hwnd)
 {
     SDL_Window* w = GetSDLWindow(hwnd);
-    return w ? SDL_GetWindowID(w) : 0;
+    return w ? sdl::GetWindowID(w) : 0;
 }
 
 void Key(HWND hwnd, int scancode, bool down, bool repeat)
@@ -55,7 +56,7 @@ void Reset()
     for (auto& entry : s.windows) {
         if (!entry.second->sdl) continue;
         detail::ForgetWindow(entry.second->sdl);
-        SDL_DestroyWindow(entry.second->sdl);
+        sdl::DestroyWindow(entry.second->sdl);
     }
     s.windows.clear();
     s.classes.clear();
@@ -67,8 +68,8 @@ void Reset()
     detail::ResetSystem();
     detail::ResetDisplay();
     if (s.videoOk) {
-        SDL_StopTextInput();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl::StopTextInput();
+        sdl::QuitVideo();
         detail::ForgetWatchedDisplay();
     }
     s.videoTried = false;
@@ -160,7 +161,7 @@ bool FillsScreen(HWND hwnd, int* width, int* height)
     detail::Window* w = detail::FindWindowRecord(hwnd);
     if (!w || !w->sdl || !w->fillsScreen) return false;
     int sw = 0, sh = 0;
-    SDL_GetWindowSize(w->sdl, &sw, &sh);
+    sdl::GetWindowSize(w->sdl, &sw, &sh);
     if (width) *width = sw;
     if (height) *height = sh;
     return true;

@@ -13,6 +13,7 @@
 #include "win32/display_loss.h"
 #include "win32/files.h"
 #include "win32/internal.h"
+#include "win32/sdl_video.h"
 #include "win32/sdl_window.h"
 #include "win32/system.h"
 
@@ -46,14 +47,14 @@ void SyncSDLGeometry(Window& w)
         // The window manager places a full-screen window on the display
         // whole, whatever frame it gave the window before.
         if (!w.fillsScreen) {
-            w.fillsScreen = SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+            w.fillsScreen = sdl::SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
             w.shownAt = TickMs();
         }
         if (w.fillsScreen) return;
     }
     const bool leftScreen = w.fillsScreen;
     if (leftScreen) {
-        SDL_SetWindowFullscreen(w.sdl, 0);
+        sdl::SetWindowFullscreen(w.sdl, 0);
         w.fillsScreen = false;
     }
     // Only what SDL does not have yet is asked for, the size before the
@@ -67,10 +68,10 @@ void SyncSDLGeometry(Window& w)
     const int cw = std::max<LONG>(1, c.right - c.left);
     const int ch = std::max<LONG>(1, c.bottom - c.top);
     int x = 0, y = 0, width = 0, height = 0;
-    SDL_GetWindowPosition(w.sdl, &x, &y);
-    SDL_GetWindowSize(w.sdl, &width, &height);
-    if (leftScreen || width != cw || height != ch) SDL_SetWindowSize(w.sdl, cw, ch);
-    if (leftScreen || x != c.left || y != c.top) SDL_SetWindowPosition(w.sdl, c.left, c.top);
+    sdl::GetWindowPosition(w.sdl, &x, &y);
+    sdl::GetWindowSize(w.sdl, &width, &height);
+    if (leftScreen || width != cw || height != ch) sdl::SetWindowSize(w.sdl, cw, ch);
+    if (leftScreen || x != c.left || y != c.top) sdl::SetWindowPosition(w.sdl, c.left, c.top);
 }
 
 SDL_Rect ClientArea(const Window& w, int width, int height)
@@ -93,7 +94,7 @@ POINT ClientPoint(const Window& w, int x, int y)
 {
     if (!w.fillsScreen || !w.sdl) return POINT{x, y};
     int width = 0, height = 0;
-    SDL_GetWindowSize(w.sdl, &width, &height);
+    sdl::GetWindowSize(w.sdl, &width, &height);
     const SDL_Rect area = ClientArea(w, width, height);
     const RECT c = ClientRectScreen(w);
     if (area.w <= 0 || area.h <= 0) return POINT{x, y};
@@ -158,10 +159,10 @@ HWND HandleOf(const Window* w)
 HWND WindowFromSDL(uint32_t windowId)
 {
     State& s = GetState();
-    SDL_Window* sdl = windowId ? SDL_GetWindowFromID(windowId) : nullptr;
-    if (sdl) {
+    SDL_Window* window = windowId ? sdl::GetWindowFromID(windowId) : nullptr;
+    if (window) {
         for (auto& entry : s.windows)
-            if (entry.second->sdl == sdl) return reinterpret_cast<HWND>(entry.first);
+            if (entry.second->sdl == window) return reinterpret_cast<HWND>(entry.first);
     }
     return s.active;
 }
@@ -260,7 +261,7 @@ void SetMinimized(HWND hwnd, bool activate)
     const bool was = w->minimized;
     w->minimized = true;
     w->maximized = false;
-    if (w->sdl) SDL_MinimizeWindow(w->sdl);
+    if (w->sdl) sdl::MinimizeWindow(w->sdl);
     if (!was) SendMessageA(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
     if (!FindWindowRecord(hwnd)) return;
     if (activate)
@@ -277,7 +278,7 @@ void SetRestored(HWND hwnd)
     w->minimized = false;
     w->maximized = false;
     if (w->sdl) {
-        SDL_RestoreWindow(w->sdl);
+        sdl::RestoreWindow(w->sdl);
         SyncSDLGeometry(*w);
     }
     SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, ClientSizeParam(*w));
@@ -297,9 +298,9 @@ void SetVisible(HWND hwnd, bool visible)
     if (!FindWindowRecord(hwnd)) return;
     if (w->sdl) {
         if (visible)
-            SDL_ShowWindow(w->sdl);
+            sdl::ShowWindow(w->sdl);
         else
-            SDL_HideWindow(w->sdl);
+            sdl::HideWindow(w->sdl);
     }
     if (!visible) Deactivate(hwnd);
 }
@@ -311,9 +312,10 @@ void PumpEvents()
     // SDL reads what the server sent; a server that ended shows as the end
     // of the connection, and SDL would go on to take the answers that never
     // came for real events: the pump is left there.
-    if (!WithDisplay([] { SDL_PumpEvents(); })) return;
+    sdl::PumpEvents();
+    if (DisplayLost()) return;
     SDL_Event e;
-    while (SDL_PollEvent(&e) > 0) {
+    while (sdl::PollEvent(&e)) {
         uint32_t id = 0;
         switch (e.type) {
         case SDL_WINDOWEVENT: id = e.window.windowID; break;
@@ -513,7 +515,7 @@ bool EnsureVideo()
         detail::CatchDisplayLoss();
         bool started = false;
         WithDisplay([&started] {
-            started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            started = sdl::InitVideo();
             if (started) detail::WatchOpenedDisplay();
         });
         s.videoOk = started && !DisplayLost();
@@ -528,8 +530,8 @@ bool EnsureVideo()
             loader::KeepLoadedLibraries();
             // Keys reach the engine as messages; SDL must not quit on its own.
             SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-            SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
-            SDL_StartTextInput();
+            sdl::EnableEvent(SDL_DROPFILE);
+            sdl::StartTextInput();
         }
     }
     return s.videoOk;
@@ -547,7 +549,7 @@ bool GetClientViewport(SDL_Window* window, SDL_Rect* viewport)
     for (auto& entry : detail::GetState().windows) {
         if (entry.second->sdl != window) continue;
         int width = 0, height = 0;
-        SDL_GL_GetDrawableSize(window, &width, &height);
+        sdl::GL_GetDrawableSize(window, &width, &height);
         *viewport = detail::ClientArea(*entry.second, width, height);
         return true;
     }
@@ -644,8 +646,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
         SDL_Window* made = nullptr;
         const char* name = w->title.c_str();
         win32::WithDisplay([&] {
-            made = SDL_CreateWindow(name, c.left, c.top, cw, ch, flags | SDL_WINDOW_OPENGL);
-            if (!made) made = SDL_CreateWindow(name, c.left, c.top, cw, ch, flags);
+            made = win32::sdl::CreateWindow(name, c.left, c.top, cw, ch, flags | SDL_WINDOW_OPENGL);
+            if (!made) made = win32::sdl::CreateWindow(name, c.left, c.top, cw, ch, flags);
             win32::detail::WatchDisplay(made);
         });
         w->sdl = win32::DisplayLost() ? nullptr : made;
@@ -695,7 +697,7 @@ BOOL DestroyWindow(HWND hwnd)
     if (!w) return FALSE;
     if (w->visible) {
         w->visible = false;
-        if (w->sdl) SDL_HideWindow(w->sdl);
+        if (w->sdl) win32::sdl::HideWindow(w->sdl);
     }
     win32::detail::Deactivate(hwnd);
     if (s.capture == hwnd) s.capture = nullptr;
@@ -706,7 +708,7 @@ BOOL DestroyWindow(HWND hwnd)
     if (it == s.windows.end()) return TRUE;
     if (it->second->sdl) {
         win32::detail::ForgetWindow(it->second->sdl);
-        SDL_DestroyWindow(it->second->sdl);
+        win32::sdl::DestroyWindow(it->second->sdl);
     }
     s.windows.erase(it);
     for (std::deque<MSG>* queue : {&s.queue, &s.input})
@@ -758,7 +760,7 @@ BOOL ShowWindow(HWND hwnd, int command)
             // The side frames go past the screen's edges; the caption stays on it.
             w->rect = RECT{-f.left, -f.bottom, GetSystemMetrics(SM_CXSCREEN) + f.right,
                            GetSystemMetrics(SM_CYSCREEN) + f.bottom};
-            if (w->sdl) SDL_MaximizeWindow(w->sdl);
+            if (w->sdl) win32::sdl::MaximizeWindow(w->sdl);
             SendMessageA(hwnd, WM_SIZE, SIZE_MAXIMIZED, ClientSizeParam(*w));
         }
         Activate(hwnd, WA_ACTIVE);
@@ -917,7 +919,7 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value)
         const DWORD style = static_cast<DWORD>(value);
         // The outer rectangle stays; the client area follows the new frame.
         w->style = style & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
-        if (w->sdl) SDL_SetWindowBordered(w->sdl, (style & (WS_CAPTION | WS_BORDER)) ? SDL_TRUE : SDL_FALSE);
+        if (w->sdl) win32::sdl::SetWindowBordered(w->sdl, (style & (WS_CAPTION | WS_BORDER)) != 0);
         break;
     }
     case GWL_EXSTYLE: w->exStyle = static_cast<DWORD>(value); break;
@@ -941,7 +943,7 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text)
     Window* w = FindWindowRecord(hwnd);
     if (!w) return FALSE;
     w->title = text ? text : "";
-    if (w->sdl) SDL_SetWindowTitle(w->sdl, win32::detail::CodePageToUtf8(w->title, 1252).c_str());
+    if (w->sdl) win32::sdl::SetWindowTitle(w->sdl, win32::detail::CodePageToUtf8(w->title, 1252).c_str());
     return TRUE;
 }
 
@@ -967,7 +969,7 @@ BOOL SetForegroundWindow(HWND hwnd)
 {
     Window* w = FindWindowRecord(hwnd);
     if (!w) return FALSE;
-    if (w->sdl) SDL_RaiseWindow(w->sdl);
+    if (w->sdl) win32::sdl::RaiseWindow(w->sdl);
     win32::detail::Activate(hwnd, WA_ACTIVE);
     return TRUE;
 }
@@ -1030,7 +1032,7 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
             std::fprintf(stderr, "win32: GetMessage on an empty queue without a display\n");
             return -1;
         }
-        SDL_WaitEventTimeout(nullptr, 10);
+        win32::sdl::WaitEventTimeout(10);
     }
 }
 

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/process.h"
@@ -597,5 +599,96 @@ TEST(XvfbDisplayLossBeforeAWindow, TheQueueQuitsOnceAndTheProgramLivesOn)
     EXPECT_NE(std::string::npos, run.out.find("clipboard 0\n" + said + "quit messages 1\n")) << run.out;
     EXPECT_EQ("", run.err);
 }
+
+// ---- A fault inside a guarded call that is not the display's loss ---------
+
+// A store to an address no program maps: the crash of a fault of the
+// program's own.
+void FaultOfItsOwn()
+{
+    volatile uintptr_t address = 16;
+    *reinterpret_cast<volatile int*>(address) = 1;
+}
+
+// Run by the rows below in a process of their own, never by itself: a
+// window made on the display it is given, then a fault inside a call the
+// window layer guards against the display's loss, on that call's thread or
+// (TARVIK_FAULT_ON_ANOTHER_THREAD) on a thread the call waits for, once the
+// row has killed the server. Says "went on" should the program go on.
+TEST(XvfbGuardedFault, DISABLED_FaultsInsideAGuardedCall)
+{
+    if (!std::getenv("TARVIK_FAULT_HELPER")) GTEST_SKIP() << "run by the guarded fault rows only";
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = "TarvikFault";
+    ASSERT_NE(0, RegisterClassExA(&wc));
+    HWND hwnd = CreateWindowExA(0, "TarvikFault", "tarvik", 0x82CA0000u, 100, 100, 328, 267, nullptr, nullptr, nullptr,
+                                nullptr);
+    ASSERT_NE(nullptr, win32::GetSDLWindow(hwnd));
+    std::printf("made\n");
+    std::fflush(stdout);
+    const bool anotherThread = std::getenv("TARVIK_FAULT_ON_ANOTHER_THREAD") != nullptr;
+    if (anotherThread) {
+        // The row's server leaves no socket once it has gone (a minute at most).
+        const std::string socket = std::string("/tmp/.X11-unix/X") + (std::getenv("DISPLAY") + 1);
+        for (int wait = 0; wait < 6000 && ::access(socket.c_str(), F_OK) == 0; ++wait) SDL_Delay(10);
+    }
+    win32::WithDisplay([anotherThread] {
+        if (anotherThread) {
+            std::thread other(&FaultOfItsOwn);
+            other.join();
+        } else {
+            FaultOfItsOwn();
+        }
+    });
+    std::printf("went on: %s\n", win32::DisplayLoss().c_str());
+    std::fflush(stdout);
+}
+
+struct FaultCase {
+    const char* name;
+    bool anotherThread;  // the fault on a thread the guarded call waits for, the server killed before
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+class GuardedFault : public OwnServerRow<FaultCase> {};
+
+// The guard takes a fault inside the call it guards for the display's loss
+// only on the call's own thread, and only once the display's connection has
+// ended (or the server refused that call a request about one of the
+// program's windows): a driver reading a reply that never came. A fault
+// with the display still there, or on another thread, is the program's
+// own, and ends it as a crash does (in the checked build, with the
+// sanitizer's report of it), never as a quit.
+TEST_P(GuardedFault, EndsTheProgramAsACrash)
+{
+    const FaultCase& c = GetParam();
+    xserver::XServer& server = m_Server;
+    bool killed = false;
+    const proc::Result run = proc::Run(
+        {m_Self, "--gtest_also_run_disabled_tests",
+         "--gtest_filter=XvfbGuardedFault.DISABLED_FaultsInsideAGuardedCall"},
+        "", 120,
+        {"TARVIK_FAULT_HELPER=1", "DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "TARVIK_HEADLESS",
+         "WAYLAND_DISPLAY", c.anotherThread ? "TARVIK_FAULT_ON_ANOTHER_THREAD=1" : "TARVIK_FAULT_ON_ANOTHER_THREAD"},
+        [&](pid_t, const proc::Result& sofar) {
+            if (!c.anotherThread || killed || sofar.out.find("made\n") == std::string::npos) return;
+            server.Kill();
+            killed = true;
+        });
+    ASSERT_NE(std::string::npos, run.out.find("made\n")) << "the window was never made\n" << run.out << run.err;
+    EXPECT_FALSE(run.timedOut) << run.out << run.err;
+    EXPECT_EQ(std::string::npos, run.out.find("went on")) << run.out;
+    EXPECT_TRUE(run.signal == SIGSEGV || run.err.find("AddressSanitizer: SEGV") != std::string::npos)
+        << "status " << run.status << ", signal " << run.signal << "\n"
+        << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(NotTheDisplaysLoss, GuardedFault,
+                         ::testing::Values(FaultCase{"WithTheDisplayStillThere", false},
+                                           FaultCase{"OnAnotherThreadWithTheDisplayGone", true}),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <sstream>
@@ -1394,149 +1395,419 @@ INSTANTIATE_TEST_SUITE_P(Killed, DisplayGoneAway,
                              return std::string(info.param.name);
                          });
 
-// ---- A box open as the display goes ----
-
-// A damaged save is told at start in a box; the X server is killed while
-// the box is on the screen. The box goes with the display: its text is
-// said once on standard error, before the game's line for the loss, and
-// nothing else is (SDL, its box's process gone, would start a program of
-// its own to show the box, which finds no display and says so); the game
-// then quits as the Quit button does, writing the save that replaces the
-// damaged one, which is kept aside.
-TEST_F(SampleGameRun, ABoxOpenAsTheDisplayGoesIsSaidAndTheGameQuitsWithItsSave)
+// The environment of a game in a window on `display`.
+std::vector<std::string> WindowEnvironment(const std::string& display, const std::string& saveDir)
 {
-    const std::string xvfb = xserver::FindProgram("Xvfb");
-    const std::string xwininfo = xserver::FindProgram("xwininfo");
-    if (xvfb.empty() || xwininfo.empty()) GTEST_SKIP() << "Xvfb or xwininfo (x11-utils) is not installed";
-    xserver::XServer server;
-    ASSERT_TRUE(server.Start(xvfb, 1024, 768));
-    const std::string manager = xserver::FindProgram("openbox");
-    if (!manager.empty()) {
-        fs::create_directories(m_Dir + "/manager");
-        ASSERT_TRUE(server.StartWindowManager(manager, m_Dir + "/manager"));
-    }
-    const std::string folder = scratch::SampleGameFolder(m_Dir);
-    const std::vector<std::string> environment = {
-        "DISPLAY=" + server.Display(),      "SDL_VIDEODRIVER=x11", "TARVIK_HEADLESS", "WAYLAND_DISPLAY",
-        "XDG_DATA_HOME=" + m_Dir + "/save", "LANGUAGE=en"};
-    // A first run makes what a later start finds (the save, the language
-    // table), so the box is the one a player sees.
-    const proc::Result first =
-        proc::Run({SAMPLEGAME_PROGRAM, "--frames", "10", "--log", m_Dir + "/first.log"}, folder, 180, environment);
-    ASSERT_EQ(first.status, 0) << first.err;
-    const std::string damaged(3000, 'X');
-    std::ofstream(SavePath(), std::ios::binary | std::ios::trunc) << damaged;
-    const fs::file_time_type damagedAt = fs::last_write_time(SavePath());
+    return {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11",      "TARVIK_HEADLESS",
+            "WAYLAND_DISPLAY",    "XDG_DATA_HOME=" + saveDir, "LANGUAGE=en"};
+}
 
-    const std::string log = m_Dir + "/lost.log";
+// The game's one line on standard error when its display went away, and
+// when its window was destroyed by another program, on `display`.
+std::string WentAwayLine(const std::string& display)
+{
+    return "samplegame: the display " + display +
+           " (DISPLAY) through x11 (SDL_VIDEODRIVER) went away: the game quits as the Quit button does\n";
+}
+std::string WindowDestroyedLine(const std::string& display)
+{
+    return "samplegame: the window on the display " + display +
+           " (DISPLAY) through x11 (SDL_VIDEODRIVER) was destroyed by another program: the game quits as the "
+           "Quit button does\n";
+}
+
+// ---- The damaged-save box at start, and what another program does under it
+
+// A damaged save, told at start in a box on an X server of the row's own
+// under a window manager (a first run made what a later start finds: the
+// save, the language table). `underTheBox` is called once the box shows,
+// with the game's process and the box's window; the game still running a
+// minute after `told` is set is stopped.
+class DamagedSaveBox : public SampleGameRun {
+protected:
+    xserver::XServer m_Server;
+    std::string m_Damaged = std::string(3000, 'X');
+    fs::file_time_type m_DamagedAt;
+    std::string m_Log;
+
+    // Skips the row when the programs are not there.
+    void Prepare()
+    {
+        const std::string xvfb = xserver::FindProgram("Xvfb");
+        if (xvfb.empty() || xserver::FindProgram("xwininfo").empty() || xserver::FindProgram("xdotool").empty()) {
+            GTEST_SKIP() << "Xvfb, xwininfo (x11-utils) or xdotool is not installed";
+        }
+        EXPECT_TRUE(m_Server.Start(xvfb, 1024, 768));
+        const std::string manager = xserver::FindProgram("openbox");
+        if (!manager.empty()) {
+            fs::create_directories(m_Dir + "/manager");
+            EXPECT_TRUE(m_Server.StartWindowManager(manager, m_Dir + "/manager"));
+        }
+        const proc::Result first = proc::Run({SAMPLEGAME_PROGRAM, "--frames", "10", "--log", m_Dir + "/first.log"},
+                                             scratch::SampleGameFolder(m_Dir), 180, Environment());
+        EXPECT_EQ(first.status, 0) << first.err;
+        std::ofstream(SavePath(), std::ios::binary | std::ios::trunc) << m_Damaged;
+        m_DamagedAt = fs::last_write_time(SavePath());
+        m_Log = m_Dir + "/box.log";
+    }
+
+    std::vector<std::string> Environment() const { return WindowEnvironment(m_Server.Display(), m_Dir + "/save"); }
+
+    std::string Tool(const std::string& name) const { return xserver::FindProgram(name); }
+
+    // Runs the game; `underTheBox` once, when the box shows, then
+    // `afterwards` at each look until the game ends.
+    proc::Result Run(EndWatch& watch, const std::function<void(pid_t game, const std::string& box)>& underTheBox,
+                     const std::function<void(pid_t game)>& afterwards = nullptr)
+    {
+        bool reached = false;
+        return proc::Run({SAMPLEGAME_PROGRAM, "--log", m_Log}, scratch::SampleGameFolder(m_Dir), 180, Environment(),
+                         [&](pid_t pid, const proc::Result&) {
+                             if (watch.told) {
+                                 watch.Look(pid);
+                                 return;
+                             }
+                             if (reached) {
+                                 if (afterwards) afterwards(pid);
+                                 return;
+                             }
+                             const proc::Result shown = proc::Run(
+                                 {Tool("xwininfo"), "-display", m_Server.Display(), "-name", "Damaged save"}, "", 60);
+                             if (shown.out.find("Map State: IsViewable") == std::string::npos) return;
+                             std::istringstream words(shown.out.substr(shown.out.find("Window id: ") + 11));
+                             std::string box;
+                             words >> box;
+                             reached = true;
+                             underTheBox(pid, box);
+                         });
+    }
+
+    proc::Result Xdotool(const std::vector<std::string>& args) const
+    {
+        std::vector<std::string> argv = {Tool("xdotool")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return proc::Run(argv, "", 60, {"DISPLAY=" + m_Server.Display()});
+    }
+
+    // The save was written again, the damaged one kept aside.
+    void ExpectTheSaveReplacedTheDamagedOne()
+    {
+        EXPECT_GT(fs::last_write_time(SavePath()), m_DamagedAt) << "the save was not written at the quit";
+        EXPECT_EQ(testfiles::ReadBytes(SavePath()).size(), GameRMS::IMAGE_SIZE);
+        const std::vector<uint8_t> kept = testfiles::ReadBytes(SavePath() + ".bak");
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), m_Damaged) << "the damaged save was not kept aside";
+    }
+};
+
+// The X server is killed while the box is on the screen. The box goes with
+// the display: its text is said once on standard error, before the game's
+// line for the loss, and nothing else is (SDL, its box's process gone,
+// would start a program of its own to show the box, which finds no display
+// and says so); the game then quits as the Quit button does, writing the
+// save that replaces the damaged one, which is kept aside.
+TEST_F(DamagedSaveBox, OpenAsTheDisplayGoesIsSaidAndTheGameQuitsWithItsSave)
+{
+    Prepare();
+    if (IsSkipped() || HasFailure()) return;
     EndWatch killed;
-    // The box comes in several seconds checked on a busy machine, the quit
-    // well under one: a game still running a minute after the server went
-    // is stopped.
-    const proc::Result run =
-        proc::Run({SAMPLEGAME_PROGRAM, "--log", log}, folder, 180, environment, [&](pid_t pid, const proc::Result&) {
-            if (killed.told) {
-                killed.Look(pid);
-                return;
-            }
-            const proc::Result shown =
-                proc::Run({xwininfo, "-display", server.Display(), "-name", "Damaged save"}, "", 60);
-            if (shown.out.find("Map State: IsViewable") == std::string::npos) return;
-            server.Kill();
-            killed.Told();
-        });
+    const proc::Result run = Run(killed, [&](pid_t, const std::string&) {
+        m_Server.Kill();
+        killed.Told();
+    });
     ASSERT_TRUE(killed.told) << "the box never showed\n" << run.err;
     ASSERT_FALSE(killed.wentOn || run.timedOut) << "the game went on without its display\n" << run.err;
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err,
-              "[Damaged save] The save file was damaged and has been reset.\n"
-              "samplegame: the display " +
-                  server.Display() +
-                  " (DISPLAY) through x11 (SDL_VIDEODRIVER) went away: the game quits as the Quit button "
-                  "does\n");
-    EXPECT_GT(fs::last_write_time(SavePath()), damagedAt) << "the save was not written at the quit";
-    EXPECT_EQ(testfiles::ReadBytes(SavePath()).size(), GameRMS::IMAGE_SIZE);
-    const std::vector<uint8_t> kept = testfiles::ReadBytes(SavePath() + ".bak");
-    EXPECT_EQ(std::string(kept.begin(), kept.end()), damaged) << "the damaged save was not kept aside";
+              "[Damaged save] The save file was damaged and has been reset.\n" + WentAwayLine(m_Server.Display()));
+    ExpectTheSaveReplacedTheDamagedOne();
 }
+
+// The game's window, made and shown before the box but without its GL
+// context yet, is destroyed by another program (xdotool windowclose) while
+// the box is on the screen; then the box is answered. The window is never
+// used again (SDL would make the context from the attributes of a window
+// that is not there): the game says once that its window was destroyed and
+// quits as the Quit button does, with its save.
+TEST_F(DamagedSaveBox, OverItsWindowDestroyedTheGameQuitsAsTheQuitButtonDoes)
+{
+    Prepare();
+    if (IsSkipped() || HasFailure()) return;
+    EndWatch answered;
+    std::string said;
+    const proc::Result run = Run(answered, [&](pid_t game, const std::string& box) {
+        const proc::Result found = Xdotool({"search", "--pid", std::to_string(game)});
+        std::istringstream windows(found.out);
+        for (std::string window; windows >> window;) said += Xdotool({"windowclose", window}).err;
+        said += Xdotool({"key", "--window", box, "Return"}).err;
+        answered.Told();
+    });
+    ASSERT_TRUE(answered.told) << "the box never showed\n" << run.err;
+    ASSERT_FALSE(answered.wentOn || run.timedOut) << "the game went on without its window\n" << run.err;
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, WindowDestroyedLine(m_Server.Display())) << "xdotool said: " << said;
+    ExpectTheSaveReplacedTheDamagedOne();
+    EXPECT_NE(testfiles::ReadText(m_Log).find("Graphics shutdown"), std::string::npos) << "the game did not shut down";
+}
+
+// How another program takes the box's window away.
+struct BoxTaken {
+    const char* name;
+    std::vector<std::string> tool;  // the program and its arguments, the window's id added
+};
+
+void PrintTo(const BoxTaken& c, std::ostream* out) { *out << c.name; }
+
+class DamagedSaveBoxTaken : public DamagedSaveBox, public ::testing::WithParamInterface<BoxTaken> {};
+
+// The box's own window destroyed by another program, or its connection to
+// the display ended (xkill): the box is answered as closed, and the game
+// goes on to its menu, shown by no other program in its place and without
+// a word of a display gone (the display is still there); a SIGTERM then
+// quits it with its save.
+TEST_P(DamagedSaveBoxTaken, AnswersItAsClosedAndTheGameGoesOn)
+{
+    Prepare();
+    if (IsSkipped() || HasFailure()) return;
+    if (Tool(GetParam().tool[0]).empty()) GTEST_SKIP() << GetParam().tool[0] << " is not installed";
+    EndWatch stopped;
+    std::string said;
+    bool boxProgram = false;
+    const proc::Result run = Run(
+        stopped,
+        [&](pid_t, const std::string& box) {
+            std::vector<std::string> argv = GetParam().tool;
+            argv[0] = Tool(argv[0]);
+            argv.push_back(box);
+            said = proc::Run(argv, "", 60, {"DISPLAY=" + m_Server.Display()}).err;
+        },
+        [&](pid_t game) {
+            boxProgram = boxProgram || RunsChild(game, "zenity");
+            if (testfiles::ReadText(m_Log).find("Entering game state MainMenu") == std::string::npos) return;
+            ::kill(game, SIGTERM);
+            stopped.Told();
+        });
+    ASSERT_TRUE(stopped.told) << "the game did not go on to its menu\n" << run.err << "\n" << said;
+    ASSERT_FALSE(stopped.wentOn || run.timedOut) << "the game went on after the SIGTERM\n" << run.err;
+    EXPECT_FALSE(boxProgram) << "the box was shown again by zenity";
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ExpectTheSaveReplacedTheDamagedOne();
+}
+
+INSTANTIATE_TEST_SUITE_P(ByAnotherProgram, DamagedSaveBoxTaken,
+                         ::testing::Values(BoxTaken{"WindowClosed", {"xdotool", "windowclose"}},
+                                           BoxTaken{"ItsClientKilled", {"xkill", "-id"}}),
+                         [](const ::testing::TestParamInfo<BoxTaken>& info) { return std::string(info.param.name); });
 
 // ---- The display lost at any moment of start-up, and the window destroyed
 // by another program ----------------------------------------------------
 
-// The environment of a game in a window on `display`.
-std::vector<std::string> WindowEnvironment(const std::string& display, const std::string& saveDir)
+// What a sweep takes from the game during start-up, and when its steps are
+// timed from: the game's start, the moment its log file appears (the window
+// is made and shown right after it), or the moment its window first shows.
+enum Taken {
+    SERVER_KILLED,
+    WINDOW_DESTROYED,  // by another program, xdotool windowclose
+};
+enum TakenFrom {
+    FROM_ITS_START,
+    FROM_ITS_LOG,
+    FROM_ITS_WINDOW,
+};
+
+struct StartUpSweep {
+    const char* name;
+    Taken taken;
+    TakenFrom from;
+    int stepMs;
+    int lastMs;
+    bool windowManager;  // openbox on the server, as on a desktop
+};
+
+void PrintTo(const StartUpSweep& c, std::ostream* out) { *out << c.name; }
+
+class TakenInStartUp : public SampleGameRun, public ::testing::WithParamInterface<StartUpSweep> {};
+
+// One game on a server of its own, the server killed or the window
+// destroyed `atMs` after the sweep's moment: what the game did.
+struct SweepRun {
+    bool taken = false;
+    bool stopped = false;  // it never had the display, and a SIGTERM ended it
+    bool wentOn = false;
+    bool saved = false;  // the save was written again
+    proc::Result run;
+    std::string display;
+    std::string language;  // of the save afterwards
+};
+
+// The first window of `pid` shown on `display`, "" while there is none.
+std::string ShownWindowOf(pid_t pid, const std::string& display)
 {
-    return {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "TARVIK_HEADLESS", "WAYLAND_DISPLAY",
-            "XDG_DATA_HOME=" + saveDir, "LANGUAGE=en"};
+    const proc::Result found =
+        proc::Run({xserver::FindProgram("xdotool"), "search", "--onlyvisible", "--pid", std::to_string(pid)}, "", 60,
+                  {"DISPLAY=" + display});
+    std::istringstream windows(found.out);
+    std::string window;
+    windows >> window;
+    return window;
 }
 
-// The X server killed at every tenth of a second from the game's start to
-// two seconds after it: while SDL opens the display, while the window and
-// its GL context are made, while the first frames are shown. Each time the
-// game either never had the display (killed before SDL reached it: it says
-// so as the README says it and runs headless until it is stopped, here by
-// a SIGTERM) or says once that it went away and quits as the Quit button
-// does; never a signal's death, a sanitizer's report or Xlib's own text,
-// and the save of a run before is there and whole afterwards (written again
-// or left as it was). A game that still runs a minute after the server
-// went, or after the SIGTERM, is stopped and fails the row.
-TEST_F(SampleGameRun, TheDisplayKilledAtAnyMomentOfStartUpEndsTheGameAsTheReadmeSays)
+SweepRun TakeDuringStartUp(const StartUpSweep& c, int atMs, const std::string& place)
 {
-    const std::string xvfb = xserver::FindProgram("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    const std::string folder = scratch::SampleGameFolder(m_Dir);
-    const std::string save = m_Dir + "/save";
-    const proc::Result first = proc::Run({SAMPLEGAME_PROGRAM, "--frames", "1", "--log", m_Dir + "/first.log"},
-                                         folder, 180, {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + save, "LANGUAGE=en"});
-    ASSERT_EQ(first.status, 0) << first.err;
-    ASSERT_EQ(ReadSave(SavePath()).language, "english");
-    for (int tenths = 0; tenths <= 20; ++tenths) {
-        SCOPED_TRACE("the server killed " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
-                     " s after the game started");
-        xserver::XServer server;
-        ASSERT_TRUE(server.Start(xvfb, 1024, 768));
-        const std::string went = "samplegame: the display " + server.Display() +
-                                 " (DISPLAY) through x11 (SDL_VIDEODRIVER) went away: the game quits as the Quit "
-                                 "button does\n";
-        const std::string neverOpened = "samplegame: the display " + server.Display() +
-                                        " (DISPLAY) through x11 (SDL_VIDEODRIVER) cannot be opened (";
-        const std::string headless = "): the game runs headless, showing no window, until it is stopped\n";
-        const auto started = std::chrono::steady_clock::now();
-        EndWatch killed;
-        bool stopped = false;
-        const proc::Result run = proc::Run(
-            {SAMPLEGAME_PROGRAM, "--log", m_Dir + "/lost.log"}, folder, 300, WindowEnvironment(server.Display(), save),
-            [&](pid_t pid, const proc::Result& sofar) {
-                const auto now = std::chrono::steady_clock::now();
-                if (!killed.told) {
-                    if (now - started < std::chrono::milliseconds(100 * tenths)) return;
-                    server.Kill();
-                    killed.Told();
-                    return;
-                }
-                if (!stopped && sofar.err.rfind(neverOpened, 0) == 0 && sofar.err.find(headless) != std::string::npos) {
-                    ::kill(pid, SIGTERM);
-                    stopped = true;
-                    killed.Told();
-                    return;
-                }
-                killed.Look(pid);
-            });
-        ASSERT_TRUE(killed.told) << run.err;
-        ASSERT_FALSE(killed.wentOn || run.timedOut) << "the game went on without its display\n" << run.err;
-        EXPECT_EQ(run.signal, 0) << run.err;
-        EXPECT_EQ(run.status, 0) << run.err;
-        if (stopped) {
-            EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "more than the line of a display never opened\n"
-                                                              << run.err;
-        } else {
-            EXPECT_EQ(run.err, went);
+    SweepRun r;
+    xserver::XServer server;
+    // Two servers started at once could take the same free number.
+    static std::mutex starting;
+    {
+        std::lock_guard<std::mutex> one(starting);
+        if (!server.Start(xserver::FindProgram("Xvfb"), 1024, 768)) return r;
+    }
+    r.display = server.Display();
+    if (c.windowManager && !server.StartWindowManager(xserver::FindProgram("openbox"), place + "/manager")) return r;
+    const std::string log = place + "/lost.log";
+    const std::string save = place + "/save/Fennlow/samplegame.sav";
+    const fs::file_time_type savedBefore = fs::last_write_time(save);
+    std::error_code ignored;
+    fs::remove(log, ignored);
+    const std::string neverOpened =
+        "samplegame: the display " + r.display + " (DISPLAY) through x11 (SDL_VIDEODRIVER) cannot be opened (";
+    const std::string headless = "): the game runs headless, showing no window, until it is stopped\n";
+    std::atomic<bool> taken{false}, ended{false};
+    std::atomic<pid_t> game{0};
+    // Its own thread, so the step comes at the millisecond.
+    std::thread taker([&] {
+        auto from = std::chrono::steady_clock::now();
+        std::string window;
+        for (;;) {
+            if (ended) return;
+            if (c.from == FROM_ITS_START) break;
+            if (c.from == FROM_ITS_LOG && ::access(log.c_str(), F_OK) == 0) break;
+            if (c.from == FROM_ITS_WINDOW && game != 0 && !(window = ShownWindowOf(game, r.display)).empty()) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
-        EXPECT_EQ(ReadSave(SavePath()).language, "english") << "the save is not whole";
-        if (::testing::Test::HasFailure()) break;
+        if (c.from != FROM_ITS_START) from = std::chrono::steady_clock::now();
+        const auto at = from + std::chrono::milliseconds(atMs);
+        while (!ended && std::chrono::steady_clock::now() < at)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (ended) return;
+        if (c.taken == SERVER_KILLED) {
+            server.Kill();
+        } else {
+            proc::Run({xserver::FindProgram("xdotool"), "windowclose", window}, "", 60, {"DISPLAY=" + r.display});
+        }
+        taken = true;
+    });
+    EndWatch watch;
+    r.run = proc::Run(
+        {SAMPLEGAME_PROGRAM, "--log", log}, place + "/samplegame", 300, WindowEnvironment(r.display, place + "/save"),
+        [&](pid_t pid, const proc::Result& sofar) {
+            game = pid;
+            // A display never had (gone before SDL reached it) shows no
+            // window to wait for.
+            const bool never = sofar.err.rfind(neverOpened, 0) == 0 && sofar.err.find(headless) != std::string::npos;
+            if (!taken && !never) return;
+            if (!watch.told) watch.Told();
+            if (!r.stopped && never) {
+                ::kill(pid, SIGTERM);
+                r.stopped = true;
+                watch.Told();
+                return;
+            }
+            watch.Look(pid);
+        });
+    ended = true;
+    taker.join();
+    r.taken = taken;
+    r.wentOn = watch.wentOn;
+    r.saved = fs::last_write_time(save, ignored) > savedBefore;
+    r.language = ReadSave(save).language;
+    return r;
+}
+
+// The X server killed, or the game's window destroyed by another program,
+// at every step of a stretch of start-up: from the game's start, while SDL
+// opens the display, the window and its GL context are made and the first
+// frames are shown; under a window manager, at every 2 ms of the moment the
+// window is shown (SDL waits there for the server to say the window is
+// mapped); the window at every tenth of a second after it first shows,
+// while its GL context is made and the menu loads. Each time the game
+// either never had the display (killed before SDL reached it: it says so as
+// the README says it and runs headless until it is stopped, here by a
+// SIGTERM) or says once that the display went away, or that its window was
+// destroyed, and quits as the Quit button does; never a signal's death, a
+// sanitizer's report or Xlib's own text, and the save of a run before is
+// there and whole afterwards (written again or left as it was; written
+// again when the window was destroyed). A game that still runs a minute
+// after, or after the SIGTERM (it spins in a wait for a server that is
+// gone), is stopped and fails the row. Four games run at a time, each on
+// its own server.
+TEST_P(TakenInStartUp, EndsTheGameAsTheReadmeSays)
+{
+    const StartUpSweep& c = GetParam();
+    if (xserver::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (c.windowManager && xserver::FindProgram("openbox").empty()) GTEST_SKIP() << "openbox is not installed";
+    if (c.taken == WINDOW_DESTROYED && xserver::FindProgram("xdotool").empty())
+        GTEST_SKIP() << "xdotool is not installed";
+    const int PLACES = 4;
+    for (int p = 0; p < PLACES; ++p) {
+        const std::string place = m_Dir + "/place" + std::to_string(p);
+        ASSERT_EQ(scratch::SampleGameFolder(place), place + "/samplegame");
+        fs::create_directories(place + "/manager");
+        const proc::Result first =
+            proc::Run({SAMPLEGAME_PROGRAM, "--frames", "1", "--log", place + "/first.log"}, place + "/samplegame", 180,
+                      {"TARVIK_HEADLESS=1", "XDG_DATA_HOME=" + place + "/save", "LANGUAGE=en"});
+        ASSERT_EQ(first.status, 0) << first.err;
+        ASSERT_EQ(ReadSave(place + "/save/Fennlow/samplegame.sav").language, "english");
+    }
+    const int count = c.lastMs / c.stepMs + 1;
+    std::vector<SweepRun> runs(static_cast<size_t>(count));
+    std::atomic<int> next{0};
+    std::vector<std::thread> places;
+    for (int p = 0; p < PLACES; ++p) {
+        places.emplace_back([&, p] {
+            for (int i = next++; i < count; i = next++)
+                runs[static_cast<size_t>(i)] = TakeDuringStartUp(c, i * c.stepMs, m_Dir + "/place" + std::to_string(p));
+        });
+    }
+    for (std::thread& t : places) t.join();
+    const char* FROM[] = {"started", "made its log", "first showed its window"};
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(std::string(c.taken == SERVER_KILLED ? "the server killed " : "the window destroyed ") +
+                     std::to_string(i * c.stepMs) + " ms after the game " + FROM[c.from]);
+        const SweepRun& r = runs[static_cast<size_t>(i)];
+        EXPECT_FALSE(r.display.empty()) << "no X server";
+        if (r.display.empty()) continue;
+        EXPECT_TRUE(r.taken || r.stopped) << "the game ended before it was reached\n" << r.run.err;
+        EXPECT_FALSE(r.wentOn || r.run.timedOut) << "the game went on without its display or window\n" << r.run.err;
+        EXPECT_EQ(r.run.signal, 0) << r.run.err;
+        EXPECT_EQ(r.run.status, 0) << r.run.err;
+        if (r.stopped) {
+            EXPECT_EQ(r.run.err.find('\n'), r.run.err.size() - 1) << "more than the line of a display never opened\n"
+                                                                  << r.run.err;
+        } else if (c.taken == SERVER_KILLED) {
+            EXPECT_EQ(r.run.err, WentAwayLine(r.display));
+        } else {
+            EXPECT_EQ(r.run.err, WindowDestroyedLine(r.display));
+            EXPECT_TRUE(r.saved) << "the save was not written at the quit";
+        }
+        EXPECT_EQ(r.language, "english") << "the save is not whole";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sweeps, TakenInStartUp,
+    ::testing::Values(StartUpSweep{"ServerKilledEveryTenthOfASecondFromItsStart", SERVER_KILLED, FROM_ITS_START, 100,
+                                   2000, false},
+                      StartUpSweep{"ServerKilledEveryTwentiethOfASecondFromItsStartUnderAWindowManager", SERVER_KILLED,
+                                   FROM_ITS_START, 50, 3000, true},
+                      StartUpSweep{"ServerKilledEvery2msAsItsWindowIsShownUnderAWindowManager", SERVER_KILLED,
+                                   FROM_ITS_LOG, 2, 40, true},
+                      StartUpSweep{"WindowDestroyedEveryTenthOfASecondAfterItShows", WINDOW_DESTROYED, FROM_ITS_WINDOW,
+                                   100, 1500, false}),
+    [](const ::testing::TestParamInfo<StartUpSweep>& info) { return std::string(info.param.name); });
 
 // Any X client may destroy any window: the game's, destroyed by another
 // program (xdotool windowclose) over the menu, is the window's loss. The
@@ -1582,10 +1853,7 @@ TEST_F(SampleGameRun, ItsWindowDestroyedByAnotherProgramEndsTheGameAsTheQuitButt
     ASSERT_FALSE(closed.wentOn || run.timedOut) << "the game went on without its window\n" << run.err;
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "samplegame: the window on the display " + server.Display() +
-                           " (DISPLAY) through x11 (SDL_VIDEODRIVER) was destroyed by another program: the game "
-                           "quits as the Quit button does\n")
-        << "xdotool said: " << said;
+    EXPECT_EQ(run.err, WindowDestroyedLine(server.Display())) << "xdotool said: " << said;
     EXPECT_GT(fs::last_write_time(SavePath()), firstSaved) << "the save was not written at the quit";
     const std::string text = testfiles::ReadText(log);
     EXPECT_NE(text.find("Graphics shutdown"), std::string::npos) << "the game did not shut down\n" << text;
