@@ -1625,6 +1625,7 @@ struct StartUpSweep {
     int stepMs;
     int lastMs;
     bool windowManager;  // openbox on the server, as on a desktop
+    int firstMs = 0;     // a long sweep is cut in parts, each a row of its own
 };
 
 void PrintTo(const StartUpSweep& c, std::ostream* out) { *out << c.name; }
@@ -1762,21 +1763,22 @@ TEST_P(TakenInStartUp, EndsTheGameAsTheReadmeSays)
         ASSERT_EQ(first.status, 0) << first.err;
         ASSERT_EQ(ReadSave(place + "/save/Fennlow/samplegame.sav").language, "english");
     }
-    const int count = c.lastMs / c.stepMs + 1;
+    const int count = (c.lastMs - c.firstMs) / c.stepMs + 1;
     std::vector<SweepRun> runs(static_cast<size_t>(count));
     std::atomic<int> next{0};
     std::vector<std::thread> places;
     for (int p = 0; p < PLACES; ++p) {
         places.emplace_back([&, p] {
             for (int i = next++; i < count; i = next++)
-                runs[static_cast<size_t>(i)] = TakeDuringStartUp(c, i * c.stepMs, m_Dir + "/place" + std::to_string(p));
+                runs[static_cast<size_t>(i)] =
+                    TakeDuringStartUp(c, c.firstMs + i * c.stepMs, m_Dir + "/place" + std::to_string(p));
         });
     }
     for (std::thread& t : places) t.join();
     const char* FROM[] = {"started", "made its log", "first showed its window"};
     for (int i = 0; i < count; ++i) {
         SCOPED_TRACE(std::string(c.taken == SERVER_KILLED ? "the server killed " : "the window destroyed ") +
-                     std::to_string(i * c.stepMs) + " ms after the game " + FROM[c.from]);
+                     std::to_string(c.firstMs + i * c.stepMs) + " ms after the game " + FROM[c.from]);
         const SweepRun& r = runs[static_cast<size_t>(i)];
         EXPECT_FALSE(r.display.empty()) << "no X server";
         if (r.display.empty()) continue;
@@ -1801,8 +1803,10 @@ INSTANTIATE_TEST_SUITE_P(
     Sweeps, TakenInStartUp,
     ::testing::Values(StartUpSweep{"ServerKilledEveryTenthOfASecondFromItsStart", SERVER_KILLED, FROM_ITS_START, 100,
                                    2000, false},
-                      StartUpSweep{"ServerKilledEveryTwentiethOfASecondFromItsStartUnderAWindowManager", SERVER_KILLED,
-                                   FROM_ITS_START, 50, 3000, true},
+                      StartUpSweep{"ServerKilledEveryTwentiethOfASecondOfItsFirst1500msUnderAWindowManager",
+                                   SERVER_KILLED, FROM_ITS_START, 50, 1450, true},
+                      StartUpSweep{"ServerKilledEveryTwentiethOfASecondOfItsNext1500msUnderAWindowManager",
+                                   SERVER_KILLED, FROM_ITS_START, 50, 3000, true, 1500},
                       StartUpSweep{"ServerKilledEvery2msAsItsWindowIsShownUnderAWindowManager", SERVER_KILLED,
                                    FROM_ITS_LOG, 2, 40, true},
                       StartUpSweep{"WindowDestroyedEveryTenthOfASecondAfterItShows", WINDOW_DESTROYED, FROM_ITS_WINDOW,
