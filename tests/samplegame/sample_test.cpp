@@ -1416,6 +1416,20 @@ std::string WindowDestroyedLine(const std::string& display)
            "Quit button does\n";
 }
 
+// A game whose window another program destroyed ended as the Quit button
+// ends it: the one line, status 0, its graphics shut down (its log at
+// `logFile`). `said`: what xdotool printed.
+void ExpectQuitForItsWindow(const proc::Result& run, const EndWatch& watch, const std::string& display,
+                            const std::string& said, const std::string& logFile)
+{
+    EXPECT_FALSE(watch.wentOn || run.timedOut) << "the game went on without its window\n" << run.err;
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, WindowDestroyedLine(display)) << "xdotool said: " << said;
+    const std::string text = testfiles::ReadText(logFile);
+    EXPECT_NE(text.find("Graphics shutdown"), std::string::npos) << "the game did not shut down\n" << text;
+}
+
 // ---- The damaged-save box at start, and what another program does under it
 
 // A damaged save, told at start in a box on an X server of the row's own
@@ -1543,12 +1557,8 @@ TEST_F(DamagedSaveBox, OverItsWindowDestroyedTheGameQuitsAsTheQuitButtonDoes)
         answered.Told();
     });
     ASSERT_TRUE(answered.told) << "the box never showed\n" << run.err;
-    ASSERT_FALSE(answered.wentOn || run.timedOut) << "the game went on without its window\n" << run.err;
-    EXPECT_EQ(run.signal, 0) << run.err;
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, WindowDestroyedLine(m_Server.Display())) << "xdotool said: " << said;
+    ExpectQuitForItsWindow(run, answered, m_Server.Display(), said, m_Log);
     ExpectTheSaveReplacedTheDamagedOne();
-    EXPECT_NE(testfiles::ReadText(m_Log).find("Graphics shutdown"), std::string::npos) << "the game did not shut down";
 }
 
 // How another program takes the box's window away.
@@ -1854,13 +1864,8 @@ TEST_F(SampleGameRun, ItsWindowDestroyedByAnotherProgramEndsTheGameAsTheQuitButt
             closed.Told();
         });
     ASSERT_TRUE(closed.told) << "the game's window never showed\n" << run.err;
-    ASSERT_FALSE(closed.wentOn || run.timedOut) << "the game went on without its window\n" << run.err;
-    EXPECT_EQ(run.signal, 0) << run.err;
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, WindowDestroyedLine(server.Display())) << "xdotool said: " << said;
+    ExpectQuitForItsWindow(run, closed, server.Display(), said, log);
     EXPECT_GT(fs::last_write_time(SavePath()), firstSaved) << "the save was not written at the quit";
-    const std::string text = testfiles::ReadText(log);
-    EXPECT_NE(text.find("Graphics shutdown"), std::string::npos) << "the game did not shut down\n" << text;
 }
 
 // ---- End of the display's and the window's loss ---------------------------
