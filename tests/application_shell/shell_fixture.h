@@ -24,6 +24,7 @@
 #include "luaplus/luaplus.h"
 #include "script/scripthelper.h"
 #include "support/checkout.h"
+#include "support/scratch.h"
 #include "support/log_capture.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
@@ -87,14 +88,10 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         namespace fs = std::filesystem;
         m_Home = fs::current_path().string();
-        m_Dir = fs::absolute(std::string("scratch_") + info->test_suite_name() + "_" + info->name()).string();
-        for (size_t i = m_Home.size() + 1; i < m_Dir.size(); ++i)
-            if (m_Dir[i] == '/') m_Dir[i] = '_';
+        m_Dir = fs::absolute(scratch::MakeFolder()).string();
         std::error_code error;
-        fs::remove_all(m_Dir, error);
         fs::create_directories(m_Dir + "/save");
         // The sample's data as the checkout tracks it, without its fonts.
         ASSERT_EQ(checkout::CopyTracked(TARVIK_SOURCE_DIR, "examples/samplegame/data", m_Dir + "/data"), "");

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/scratch.h"
 #include "win32/windows.h"
 
 namespace {
@@ -21,9 +22,7 @@ class Win32Files : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Dir = std::string("scratch_") + info->name();
-        std::system(("rm -rf " + m_Dir + " && mkdir -p " + m_Dir).c_str());
+        m_Dir = scratch::MakeFolder();
     }
     void Touch(const std::string& name, const std::string& text = "x")
     {

@@ -1,5 +1,6 @@
 // The test programs' main. Every test runs in a fresh folder of its own under
-// the build tree, so whatever a test writes by a relative name lands there:
+// the build tree (under the temporary folder where the build tree's path is
+// long), so whatever a test writes by a relative name lands there:
 // never in the folder the program was started from, never in the source tree,
 // and never in a folder another test reads. A failed test's folder is kept
 // for a look; a passed one's is removed.
@@ -24,16 +25,20 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <string>
+
+#include "support/folder_name.h"
 
 namespace {
 
@@ -58,10 +63,7 @@ public:
             std::snprintf(g_End->running, sizeof(g_End->running), "%s", test.c_str());
             g_End->started = true;
         }
-        std::string name = test;
-        for (char& c : name)
-            if (c == '/') c = '_';
-        m_Folder = m_Root / name;
+        m_Folder = m_Root / scratch::FolderName(test);
         std::error_code error;
         fs::remove_all(m_Folder, error);
         fs::create_directories(m_Folder, error);
@@ -150,15 +152,43 @@ bool RunsADeathTest(int argc, char** argv)
 // shares of a long one (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX), side by
 // side. A test program a test starts is given a folder in that test's own
 // (TARVIK_TEST_SCRATCH_ROOT, support/process.h).
+// A build folder deep in the file system would put the tests' paths past the
+// window layer's limit: a root longer than this is moved to the temporary
+// folder, to a folder of the user's own there named after it.
+constexpr size_t LONGEST_ROOT = 120;
+
+fs::path ShortRoot(const fs::path& root)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path base = fs::path(tmp && tmp[0] == '/' ? tmp : "/tmp") / ("tarvik-tests-" + std::to_string(::getuid()));
+    if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "cannot make %s: %s\n", base.c_str(), std::strerror(errno));
+        return root;
+    }
+    // A folder another user made, or a link, at the name is not ours.
+    struct stat st;
+    if (::lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+        std::fprintf(stderr, "%s is not a folder of this user's own: the tests stay in %s\n", base.c_str(),
+                     root.c_str());
+        return root;
+    }
+    return base / scratch::FolderName(root.filename().string() + "-" + root.string());
+}
+
 fs::path ScratchRoot(const char* program)
 {
-    if (const char* given = std::getenv("TARVIK_TEST_SCRATCH_ROOT"); given && *given) return given;
-    std::string name = fs::path(program).filename().string();
-    const char* shards = std::getenv("GTEST_TOTAL_SHARDS");
-    const char* index = std::getenv("GTEST_SHARD_INDEX");
-    // Named as its CTest entry is: samplegame_tests_2of4 for index 1 of 4.
-    if (shards && index) name += "_" + std::to_string(std::atoi(index) + 1) + "of" + shards;
-    return fs::path(TARVIK_SCRATCH_ROOT) / name;
+    fs::path root;
+    if (const char* given = std::getenv("TARVIK_TEST_SCRATCH_ROOT"); given && *given) {
+        root = given;
+    } else {
+        std::string name = fs::path(program).filename().string();
+        const char* shards = std::getenv("GTEST_TOTAL_SHARDS");
+        const char* index = std::getenv("GTEST_SHARD_INDEX");
+        // Named as its CTest entry is: samplegame_tests_2of4 for index 1 of 4.
+        if (shards && index) name += "_" + std::to_string(std::atoi(index) + 1) + "of" + shards;
+        root = fs::path(TARVIK_SCRATCH_ROOT) / name;
+    }
+    return root.string().size() <= LONGEST_ROOT ? root : ShortRoot(root);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
-// The test support library: a fresh folder per test (ctest runs the tests of
-// one binary in parallel in one working folder), and capture of the log's
-// text output.
+// The test support library: a fresh folder per test, and capture of the
+// log's text output.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,15 +16,14 @@ namespace scratch {
 
 inline std::string& Captured() { return logcap::Text(); }
 
-// The running test's own folder, made empty: Test's, and one for fixtures
+// A fresh empty folder in the running test's own (the tests' main gives each
+// test a folder), by a short relative name: Test's, and one for fixtures
 // that derive from another fixture (a device test) and so cannot derive
-// from Test.
+// from Test. The name is short so that what a test makes below it stays
+// within the window layer's path limit.
 inline std::string MakeFolder()
 {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string dir = std::string("scratch_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : dir)
-        if (c == '/') c = '_';
+    const std::string dir = "work";
     std::error_code error;
     std::filesystem::remove_all(dir, error);
     std::filesystem::create_directories(dir, error);

@@ -39,14 +39,25 @@ std::string& FirstFolder()
     return folder;
 }
 
+bool StartsWith(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
+
+// Where the tests' main moves the scratch folders of a build tree whose path
+// is long.
+std::string TemporaryRoots()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/tarvik-tests-" + std::to_string(::getuid()) + "/";
+}
+
 // The two run in this order: what the first leaves behind, the second must
 // not see.
 TEST(ScratchFolders, ATestRunsInAFolderOfItsOwnUnderTheBuildTree)
 {
     const std::string here = fs::current_path().string();
-    const std::string root = std::string(TARVIK_BINARY_DIR) + "/scratch/";
-    EXPECT_EQ(here.compare(0, root.size(), root), 0) << here;
-    EXPECT_NE(here.find("ScratchFolders.ATestRunsInAFolderOfItsOwnUnderTheBuildTree"), std::string::npos) << here;
+    EXPECT_TRUE(StartsWith(here, std::string(TARVIK_BINARY_DIR) + "/scratch/") || StartsWith(here, TemporaryRoots()))
+        << here;
+    // Named after the test, a long name by its start and a hash.
+    EXPECT_NE(here.find("/ScratchFolders.ATestRunsInAFold-"), std::string::npos) << here;
     EXPECT_TRUE(fs::is_empty(here));
     ASSERT_TRUE(testfiles::WriteText("left/behind.txt", "x"));
     FirstFolder() = here;
@@ -418,6 +429,30 @@ INSTANTIATE_TEST_SUITE_P(Run, ChildrenOfATestProgram,
                          [](const ::testing::TestParamInfo<RunVariables>& info) {
                              return std::string(info.param.name);
                          });
+
+// What a test makes below its folder stays within the window layer's path
+// limit of 260 bytes however deep the build tree lies: a scratch root longer
+// than 120 bytes is moved to the temporary folder, and a test's folder name
+// is at most 40 bytes, however long the test's name.
+TEST(ScratchFolders, StayShortUnderADeepBuildTree)
+{
+    const fs::path deep = fs::current_path() / std::string(200, 'd');
+    const proc::Result run = proc::Run(
+        {proc::ThisProgram(), "--gtest_also_run_disabled_tests", "--gtest_filter=ChildHelper.DISABLED_RunsOnceInItsProgram"},
+        "", 300, {"TARVIK_CHILD_HELPER=1", "TARVIK_TEST_SCRATCH_ROOT=" + deep.string()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::string said = "the helper ran in ";
+    const size_t at = run.out.find(said);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const fs::path folder = run.out.substr(at + said.size(), run.out.find('\n', at) - at - said.size());
+    EXPECT_TRUE(StartsWith(folder.string(), TemporaryRoots())) << folder;
+    EXPECT_LE(folder.string().size(), 120u + 1 + 40) << folder;
+    EXPECT_TRUE(StartsWith(folder.filename().string(), "ChildHelper.DISABLED_RunsOnceIn-")) << folder;
+    EXPECT_EQ(folder.filename().string().size(), 40u) << folder;
+    EXPECT_FALSE(fs::exists(deep)) << "the deep root was made all the same";
+    std::error_code error;
+    fs::remove_all(folder.parent_path(), error);
+}
 
 // A child that runs past its time or memory is killed within a moment of
 // it, not when it would end; one within both reports what it found.

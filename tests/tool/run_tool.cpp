@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/folder_name.h"
+
 namespace tooltest {
 
 RunResult Run(const std::vector<std::string>& argv, const std::string& folder, double seconds)
@@ -45,7 +47,7 @@ std::string ToolPath() { return std::string(TARVIK_BINARY_DIR) + "/tools/tarvik/
 std::string FreshFolder(const std::string& name)
 {
     char* cwd = ::getcwd(nullptr, 0);
-    const std::string folder = std::string(cwd) + "/" + name;
+    const std::string folder = std::string(cwd) + "/" + scratch::FolderName(name);
     std::free(cwd);
     Run({"/bin/rm", "-rf", folder}, "");
     Run({"/bin/mkdir", "-p", folder}, "");

@@ -17,7 +17,8 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
 std::vector<std::string> SplitLines(const std::string& text);
 
-// The built tool and a fresh, empty folder of this test's own.
+// The built tool and a fresh, empty folder of this test's own, named after
+// `name` (a long name shortened, support/folder_name.h).
 std::string ToolPath();
 std::string FreshFolder(const std::string& name);
 

@@ -12,6 +12,7 @@
 #include "util/file_io.h"
 #include "util/log.h"
 #include "support/log_capture.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ class FileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_Dir = std::string("scratch_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::system(("rm -rf " + m_Dir + " && mkdir -p " + m_Dir).c_str());
+        m_Dir = scratch::MakeFolder();
         logcap::Start();
     }
     void TearDown() override { logcap::Stop(); }
