@@ -416,7 +416,11 @@ TEST_P(ChildrenOfATestProgram, RunTheirOwnTestOnceWhateverTheRunsVariablesSay)
     for (const std::string& variable : GetParam().set) ::unsetenv(variable.substr(0, variable.find('=')).c_str());
     EXPECT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("the helper ran in " + here.string() + "/"), std::string::npos) << run.out;
+    // In the starting test's folder, or, where that lies deep, in one of the
+    // temporary folder's named after it.
+    const bool inHere = run.out.find("the helper ran in " + here.string() + "/") != std::string::npos;
+    const bool moved = run.out.find("the helper ran in " + TemporaryRoots()) != std::string::npos;
+    EXPECT_TRUE(inHere || moved) << run.out;
     EXPECT_FALSE(fs::exists(here / "report.xml")) << "the child wrote the run's report";
     EXPECT_EQ(testfiles::ReadText((here / "mine.txt").string()), "kept")
         << "the child cleared the starting test's folder";
