@@ -1,9 +1,17 @@
 #include "support/folder_name.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace scratch {
+
+namespace fs = std::filesystem;
 
 std::string FolderName(const std::string& text)
 {
@@ -23,5 +31,27 @@ std::string FolderName(const std::string& text)
         if (c == '/') c = '_';
     return name;
 }
+
+fs::path PlacedRoot(const fs::path& root)
+{
+    constexpr size_t LONGEST_ROOT = 120;
+    if (root.string().size() <= LONGEST_ROOT) return root;
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path base = fs::path(tmp && tmp[0] == '/' ? tmp : "/tmp") / ("tarvik-tests-" + std::to_string(::getuid()));
+    if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "cannot make %s: %s\n", base.c_str(), std::strerror(errno));
+        return root;
+    }
+    // A folder another user made, or a link, at the name is not ours.
+    struct stat st;
+    if (::lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+        std::fprintf(stderr, "%s is not a folder of this user's own: the tests stay in %s\n", base.c_str(),
+                     root.c_str());
+        return root;
+    }
+    return base / FolderName(root.filename().string() + "-" + root.string());
+}
+
+fs::path ChildRoot(const fs::path& testFolder) { return testFolder / "child-scratch"; }
 
 }  // namespace scratch

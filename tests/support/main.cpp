@@ -25,12 +25,10 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,7 +73,13 @@ public:
     {
         std::error_code error;
         fs::current_path(m_Root, error);
-        if (info.result()->Passed()) fs::remove_all(m_Folder, error);
+        if (info.result()->Passed()) {
+            fs::remove_all(m_Folder, error);
+            // The folders of the test programs it started, moved out of a
+            // deep build tree, go with it.
+            const fs::path children = scratch::ChildRoot(m_Folder);
+            if (const fs::path placed = scratch::PlacedRoot(children); placed != children) fs::remove_all(placed, error);
+        }
     }
 
 private:
@@ -151,30 +155,8 @@ bool RunsADeathTest(int argc, char** argv)
 // One folder per program and per share of it: CTest runs programs, and the
 // shares of a long one (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX), side by
 // side. A test program a test starts is given a folder in that test's own
-// (TARVIK_TEST_SCRATCH_ROOT, support/process.h).
-// A build folder deep in the file system would put the tests' paths past the
-// window layer's limit: a root longer than this is moved to the temporary
-// folder, to a folder of the user's own there named after it.
-constexpr size_t LONGEST_ROOT = 120;
-
-fs::path ShortRoot(const fs::path& root)
-{
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path base = fs::path(tmp && tmp[0] == '/' ? tmp : "/tmp") / ("tarvik-tests-" + std::to_string(::getuid()));
-    if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
-        std::fprintf(stderr, "cannot make %s: %s\n", base.c_str(), std::strerror(errno));
-        return root;
-    }
-    // A folder another user made, or a link, at the name is not ours.
-    struct stat st;
-    if (::lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
-        std::fprintf(stderr, "%s is not a folder of this user's own: the tests stay in %s\n", base.c_str(),
-                     root.c_str());
-        return root;
-    }
-    return base / scratch::FolderName(root.filename().string() + "-" + root.string());
-}
-
+// (TARVIK_TEST_SCRATCH_ROOT, support/process.h). Either moves out of a deep
+// build tree (scratch::PlacedRoot).
 fs::path ScratchRoot(const char* program)
 {
     fs::path root;
@@ -188,7 +170,7 @@ fs::path ScratchRoot(const char* program)
         if (shards && index) name += "_" + std::to_string(std::atoi(index) + 1) + "of" + shards;
         root = fs::path(TARVIK_SCRATCH_ROOT) / name;
     }
-    return root.string().size() <= LONGEST_ROOT ? root : ShortRoot(root);
+    return scratch::PlacedRoot(root);
 }
 
 }  // namespace
@@ -209,6 +191,8 @@ int main(int argc, char** argv)
     }
     ::testing::UnitTest::GetInstance()->listeners().Append(new ScratchFolders(root));
     const int status = RUN_ALL_TESTS();
+    // Left only when a failed test's folder is kept in it.
+    if (!deathTest) fs::remove(root, error);
     if (g_End) g_End->finished = true;
     return status;
 }

@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/folder_name.h"
+
 extern char** environ;
 
 namespace proc {
@@ -44,7 +46,7 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& added)
     const std::string here = std::filesystem::current_path(error).string();
     bool rootGiven = false;
     for (const std::string& a : added) rootGiven = rootGiven || Names(a, "TARVIK_TEST_SCRATCH_ROOT");
-    if (!error && !rootGiven) own.insert(own.begin(), "TARVIK_TEST_SCRATCH_ROOT=" + here + "/child-scratch");
+    if (!error && !rootGiven) own.insert(own.begin(), "TARVIK_TEST_SCRATCH_ROOT=" + scratch::ChildRoot(here).string());
     std::vector<std::string> all;
     for (char** e = environ; e && *e; ++e) {
         const std::string entry(*e);
