@@ -456,8 +456,6 @@ SDL_AudioDeviceID OpenOutput(const char* name, DWORD freq)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return 0;
     }
-    // SDL unloads the sound server's client library as the device closes.
-    loader::KeepLoadedLibraries();
     return output;
 }
 

@@ -102,7 +102,6 @@ bool MakeOSMesaContext(Context& c)
         ::d3d8::DebugLine(::d3d8::DEBUG_ERROR) << "Unable to create the OSMesa context";
         return false;
     }
-    loader::KeepLoadedLibraries();
     // We draw into framebuffer objects; the context's own buffer only has
     // to exist.
     const int side = 16;

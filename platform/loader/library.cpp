@@ -1,12 +1,9 @@
 #include "loader/library.h"
 
 #include <dlfcn.h>
-#include <link.h>
 
 #include <cstdio>
 #include <mutex>
-#include <set>
-#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TARVIK_LOADER_ASAN 1
@@ -57,44 +54,19 @@ void QuietAlsaErrors()
     });
 }
 
-#if defined(TARVIK_LOADER_ASAN)
-namespace {
-
-int AddName(struct dl_phdr_info* info, size_t, void* names)
-{
-    // The program itself has no name; the vDSO has one that no file carries,
-    // and opening it by that name fails harmlessly.
-    if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
-    return 0;
-}
-
-}  // namespace
-
-void KeepLoadedLibraries()
-{
-    static std::mutex lock;
-    static std::set<std::string> pinned;
-    std::lock_guard<std::mutex> guard(lock);
-    // Names first, opened after the walk: the walk holds the dynamic
-    // linker's list while it runs.
-    std::vector<std::string> names;
-    ::dl_iterate_phdr(&AddName, &names);
-    for (const std::string& name : names) {
-        if (pinned.count(name)) continue;
-        // RTLD_NOLOAD opens only what is in already; RTLD_NODELETE marks it
-        // never to be unmapped, whatever its owner's dlclose says later. The
-        // handle is never closed, so the library stays for the process.
-        if (::dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
-            pinned.insert(name);
-        else
-            ::dlerror();
-    }
-}
-#else
-void KeepLoadedLibraries() {}
-#endif
 
 }  // namespace loader
+
+// Unloading made a no-op in checked builds (see library.h): this definition
+// in the program comes before the C library's in the lookup of every shared
+// library, so SDL's, libGLX's and any other's calls land here (the link
+// exports it: cmake asks for it by name). It takes no reference away and
+// reports success; the library's destructors run at exit, as those of one
+// never closed do. The C library's own unloads (its character-set and name
+// service modules) do not come here, and it keeps those until exit anyway.
+#if defined(TARVIK_LOADER_ASAN)
+extern "C" __attribute__((visibility("default"))) int dlclose(void*) noexcept { return 0; }
+#endif
 
 // A library opened here keeps its thread-local variables in blocks the C
 // library allocates when a thread first touches them. AddressSanitizer

@@ -40,17 +40,17 @@ private:
     std::string m_Name;
 };
 
-// For the leak check of a checked build: pins every library in the process
-// now, so none is unmapped before the check runs at exit. Opening a display,
-// a GL context or a sound device brings in libraries the engine never names
-// (a GL driver, X11's helpers, a sound server's client), and their owners
-// close some again when the device closes: libGLX drops its DRI driver with
-// the display. A block such a library keeps would then be reported with
-// frames no suppression can name. Called after each such opening (a
-// window's GL driver needs none: a program never closes its display, and
-// the driver stays mapped when SDL lets go of its GL library); elsewhere
-// (plain builds) it does nothing.
-void KeepLoadedLibraries();
+// For the leak check of a checked build, which runs at exit: no library is
+// unmapped before it. Opening a display, a GL context or a sound device
+// brings in libraries the engine never names (a GL driver, X11's helpers, a
+// sound server's client), and their owners close them again when the device
+// closes (libGLX drops its DRI driver with the display, SDL its GL library
+// and sound client with the subsystem). A library unmapped so takes with it
+// the pointers to the blocks it keeps and the name the check would excuse
+// them by: they are reported as leaks with frames of no module. So in a
+// checked build the program's own `dlclose` (library.cpp) closes nothing:
+// whoever calls it, whenever, every library loaded stays for the process,
+// as a library opened here always does. Plain builds unload as usual.
 
 // SDL's ALSA output, finding no sound card, has ALSA write why on standard
 // error, line after line ("ALSA lib confmisc.c:...: cannot find card '0'"),

@@ -134,6 +134,16 @@ void SyncFullScreenWindows();
 bool PostRaw(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // A message of the devices, behind the input already waiting.
 bool PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The user moving the focus to the window or away (the window manager's
+// focus given or taken) is an event of the devices too: it comes behind the
+// input already waiting, so a key typed while the window had the focus is
+// taken, and judged, as typed while it had it, however late it is taken;
+// one typed after the focus went is taken after the window has lost it.
+// With no input waiting, the window is activated or deactivated at once.
+void ChangeFocusInOrder(HWND hwnd, bool gained);
+// Makes the focus change at the front of the waiting input, if one is
+// there; true when it made one (PeekMessage, before it takes input).
+bool MakeFocusChangeAtFront();
 void PumpEvents();
 void HandleEvent(HWND hwnd, const SDL_Event& e);
 // Posts WM_QUIT for a stop signal caught since CatchStopSignals, once

@@ -254,6 +254,39 @@ void Deactivate(HWND hwnd)
     if (s.focus == hwnd) SetFocusTo(nullptr);
 }
 
+namespace {
+// A focus change waiting among the input: never handed to a window
+// procedure (past the range of message numbers a program can use).
+const UINT FOCUS_CHANGE = 0x10000u;
+
+bool IsFocusChange(const MSG& m) { return m.message == FOCUS_CHANGE; }
+}  // namespace
+
+void ChangeFocusInOrder(HWND hwnd, bool gained)
+{
+    State& s = GetState();
+    // At the queue's bound the change is made at once: a focus change is
+    // never lost.
+    if (!s.input.empty() && Append(s.input, hwnd, FOCUS_CHANGE, gained ? TRUE : FALSE, 0)) return;
+    if (gained)
+        Activate(hwnd, WA_ACTIVE);
+    else
+        Deactivate(hwnd);
+}
+
+bool MakeFocusChangeAtFront()
+{
+    State& s = GetState();
+    if (s.input.empty() || !IsFocusChange(s.input.front())) return false;
+    const MSG m = s.input.front();
+    s.input.pop_front();
+    if (m.wParam)
+        Activate(m.hwnd, WA_ACTIVE);
+    else
+        Deactivate(m.hwnd);
+    return true;
+}
+
 void SetMinimized(HWND hwnd, bool activate)
 {
     Window* w = FindWindowRecord(hwnd);
@@ -367,14 +400,14 @@ void HandleEvent(HWND hwnd, const SDL_Event& e)
     case SDL_DROPCOMPLETE: HandleDropComplete(hwnd); break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: Activate(hwnd, WA_ACTIVE); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: ChangeFocusInOrder(hwnd, true); break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // Hidden, made full screen and shown again (a switch of display
             // mode), the window loses the window manager's focus and gets it
             // back a moment later; a loss reported that soon is that echo,
             // not the user leaving.
             if (w->fillsScreen && w->visible && TickMs() - w->shownAt < FOCUS_ECHO_MS) break;
-            Deactivate(hwnd);
+            ChangeFocusInOrder(hwnd, false);
             break;
         case SDL_WINDOWEVENT_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -526,8 +559,6 @@ bool EnsureVideo()
                 std::fprintf(stderr, "win32: no video driver (%s); windows run without a display\n",
                              s_VideoError.c_str());
         } else {
-            // The display is open, with what SDL loaded to reach it.
-            loader::KeepLoadedLibraries();
             // Keys reach the engine as messages; SDL must not quit on its own.
             SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
             sdl::EnableEvent(SDL_DROPFILE);
@@ -1005,21 +1036,29 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     const UINT kinds = removeFlags & 0xFFFF0000u;
     const bool posted = !kinds || (kinds & (PM_QS_POSTMESSAGE | PM_QS_PAINT | PM_QS_SENDMESSAGE));
     const bool input = !kinds || (kinds & PM_QS_INPUT);
-    for (std::deque<MSG>* queue : {&s.queue, &s.input}) {
-        if (!(queue == &s.queue ? posted : input)) continue;
-        for (auto it = queue->begin(); it != queue->end(); ++it) {
-            if (!Matches(*it, hwnd, filterMin, filterMax)) continue;
+    auto take = [&](std::deque<MSG>& queue) {
+        for (auto it = queue.begin(); it != queue.end(); ++it) {
+            if (win32::detail::IsFocusChange(*it) || !Matches(*it, hwnd, filterMin, filterMax)) continue;
             const MSG m = *it;
             if (removeFlags & PM_REMOVE) {
-                queue->erase(it);
+                queue.erase(it);
                 win32::detail::ApplyKeyMessage(m);
             }
             s.messageTime = m.time;
             if (msg) *msg = m;
-            return TRUE;
+            return true;
         }
+        return false;
+    };
+    for (;;) {
+        if (posted && take(s.queue)) return TRUE;
+        if (!input) return FALSE;
+        // A focus change whose turn has come among the input is made now,
+        // after the posted messages (the characters of the keys before it):
+        // what it sends may post more, looked for again first.
+        if (win32::detail::MakeFocusChangeAtFront()) continue;
+        return take(s.input) ? TRUE : FALSE;
     }
-    return FALSE;
 }
 
 BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)

@@ -1,8 +1,9 @@
 // What a player does while a load draws its loading frames - a key pressed
 // again whose handler loads a panel, Ctrl with a key, a click, the window's
-// close - waits until the load has ended and is then handled in the order it
-// came, each key with the keyboard's state of its moment; the quit and a
-// stop signal still end the load at once. One table of cases, each run in the
+// close, keys and then the focus given to another window - waits until the
+// load has ended and is then handled in the order it came, each key with the
+// keyboard's state and the window's focus of its moment; the quit and a stop
+// signal still end the load at once. One table of cases, each run in the
 // sample game on its main menu: a key whose handler loads a panel starts the
 // load, and the case's input comes in that load's first loading frame, where
 // the window layer reads the display's events.
@@ -110,6 +111,20 @@ const LoadingInputCase CASES[] = {
      false},
     // The window's close is asked about once the load has ended.
     {"TheWindowsClose", [](HWND hwnd) { win32::testing::FeedClose(hwnd); }, {"char 1", "up 49"}, true, false},
+    // Keys typed while the game had the focus are handled, though the focus
+    // went before their turn; one typed after it went is not, and one typed
+    // once it is back is.
+    {"KeysThenTheFocusMoves",
+     [](HWND hwnd) {
+         Press(hwnd, SDL_SCANCODE_G, "g");
+         win32::testing::FeedFocus(hwnd, false);
+         Press(hwnd, SDL_SCANCODE_X, "x");
+         win32::testing::FeedFocus(hwnd, true);
+         Press(hwnd, SDL_SCANCODE_Z, "z");
+     },
+     {"char 1", "up 49", "down 71", "char g", "up 71", "down 90", "char z", "up 90"},
+     false,
+     false},
     // The system's quit (a stop signal, the session's end) is not input: it
     // ends the load at once.
     {"TheSystemsQuit",
@@ -166,6 +181,27 @@ TEST_P(LoadingInput, WaitsForTheLoadAndComesInOrder)
     EXPECT_EQ(c.heard, heard.lines);
     EXPECT_EQ(c.closeAsked, Shown("Yesno"));
     EXPECT_EQ(c.quits, m_pGame->IsQuitting());
+}
+
+// Outside a load the same: the keys of one frame, the focus lost and given
+// back between them before the frame handles any.
+TEST_F(ShellTest, KeysTypedWithTheFocusAreHandledThoughItMovesBeforeTheirTurn)
+{
+    ASSERT_TRUE(StartWithScreens());
+    const HWND hwnd = m_pWindow->GetHandle();
+    Heard heard;
+    Press(hwnd, SDL_SCANCODE_G, "g");
+    Press(hwnd, SDL_SCANCODE_H, "h");
+    win32::testing::FeedFocus(hwnd, false);
+    Press(hwnd, SDL_SCANCODE_X, "x");
+    win32::testing::FeedFocus(hwnd, true);
+    Press(hwnd, SDL_SCANCODE_Z, "z");
+    win32::testing::FeedFocus(hwnd, false);
+    Frame();
+    EXPECT_EQ((std::vector<std::string>{"down 71", "char g", "up 71", "down 72", "char h", "up 72", "down 90",
+                                        "char z", "up 90"}),
+              heard.lines);
+    EXPECT_FALSE(m_pWindow->IsActive()) << "the last focus change was not made";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadingInput, ::testing::ValuesIn(CASES),

@@ -106,7 +106,6 @@ TEST_F(PresentedPicture, FullScreenShowsTheBackBufferStretchedOverTheClientArea)
     for (const ScreenPoint& p : expected)
         EXPECT_EQ(Hex(screen.At(p.x, p.y)), Hex(p.colour)) << "at " << p.x << "," << p.y;
 
-    xserver::KeepOpenGLDriversLoaded();
     Graphics::Destroy();
     delete app;
     delete handler;

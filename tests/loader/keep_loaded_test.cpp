@@ -1,8 +1,10 @@
 // The leak check of a checked program runs at exit, after a display, a GL
 // context or a sound device has closed and their owners have closed what
-// they loaded for them: libGLX drops its DRI driver with the display. A
-// block such a library keeps is excused by the library's name, which the
-// check can read only while the library is still mapped.
+// they loaded for them: libGLX drops its DRI driver with the display, SDL
+// its GL library as its video stops. A block such a library keeps is
+// excused by the library's name, and reachable through its globals, only
+// while the library is still mapped: in a checked build none is unmapped
+// before the check, whoever closes it.
 #include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>
@@ -21,7 +23,10 @@
 #include "loader_helpers.h"
 #include "support/process.h"
 #include "support/scratch.h"
+#include "support/x_server.h"
 #include "win32/sdl_window.h"
+#include "win32/testing.h"
+#include "win32/windows.h"
 
 namespace fs = std::filesystem;
 
@@ -59,7 +64,7 @@ TEST(HeldBlock, DISABLED_LoadedAroundADeviceAndClosed)
     } else if (device == "sound") {
         EXPECT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
         BASS_Free();
-    } else {
+    } else if (device != "none") {
         ADD_FAILURE() << "no device named " << device;
     }
     ::dlclose(library);
@@ -75,12 +80,12 @@ void PrintTo(const DeviceRow& row, std::ostream* out) { *out << row.name; }
 
 class KeepLoaded : public scratch::Test, public ::testing::WithParamInterface<DeviceRow> {};
 
-// Each device on the drivers any machine has (SDL's dummy ones, OSMesa):
-// the library stays mapped past its dlclose, and its block is excused by
-// its name, so the program ends with no leak report.
-TEST_P(KeepLoaded, ALibraryClosedAfterADeviceOpensIsStillNamedAtTheLeakCheck)
+// Each device on the drivers any machine has (SDL's dummy ones, OSMesa),
+// and none at all: the library stays mapped past its dlclose, and its block
+// is excused by its name, so the program ends with no leak report.
+TEST_P(KeepLoaded, ALibraryClosedAroundADeviceIsStillNamedAtTheLeakCheck)
 {
-    if (!CHECKED_BUILD) GTEST_SKIP() << "built without AddressSanitizer: no leak check runs, and nothing is pinned for it";
+    if (!CHECKED_BUILD) GTEST_SKIP() << "built without AddressSanitizer: no leak check runs, and plain builds unload";
     const std::string self = proc::ThisProgram();
     ASSERT_FALSE(self.empty());
     // Under a name of its own, so its scratch folders are its own.
@@ -105,9 +110,102 @@ TEST_P(KeepLoaded, ALibraryClosedAfterADeviceOpensIsStillNamedAtTheLeakCheck)
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, KeepLoaded,
-                         ::testing::Values(DeviceRow{"display", {"SDL_VIDEODRIVER=dummy"}},
+                         ::testing::Values(DeviceRow{"none", {}}, DeviceRow{"display", {"SDL_VIDEODRIVER=dummy"}},
                                            DeviceRow{"headless_gl", {"SDL_VIDEODRIVER=dummy"}},
                                            DeviceRow{"sound", {"SDL_AUDIODRIVER=dummy"}}),
                          [](const ::testing::TestParamInfo<DeviceRow>& info) { return std::string(info.param.name); });
+
+LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// A shown window on the display the environment names; its visual has
+// libGLX load the GL driver.
+HWND ShowAWindow()
+{
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = PlainProc;
+    wc.lpszClassName = "TarvikDriverRow";
+    RegisterClassExA(&wc);
+    HWND hwnd = CreateWindowExA(0, "TarvikDriverRow", "tarvik", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150, nullptr,
+                                nullptr, nullptr, nullptr);
+    if (hwnd) ShowWindow(hwnd, SW_SHOW);
+    return hwnd;
+}
+
+const char* const GL_DRIVER = "_dri.so";
+
+// Run as a program of its own on an X server by the rows below: a real
+// window, with or without a GL context, let go of as a test program lets go
+// of its display; the GL driver its visual loaded is still mapped at the
+// end, where the leak check runs.
+TEST(GlDriver, DISABLED_LoadedByAWindowAndLetGo)
+{
+    const char* row = std::getenv("TARVIK_GL_DRIVER_ROW");
+    const std::string kind = row ? row : "";
+    const int rounds = kind == "two_resets" ? 2 : 1;
+    for (int round = 0; round < rounds; ++round) {
+        win32::testing::Reset();
+        ASSERT_TRUE(win32::testing::HasDisplay()) << SDL_GetError();
+        HWND hwnd = ShowAWindow();
+        ASSERT_NE(hwnd, nullptr);
+        ASSERT_TRUE(Mapped(GL_DRIVER)) << "the window's visual loaded no GL driver";
+        if (kind == "context") {
+            IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+            ASSERT_NE(d3d, nullptr);
+            D3DPRESENT_PARAMETERS pp{};
+            pp.BackBufferWidth = 200;
+            pp.BackBufferHeight = 150;
+            pp.BackBufferFormat = D3DFMT_A8R8G8B8;
+            pp.BackBufferCount = 1;
+            pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+            pp.Windowed = TRUE;
+            pp.hDeviceWindow = hwnd;
+            IDirect3DDevice8* device = nullptr;
+            EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
+                      D3D_OK);
+            if (device) device->Release();
+            d3d->Release();
+            // The context stays for the process, as the game's does.
+            DestroyWindow(hwnd);
+        } else {
+            DestroyWindow(hwnd);
+            win32::testing::Reset();
+        }
+    }
+    EXPECT_TRUE(Mapped(GL_DRIVER)) << "the GL driver was unmapped before the program's end";
+}
+
+class GlDriverKept : public scratch::Test, public ::testing::WithParamInterface<const char*> {};
+
+// The driver is Mesa's under Xvfb on any machine; whether the block it keeps
+// shows as a leak once it is unmapped depends on the processor, the
+// mapping at the end does not.
+TEST_P(GlDriverKept, TillTheLeakCheck)
+{
+    if (!CHECKED_BUILD) GTEST_SKIP() << "built without AddressSanitizer: no leak check runs, and plain builds unload";
+    const std::string xvfb = xserver::FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    xserver::XServer server;
+    ASSERT_TRUE(server.Start(xvfb, 640, 480));
+    const std::string self = proc::ThisProgram();
+    ASSERT_FALSE(self.empty());
+    const std::string probe = fs::absolute(Path("gl_driver_probe")).string();
+    fs::create_symlink(self, probe);
+    const proc::Result run = proc::Run({probe, "--gtest_also_run_disabled_tests",
+                                        "--gtest_filter=GlDriver.DISABLED_LoadedByAWindowAndLetGo"},
+                                       m_Dir, 300,
+                                       {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11",
+                                        "TARVIK_HEADLESS", std::string("TARVIK_GL_DRIVER_ROW=") + GetParam()});
+    EXPECT_FALSE(run.timedOut) << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test."), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("LeakSanitizer"), std::string::npos) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, GlDriverKept, ::testing::Values("window", "context", "two_resets"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "support/x_server.h"
 
-#include <dlfcn.h>
-#include <link.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -96,22 +94,6 @@ std::string FindProgram(const std::string& name)
         if (access(path.c_str(), X_OK) == 0) return path;
     }
     return std::string();
-}
-
-void KeepOpenGLDriversLoaded()
-{
-    std::vector<std::string> drivers;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            const std::string name = info->dlpi_name ? info->dlpi_name : "";
-            if (name.find("_dri.so") != std::string::npos || name.find("libGLX_mesa") != std::string::npos ||
-                name.find("libgallium") != std::string::npos)
-                static_cast<std::vector<std::string>*>(data)->push_back(name);
-            return 0;
-        },
-        &drivers);
-    // Opened once more, never to be closed.
-    for (const std::string& driver : drivers) dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 XServer::~XServer()

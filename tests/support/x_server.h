@@ -24,11 +24,6 @@ struct Screen {
     uint32_t At(int x, int y) const { return argb[static_cast<size_t>(y) * width + x]; }
 };
 
-// Pins the OpenGL drivers loaded so far for the rest of the process. SDL
-// unloads them when its video stops; the leak check at exit then cannot name
-// the library of what a driver kept, and the built-in suppressions miss it.
-void KeepOpenGLDriversLoaded();
-
 class XServer {
 public:
     XServer() = default;
