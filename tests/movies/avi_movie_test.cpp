@@ -204,6 +204,8 @@ TEST_F(AviMovie, BadFramesAndFilesNeverHangOrCrash)
         EXPECT_TRUE(devicetest::Logged("Illegal AVI frame found.. pausing movie"));
         for (int i = 0; i < 6; ++i) EXPECT_FALSE(Step(movie));
         EXPECT_EQ(movie.GetCurrentFrame(), 0);
+        for (int y = 0; y < spec.height; ++y)
+            for (int x = 0; x < spec.width; ++x) EXPECT_EQ(Texel(movie, x, y), 0u) << x << "," << y;
     }
     {
         AviSpec spec;
