@@ -152,7 +152,9 @@ bool AVI::Load(const std::string& name)
     }
     LOG_MSG(util::MSG_WARNING) << "\tTexture successfully initialized";
     m_Ready = true;
-    CopyFrame();
+    // The first frame is on show from now until its time is up. One that
+    // cannot be read leaves the movie paused on the blank bitmap.
+    if (!ShowFrame("the movie stays black")) CopyFrame();
     LOG_MSG(util::MSG_WARNING) << "\tFinished initial blit to set up texture";
     return true;
 }
@@ -183,7 +185,11 @@ bool AVI::Update()
         }
     }
     if (passed == 0) return false;
+    return ShowFrame("the movie stops at the frame before it") && reachedEnd;
+}
 
+bool AVI::ShowFrame(const char* instead)
+{
     const BITMAPINFOHEADER* frame =
         static_cast<const BITMAPINFOHEADER*>(AVIStreamGetFrame(m_pFrameReader, m_CurrentFrame));
     if (!frame) {
@@ -191,7 +197,7 @@ bool AVI::Update()
         vfs::ReportFileFault(m_Name,
                              "did not load whole: its frame " + std::to_string(m_CurrentFrame + 1) + " of " +
                                  std::to_string(m_FrameCount) + " cannot be read",
-                             "the movie stops at the frame before it");
+                             instead);
         m_Paused = true;
         return false;
     }
@@ -206,5 +212,5 @@ bool AVI::Update()
         return false;
     }
     CopyFrame();
-    return reachedEnd;
+    return true;
 }

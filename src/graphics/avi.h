@@ -44,6 +44,10 @@ protected:
     // Closes every Video for Windows object the movie holds; it is no longer
     // ready afterwards.
     void CloseVideo();
+    // Decodes the current frame into the bitmap and copies it into the
+    // texture; false, and the movie paused, when it cannot be read or drawn
+    // (`instead`: what the player sees then, for the fault handler).
+    bool ShowFrame(const char* instead);
 
     AVISTREAMINFOA m_StreamInfo;
     PAVISTREAM m_pStream = nullptr;

@@ -91,7 +91,9 @@ protected:
     }
 };
 
-TEST_F(AviMovie, LoadsBlankThenShowsEachFrameBottomUp)
+// The first frame is on show from Load until its time is up, then each
+// frame after it.
+TEST_F(AviMovie, ShowsEachFrameBottomUpFromTheFirst)
 {
     for (int bits : {24, 32, 8}) {
         AviSpec spec;
@@ -105,10 +107,13 @@ TEST_F(AviMovie, LoadsBlankThenShowsEachFrameBottomUp)
         EXPECT_EQ(movie.GetType(), 0x617669u);
         EXPECT_EQ(movie.GetName(), "three.avi");
         EXPECT_EQ(movie.GetSurfaceV(), nullptr);
+        EXPECT_EQ(movie.GetCurrentFrame(), 0);
+        ExpectFrame(movie, spec, 0);
         // 35 ms steps: the first frame time passes on the third update.
         EXPECT_FALSE(Step(movie));
         EXPECT_FALSE(Step(movie));
         EXPECT_EQ(movie.GetCurrentFrame(), 0);
+        ExpectFrame(movie, spec, 0);
         EXPECT_FALSE(Step(movie));
         EXPECT_EQ(movie.GetCurrentFrame(), 1);
         ExpectFrame(movie, spec, 1);
@@ -188,6 +193,21 @@ TEST_F(AviMovie, BadFramesAndFilesNeverHangOrCrash)
         EXPECT_EQ(movie.GetTimeLeft(), left);
     }
     {
+        // Load reads the first frame: a broken one stops the movie there.
+        AviSpec spec;
+        spec.truncatedFrame = 0;
+        logcap::Clear();
+        Dx8AVI movie;
+        ASSERT_TRUE(movie.Load(Write("first.avi", spec)));
+        EXPECT_TRUE(movie.IsReady());
+        EXPECT_TRUE(movie.IsPaused());
+        EXPECT_TRUE(devicetest::Logged("Illegal AVI frame found.. pausing movie"));
+        for (int i = 0; i < 6; ++i) EXPECT_FALSE(Step(movie));
+        EXPECT_EQ(movie.GetCurrentFrame(), 0);
+        for (int y = 0; y < spec.height; ++y)
+            for (int x = 0; x < spec.width; ++x) EXPECT_EQ(Texel(movie, x, y), 0u) << x << "," << y;
+    }
+    {
         AviSpec spec;
         spec.frames = 0;
         Dx8AVI movie;
@@ -219,6 +239,7 @@ enum class Clip {
     TOO_WIDE,
     NO_FRAMES,
     A_FRAME_CUT_SHORT,
+    THE_FIRST_FRAME_CUT_SHORT,
     GIGABYTE_OF_ZEROS,
     FOLDER,
     FIFO,
@@ -271,6 +292,10 @@ TEST_P(MovieFaults, AreSaidToTheFaultHandlerOnce)
         spec.truncatedFrame = 1;
         Write("clip.avi", spec);
         break;
+    case Clip::THE_FIRST_FRAME_CUT_SHORT:
+        spec.truncatedFrame = 0;
+        Write("clip.avi", spec);
+        break;
     case Clip::GIGABYTE_OF_ZEROS:
         ASSERT_TRUE(avitest::WriteFile("clip.avi", {}));
         std::filesystem::resize_file("clip.avi", uint64_t{1} << 30);
@@ -308,9 +333,11 @@ INSTANTIATE_TEST_SUITE_P(
         MovieFault{"TooWide", Clip::TOO_WIDE, "clip.avi", false,
                    "did not load: its picture is of no size the game plays (1 to 8192 pixels a side)" NOTHING_DRAWN},
         MovieFault{"WithoutFrames", Clip::NO_FRAMES, "clip.avi", false, "did not load: it has no frames" NOTHING_DRAWN},
-        // The first frame the movie decodes is its second: the texture starts blank.
         MovieFault{"AFrameCutShort", Clip::A_FRAME_CUT_SHORT, "clip.avi", true,
                    "did not load whole: its frame 2 of 3 cannot be read; the movie stops at the frame before it"},
+        // Its first frame is read by Load: the movie loads, stopped, with nothing to show.
+        MovieFault{"ItsFirstFrameCutShort", Clip::THE_FIRST_FRAME_CUT_SHORT, "clip.avi", true,
+                   "did not load whole: its frame 1 of 3 cannot be read; the movie stays black"},
         MovieFault{"AGigabyteOfZeros", Clip::GIGABYTE_OF_ZEROS, "clip.avi", false,
                    "did not load: it is no AVI video the game can read" NOTHING_DRAWN},
         MovieFault{"AFolder", Clip::FOLDER, "clip.avi", false,

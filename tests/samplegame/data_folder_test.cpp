@@ -620,8 +620,8 @@ TEST_P(NamedInACopy, SaysTheFileOnceAsItStandsOnTheDisk)
     ASSERT_TRUE(testfiles::WriteText(data + "/" + c.file, text));
     const std::string named = data + "/" + c.named;
     fs::create_directories(fs::path(named).parent_path());
-    // A movie of a frame each 1/60 s, a frame of the game's: its first
-    // update decodes a frame.
+    // A movie of a frame each 1/60 s, a frame of the game's: it decodes its
+    // first frame as it loads, and its second at its first update.
     avitest::AviSpec movie;
     movie.rate = 60;
     std::vector<uint8_t> bytes;
@@ -709,7 +709,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "did not load whole: its frame 2 of 2 cannot be read; the movie stops at the frame before it"},
         NamedFile{"MovieWithALyingHeader", "ui/main_menu.ui", "Children = {", MOVIE_WIDGET "\"movies/intro.avi\" },",
                   "movies/intro.avi", AtTheName::LYING_MOVIE, "movies/intro.avi",
-                  "did not load whole: its frame 2 of 3 cannot be read; the movie stops at the frame before it"},
+                  "did not load whole: its frame 1 of 3 cannot be read; the movie stays black"},
         NamedFile{"MovieOfAGigabyte", "ui/main_menu.ui", "Children = {", MOVIE_WIDGET "\"movies/intro.avi\" },",
                   "movies/intro.avi", AtTheName::GIGABYTE_OF_ZEROS, "movies/intro.avi", NO_VIDEO},
         NamedFile{"MovieAFifo", "ui/main_menu.ui", "Children = {", MOVIE_WIDGET "\"movies/intro.avi\" },",

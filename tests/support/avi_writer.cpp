@@ -110,6 +110,7 @@ std::vector<uint8_t> RawFrame(const AviSpec& spec, int frame)
 
 Rgb Pixel(const AviSpec& spec, int frame, int x, int y)
 {
+    if (!spec.solid.empty()) return spec.solid[static_cast<size_t>(frame) % spec.solid.size()];
     if (spec.mjpeg) {
         static const Rgb rows[3] = {{250, 10, 10}, {10, 250, 10}, {10, 10, 250}};
         return rows[(frame + y) % 3];

@@ -26,6 +26,8 @@ struct AviSpec {
     int truncatedFrame = -1;  // this frame's chunk is cut short (or garbage for JPEG)
     int emptyFrame = -1;      // this frame's chunk has no bytes
     bool withAudio = false;   // an audio stream before the video one
+    // When set, frame f is all solid[f] (24 or 32 bits, or Motion-JPEG).
+    std::vector<Rgb> solid;
 };
 
 // The picture of a frame, y from the top. Motion-JPEG frames use rows of one

@@ -181,6 +181,62 @@ TEST_F(MovieWidget, PlaysTheClipFrameByFrameAndLoops)
     movie->SetIsVisible(true);
 }
 
+// A clip of four frames of one colour each at 4 a second (250 ms a frame)
+// in a 100 x 50 pixel widget, drawn as the ticks of 35 ms go by: each frame
+// is on show for its whole time, the first from the moment the panel is
+// added. Looping, the first comes back at the start of each pass; without,
+// the last stays.
+TEST_F(MovieWidget, EveryFrameIsShownForItsTimeFromTheFirst)
+{
+    const uint32_t GREEN = 0x00FF00, BLUE = 0x0000FF, WHITE = 0xFFFFFF;
+    avitest::AviSpec spec;
+    spec.width = 2;
+    spec.height = 2;
+    spec.frames = 4;
+    spec.rate = 4;
+    spec.solid = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    ASSERT_TRUE(avitest::WriteFile("k2/colours.avi", avitest::MakeAvi(spec)));
+    struct Shown {
+        int ticks;  // since the panel was added
+        uint32_t looping, once;
+    };
+    const Shown shown[] = {
+        {0, RED, RED},       // the panel just added
+        {1, RED, RED},       // 35 ms
+        {7, RED, RED},       // 245 ms
+        {8, GREEN, GREEN},   // 280 ms
+        {14, GREEN, GREEN},  // 490 ms
+        {15, BLUE, BLUE},    // 525 ms
+        {21, BLUE, BLUE},    // 735 ms
+        {22, WHITE, WHITE},  // 770 ms
+        {28, WHITE, WHITE},  // 980 ms
+        {29, RED, WHITE},    // 1015 ms
+        {35, RED, WHITE},    // 1225 ms
+        {36, GREEN, WHITE},  // 1260 ms
+        {57, WHITE, WHITE},  // 1995 ms
+        {58, RED, WHITE},    // 2030 ms
+    };
+    for (bool looping : {true, false}) {
+        ui::GetUIMan().ClearPanels();
+        UIWidget* panel = Load("k2/colours.ui", std::string(R"(Panel = {
+            Name = 'Colours', Pos = { 0, 0 }, Size = { 1, 1 },
+            Children = {
+                { Name = 'M', Type = 'movie', Pos = { 0.25, 0.25 }, Size = { 0.5, 0.5 },
+                  Clip = 'k2/colours.avi', Looping = )") +
+                                                    (looping ? "true" : "false") + " } } }");
+        ASSERT_NE(panel, nullptr);
+        int ticks = 0;
+        for (const Shown& at : shown) {
+            Frames(at.ticks - ticks);
+            ticks = at.ticks;
+            DrawFrame();
+            const uint32_t colour = looping ? at.looping : at.once;
+            EXPECT_EQ(Pixel(100, 50), colour) << "looping " << looping << ", tick " << at.ticks;
+            EXPECT_EQ(CountOf(colour), 100 * 50) << "looping " << looping << ", tick " << at.ticks;
+        }
+    }
+}
+
 TEST_F(MovieWidget, SameClipRestartsWithAWarningAndAnEmptyNameReleases)
 {
     UIMovieWidget* movie = LoadMovie();
