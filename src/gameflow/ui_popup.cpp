@@ -33,6 +33,9 @@ void UIPopup::Load(const std::string& panelFile)
     m_FocusIndex = 0;
     if (!panelFile.empty()) m_File = panelFile;
     m_pPanel = manager.AddPanel(m_File);
+    // Whatever the game adds or brings forward while the popup shows stays
+    // beneath it.
+    manager.SetPanelModal(m_pPanel, true);
     if (m_pPanel && !m_CloseWidget.empty()) {
         if (ui::UIWidget* close = m_pPanel->GetWidgetByName(m_CloseWidget)) {
             void (UIPopup::*handler)(int, ui::UIWidget*) = &UIPopup::OnCloseClicked;

@@ -169,8 +169,13 @@ void UIPopupManager::Navigate(int32_t dx, int32_t dy, int32_t action)
 void UIPopupManager::SetBackground(const std::string& panelFile)
 {
     if (m_pBackground) return;
-    m_pBackground = ui::GetUIMan().AddPanel(panelFile);
-    if (m_pBackground) m_pBackground->SetIsVisible(false);
+    ui::UIManager& manager = ui::GetUIMan();
+    m_pBackground = manager.AddPanel(panelFile);
+    if (!m_pBackground) return;
+    m_pBackground->SetIsVisible(false);
+    // What comes to the front while popups show goes beneath the dimming
+    // as well, not between it and the popups.
+    manager.SetPanelModal(m_pBackground, true);
 }
 
 ui::UIWidget* UIPopupManager::GetLowestShownPanel() const

@@ -67,8 +67,27 @@ void UIManager::Shutdown()
 void UIManager::AddPanelWidget(UIWidget* widget)
 {
     if (!widget || HasPanel(widget)) return;
-    m_Panels.push_back(widget);
+    m_Panels.insert(FrontPlace(widget), widget);
 }
+
+std::vector<UIWidget*>::iterator UIManager::FrontPlace(const UIWidget* widget)
+{
+    if (IsPanelModal(widget)) return m_Panels.end();
+    for (auto it = m_Panels.begin(); it != m_Panels.end(); ++it)
+        if ((*it)->GetIsVisible() && IsPanelModal(*it)) return it;
+    return m_Panels.end();
+}
+
+void UIManager::SetPanelModal(UIWidget* panel, bool modal)
+{
+    if (!panel) return;
+    if (modal)
+        m_ModalPanels.insert(panel);
+    else
+        m_ModalPanels.erase(panel);
+}
+
+bool UIManager::IsPanelModal(const UIWidget* panel) const { return m_ModalPanels.count(panel) != 0; }
 
 UIWidget* UIManager::CreatePanel(const std::string& name)
 {
@@ -129,6 +148,7 @@ void UIManager::ForgetWidget(UIWidget* widget)
     if (m_pEditText && m_pEditText == &widget->GetTextObject()) m_pEditText = nullptr;
     m_Panels.erase(std::remove(m_Panels.begin(), m_Panels.end(), widget), m_Panels.end());
     DropDetached(widget);
+    m_ModalPanels.erase(widget);
     UIDragWidget::ForgetWidget(widget);
     UIListWidget::ForgetWidget(widget);
     WidgetRef::ForgetAll(widget);
@@ -175,7 +195,7 @@ void UIManager::PushPanelToFront(UIWidget* widget)
     auto it = std::find(m_Panels.begin(), m_Panels.end(), widget);
     if (!widget || it == m_Panels.end()) return;
     m_Panels.erase(it);
-    m_Panels.push_back(widget);
+    m_Panels.insert(FrontPlace(widget), widget);
 }
 
 void UIManager::PushPanelToBack(UIWidget* widget)
@@ -214,7 +234,9 @@ void PairReloaded(UIWidget* old, UIWidget* fresh, WidgetRef::Renewal& renewal)
 // everything holding the old ones through a WidgetRef is led to the new ones
 // first. What the game set on a panel at run time stays as it was: the event
 // callbacks, the blocking of a shown popup, and the hide of a panel that was
-// on its way out, which the new panel takes at once.
+// on its way out, which the new panel takes at once. A popup's panel stays
+// modal; it is marked only once every new panel is in, so that each comes
+// in on top in the order of the old ones.
 //
 // A refresh asked for by a script that this one runs (the on_load of a
 // reloaded panel) is folded into it: this reload loads every shown panel
@@ -238,6 +260,10 @@ void UIManager::RefreshActive()
         if (!fresh) continue;
         if (old->GetBlockAllEvents()) fresh->SetBlockAllEvents(true);
         if (HasUIHide(old)) fresh->SetIsVisible(false);
+    }
+    for (UIWidget* old : visible) {
+        const auto paired = renewal.find(old);
+        if (IsPanelModal(old) && paired != renewal.end()) SetPanelModal(paired->second, true);
     }
     WidgetRef::RenewAll(renewal);
     for (UIWidget* old : visible) UIWidget::DeleteLater(old);

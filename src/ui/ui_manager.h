@@ -86,8 +86,17 @@ public:
     bool RemovePanel(UIWidget* widget, bool deleteIt);
     bool DeleteWidget(UIWidget* widget);
     void ClearPanels();
+    // A panel added or pushed to the front lands at the top, but never
+    // above a modal panel that shows: it goes directly beneath the lowest
+    // of those, so a popup on the screen stays over whatever comes after it
+    // and keeps its clicks. A modal panel pushed to the front goes to the
+    // very top.
     void PushPanelToFront(UIWidget* widget);
     void PushPanelToBack(UIWidget* widget);
+    // Modal panels: the popups and the dimming behind them. A panel stays
+    // modal until it is unmarked or dies; a hidden one holds nothing down.
+    void SetPanelModal(UIWidget* panel, bool modal);
+    bool IsPanelModal(const UIWidget* panel) const;
     // Reloads the shown panels. Asked for again while it runs (by an on_load
     // of a reloaded panel), it is folded into the reload under way.
     void RefreshActive();
@@ -253,6 +262,8 @@ private:
     // The visible panels below the split panel, or from it up.
     void RenderPanels(const UIWidget* split, bool below);
     bool StillPanel(const UIWidget* widget) const { return HasPanel(widget); }
+    // Where a panel comes in at the front (see PushPanelToFront).
+    std::vector<UIWidget*>::iterator FrontPlace(const UIWidget* widget);
     bool EditTextTakesKeys() const;
     void HideTipsExcept(UIWidget* keep);
     void SetTipsPanel(UIWidget* panel);
@@ -308,6 +319,8 @@ private:
     // A set: every widget that dies leaves it (ForgetWidget), so a lookup
     // must not grow with what scripts took out.
     std::unordered_set<UIWidget*> m_Detached;
+    // Every widget that dies leaves it (ForgetWidget).
+    std::unordered_set<const UIWidget*> m_ModalPanels;
     bool m_DestroyOnReturn = false;
 };
 

@@ -24,6 +24,7 @@
 #include "editor/sprite_set_panel.h"
 #include "gameflow/game_flow_manager.h"
 #include "graphics/dx8_graphics.h"
+#include "gameflow/ui_popup_manager.h"
 #include "gameflow/ui_state.h"
 #include "sample_host.h"
 #include "support/game_scratch.h"
@@ -135,6 +136,14 @@ protected:
         Frames(host, 1);
         win32::testing::FeedMouseButton(host.GetWindow(), 3, false, x, y);
         Settle(host);
+    }
+    // The picture of the next frames' screen.
+    shots::Picture Shot(sample::SampleHost& host, const std::string& name)
+    {
+        const std::string shot = m_Dir + "/shots/" + name;
+        Graphics::Instance()->RequestScreenshot(shot, false);
+        for (int i = 0; i < 2; ++i) EXPECT_TRUE(host.Frame());
+        return shots::ReadBmp(shot + ".bmp");
     }
     static background::BGScene* Scene()
     {
@@ -310,6 +319,64 @@ TEST_F(EditorInGame, PicksTheSampleEffectsFromTheFilePicker)
          {"Failed to load script file", "Error loading Particle system object", "Attempt to cache invalid part2d file",
           "Error loading Softbody object", "Unable to draw array"})
         EXPECT_EQ(std::string::npos, log.find(line)) << line;
+}
+
+// The quit question up (the window's close), then F2 and a brush key: the
+// picker the brush loads and brings forward comes in beneath the question,
+// which looks as it did, and a click on its Yes quits the game.
+TEST_F(EditorInGame, TheQuitQuestionStaysOverThePickerOpenedUnderIt)
+{
+    const sample::HostOptions options = OnACopyOfTheData();
+    sample::SampleHost host(options);
+    ASSERT_TRUE(host.Start());
+    for (int frame = 0; frame < 240 && !sample::SampleHost::IsSettled(); ++frame) ASSERT_TRUE(host.Frame());
+    background::BGScene* scene = Scene();
+    ASSERT_NE(nullptr, scene);
+    win32::testing::FeedClose(host.GetWindow());
+    for (int frame = 0; frame < 5 || (frame < 240 && !sample::SampleHost::IsSettled()); ++frame)
+        ASSERT_TRUE(host.Frame());
+    gameflow::UIPopup* question = gameflow::UIPopupManager::Instance().FindPopup("Yesno", false);
+    ASSERT_NE(nullptr, question);
+    ASSERT_TRUE(question->IsPanelVisible());
+    const ui::UIWidget* yes = question->GetWidget("YesWidget");
+    ASSERT_NE(nullptr, yes);
+    const math::Vec2 yesAt = yes->GetPosition();
+    const math::Vec2 yesSize = yes->GetSize();
+    const shots::Picture before = Shot(host, "question");
+
+    Press(host, SDL_SCANCODE_F2);
+    background::BGEditor* editor = scene->GetEditor();
+    ASSERT_NE(nullptr, editor);
+    Press(host, SDL_SCANCODE_1);
+    ASSERT_TRUE(editor->IsPanelVisible());
+    const std::string shown = sample::SampleHost::VisiblePanels();
+    EXPECT_EQ(shown.substr(shown.rfind('+') + 1), "Yesno") << shown;
+    // The picker covers the buttons where it is drawn; the box looks the
+    // same over it.
+    const shots::Picture after = Shot(host, "question_over_picker");
+    ASSERT_EQ(before.width, after.width);
+    ASSERT_EQ(before.height, after.height);
+    const size_t left = static_cast<size_t>(yesAt.x * WIDTH),
+                 right = static_cast<size_t>((yesAt.x + yesSize.x) * WIDTH);
+    const size_t top = static_cast<size_t>(yesAt.y * HEIGHT),
+                 bottom = static_cast<size_t>((yesAt.y + yesSize.y) * HEIGHT);
+    int differ = 0;
+    for (size_t row = top; row < bottom; ++row)
+        for (size_t i = (row * before.width + left) * 3; i < (row * before.width + right) * 3; ++i)
+            differ += before.rgb.at(i) != after.rgb.at(i);
+    EXPECT_EQ(0, differ);
+
+    const int x = static_cast<int>((yesAt.x + yesSize.x * 0.5f) * WIDTH);
+    const int y = static_cast<int>((yesAt.y + yesSize.y * 0.5f) * HEIGHT);
+    win32::testing::FeedMouseMove(host.GetWindow(), x, y);
+    Frames(host, 2);
+    win32::testing::FeedMouseButton(host.GetWindow(), 1, true, x, y);
+    Frames(host, 1);
+    win32::testing::FeedMouseButton(host.GetWindow(), 1, false, x, y);
+    bool quit = false;
+    for (int frame = 0; frame < 60 && !quit; ++frame) quit = !host.Frame();
+    EXPECT_TRUE(quit);
+    host.Finish();
 }
 
 // A player's flood of keys in the editor - the brush keys, whose pickers

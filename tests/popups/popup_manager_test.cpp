@@ -301,6 +301,39 @@ TEST_F(Stacking, AHideWhileThePopupAnimatesIsIgnored)
     EXPECT_FLOAT_EQ(m_pA->GetPanel()->GetPosition().y, 0.0f);
 }
 
+// A panel the game loads or brings forward while popups show goes beneath
+// all of them and the background: the newest popup stays on top. Once they
+// are gone, the front is the top again.
+TEST_F(Stacking, APanelComingForwardGoesBeneathThePopupsAndTheBackground)
+{
+    Show("A");
+    ui::UIManager& manager = ui::GetUIMan();
+    ui::UIWidget* late = manager.AddPanel(Panel("Late"));
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(Stack(), (Lines{"B", "Late", "Dim", "A"}));
+    Show("B");
+    EXPECT_EQ(Stack(), (Lines{"Late", "A", "Dim", "B"}));
+    manager.PushPanelToFront(late);
+    EXPECT_EQ(Stack(), (Lines{"Late", "A", "Dim", "B"}));
+    Manager().HidePopup("B", PopupCallback());
+    EXPECT_EQ(Stack(), (Lines{"Late", "Dim", "A", "B"}));
+
+    Manager().HideAll(false, PopupCallback());
+    manager.PushPanelToFront(late);
+    EXPECT_EQ(Stack(), (Lines{"Dim", "A", "B", "Late"}));
+}
+
+TEST_F(Popups, WithoutABackgroundAPanelComingForwardGoesBeneathThePopup)
+{
+    Manager().AddPopup(Panel("A"), "");
+    ui::UIWidget* screen = ui::GetUIMan().AddPanel(Panel("Screen"));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(Manager().ShowPopup("A", PopupCallback(), false), nullptr);
+    ui::GetUIMan().PushPanelToFront(screen);
+    ASSERT_NE(ui::GetUIMan().AddPanel(Panel("Late")), nullptr);
+    EXPECT_EQ(Stack(), (Lines{"Screen", "Late", "A"}));
+}
+
 class CloseWidget : public popuptest::PopupTest {
 protected:
     void SetUp() override

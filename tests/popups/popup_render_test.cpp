@@ -16,6 +16,8 @@
 #include "application/game_script.h"
 #include "gameflow/ui_popup_animations.h"
 #include "gameflow/ui_popup_manager.h"
+#include "input/mouse.h"
+#include "popup_fixture.h"
 #include "support/pictures.h"
 #include "support/ui_image_fixture.h"
 
@@ -77,30 +79,37 @@ protected:
                                          pictures::Tolerance{1, 0.0});
     }
     uint32_t At(float x, float y) const { return Pixel(static_cast<int>(x * W), static_cast<int>(y * H)); }
+    // The game's screen, the yes/no box and the dimming behind it, all
+    // loaded; the box not shown yet.
+    void LoadTheQuestion()
+    {
+        testfiles::WriteText("popren/game.ui",
+                             "Panel = { Name = 'Game', Pos = { 0, 0 }, Size = { 1, 1 }, "
+                             "MouseOff = 'popren/game.png' }");
+        testfiles::WriteText("popren/dim.ui",
+                             "Panel = { Name = 'Dim', Pos = { 0, 0 }, Size = { 1, 1 }, "
+                             "MouseOff = 'popren/dim.png' }");
+        testfiles::WriteText(
+            "popren/yesno.ui",
+            "Panel = { Name = 'Yesno', Pos = { 0, 0 }, Size = { 1, 1 }, Children = {"
+            "{ Name = 'Box', Pos = { 0.2, 0.25 }, Size = { 0.6, 0.5 }, MouseOff = 'popren/box.png' },"
+            "{ Name = 'YesNoText', Pos = { 0.25, 0.3 }, Size = { 0.5, 0.1 }, Font = 'popfont' },"
+            "{ Name = 'YesWidget', Pos = { 0.25, 0.55 }, Size = { 0.2, 0.125 }, MouseOff = 'popren/yes.png', "
+            "Font = 'popfont' },"
+            "{ Name = 'NoWidget', Pos = { 0.55, 0.55 }, Size = { 0.2, 0.125 }, MouseOff = 'popren/no.png', "
+            "Font = 'popfont' } } }");
+        ASSERT_NE(ui::GetUIMan().AddPanel("popren/game.ui"), nullptr);
+        gameflow::UIPopupManager& popups = gameflow::UIPopupManager::Instance();
+        popups.AddPopup("popren/yesno.ui", "");
+        popups.SetBackground("popren/dim.ui");
+        ASSERT_NE(popups.GetBackground(), nullptr);
+    }
 };
 
 TEST_F(PopupPictures, AYesNoBoxOverTheDimmedScreen)
 {
-    testfiles::WriteText("popren/game.ui",
-                         "Panel = { Name = 'Game', Pos = { 0, 0 }, Size = { 1, 1 }, "
-                         "MouseOff = 'popren/game.png' }");
-    testfiles::WriteText("popren/dim.ui",
-                         "Panel = { Name = 'Dim', Pos = { 0, 0 }, Size = { 1, 1 }, "
-                         "MouseOff = 'popren/dim.png' }");
-    testfiles::WriteText(
-        "popren/yesno.ui",
-        "Panel = { Name = 'Yesno', Pos = { 0, 0 }, Size = { 1, 1 }, Children = {"
-        "{ Name = 'Box', Pos = { 0.2, 0.25 }, Size = { 0.6, 0.5 }, MouseOff = 'popren/box.png' },"
-        "{ Name = 'YesNoText', Pos = { 0.25, 0.3 }, Size = { 0.5, 0.1 }, Font = 'popfont' },"
-        "{ Name = 'YesWidget', Pos = { 0.25, 0.55 }, Size = { 0.2, 0.125 }, MouseOff = 'popren/yes.png', "
-        "Font = 'popfont' },"
-        "{ Name = 'NoWidget', Pos = { 0.55, 0.55 }, Size = { 0.2, 0.125 }, MouseOff = 'popren/no.png', "
-        "Font = 'popfont' } } }");
-    ASSERT_NE(ui::GetUIMan().AddPanel("popren/game.ui"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(LoadTheQuestion());
     gameflow::UIPopupManager& popups = gameflow::UIPopupManager::Instance();
-    popups.AddPopup("popren/yesno.ui", "");
-    popups.SetBackground("popren/dim.ui");
-    ASSERT_NE(popups.GetBackground(), nullptr);
 
     // The screen alone first.
     DrawUI();
@@ -126,6 +135,37 @@ TEST_F(PopupPictures, AYesNoBoxOverTheDimmedScreen)
     ASSERT_TRUE(popups.ShowYesNo("QUIT", gameflow::AnswerCallback(), gameflow::AnswerCallback(), true, "Y", "NO"));
     DrawUI();
     ExpectLooksLike("yesno_dimmed.bmp");
+}
+
+// A panel the game loads and brings forward while the question shows (the
+// level editor's picker, say) goes beneath the dimming: the box is drawn
+// over it as before, and a click on Yes is the box's.
+TEST_F(PopupPictures, APanelComingForwardUnderTheQuestionStaysBeneathIt)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadTheQuestion());
+    testfiles::WriteSolidPng("popren/picker.png", 4, 4, 0xFFE0E020);
+    // Inside the box, over both buttons, and taking every click it covers.
+    testfiles::WriteText("popren/picker.ui",
+                         "Panel = { Name = 'Picker', Pos = { 0.22, 0.3 }, Size = { 0.56, 0.4 }, BlockAll = true, "
+                         "MouseOff = 'popren/picker.png' }");
+    gameflow::UIPopupManager& popups = gameflow::UIPopupManager::Instance();
+    popuptest::Answers answers;
+    ASSERT_TRUE(popups.ShowYesNo("QUIT", answers.YesCallback(), answers.NoCallback(), true, "Y", "NO"));
+    ui::UIManager& manager = ui::GetUIMan();
+    ui::UIWidget* picker = manager.AddPanel("popren/picker.ui");
+    ASSERT_NE(picker, nullptr);
+    manager.PushPanelToFront(picker);
+    DrawUI();
+    ExpectLooksLike("yesno_dimmed.bmp");
+
+    input::MouseButton button;
+    button.index = 0;
+    button.down = true;
+    const math::Vec2 yes(0.35f, 0.6f);
+    manager.OnButtonDown(&button, &yes);
+    button.down = false;
+    manager.OnButtonUp(&button, &yes);
+    EXPECT_EQ(answers.said, (popuptest::Lines{"yes 14 YesWidget"}));
 }
 
 TEST_F(PopupPictures, TheCreditsScreenScrolling)

@@ -111,6 +111,67 @@ TEST_F(PanelLifecycle, PushingPanelsChangesTheInputOrder)
     delete loose;
 }
 
+// A shown modal panel (a popup over its dimming) stays over every panel
+// that comes to the front after it, whichever way it comes, and keeps the
+// clicks over it; brought forward itself, a modal panel goes to the top,
+// and hidden, it holds nothing down.
+TEST_F(PanelLifecycle, NothingComesInAboveAShownModalPanel)
+{
+    UIWidget* screen = Load("screen.ui", PanelText("Screen", "lmb_click = \"hit = 'Screen'\""));
+    UIWidget* dim = Load("dim.ui", PanelText("Dim"));
+    UIWidget* box = Load("box.ui", PanelText("Box", "lmb_click = \"hit = 'Box'\""));
+    ASSERT_TRUE(screen && dim && box);
+    Man().SetPanelModal(dim, true);
+    Man().SetPanelModal(box, true);
+
+    ASSERT_NE(Load("late.ui", PanelText("Late", "lmb_click = \"hit = 'Late'\"")), nullptr);
+    Man().PushPanelToFront(screen);
+    Man().CreatePanel("Coded")->RenameWidget("Renamed");
+    EXPECT_EQ(PanelNames(), "Late,Screen,Renamed,Dim,Box");
+    Down(0.5f, 0.5f);
+    EXPECT_EQ(GlobalString("hit"), "Box");
+
+    Man().PushPanelToFront(dim);
+    EXPECT_EQ(PanelNames(), "Late,Screen,Renamed,Box,Dim");
+
+    // Hidden, the modal panels let the others pass.
+    dim->SetIsVisible(false);
+    box->SetIsVisible(false);
+    Man().PushPanelToFront(screen);
+    EXPECT_EQ(PanelNames(), "Late,Renamed,Box,Dim,Screen");
+    Down(0.5f, 0.5f);
+    EXPECT_EQ(GlobalString("hit"), "Screen");
+
+    // Unmarked, a shown panel holds nothing down either.
+    box->SetIsVisible(true);
+    Man().SetPanelModal(box, false);
+    Man().PushPanelToFront(Man().GetPanel("Late"));
+    EXPECT_EQ(PanelNames(), "Renamed,Box,Dim,Screen,Late");
+}
+
+// Reloaded, the shown modal panels come back in their order on top, and
+// still modal.
+TEST_F(PanelLifecycle, RefreshActiveKeepsTheModalPanelsOnTop)
+{
+    UIWidget* dim = Load("dim.ui", PanelText("Dim"));
+    UIWidget* box = Load("box.ui", PanelText("Box"));
+    ASSERT_TRUE(dim && box);
+    ASSERT_NE(Load("screen.ui", PanelText("Screen")), nullptr);
+    Man().SetPanelModal(dim, true);
+    Man().SetPanelModal(box, true);
+    Man().PushPanelToFront(dim);
+    Man().PushPanelToFront(box);
+    ASSERT_EQ(PanelNames(), "Screen,Dim,Box");
+
+    Man().RefreshActive();
+    EXPECT_EQ(PanelNames(), "Screen,Dim,Box");
+    EXPECT_TRUE(Man().IsPanelModal(Man().GetPanel("Dim")));
+    EXPECT_TRUE(Man().IsPanelModal(Man().GetPanel("Box")));
+    ASSERT_NE(Load("late.ui", PanelText("Late")), nullptr);
+    EXPECT_EQ(PanelNames(), "Screen,Late,Dim,Box");
+    Man().Tick(0.0f);
+}
+
 TEST_F(PanelLifecycle, ScriptDeletingItselfAndItsSiblingDuringTheClick)
 {
     ASSERT_NE(Load("sib.ui", R"(Panel = { Name = 'Sib', Size = { 1, 1 }, Children = {
