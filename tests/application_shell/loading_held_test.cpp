@@ -1,5 +1,5 @@
 // What reaches the window procedure while a load draws its loading frames,
-// beyond a player's keys and clicks: the mouse's leave the system posts,
+// beyond a player's keys and clicks: a mouse leave posted to the window,
 // the window's close in a load that a held message started, and the quit
 // of a stop signal or of the display's loss. Each runs in the sample game on
 // its main menu, where the key of "1" starts a load (a panel's) and the
@@ -101,8 +101,9 @@ void PrintTo(const LeaveCase& c, std::ostream* out) { *out << c.name; }
 
 class LoadingLeave : public ShellTest, public ::testing::WithParamInterface<LeaveCase> {};
 
-// The system posts the leave a tracking window asked for (and a move over
-// its frame) as it happens, not as input: the loading frame's pump reads
+// A leave posted to the window (as TrackMouseEvent posts one when the
+// pointer is already outside; a move over the frame likewise) is no input
+// queued: the loading frame's pump reads it, and the window procedure holds
 // it. The pointer was inside; the game hears it leave after the load, after
 // the character of the key that started the load and before the key's
 // release.
