@@ -80,11 +80,6 @@ int s_ErrorsHeld = 0;
 sigjmp_buf s_Landing;
 volatile sig_atomic_t s_Guarded = 0;
 pthread_t s_GuardThread;
-// The server refused a request about one of the program's windows inside
-// the guarded call: the library that made it goes on with the answer that
-// never came (SDL reads the attributes of a window no longer there and
-// hands the GL driver their visual, a null pointer).
-volatile sig_atomic_t s_WindowRefusedInGuard = 0;
 // A look of the window layer's own at the server, inside a guarded call
 // (the fork of a box's process): it returns whatever it finds, as a call
 // that is left there could leave a lock held.
@@ -176,7 +171,6 @@ int OnXError(Display* display, XErrorEvent* error)
     const bool aboutTheWindow =
         error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code >= FirstExtensionError;
     if (display == s_Watched && aboutTheWindow && IsOwnWindow(error->resourceid)) {
-        if (InGuard()) s_WindowRefusedInGuard = 1;
         if (!s_Lost && !s_WindowGone) {
             s_WindowGone = true;
             ForgetDisplay();
@@ -197,15 +191,15 @@ int OnXError(Display* display, XErrorEvent* error)
     return 0;
 }
 
-// A fault inside a guarded call while the display's connection has ended,
-// or after the server refused that call a request about one of the
-// program's windows, is SDL or the driver reading a reply that never came:
-// the call is left. Any other fault (on another thread, or in a call the
-// server answered) comes again under the action from before, and ends the
-// process as it would have.
+// A fault inside a guarded call while the display's connection has ended
+// is SDL or the driver reading a reply that never came: the call is left.
+// Any other fault (on another thread, or with the display still there)
+// comes again under the action from before, and ends the process as it
+// would have. A window another program destroyed is no such fault: nothing
+// is made for a window before WindowStands has found it there.
 void OnFault(int signal, siginfo_t*, void*)
 {
-    if (InGuard() && !s_Looking && (ConnectionEnded() || s_WindowRefusedInGuard)) siglongjmp(s_Landing, 2);
+    if (InGuard() && !s_Looking && ConnectionEnded()) siglongjmp(s_Landing, 2);
     ::sigaction(signal, &s_FaultBefore[signal == SIGSEGV ? 0 : 1], nullptr);
 }
 
@@ -354,7 +348,6 @@ bool WithDisplay(void (*call)(void*), void* data)
     ::sigaction(SIGSEGV, &fault, &s_FaultBefore[0]);
     ::sigaction(SIGBUS, &fault, &s_FaultBefore[1]);
     s_GuardThread = pthread_self();
-    s_WindowRefusedInGuard = 0;
     if (sigsetjmp(s_Landing, 1) == 0) {
         s_Guarded = 1;
         call(data);

@@ -36,12 +36,10 @@ bool WindowStands(SDL_Window* window);
 // Such a library goes on after Xlib has told it the connection ended and
 // takes the replies that never came for real ones: Mesa's GLX then reads
 // through a null reply. So once Xlib says the display is gone inside the
-// call (or the driver faults while the display's connection has ended, or
-// after the server refused the call a request about one of the program's
-// windows), the call is left there and never returned into: the loss is
-// taken and false answered. `call` must hold nothing that needs its
-// destructor run. Calls into SDL go through win32/sdl_video.h, which guards
-// each.
+// call (or the driver faults while the display's connection has ended), the
+// call is left there and never returned into: the loss is taken and false
+// answered. `call` must hold nothing that needs its destructor run. Calls
+// into SDL go through win32/sdl_video.h, which guards each.
 bool WithDisplay(void (*call)(void*), void* data);
 template <typename F>
 bool WithDisplay(F&& call)

@@ -26,6 +26,7 @@
 #include "graphics/dx8_graphics.h"
 #include "gameflow/ui_popup_manager.h"
 #include "gameflow/ui_state.h"
+#include "input/keyboard.h"
 #include "sample_host.h"
 #include "support/game_scratch.h"
 #include "support/screenshots.h"
@@ -379,10 +380,34 @@ TEST_F(EditorInGame, TheQuitQuestionStaysOverThePickerOpenedUnderIt)
     host.Finish();
 }
 
+// What the game's keyboard heard, as lines, each with the modifiers held at
+// its moment. Made after the game's own listeners, it hears a key after
+// every listener before it has handled it (a brush key's picker loaded):
+// a key handled inside the load of the one before would come first here.
+// It hears what the open console takes, as the console does, and the F11
+// that closes it too (the console is closed once this listener's turn
+// comes).
+struct HeardKeys : input::KeyboardListener {
+    void Note(const std::string& what)
+    {
+        lines.push_back(what + (input::IsCtrlDown() ? " with Ctrl" : "") + (input::IsShiftDown() ? " with Shift" : "") +
+                        (input::IsAltDown() ? " with Alt" : ""));
+        consoleOpen = console::GetConsole().TakesKeyboard();
+    }
+    void OnKeyDown(input::KeyRecord* key) override { Note("down " + std::to_string(key->code)); }
+    void OnKeyUp(input::KeyRecord* key) override { Note("up " + std::to_string(key->code)); }
+    void OnChar(int32_t code) override { Note("char " + std::to_string(code)); }
+    bool TakesKeyboard() const override { return consoleOpen || console::GetConsole().TakesKeyboard(); }
+
+    std::vector<std::string> lines;
+    bool consoleOpen = false;  // as the last key left it
+};
+
 // A player's flood of keys in the editor - the brush keys, whose pickers
 // load panels, the console, the editor's own toggles, Ctrl and Alt chords -
 // all waiting for one frame: each key is handled after the load the one
-// before it started, and the game runs on.
+// before it started, in the order pressed, each with its character and the
+// modifiers held with it, and the game runs on.
 TEST_F(EditorInGame, AFloodOfKeysIsHandledKeyAfterKey)
 {
     const sample::HostOptions options = OnACopyOfTheData();
@@ -391,40 +416,57 @@ TEST_F(EditorInGame, AFloodOfKeysIsHandledKeyAfterKey)
     struct Chord {
         int modifier;  // held around the key, or 0
         int key;
+        std::vector<std::string> heard;  // by the game's keyboard
     };
-    const Chord KEYS[] = {{0, SDL_SCANCODE_A},
-                          {0, SDL_SCANCODE_Z},
-                          {0, SDL_SCANCODE_1},
-                          {0, SDL_SCANCODE_SPACE},
-                          {0, SDL_SCANCODE_TAB},
-                          {0, SDL_SCANCODE_UP},
-                          {0, SDL_SCANCODE_DOWN},
-                          {0, SDL_SCANCODE_LEFT},
-                          {0, SDL_SCANCODE_RIGHT},
-                          {0, SDL_SCANCODE_BACKSPACE},
-                          {0, SDL_SCANCODE_F11},
-                          {0, SDL_SCANCODE_F2},
-                          {SDL_SCANCODE_LCTRL, SDL_SCANCODE_Z},
-                          {SDL_SCANCODE_LCTRL, SDL_SCANCODE_X},
-                          {0, SDL_SCANCODE_U},
-                          {0, SDL_SCANCODE_H},
-                          {0, SDL_SCANCODE_G},
-                          {0, SDL_SCANCODE_D},
-                          {0, SDL_SCANCODE_V},
-                          {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_A},
-                          {SDL_SCANCODE_LALT, SDL_SCANCODE_TAB}};
+    // Alt goes to the system, and Alt+Tab with it. Control characters
+    // (Tab's, Backspace's, Ctrl's) come as keys only.
+    const Chord KEYS[] = {
+        {0, SDL_SCANCODE_A, {"down 65", "char 97", "up 65"}},
+        {0, SDL_SCANCODE_Z, {"down 90", "char 122", "up 90"}},
+        {0, SDL_SCANCODE_1, {"down 49", "char 49", "up 49"}},
+        {0, SDL_SCANCODE_SPACE, {"down 32", "char 32", "up 32"}},
+        {0, SDL_SCANCODE_TAB, {"down 9", "up 9"}},
+        {0, SDL_SCANCODE_UP, {"down 38", "up 38"}},
+        {0, SDL_SCANCODE_DOWN, {"down 40", "up 40"}},
+        {0, SDL_SCANCODE_LEFT, {"down 37", "up 37"}},
+        {0, SDL_SCANCODE_RIGHT, {"down 39", "up 39"}},
+        {0, SDL_SCANCODE_BACKSPACE, {"down 8", "up 8"}},
+        {0, SDL_SCANCODE_F11, {"down 122", "up 122"}},
+        {0, SDL_SCANCODE_F2, {"down 113", "up 113"}},
+        {SDL_SCANCODE_LCTRL, SDL_SCANCODE_Z, {"down 17 with Ctrl", "down 90 with Ctrl", "up 90 with Ctrl", "up 17"}},
+        {SDL_SCANCODE_LCTRL, SDL_SCANCODE_X, {"down 17 with Ctrl", "down 88 with Ctrl", "up 88 with Ctrl", "up 17"}},
+        {0, SDL_SCANCODE_U, {"down 85", "char 117", "up 85"}},
+        {0, SDL_SCANCODE_H, {"down 72", "char 104", "up 72"}},
+        {0, SDL_SCANCODE_G, {"down 71", "char 103", "up 71"}},
+        {0, SDL_SCANCODE_D, {"down 68", "char 100", "up 68"}},
+        {0, SDL_SCANCODE_V, {"down 86", "char 118", "up 86"}},
+        {SDL_SCANCODE_LSHIFT,
+         SDL_SCANCODE_A,
+         {"down 16 with Shift", "down 65 with Shift", "char 65 with Shift", "up 65 with Shift", "up 16"}},
+        {SDL_SCANCODE_LALT, SDL_SCANCODE_TAB, {}}};
     const int count = static_cast<int>(sizeof(KEYS) / sizeof(KEYS[0]));
     const HWND window = host.GetWindow();
+    HeardKeys heard;
+    std::vector<std::string> expected;
     for (int i = 0; i < 400; ++i) {
         const Chord& chord = KEYS[(i * 7919) % count];
         if (chord.modifier) win32::testing::FeedKeyDown(window, chord.modifier);
         scratch::FeedPress(window, chord.key);
         if (chord.modifier) win32::testing::FeedKeyUp(window, chord.modifier);
+        expected.insert(expected.end(), chord.heard.begin(), chord.heard.end());
     }
     Frames(host, 1);
     Settle(host);
     Frames(host, 30);
     host.Finish();
+    // The first difference, and the count.
+    size_t same = 0;
+    while (same < expected.size() && same < heard.lines.size() && expected[same] == heard.lines[same]) ++same;
+    EXPECT_EQ(expected.size(), same) << "the first " << same << " of " << expected.size()
+                                     << " heard in order; then expected "
+                                     << (same < expected.size() ? expected[same] : std::string("nothing")) << ", heard "
+                                     << (same < heard.lines.size() ? heard.lines[same] : std::string("nothing"));
+    EXPECT_EQ(expected.size(), heard.lines.size());
 }
 
 }  // namespace

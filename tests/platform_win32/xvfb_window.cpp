@@ -1,6 +1,10 @@
 // Opens a real window on an X server of its own (Xvfb), pumps its messages
 // and closes it. Skipped only when Xvfb is not installed.
 #include <gtest/gtest.h>
+// After GoogleTest, whose names Xlib's macros (None) would take, and before
+// the loader's names for Xlib's functions, which would rename the
+// declarations in it.
+#include <SDL_syswm.h>
 
 #include <signal.h>
 #include <unistd.h>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "loader/x11.h"
 #include "support/x_server.h"
 #include "win32/display_loss.h"
 #include "win32/sdl_window.h"
@@ -657,9 +662,8 @@ class GuardedFault : public OwnServerRow<FaultCase> {};
 
 // The guard takes a fault inside the call it guards for the display's loss
 // only on the call's own thread, and only once the display's connection has
-// ended (or the server refused that call a request about one of the
-// program's windows): a driver reading a reply that never came. A fault
-// with the display still there, or on another thread, is the program's
+// ended: a driver reading a reply that never came. A fault with the
+// display still there, or on another thread, is the program's
 // own, and ends it as a crash does (in the checked build, with the
 // sanitizer's report of it), never as a quit.
 TEST_P(GuardedFault, EndsTheProgramAsACrash)
@@ -690,5 +694,160 @@ INSTANTIATE_TEST_SUITE_P(NotTheDisplaysLoss, GuardedFault,
                          ::testing::Values(FaultCase{"WithTheDisplayStillThere", false},
                                            FaultCase{"OnAnotherThreadWithTheDisplayGone", true}),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// ---- A window hidden as its display goes ----------------------------------
+
+// Run by the row below in a process of its own, never by itself: a window
+// shown on the display it is given; once the row has killed the server (its
+// socket gone, a minute at most), nothing asked of the server meanwhile, the
+// window is hidden, the first call to find the display gone. Then the queue
+// is pumped as a frame pumps it.
+TEST(XvfbHiddenAsLost, DISABLED_HidesTheWindowAsItsDisplayGoes)
+{
+    if (!std::getenv("TARVIK_HIDDEN_AS_LOST")) GTEST_SKIP() << "run by the row of a window hidden as the display goes";
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = "TarvikHiddenAsLost";
+    ASSERT_NE(0, RegisterClassExA(&wc));
+    HWND hwnd = CreateWindowExA(0, "TarvikHiddenAsLost", "tarvik", 0x82CA0000u, 100, 100, 328, 267, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(nullptr, win32::GetSDLWindow(hwnd));
+    ShowWindow(hwnd, SW_SHOW);
+    std::printf("shown\n");
+    std::fflush(stdout);
+    const std::string socket = std::string("/tmp/.X11-unix/X") + (std::getenv("DISPLAY") + 1);
+    for (int wait = 0; wait < 6000 && ::access(socket.c_str(), F_OK) == 0; ++wait) ::usleep(10000);
+    ShowWindow(hwnd, SW_HIDE);
+    std::printf("returned\n");
+    MSG m;
+    int quits = 0;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        if (m.message == WM_QUIT) ++quits;
+    std::printf("%s\nquit messages %d\n", win32::DisplayLoss().c_str(), quits);
+    std::fflush(stdout);
+    DestroyWindow(hwnd);
+}
+
+// SDL waits for the X server to confirm a hidden window's unmapping, and a
+// dead connection would keep it waiting for ever: the hide runs guarded,
+// and when it is the call that finds the display gone it is left there. The
+// program goes on without the display, and the queue gives one WM_QUIT.
+TEST(XvfbHiddenAsLost, TheHideReturnsAndTheQueueQuitsOnce)
+{
+    const std::string xvfb = xserver::FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    xserver::XServer server;
+    ASSERT_TRUE(server.Start(xvfb));
+    const std::string self = proc::ThisProgram();
+    ASSERT_FALSE(self.empty());
+    bool killed = false;
+    const proc::Result run = proc::Run({self, "--gtest_also_run_disabled_tests",
+                                        "--gtest_filter=XvfbHiddenAsLost.DISABLED_HidesTheWindowAsItsDisplayGoes"},
+                                       "", 120,
+                                       {"TARVIK_HIDDEN_AS_LOST=1", "DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11",
+                                        "TARVIK_HEADLESS", "WAYLAND_DISPLAY"},
+                                       [&](pid_t, const proc::Result& sofar) {
+                                           if (killed || sofar.out.find("shown\n") == std::string::npos) return;
+                                           server.Kill();
+                                           killed = true;
+                                       });
+    ASSERT_TRUE(killed) << "the window never showed\n" << run.out << run.err;
+    EXPECT_FALSE(run.timedOut) << "the hide waited for the display that went\n" << run.out << run.err;
+    EXPECT_EQ(0, run.signal) << run.err;
+    EXPECT_EQ(0, run.status) << run.out << run.err;
+    const std::string said = "the display " + server.Display() + " (DISPLAY) through x11 (SDL_VIDEODRIVER) went away\n";
+    EXPECT_NE(std::string::npos, run.out.find("returned\n" + said + "quit messages 1\n")) << run.out;
+    EXPECT_EQ("", run.err);
+}
+
+// ---- An X error about a window not the program's ---------------------------
+
+// Run by the rows below in a process of their own, never by itself: a
+// window shown on the display it is given and, with TARVIK_HELD_ERRORS=gone,
+// destroyed by another program (xdotool windowclose); then the server is
+// asked about a window that is not there and not the program's, as the GL
+// library asks about the screen of a window another program destroyed, and
+// the queue is pumped as a frame pumps it.
+TEST(XvfbHeldErrors, DISABLED_AsksAboutAWindowNotItsOwn)
+{
+    const char* held = std::getenv("TARVIK_HELD_ERRORS");
+    if (!held) GTEST_SKIP() << "run by the rows of an X error about another window only";
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = "TarvikHeldErrors";
+    ASSERT_NE(0, RegisterClassExA(&wc));
+    HWND hwnd = CreateWindowExA(0, "TarvikHeldErrors", "tarvik", 0x82CA0000u, 100, 100, 328, 267, nullptr, nullptr,
+                                nullptr, nullptr);
+    SDL_Window* sdl = win32::GetSDLWindow(hwnd);
+    ASSERT_NE(nullptr, sdl);
+    ShowWindow(hwnd, SW_SHOW);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(sdl, &info));
+    ASSERT_EQ(SDL_SYSWM_X11, info.subsystem);
+    if (std::string(held) == "gone") {
+        const proc::Result closed =
+            proc::Run({xserver::FindProgram("xdotool"), "windowclose", std::to_string(info.info.x11.window)}, "", 60);
+        ASSERT_EQ(0, closed.status) << closed.err;
+    }
+    // Client 0's resources are the server's own, a few of them.
+    XWindowAttributes attributes;
+    XGetWindowAttributes(info.info.x11.display, 0x1FFFFF, &attributes);
+    std::printf("asked\n");
+    std::fflush(stdout);
+    MSG m;
+    int quits = 0;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        if (m.message == WM_QUIT) ++quits;
+    std::printf("%s\nquit messages %d\n", win32::DisplayLoss().c_str(), quits);
+    std::fflush(stdout);
+    DestroyWindow(hwnd);
+}
+
+struct HeldErrorsCase {
+    const char* name;
+    bool windowGone;  // destroyed by another program first
+};
+
+void PrintTo(const HeldErrorsCase& c, std::ostream* out) { *out << c.name; }
+
+class HeldErrors : public OwnServerRow<HeldErrorsCase> {};
+
+// The server's refusal of a request about a window not known as the
+// program's is said at the next pump, once the program's windows were
+// asked about: when one of them is gone, the refusal was a library's look
+// at that window (the GL library looks for a destroyed window's screen so),
+// and only the window's loss is told.
+TEST_P(HeldErrors, AreSaidOnlyWhileTheWindowsStand)
+{
+    const HeldErrorsCase& c = GetParam();
+    if (xserver::FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    const proc::Result run = proc::Run(
+        {m_Self, "--gtest_also_run_disabled_tests", "--gtest_filter=XvfbHeldErrors.DISABLED_AsksAboutAWindowNotItsOwn"},
+        "", 120,
+        {c.windowGone ? "TARVIK_HELD_ERRORS=gone" : "TARVIK_HELD_ERRORS=there", "DISPLAY=" + m_Server.Display(),
+         "SDL_VIDEODRIVER=x11", "TARVIK_HEADLESS", "WAYLAND_DISPLAY"});
+    EXPECT_FALSE(run.timedOut) << run.out << run.err;
+    EXPECT_EQ(0, run.signal) << run.err;
+    EXPECT_EQ(0, run.status) << run.out << run.err;
+    const std::string loss = c.windowGone
+                                 ? "the window on the display " + m_Server.Display() +
+                                       " (DISPLAY) through x11 (SDL_VIDEODRIVER) was destroyed by another program"
+                                 : "";
+    EXPECT_NE(std::string::npos,
+              run.out.find("asked\n" + loss + "\nquit messages " + (c.windowGone ? "1" : "0") + "\n"))
+        << run.out;
+    EXPECT_EQ(c.windowGone ? "" : "win32: the X server refused a request (error 3, request 3.0, resource 0x1fffff)\n",
+              run.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(AboutAnotherWindow, HeldErrors,
+                         ::testing::Values(HeldErrorsCase{"WithTheWindowGone", true},
+                                           HeldErrorsCase{"WithTheWindowThere", false}),
+                         [](const ::testing::TestParamInfo<HeldErrorsCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
