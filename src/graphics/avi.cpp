@@ -188,6 +188,13 @@ bool AVI::Update()
     return ShowFrame("the movie stops at the frame before it") && reachedEnd;
 }
 
+void AVI::Restart()
+{
+    m_CurrentFrame = 0;
+    m_TimeLeft = static_cast<float>(m_FrameTime) / 1000.0f;
+    if (m_Ready) ShowFrame("the movie stops at the frame it showed");
+}
+
 bool AVI::ShowFrame(const char* instead)
 {
     const BITMAPINFOHEADER* frame =

@@ -23,13 +23,19 @@ public:
     bool SetTexture(unsigned stage) override = 0;
     virtual uint32_t GetType() const { return TYPE_TAG; }
     virtual void ReleaseTexture() { DeleteTexture(); }
-    virtual void RestoreTexture() { CreateTexture(); }
+    // The new texture shows the frame on show before (the bitmap keeps it),
+    // paused or not.
+    virtual void RestoreTexture()
+    {
+        if (CreateTexture() && m_Ready) CopyFrame();
+    }
     virtual void CopyFrame() = 0;
     virtual bool CreateTexture() = 0;
     virtual bool DeleteTexture() = 0;
 
-    // Back to the first frame; the time left and the flags stay.
-    void Restart() { m_CurrentFrame = 0; }
+    // Back to the first frame, on show at once for its whole time; the
+    // flags (paused, looping) stay.
+    void Restart();
     void SetLooping(bool looping) { m_Looping = looping; }
     bool IsLooping() const { return m_Looping; }
     void SetPaused(bool paused) { m_Paused = paused; }

@@ -237,6 +237,44 @@ TEST_F(MovieWidget, EveryFrameIsShownForItsTimeFromTheFirst)
     }
 }
 
+// Reset starts the clip again: its first frame is on show at once, for its
+// whole time. A device reset keeps the frame on show, paused too.
+TEST_F(MovieWidget, ResetShowsTheFirstFrameAtOnceAndADeviceResetKeepsThePicture)
+{
+    avitest::AviSpec spec;
+    spec.width = 2;
+    spec.height = 2;
+    spec.frames = 4;
+    spec.rate = 4;
+    spec.solid = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    ASSERT_TRUE(avitest::WriteFile("k2/colours.avi", avitest::MakeAvi(spec)));
+    ASSERT_NE(Load("k2/colours.ui", R"(Panel = {
+            Name = 'Colours', Pos = { 0, 0 }, Size = { 1, 1 },
+            Children = { { Name = 'M', Type = 'movie', Pos = { 0.25, 0.25 }, Size = { 0.5, 0.5 },
+                           Clip = 'k2/colours.avi' } } })"),
+              nullptr);
+    const uint32_t GREEN = 0x00FF00;
+    const auto shows = [&](uint32_t colour, const char* when) {
+        DrawFrame();
+        EXPECT_EQ(Pixel(100, 50), colour) << when;
+        EXPECT_EQ(CountOf(colour), 100 * 50) << when;
+    };
+    Frames(12);  // 420 ms: the second frame
+    shows(GREEN, "before the reset");
+    Lua("GetUIMan():GetPanel('Colours'):GetMovieWidgetByName('M'):Reset()");
+    shows(RED, "just after the reset");
+    Frames(7);  // 245 ms later
+    shows(RED, "near the end of the first frame's time");
+    Frames(1);
+    shows(GREEN, "once the first frame's time is up");
+
+    Lua("GetUIMan():GetPanel('Colours'):GetMovieWidgetByName('M'):PauseClip(true)");
+    Graphics::Instance()->ReleaseResources();
+    Graphics::Instance()->RestoreResources();
+    Frames(1);
+    shows(GREEN, "paused, after the device's reset");
+}
+
 TEST_F(MovieWidget, SameClipRestartsWithAWarningAndAnEmptyNameReleases)
 {
     UIMovieWidget* movie = LoadMovie();
