@@ -122,6 +122,10 @@ void Console::Shutdown()
     }
     delete m_pBackground;
     m_pBackground = nullptr;
+    // Without its state the console has nothing to run a typed line in: it
+    // closes, and takes the keyboard no more. A game started again in the
+    // same process finds it closed, as the first did.
+    m_Open = false;
 }
 
 void Console::Execute(const std::string& text) { Run(text); }
