@@ -1,7 +1,9 @@
 // The support library's promises to every test program: a fresh scratch
-// folder per test under the build tree, one comparison with reference
-// pictures that TARVIK_WRITE_REFERENCE turns into a rewrite, and copies of
-// the source tree that hold only what the checkout tracks.
+// folder per test under the build tree, kept only when the test failed, one
+// comparison with reference pictures that TARVIK_WRITE_REFERENCE turns into
+// a rewrite, limits on the tests' idle clock (idle_timeout's too), an X
+// server on a display number of its own, and copies of the source tree that
+// hold only what the checkout tracks.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
