@@ -683,9 +683,10 @@ TEST(IdleTimeout, CountsNotTheTimeABusyMachineKeptTheCommandFromRunning)
 {
     const BusyProcessor busy;
     ASSERT_TRUE(busy.Busy()) << "cannot start the spinning programs";
-    const proc::Result run = proc::Run({IDLE_TIMEOUT_PROGRAM, "4", proc::ThisProgram(), "--gtest_also_run_disabled_tests",
-                                        "--gtest_filter=IdleHelper.DISABLED_SpinsUntilKeptFromRunning"},
-                                       "", 300, {"TARVIK_IDLE_HELPER=" + std::to_string(busy.Processor())});
+    const proc::Result run =
+        proc::Run({IDLE_TIMEOUT_PROGRAM, "4", proc::ThisProgram(), "--gtest_also_run_disabled_tests",
+                   "--gtest_filter=IdleHelper.DISABLED_SpinsUntilKeptFromRunning"},
+                  "", 300, {"TARVIK_IDLE_HELPER=" + std::to_string(busy.Processor())});
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << "ended at the limit (124) though kept from running\n" << run.out << run.err;
     EXPECT_NE(run.out.find("kept from running for 5 s at once"), std::string::npos) << "the row shows nothing\n"
