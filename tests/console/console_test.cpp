@@ -280,15 +280,17 @@ TEST_F(ConsoleTest, ExecutesLinesAndKeysInItsOwnState)
     EXPECT_EQ(lines, c.GetLines().size());
 }
 
-// The console the game shuts down open (a line typed into it quit the game)
-// closes with its state: it takes no keys with nothing to run them in, and a
-// game started again in the process finds it closed, as the first did.
+// The console the game shuts down open (a line typed into it quit the game,
+// or one was half typed) closes with its state: it takes no keys with
+// nothing to run them in, and a game started again in the process finds it
+// closed and empty, as the first did.
 TEST_F(ConsoleTest, ShutDownOpenItCloses)
 {
     Console c;
     ASSERT_TRUE(c.Init("scripts/none.lua"));
     Key(c, F11);
     ASSERT_TRUE(c.IsOpen());
+    Type(c, "Half");
     c.Shutdown();
     EXPECT_FALSE(c.IsOpen());
     EXPECT_FALSE(c.TakesKeyboard());
@@ -296,6 +298,7 @@ TEST_F(ConsoleTest, ShutDownOpenItCloses)
     EXPECT_FALSE(c.IsOpen());
     Key(c, F11);
     EXPECT_TRUE(c.IsOpen()) << "F11 opens it again";
+    EXPECT_EQ("", c.GetInput());
 }
 
 // A chunk that does not compile or stops on an error leaves Lua's message in
