@@ -122,6 +122,12 @@ void Console::Shutdown()
     }
     delete m_pBackground;
     m_pBackground = nullptr;
+    // Without its state the console has nothing to run a typed line in: it
+    // closes, forgets the line half typed, and takes the keyboard no more. A
+    // game started again in the same process finds it closed and empty, as
+    // the first did.
+    m_Open = false;
+    m_Input.clear();
 }
 
 void Console::Execute(const std::string& text) { Run(text); }

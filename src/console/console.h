@@ -33,6 +33,7 @@ public:
     bool Init(const std::string& scriptFile, const std::string& unused = std::string());
     // Closes the Lua state, running the scripts' finalizers while everything
     // they may reach still stands: the game closes it before its managers go.
+    // An open console closes with it, and a line half typed is let go.
     void Shutdown();
     // The class "Console" with "do", and "GetConsole" (console/console_lua.cpp).
     static void RegisterLua(lua_State* L);

@@ -23,6 +23,9 @@ public:
     static editor::EditorBrush* Make(editor::EditorMain* frame) { return new LampBrush(frame); }
 };
 
+// This row and the next run once a process: the game's components stay
+// registered as long as the process lives, and no call takes one away, so a
+// repeated run (--gtest_repeat) finds the first run's, brushes and keys.
 TEST_F(SceneTest, ComponentsWithABrushGiveItToTheEditor)
 {
     bgtest::InScratchFolder folder(m_Dir);

@@ -72,13 +72,17 @@ TEST_F(ConsoleTest, KeepsTheLast50Lines)
 TEST_F(ConsoleTest, LogLinesReachTheConsoleUntilItIsDestroyed)
 {
     util::Log& log = util::Log::Instance();
-    {
-        Console local;
-        EXPECT_EQ(&Console::OnLogLine, log.GetCallback());
+    // The singleton, once made, lives as long as the process: a repeated run
+    // (--gtest_repeat) finds it from the first, and its callback in place.
+    if (log.GetCallback() != &Console::OnLogLine) {
+        {
+            Console local;
+            EXPECT_EQ(&Console::OnLogLine, log.GetCallback());
+        }
+        // The console took its callback away with it.
+        EXPECT_EQ(nullptr, log.GetCallback());
+        LOG_MSG(util::MSG_WARNING) << "after the console";
     }
-    // The console took its callback away with it.
-    EXPECT_EQ(nullptr, log.GetCallback());
-    LOG_MSG(util::MSG_WARNING) << "after the console";
 
     Console& console = console::GetConsole();
     EXPECT_EQ(&Console::OnLogLine, log.GetCallback());
@@ -274,6 +278,27 @@ TEST_F(ConsoleTest, ExecutesLinesAndKeysInItsOwnState)
     const size_t lines = c.GetLines().size();
     c.Execute("Gone = 1");
     EXPECT_EQ(lines, c.GetLines().size());
+}
+
+// The console the game shuts down open (a line typed into it quit the game,
+// or one was half typed) closes with its state: it takes no keys with
+// nothing to run them in, and a game started again in the process finds it
+// closed and empty, as the first did.
+TEST_F(ConsoleTest, ShutDownOpenItCloses)
+{
+    Console c;
+    ASSERT_TRUE(c.Init("scripts/none.lua"));
+    Key(c, F11);
+    ASSERT_TRUE(c.IsOpen());
+    Type(c, "Half");
+    c.Shutdown();
+    EXPECT_FALSE(c.IsOpen());
+    EXPECT_FALSE(c.TakesKeyboard());
+    ASSERT_TRUE(c.Init("scripts/none.lua"));
+    EXPECT_FALSE(c.IsOpen());
+    Key(c, F11);
+    EXPECT_TRUE(c.IsOpen()) << "F11 opens it again";
+    EXPECT_EQ("", c.GetInput());
 }
 
 // A chunk that does not compile or stops on an error leaves Lua's message in

@@ -51,10 +51,15 @@ class PageKeys : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // No test runs yet, so no scratch folder of one: a folder of the suite's.
-        const std::string folder = std::string("loaders_") + ::testing::UnitTest::GetInstance()->current_test_suite()->name();
+        // No test runs yet, so no scratch folder of one: a folder of the
+        // suite's for the files the loaders read, gone once they are read, as
+        // nothing of a test stays outside its own folder.
+        const std::string folder = "loaders";
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
         std::filesystem::create_directories(folder);
         s_Reads = panelref::ReadEveryLoader(folder, s_Unplaced);
+        std::filesystem::remove_all(folder, error);
     }
     static panelref::Reads s_Reads;
     static std::vector<std::string> s_Unplaced;

@@ -70,6 +70,10 @@ int TextResource::s_Made = 0;
 res::ResourceFile* MakeText() { return new TextResource; }
 res::ResourceFile* MakeNothing() { return nullptr; }
 
+// These rows run once a process: ResMan keeps every resource it made, by
+// the name first asked for, as long as the process lives, and no call drops
+// one, so a repeated run (--gtest_repeat) finds the first run's resources,
+// released, under its names.
 class ResManTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()

@@ -454,9 +454,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "did not load: it is no image the game can read; the game draws nothing in its place"},
         BrokenFile{"ImageAFolder", "ui_img/button.png", Breakage::FOLDER, "", "",
                    "did not load: it is a folder, not a file; the game draws nothing in its place"},
-        // The precompressed image the engine tries before the image itself.
+        // The precompressed image the engine tries before the image itself;
+        // the log has its line at the error level as well.
         BrokenFile{"PrecompressedImageAFolder", "ui_img/button.dds", Breakage::FOLDER, "", "",
-                   "did not load: it is a folder, not a file; the game draws ui_img/button.png in its place"},
+                   "did not load: it is a folder, not a file; the game draws ui_img/button.png in its place", "",
+                   "Unable to load file ui_img/button.DDS : it is a folder, not a file"},
         BrokenFile{"FontFileOfNoise", "fonts/DejaVuSans.ttf", Breakage::NOISE, "", "",
                    "did not load: it holds no font; texts in its faces show in another face, or not at all"},
         BrokenFile{"SwearListAFifo", "scripts/swear.lua", Breakage::FIFO, "", "",

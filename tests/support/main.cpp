@@ -3,7 +3,7 @@
 // long), so whatever a test writes by a relative name lands there:
 // never in the folder the program was started from, never in the source tree,
 // and never in a folder another test reads. A failed test's folder is kept
-// for a look; a passed one's is removed.
+// for a look; a passed or skipped one's is removed.
 //
 // A program that ends before its last test fails, whatever status it ended
 // with. CTest reads only the status, and status 0 from within a test (a
@@ -73,7 +73,8 @@ public:
     {
         std::error_code error;
         fs::current_path(m_Root, error);
-        if (info.result()->Passed()) {
+        // A skipped test has not passed, and has nothing to look at either.
+        if (!info.result()->Failed()) {
             fs::remove_all(m_Folder, error);
             // The folders of the test programs it started, moved out of a
             // deep build tree, go with it.

@@ -1,10 +1,13 @@
 // The support library's promises to every test program: a fresh scratch
-// folder per test under the build tree, one comparison with reference
-// pictures that TARVIK_WRITE_REFERENCE turns into a rewrite, and copies of
-// the source tree that hold only what the checkout tracks.
+// folder per test under the build tree, kept only when the test failed, one
+// comparison with reference pictures that TARVIK_WRITE_REFERENCE turns into
+// a rewrite, limits on the tests' idle clock (idle_timeout's too), an X
+// server on a display number of its own, and copies of the source tree that
+// hold only what the checkout tracks.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +31,7 @@
 #include "support/full_disk.h"
 #include "support/pictures.h"
 #include "support/process.h"
+#include "support/x_server.h"
 
 namespace {
 
@@ -458,6 +462,62 @@ TEST(ScratchFolders, StayShortUnderADeepBuildTree)
     fs::remove_all(folder.parent_path(), error);
 }
 
+// Run by the rows below in a copy of this program, never by itself: a test
+// that writes a file into its scratch folder, says where that is, and ends
+// as TARVIK_SCRATCH_HELPER asks ("passed", "skipped" or "failed").
+TEST(ScratchHelper, DISABLED_EndsAsAsked)
+{
+    const char* end = std::getenv("TARVIK_SCRATCH_HELPER");
+    if (!end) GTEST_SKIP() << "run by the scratch rows only";
+    ASSERT_TRUE(testfiles::WriteText("left.txt", "x"));
+    std::printf("the helper ran in %s\n", fs::current_path().c_str());
+    std::fflush(stdout);
+    if (std::string(end) == "skipped") GTEST_SKIP() << "skipped as asked";
+    if (std::string(end) == "failed") ADD_FAILURE() << "failed as asked";
+}
+
+struct TestEnd {
+    const char* name;
+    const char* end;  // TARVIK_SCRATCH_HELPER
+    int status;       // the program's
+    bool kept;        // the test's folder and the program's scratch root stay
+};
+
+void PrintTo(const TestEnd& c, std::ostream* out) { *out << c.name; }
+
+class ScratchFoldersOfATest : public ::testing::TestWithParam<TestEnd> {};
+
+// A failed test's folder is kept for a look, with what the test wrote in it;
+// a passed or a skipped one's is removed, and with it the program's scratch
+// root, which then holds nothing: a test program leaves nothing behind but
+// its failures.
+TEST_P(ScratchFoldersOfATest, AreKeptOnlyWhenTheTestFailed)
+{
+    const TestEnd& c = GetParam();
+    const proc::Result run = proc::Run(
+        {proc::ThisProgram(), "--gtest_also_run_disabled_tests", "--gtest_filter=ScratchHelper.DISABLED_EndsAsAsked"},
+        "", 300,
+        {std::string("TARVIK_SCRATCH_HELPER=") + c.end,
+         "TARVIK_TEST_SCRATCH_ROOT=" + (fs::current_path() / "root").string()});
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    const std::string said = "the helper ran in ";
+    const size_t at = run.out.find(said);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const fs::path folder = run.out.substr(at + said.size(), run.out.find('\n', at) - at - said.size());
+    EXPECT_EQ(fs::exists(folder / "left.txt"), c.kept) << folder;
+    EXPECT_EQ(fs::exists(folder.parent_path()), c.kept) << folder.parent_path();
+    // The root may lie in the temporary folder (a deep build tree).
+    std::error_code error;
+    fs::remove_all(folder.parent_path(), error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ScratchFoldersOfATest,
+                         ::testing::Values(TestEnd{"Passed", "passed", 0, false},
+                                           TestEnd{"Skipped", "skipped", 0, false},
+                                           TestEnd{"Failed", "failed", 1, true}),
+                         [](const ::testing::TestParamInfo<TestEnd>& info) { return std::string(info.param.name); });
+
 // A child that runs past its time or memory is killed within a moment of
 // it, not when it would end; one within both reports what it found.
 TEST(BoundedChild, StopsAChildPastItsTimeOrMemoryAndBringsBackAFinishedOnesReport)
@@ -509,59 +569,156 @@ TEST(BoundedChild, StopsAChildPastItsTimeOrMemoryAndBringsBackAFinishedOnesRepor
 // machine's load lets it. Its limit leaves room for what no clock of the child sees
 // (a virtual machine's processor taken by its host while the child had it).
 // The spinning programs and the child die with the test program.
+// Eight spinning programs of normal priority on one processor the test may
+// use, for half a minute at most; they stop when the object goes, and die
+// with the test program.
+class BusyProcessor {
+public:
+    BusyProcessor()
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return;
+        while (m_Processor < CPU_SETSIZE && !CPU_ISSET(m_Processor, &allowed)) ++m_Processor;
+        if (m_Processor >= CPU_SETSIZE) return;
+        const cpu_set_t one = Only();
+        const pid_t row = ::getpid();
+        for (int i = 0; i < 8; ++i) {
+            std::fflush(nullptr);
+            const pid_t hog = ::fork();
+            if (hog == 0) {
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (::getppid() != row) ::_exit(0);
+                ::sched_setaffinity(0, sizeof(one), &one);
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (std::chrono::steady_clock::now() < until) {
+                }
+                ::_exit(0);
+            }
+            if (hog > 0) m_Hogs.push_back(hog);
+        }
+    }
+    ~BusyProcessor()
+    {
+        for (const pid_t hog : m_Hogs) {
+            ::kill(hog, SIGKILL);
+            ::waitpid(hog, nullptr, 0);
+        }
+    }
+    bool Busy() const { return m_Hogs.size() == 8; }
+    int Processor() const { return m_Processor; }
+    cpu_set_t Only() const
+    {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(m_Processor, &one);
+        return one;
+    }
+
+private:
+    int m_Processor = 0;
+    std::vector<pid_t> m_Hogs;
+};
+
+// Spins on the processor `one` at the idle priority until it has once been
+// kept from running for five seconds at once, and says so; gives up after a
+// minute.
+std::string SpinUntilKeptFromRunning(const cpu_set_t& one)
+{
+    ::sched_setaffinity(0, sizeof(one), &one);
+    const sched_param none{};
+    if (::sched_setscheduler(0, SCHED_IDLE, &none) != 0) return std::string("no idle priority");
+    const auto start = std::chrono::steady_clock::now();
+    for (auto last = start;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last > std::chrono::seconds(5)) return std::string("kept from running for 5 s at once");
+        if (now - start > std::chrono::minutes(1)) return std::string("never kept from running for 5 s");
+        last = now;
+    }
+}
+
 TEST(BoundedChild, CountsNotTheTimeABusyMachineKeptTheChildFromRunning)
 {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    ASSERT_EQ(0, ::sched_getaffinity(0, sizeof(allowed), &allowed));
-    int processor = 0;
-    while (processor < CPU_SETSIZE && !CPU_ISSET(processor, &allowed)) ++processor;
-    ASSERT_LT(processor, CPU_SETSIZE);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(processor, &one);
-    const pid_t row = ::getpid();
-    std::vector<pid_t> hogs;
-    for (int i = 0; i < 8; ++i) {
-        std::fflush(nullptr);
-        const pid_t hog = ::fork();
-        if (hog == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != row) ::_exit(0);
-            ::sched_setaffinity(0, sizeof(one), &one);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (std::chrono::steady_clock::now() < until) {
-            }
-            ::_exit(0);
-        }
-        if (hog > 0) hogs.push_back(hog);
-    }
+    const BusyProcessor busy;
+    const cpu_set_t one = busy.Only();
     const bounded::Limits limits{4.0, 192};
     bounded::Outcome starved;
-    if (hogs.size() == 8) {
-        starved = bounded::Run(
-            [&one] {
-                ::sched_setaffinity(0, sizeof(one), &one);
-                const sched_param none{};
-                if (::sched_setscheduler(0, SCHED_IDLE, &none) != 0) return std::string("no idle priority");
-                const auto start = std::chrono::steady_clock::now();
-                for (auto last = start;;) {
-                    const auto now = std::chrono::steady_clock::now();
-                    if (now - last > std::chrono::seconds(5)) return std::string("kept from running for 5 s at once");
-                    if (now - start > std::chrono::minutes(1)) return std::string("never kept from running for 5 s");
-                    last = now;
-                }
-            },
-            limits);
-    }
-    for (const pid_t hog : hogs) {
-        ::kill(hog, SIGKILL);
-        ::waitpid(hog, nullptr, 0);
-    }
-    ASSERT_EQ(hogs.size(), 8u) << "cannot start the spinning programs";
+    if (busy.Busy()) starved = bounded::Run([&one] { return SpinUntilKeptFromRunning(one); }, limits);
+    ASSERT_TRUE(busy.Busy()) << "cannot start the spinning programs";
     EXPECT_TRUE(starved.finished) << bounded::Describe(starved, limits);
     EXPECT_EQ(starved.report, "kept from running for 5 s at once") << "the row shows nothing";
     EXPECT_GT(starved.seconds, limits.seconds);
+}
+
+// `idle_timeout`, the exit loop's limit on the idle clock: a command within
+// its limit ends with its own status, one past it is ended with SIGTERM and
+// gives 124.
+TEST(IdleTimeout, EndsACommandPastItsLimit)
+{
+    const proc::Result within = proc::Run({IDLE_TIMEOUT_PROGRAM, "60", "/bin/sh", "-c", "exit 3"}, "", 120);
+    EXPECT_FALSE(within.timedOut);
+    EXPECT_EQ(within.status, 3) << within.err;
+    const proc::Result past = proc::Run({IDLE_TIMEOUT_PROGRAM, "1", "/bin/sleep", "600"}, "", 120);
+    EXPECT_FALSE(past.timedOut) << "the limit never ended the command";
+    EXPECT_EQ(past.status, 124) << past.err;
+}
+
+// Run by the row below in a copy of this program under idle_timeout, never
+// by itself: spins on the processor TARVIK_IDLE_HELPER names until it has
+// been kept from running for five seconds at once.
+TEST(IdleHelper, DISABLED_SpinsUntilKeptFromRunning)
+{
+    const char* processor = std::getenv("TARVIK_IDLE_HELPER");
+    if (!processor) GTEST_SKIP() << "run by the idle_timeout rows only";
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(std::atoi(processor), &one);
+    std::printf("%s\n", SpinUntilKeptFromRunning(one).c_str());
+}
+
+// Nor does `idle_timeout` count the time a busy machine kept the command
+// from running, as the bounded child's limit does not (above): the command,
+// limited to four seconds, is kept from running for five at once.
+TEST(IdleTimeout, CountsNotTheTimeABusyMachineKeptTheCommandFromRunning)
+{
+    const BusyProcessor busy;
+    ASSERT_TRUE(busy.Busy()) << "cannot start the spinning programs";
+    const proc::Result run =
+        proc::Run({IDLE_TIMEOUT_PROGRAM, "4", proc::ThisProgram(), "--gtest_also_run_disabled_tests",
+                   "--gtest_filter=IdleHelper.DISABLED_SpinsUntilKeptFromRunning"},
+                  "", 300, {"TARVIK_IDLE_HELPER=" + std::to_string(busy.Processor())});
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << "ended at the limit (124) though kept from running\n" << run.out << run.err;
+    EXPECT_NE(run.out.find("kept from running for 5 s at once"), std::string::npos) << "the row shows nothing\n"
+                                                                                    << run.out;
+}
+
+// Test programs side by side start their X servers at once, on the same
+// free numbers: each server gets a number of its own, the one whose lock
+// file names it, never a number another one's server holds. Six started at
+// once from threads of one program start from the same number.
+TEST(XServers, StartedAtOnceEachTakeANumberOfTheirOwn)
+{
+    const std::string xvfb = xserver::FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
+    const size_t count = 6;
+    std::vector<xserver::XServer> servers(count);
+    std::vector<char> started(count, 0);
+    std::atomic<size_t> ready{0};
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < count; ++i)
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready < count) std::this_thread::yield();
+            started[i] = servers[i].Start(xvfb, 64, 64);
+        });
+    for (std::thread& thread : threads) thread.join();
+    std::set<std::string> displays;
+    for (size_t i = 0; i < count; ++i) {
+        EXPECT_TRUE(started[i]) << "server " << i << " did not start";
+        if (started[i]) displays.insert(servers[i].Display());
+    }
+    EXPECT_EQ(displays.size(), count) << "servers shared a number";
 }
 
 // The copies the tool's, the editor's and the examples' tests run on. A

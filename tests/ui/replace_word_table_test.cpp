@@ -2,6 +2,9 @@
 // and never forgets a name, so each test registers names of its own.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ui/replace_word_table.h"
 
 namespace {
@@ -15,10 +18,16 @@ TEST(ReplaceWordTable, SecondRegistrationKeepsThePlaceOfTheFirst)
     ReplaceWordTable& table = ReplaceWordTable::Instance();
     table.AddReplaceWord("RwFirst", "one");
     table.AddReplaceWord("RwSecond", "two");
-    const size_t count = table.GetEntries().size();
+    // Found by its key: the table lives as long as the process, so a
+    // repeated run (--gtest_repeat) has both from the first.
+    const std::vector<ReplaceWordTable::Entry>& entries = table.GetEntries();
+    const size_t count = entries.size();
+    size_t place = 0;
+    while (place < count && entries[place].m_Key != u"%RwFirst%") ++place;
+    ASSERT_LT(place, count);
     table.AddReplaceWord("RwFirst", "uno");
-    ASSERT_EQ(table.GetEntries().size(), count);
-    const ReplaceWordTable::Entry& first = table.GetEntries()[count - 2];
+    ASSERT_EQ(entries.size(), count);
+    const ReplaceWordTable::Entry& first = entries[place];
     EXPECT_EQ(first.m_Key, u"%RwFirst%");
     EXPECT_EQ(first.m_Value, L + u"uno" + L);
 

@@ -37,6 +37,9 @@ TEST(EngineGlobals, OneRandomValueIsDrawnBeforeMain)
 
 TEST(EngineGlobals, ExtraDecalSetsAreUniqueWithoutRegardToCase)
 {
+    // The list lives as long as the process: a repeated run
+    // (--gtest_repeat) finds the first run's sets in it.
+    util::g_ExtraDecalSets.clear();
     EXPECT_TRUE(util::AddExtraDecalSet("decals/more.lua"));
     EXPECT_FALSE(util::AddExtraDecalSet("DECALS/More.lua"));
     EXPECT_TRUE(util::AddExtraDecalSet("decals/other.lua"));
