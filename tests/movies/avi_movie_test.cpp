@@ -352,18 +352,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "did not load: it is a folder, not a file" NOTHING_DRAWN}),
     [](const ::testing::TestParamInfo<MovieFault>& info) { return std::string(info.param.name); });
 
-TEST_F(AviMovie, RestartKeepsTheTimeLeft)
+// Restart starts the movie over: its first frame, for its whole time
+// (100 ms here, frames of 35 ms).
+TEST_F(AviMovie, RestartShowsTheFirstFrameForItsWholeTime)
 {
     AviSpec spec;
     Dx8AVI movie;
     ASSERT_TRUE(movie.Load(Write("three.avi", spec)));
     for (int i = 0; i < 4; ++i) Step(movie);
     ASSERT_EQ(movie.GetCurrentFrame(), 1);
-    const float left = movie.GetTimeLeft();
     movie.Restart();
     EXPECT_EQ(movie.GetCurrentFrame(), 0);
-    EXPECT_EQ(movie.GetTimeLeft(), left);
+    EXPECT_FLOAT_EQ(movie.GetTimeLeft(), 0.1f);
     Step(movie);
+    Step(movie);
+    EXPECT_EQ(movie.GetCurrentFrame(), 0);
     Step(movie);
     EXPECT_EQ(movie.GetCurrentFrame(), 1);
 }

@@ -110,7 +110,11 @@ bool XServer::Start(const std::string& xvfb, int width, int height, const std::s
         if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) continue;
         const std::string display = ":" + std::to_string(n);
         const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        std::vector<std::string> args = {xvfb, display, "-screen", "0", size, "-nolisten", "tcp"};
+        // Without -noreset the server starts itself over when its last
+        // client leaves, and a program that closes its display and opens it
+        // again at once (a test's reset of the window layer) may find it
+        // it between the two and fail to connect on a busy machine.
+        std::vector<std::string> args = {xvfb, display, "-screen", "0", size, "-nolisten", "tcp", "-noreset"};
         if (!frameBufferDir.empty()) {
             args.push_back("-fbdir");
             args.push_back(frameBufferDir);
