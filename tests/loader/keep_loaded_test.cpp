@@ -153,21 +153,7 @@ TEST(GlDriver, DISABLED_LoadedByAWindowAndLetGo)
         ASSERT_NE(hwnd, nullptr);
         ASSERT_TRUE(Mapped(GL_DRIVER)) << "the window's visual loaded no GL driver";
         if (kind == "context") {
-            IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-            ASSERT_NE(d3d, nullptr);
-            D3DPRESENT_PARAMETERS pp{};
-            pp.BackBufferWidth = 200;
-            pp.BackBufferHeight = 150;
-            pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-            pp.BackBufferCount = 1;
-            pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-            pp.Windowed = TRUE;
-            pp.hDeviceWindow = hwnd;
-            IDirect3DDevice8* device = nullptr;
-            EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
-                      D3D_OK);
-            if (device) device->Release();
-            d3d->Release();
+            loadertest::WithDevice([](IDirect3DDevice8*) {}, hwnd);
             // The context stays for the process, as the game's does.
             DestroyWindow(hwnd);
         } else {

@@ -21,8 +21,9 @@ inline bool Mapped(const std::string& library)
     return maps.find(library) != std::string::npos;
 }
 
-// A small windowed device, made and released around `use`.
-inline void WithDevice(const std::function<void(IDirect3DDevice8*)>& use)
+// A small windowed device, made and released around `use`: headless, or
+// over `window` when one is given.
+inline void WithDevice(const std::function<void(IDirect3DDevice8*)>& use, HWND window = nullptr)
 {
     IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
@@ -33,8 +34,9 @@ inline void WithDevice(const std::function<void(IDirect3DDevice8*)>& use)
     pp.BackBufferCount = 1;
     pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
     pp.Windowed = TRUE;
+    pp.hDeviceWindow = window;
     IDirect3DDevice8* device = nullptr;
-    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
               D3D_OK);
     if (device) {
         use(device);

@@ -41,6 +41,20 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+// A window of a class of its own (`className`, registered here, its
+// procedure Proc) on the display the environment names, 320 x 240 pixels
+// of client area at (100, 100); null when either could not be made.
+HWND MakeWindow(const char* className)
+{
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = className;
+    if (!RegisterClassExA(&wc)) return nullptr;
+    return CreateWindowExA(0, className, "tarvik", 0x82CA0000u, 100, 100, 328, 267, nullptr, nullptr, nullptr,
+                           nullptr);
+}
+
 // Starts `server`, an X server of the test's own, and has the window layer
 // open its windows there; the test is skipped when Xvfb is not installed.
 void UseOwnDisplay(xserver::XServer& server)
@@ -292,13 +306,7 @@ TEST(XvfbDisplayLoss, DISABLED_PumpsUntilItsDisplayGoesAway)
 {
     if (!std::getenv("TARVIK_LOSS_HELPER")) GTEST_SKIP() << "run by the display-loss rows only";
     win32::CatchStopSignals();
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = Proc;
-    wc.lpszClassName = "TarvikLoss";
-    ASSERT_NE(0, RegisterClassExA(&wc));
-    HWND hwnd = CreateWindowExA(0, "TarvikLoss", "tarvik", 0x82CA0000u, 100, 100, 328, 267, nullptr, nullptr,
-                                nullptr, nullptr);
+    HWND hwnd = MakeWindow("TarvikLoss");
     ASSERT_NE(nullptr, win32::GetSDLWindow(hwnd));
     ShowWindow(hwnd, SW_SHOW);
     std::printf("shown\n");
@@ -428,13 +436,7 @@ TEST(XvfbOwnerlessBox, DISABLED_ShowsTheGamesBoxAsTheDisplayGoes)
     const char* go = std::getenv("TARVIK_OWNERLESS_GO");
     if (!go) GTEST_SKIP() << "run by the ownerless box rows only";
     win32::CatchStopSignals();
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = Proc;
-    wc.lpszClassName = "TarvikOwnerless";
-    ASSERT_NE(0, RegisterClassExA(&wc));
-    HWND hwnd = CreateWindowExA(0, "TarvikOwnerless", "tarvik", 0x82CA0000u, 100, 100, 328, 267, nullptr, nullptr,
-                                nullptr, nullptr);
+    HWND hwnd = MakeWindow("TarvikOwnerless");
     ASSERT_NE(nullptr, win32::GetSDLWindow(hwnd));
     ShowWindow(hwnd, SW_SHOW);
     std::printf("shown\n");
@@ -623,13 +625,7 @@ void FaultOfItsOwn()
 TEST(XvfbGuardedFault, DISABLED_FaultsInsideAGuardedCall)
 {
     if (!std::getenv("TARVIK_FAULT_HELPER")) GTEST_SKIP() << "run by the guarded fault rows only";
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = Proc;
-    wc.lpszClassName = "TarvikFault";
-    ASSERT_NE(0, RegisterClassExA(&wc));
-    HWND hwnd = CreateWindowExA(0, "TarvikFault", "tarvik", 0x82CA0000u, 100, 100, 328, 267, nullptr, nullptr, nullptr,
-                                nullptr);
+    HWND hwnd = MakeWindow("TarvikFault");
     ASSERT_NE(nullptr, win32::GetSDLWindow(hwnd));
     std::printf("made\n");
     std::fflush(stdout);
@@ -705,13 +701,7 @@ INSTANTIATE_TEST_SUITE_P(NotTheDisplaysLoss, GuardedFault,
 TEST(XvfbHiddenAsLost, DISABLED_HidesTheWindowAsItsDisplayGoes)
 {
     if (!std::getenv("TARVIK_HIDDEN_AS_LOST")) GTEST_SKIP() << "run by the row of a window hidden as the display goes";
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = Proc;
-    wc.lpszClassName = "TarvikHiddenAsLost";
-    ASSERT_NE(0, RegisterClassExA(&wc));
-    HWND hwnd = CreateWindowExA(0, "TarvikHiddenAsLost", "tarvik", 0x82CA0000u, 100, 100, 328, 267, nullptr, nullptr,
-                                nullptr, nullptr);
+    HWND hwnd = MakeWindow("TarvikHiddenAsLost");
     ASSERT_NE(nullptr, win32::GetSDLWindow(hwnd));
     ShowWindow(hwnd, SW_SHOW);
     std::printf("shown\n");
@@ -773,13 +763,7 @@ TEST(XvfbHeldErrors, DISABLED_AsksAboutAWindowNotItsOwn)
 {
     const char* held = std::getenv("TARVIK_HELD_ERRORS");
     if (!held) GTEST_SKIP() << "run by the rows of an X error about another window only";
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = Proc;
-    wc.lpszClassName = "TarvikHeldErrors";
-    ASSERT_NE(0, RegisterClassExA(&wc));
-    HWND hwnd = CreateWindowExA(0, "TarvikHeldErrors", "tarvik", 0x82CA0000u, 100, 100, 328, 267, nullptr, nullptr,
-                                nullptr, nullptr);
+    HWND hwnd = MakeWindow("TarvikHeldErrors");
     SDL_Window* sdl = win32::GetSDLWindow(hwnd);
     ASSERT_NE(nullptr, sdl);
     ShowWindow(hwnd, SW_SHOW);

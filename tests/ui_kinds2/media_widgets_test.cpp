@@ -130,6 +130,18 @@ class MovieWidget : public MediaWidgets {
 protected:
     // The widget covers (50, 25) to (150, 75): 12.5 pixels a texel. UVs
     // upside down because the clip's texture holds its rows bottom up.
+    // k2/colours.avi: four frames of 2 x 2 pixels at 4 a second, each of
+    // one colour: red, green, blue, white.
+    bool WriteColours()
+    {
+        avitest::AviSpec spec;
+        spec.width = 2;
+        spec.height = 2;
+        spec.frames = 4;
+        spec.rate = 4;
+        spec.solid = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+        return avitest::WriteFile("k2/colours.avi", avitest::MakeAvi(spec));
+    }
     UIMovieWidget* LoadMovie(const std::string& extra = "")
     {
         EXPECT_TRUE(avitest::WriteFile("k2/three.avi", avitest::MakeAvi(ThreeFrames())));
@@ -189,13 +201,7 @@ TEST_F(MovieWidget, PlaysTheClipFrameByFrameAndLoops)
 TEST_F(MovieWidget, EveryFrameIsShownForItsTimeFromTheFirst)
 {
     const uint32_t GREEN = 0x00FF00, BLUE = 0x0000FF, WHITE = 0xFFFFFF;
-    avitest::AviSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.frames = 4;
-    spec.rate = 4;
-    spec.solid = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-    ASSERT_TRUE(avitest::WriteFile("k2/colours.avi", avitest::MakeAvi(spec)));
+    ASSERT_TRUE(WriteColours());
     struct Shown {
         int ticks;  // since the panel was added
         uint32_t looping, once;
@@ -241,13 +247,7 @@ TEST_F(MovieWidget, EveryFrameIsShownForItsTimeFromTheFirst)
 // whole time. A device reset keeps the frame on show, paused too.
 TEST_F(MovieWidget, ResetShowsTheFirstFrameAtOnceAndADeviceResetKeepsThePicture)
 {
-    avitest::AviSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.frames = 4;
-    spec.rate = 4;
-    spec.solid = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-    ASSERT_TRUE(avitest::WriteFile("k2/colours.avi", avitest::MakeAvi(spec)));
+    ASSERT_TRUE(WriteColours());
     ASSERT_NE(Load("k2/colours.ui", R"(Panel = {
             Name = 'Colours', Pos = { 0, 0 }, Size = { 1, 1 },
             Children = { { Name = 'M', Type = 'movie', Pos = { 0.25, 0.25 }, Size = { 0.5, 0.5 },
