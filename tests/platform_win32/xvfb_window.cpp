@@ -575,6 +575,23 @@ TEST(XvfbDisplayLoss, DISABLED_AsksTheDisplayBeforeItsFirstWindow)
     std::fflush(stdout);
 }
 
+// Runs this program's disabled row `test` in a process of its own on the
+// server's display (two minutes at most), with `flag` set, and kills the
+// server as soon as the row has said `ready` on standard output; `killed`
+// says whether it came to that.
+proc::Result RunKillingTheServer(xserver::XServer& server, const std::string& test, const std::string& flag,
+                                 const std::string& ready, bool& killed)
+{
+    killed = false;
+    return proc::Run({proc::ThisProgram(), "--gtest_also_run_disabled_tests", "--gtest_filter=" + test}, "", 120,
+                     {flag, "DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "TARVIK_HEADLESS", "WAYLAND_DISPLAY"},
+                     [&](pid_t, const proc::Result& sofar) {
+                         if (killed || sofar.out.find(ready) == std::string::npos) return;
+                         server.Kill();
+                         killed = true;
+                     });
+}
+
 // The X server killed after the program opened the display and before it
 // made a window: Xlib's end of the process is turned off from the display's
 // opening, not from the first window. The next request finds the display
@@ -585,19 +602,9 @@ TEST(XvfbDisplayLossBeforeAWindow, TheQueueQuitsOnceAndTheProgramLivesOn)
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
     xserver::XServer server;
     ASSERT_TRUE(server.Start(xvfb));
-    const std::string self = proc::ThisProgram();
-    ASSERT_FALSE(self.empty());
     bool killed = false;
-    const proc::Result run = proc::Run(
-        {self, "--gtest_also_run_disabled_tests", "--gtest_filter=XvfbDisplayLoss.DISABLED_AsksTheDisplayBeforeItsFirstWindow"},
-        "", 120,
-        {"TARVIK_LOSS_HELPER=1", "DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "TARVIK_HEADLESS",
-         "WAYLAND_DISPLAY"},
-        [&](pid_t, const proc::Result& sofar) {
-            if (killed || sofar.out.find("opened\n") == std::string::npos) return;
-            server.Kill();
-            killed = true;
-        });
+    const proc::Result run = RunKillingTheServer(server, "XvfbDisplayLoss.DISABLED_AsksTheDisplayBeforeItsFirstWindow",
+                                                 "TARVIK_LOSS_HELPER=1", "opened\n", killed);
     ASSERT_TRUE(killed) << "the display never opened\n" << run.out << run.err;
     EXPECT_FALSE(run.timedOut) << run.out << run.err;
     EXPECT_EQ(0, run.signal) << run.err;
@@ -729,19 +736,9 @@ TEST(XvfbHiddenAsLost, TheHideReturnsAndTheQueueQuitsOnce)
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
     xserver::XServer server;
     ASSERT_TRUE(server.Start(xvfb));
-    const std::string self = proc::ThisProgram();
-    ASSERT_FALSE(self.empty());
     bool killed = false;
-    const proc::Result run = proc::Run({self, "--gtest_also_run_disabled_tests",
-                                        "--gtest_filter=XvfbHiddenAsLost.DISABLED_HidesTheWindowAsItsDisplayGoes"},
-                                       "", 120,
-                                       {"TARVIK_HIDDEN_AS_LOST=1", "DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11",
-                                        "TARVIK_HEADLESS", "WAYLAND_DISPLAY"},
-                                       [&](pid_t, const proc::Result& sofar) {
-                                           if (killed || sofar.out.find("shown\n") == std::string::npos) return;
-                                           server.Kill();
-                                           killed = true;
-                                       });
+    const proc::Result run = RunKillingTheServer(server, "XvfbHiddenAsLost.DISABLED_HidesTheWindowAsItsDisplayGoes",
+                                                 "TARVIK_HIDDEN_AS_LOST=1", "shown\n", killed);
     ASSERT_TRUE(killed) << "the window never showed\n" << run.out << run.err;
     EXPECT_FALSE(run.timedOut) << "the hide waited for the display that went\n" << run.out << run.err;
     EXPECT_EQ(0, run.signal) << run.err;
