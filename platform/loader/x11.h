@@ -8,7 +8,10 @@
 #define TARVIK_X11_FUNCTIONS(X) \
     X(XConnectionNumber) \
     X(XEventsQueued) \
+    X(XFree) \
     X(XGetWindowAttributes) \
+    X(XGetWindowProperty) \
+    X(XInternAtom) \
     X(XSetErrorHandler) \
     X(XSetIOErrorExitHandler) \
     X(XSetIOErrorHandler) \
@@ -31,7 +34,10 @@ inline bool X11Available() { return X11().loaded; }
 #ifndef TARVIK_LOADER_DEFINITIONS
 #define XConnectionNumber (::loader::X11().XConnectionNumber)
 #define XEventsQueued (::loader::X11().XEventsQueued)
+#define XFree (::loader::X11().XFree)
 #define XGetWindowAttributes (::loader::X11().XGetWindowAttributes)
+#define XGetWindowProperty (::loader::X11().XGetWindowProperty)
+#define XInternAtom (::loader::X11().XInternAtom)
 #define XSetErrorHandler (::loader::X11().XSetErrorHandler)
 #define XSetIOErrorExitHandler (::loader::X11().XSetIOErrorExitHandler)
 #define XSetIOErrorHandler (::loader::X11().XSetIOErrorHandler)

@@ -25,6 +25,7 @@
 // Before the loader's names for SDL's functions, which would rename the
 // declarations in it.
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include <poll.h>
 #include <pthread.h>
@@ -311,6 +312,33 @@ bool DisplayAnswers()
         detail::s_Looking = 0;
     }
     return !DisplayLost();
+}
+
+bool WindowManagerRuns()
+{
+    using namespace detail;
+    if (!s_Watched || DisplayLost()) return true;
+    // A manager that follows the desktop's conventions names a window of its
+    // own on the root window, for as long as it runs.
+    bool runs = false;
+    WithDisplay([&runs] {
+        s_Looking = 1;
+        const Atom check = XInternAtom(s_Watched, "_NET_SUPPORTING_WM_CHECK", True);
+        if (check != 0) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(s_Watched, DefaultRootWindow(s_Watched), check, 0, 1, False, XA_WINDOW, &type,
+                                   &format, &count, &after, &data) == Success &&
+                data) {
+                runs = type == XA_WINDOW && format == 32 && count == 1 && *reinterpret_cast<unsigned long*>(data);
+            }
+            if (data) XFree(data);
+        }
+        s_Looking = 0;
+    });
+    return runs && !DisplayLost();
 }
 
 bool WindowStands(SDL_Window* window)

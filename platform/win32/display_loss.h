@@ -23,6 +23,10 @@ bool DisplayLost();
 // Asks the X server for an answer and waits for it: false once the display
 // has gone away, this or any earlier time.
 bool DisplayAnswers();
+// Whether a window manager runs on the display SDL opened (one that says so
+// on the root window, as the desktop's conventions ask); true where nothing
+// can be asked (no X display, or none any more).
+bool WindowManagerRuns();
 // Asks the X server about `window`, an SDL window of the program's, and
 // waits for the answer: false once the display has gone away or a window of
 // the program's has been destroyed by another program (found so now, or

@@ -59,6 +59,10 @@ struct Window {
     // Shown full screen: the SDL window has the real display's size and the
     // client area shows inside it scaled (see ClientArea).
     bool fillsScreen = false;
+    // Filling it without a window manager: the window layer placed the
+    // borderless window over the display itself, SDL's full screen being a
+    // request only a manager carries out.
+    bool coversAlone = false;
     DWORD shownAt = 0;  // TickMs of the last show or switch to filling the screen
 };
 
@@ -144,6 +148,12 @@ void ChangeFocusInOrder(HWND hwnd, bool gained);
 // Makes the focus change at the front of the waiting input, if one is
 // there; true when it made one (PeekMessage, before it takes input).
 bool MakeFocusChangeAtFront();
+// The window manager's minimise and restore, reported by SDL: the record
+// follows what was done and nothing is asked of the manager. The minimised
+// window loses the focus in order with the waiting input, as when the user
+// moves the focus away.
+void NoteMinimized(HWND hwnd);
+void NoteRestored(HWND hwnd);
 void PumpEvents();
 void HandleEvent(HWND hwnd, const SDL_Event& e);
 // Posts WM_QUIT for a stop signal caught since CatchStopSignals, once

@@ -47,15 +47,29 @@ void SyncSDLGeometry(Window& w)
         // The window manager places a full-screen window on the display
         // whole, whatever frame it gave the window before.
         if (!w.fillsScreen) {
-            w.fillsScreen = sdl::SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+            if (WindowManagerRuns()) {
+                w.fillsScreen = sdl::SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+            } else {
+                // Nobody would carry SDL's full screen out: SDL would take
+                // the window for the display's size while it kept its own,
+                // and the picture would be drawn cropped. The window is put
+                // over the display as it is.
+                SDL_DisplayMode desktop;
+                if (sdl::GetDesktopDisplayMode(&desktop) && desktop.w > 0 && desktop.h > 0) {
+                    sdl::SetWindowSize(w.sdl, desktop.w, desktop.h);
+                    sdl::SetWindowPosition(w.sdl, 0, 0);
+                    sdl::RaiseWindow(w.sdl);
+                    w.fillsScreen = w.coversAlone = true;
+                }
+            }
             w.shownAt = TickMs();
         }
         if (w.fillsScreen) return;
     }
     const bool leftScreen = w.fillsScreen;
     if (leftScreen) {
-        sdl::SetWindowFullscreen(w.sdl, 0);
-        w.fillsScreen = false;
+        if (!w.coversAlone) sdl::SetWindowFullscreen(w.sdl, 0);
+        w.fillsScreen = w.coversAlone = false;
     }
     // Only what SDL does not have yet is asked for, the size before the
     // place. A window manager may still be sliding a restored window back
@@ -303,6 +317,25 @@ void SetMinimized(HWND hwnd, bool activate)
         Deactivate(hwnd);
 }
 
+void NoteMinimized(HWND hwnd)
+{
+    Window* w = FindWindowRecord(hwnd);
+    if (!w || w->minimized) return;
+    w->minimized = true;
+    w->maximized = false;
+    SendMessageA(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+    if (FindWindowRecord(hwnd)) ChangeFocusInOrder(hwnd, false);
+}
+
+void NoteRestored(HWND hwnd)
+{
+    Window* w = FindWindowRecord(hwnd);
+    if (!w || (!w->minimized && !w->maximized)) return;
+    w->minimized = false;
+    w->maximized = false;
+    SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, ClientSizeParam(*w));
+}
+
 void SetRestored(HWND hwnd)
 {
     Window* w = FindWindowRecord(hwnd);
@@ -410,12 +443,12 @@ void HandleEvent(HWND hwnd, const SDL_Event& e)
             ChangeFocusInOrder(hwnd, false);
             break;
         case SDL_WINDOWEVENT_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-            if (!w->minimized) SetMinimized(hwnd, false);
-            break;
-        case SDL_WINDOWEVENT_RESTORED:
-            if (w->minimized || w->maximized) SetRestored(hwnd);
-            break;
+        // What the window manager did is taken as done: asked back of it, a
+        // minimise reported late would come after the user's restore and
+        // minimise the window again. The place and size it gave come as
+        // moves and size changes of their own.
+        case SDL_WINDOWEVENT_MINIMIZED: NoteMinimized(hwnd); break;
+        case SDL_WINDOWEVENT_RESTORED: NoteRestored(hwnd); break;
         case SDL_WINDOWEVENT_ENTER: HandleMouseEnter(hwnd); break;
         case SDL_WINDOWEVENT_LEAVE: HandleMouseLeave(hwnd); break;
         case SDL_WINDOWEVENT_MOVED: {

@@ -125,6 +125,34 @@ const LoadingInputCase CASES[] = {
      {"char 1", "up 49", "down 71", "char g", "up 71", "down 90", "char z", "up 90"},
      false,
      false},
+    // The window manager minimises the window (its title bar's button, a
+    // task bar) after keys typed with the focus: they are handled; one typed
+    // while it lay minimised is not, one typed once it is back is.
+    {"KeysThenTheWindowIsMinimised",
+     [](HWND hwnd) {
+         Press(hwnd, SDL_SCANCODE_G, "g");
+         win32::testing::FeedMinimized(hwnd);
+         win32::testing::FeedFocus(hwnd, false);
+         Press(hwnd, SDL_SCANCODE_X, "x");
+         win32::testing::FeedRestored(hwnd);
+         win32::testing::FeedFocus(hwnd, true);
+         Press(hwnd, SDL_SCANCODE_Z, "z");
+     },
+     {"char 1", "up 49", "down 71", "char g", "up 71", "down 90", "char z", "up 90"},
+     false,
+     false},
+    // A key still down when the focus goes: its character, made of it as it
+    // is handled, is handled too; its release, once the focus is back, also.
+    {"AKeyStillDownWhenTheFocusGoes",
+     [](HWND hwnd) {
+         win32::testing::FeedKeyDown(hwnd, SDL_SCANCODE_G, false, "g");
+         win32::testing::FeedFocus(hwnd, false);
+         win32::testing::FeedFocus(hwnd, true);
+         win32::testing::FeedKeyUp(hwnd, SDL_SCANCODE_G);
+     },
+     {"char 1", "up 49", "down 71", "char g", "up 71"},
+     false,
+     false},
     // The system's quit (a stop signal, the session's end) is not input: it
     // ends the load at once.
     {"TheSystemsQuit",
@@ -202,6 +230,23 @@ TEST_F(ShellTest, KeysTypedWithTheFocusAreHandledThoughItMovesBeforeTheirTurn)
                                         "char z", "up 90"}),
               heard.lines);
     EXPECT_FALSE(m_pWindow->IsActive()) << "the last focus change was not made";
+}
+
+// And the window manager's minimise, outside a load: keys typed before it
+// are handled, though the minimise comes before their turn.
+TEST_F(ShellTest, KeysTypedBeforeTheWindowManagerMinimisesTheWindowAreHandled)
+{
+    ASSERT_TRUE(StartWithScreens());
+    const HWND hwnd = m_pWindow->GetHandle();
+    Heard heard;
+    Press(hwnd, SDL_SCANCODE_G, "g");
+    win32::testing::FeedKeyDown(hwnd, SDL_SCANCODE_H, false, "h");
+    win32::testing::FeedMinimized(hwnd);
+    win32::testing::FeedFocus(hwnd, false);
+    Frame();
+    EXPECT_EQ((std::vector<std::string>{"down 71", "char g", "up 71", "down 72", "char h"}), heard.lines);
+    EXPECT_FALSE(m_pWindow->IsActive()) << "the minimised window kept the focus";
+    EXPECT_TRUE(IsIconic(hwnd));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadingInput, ::testing::ValuesIn(CASES),

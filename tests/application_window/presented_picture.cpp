@@ -1,7 +1,9 @@
 // What a full-screen game shows on a real display: the window on an X server
 // of its own, under a window manager that lays a full-screen window over the
-// whole screen, and the picture read back from the screen itself. Skipped
-// only when Xvfb or openbox is not installed.
+// whole screen, or with none (a bare X session, where the window layer lays
+// it there itself), and the picture read back from the screen itself; then
+// the game back in its window. Skipped only when Xvfb or openbox is not
+// installed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +20,8 @@
 #include "graphics/graphics_util.h"
 #include "managed_desktop.h"
 #include "support/idle_clock.h"
+#include "support/process.h"
+#include "win32/sdl_window.h"
 #include "win32/testing.h"
 #include "win32/windows.h"
 
@@ -54,15 +58,18 @@ struct ScreenPoint {
 // takes the game's mode, which the real screen shows whole and centred, two
 // screen pixels a game pixel between black bars of 32 rows. The picture the
 // window shows is the back buffer stretched over that client area.
-class PresentedPicture : public ManagedDesktop {};
+class PresentedPicture : public ManagedDesktop {
+protected:
+    void ShowFullScreenAndBack(bool managed);
+};
 
-TEST_F(PresentedPicture, FullScreenShowsTheBackBufferStretchedOverTheClientArea)
+void PresentedPicture::ShowFullScreenAndBack(bool managed)
 {
     const std::string screenDir = std::filesystem::current_path().string() + "/screen";
     std::filesystem::create_directories(screenDir);
     // The driver would keep its compiled shaders in the user's home.
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    StartDesktop(screenDir);
+    StartDesktop(screenDir, managed);
     if (IsSkipped() || HasFatalFailure()) return;
     win32::DisplayMode desktop;
     desktop.width = 1280;
@@ -106,9 +113,37 @@ TEST_F(PresentedPicture, FullScreenShowsTheBackBufferStretchedOverTheClientArea)
     for (const ScreenPoint& p : expected)
         EXPECT_EQ(Hex(screen.At(p.x, p.y)), Hex(p.colour)) << "at " << p.x << "," << p.y;
 
+    // And back: the window has the game's size again.
+    handler->SetWindowed(640, 480);
+    EXPECT_FALSE(win32::testing::FillsScreen(handler->GetHandle()));
+    int width = 0, height = 0;
+    SDL_GetWindowSize(win32::GetSDLWindow(handler->GetHandle()), &width, &height);
+    EXPECT_EQ(640, width);
+    EXPECT_EQ(480, height);
+
     Graphics::Destroy();
     delete app;
     delete handler;
+}
+
+TEST_F(PresentedPicture, FullScreenShowsTheBackBufferStretchedOverTheClientArea) { ShowFullScreenAndBack(true); }
+
+// Run by the row below in a process of its own: a second device in one
+// process, on a second X server, draws nothing the screen shows.
+TEST_F(PresentedPicture, DISABLED_WithoutAWindowManager) { ShowFullScreenAndBack(false); }
+
+// Without a window manager nobody carries out SDL's request for a full
+// screen: the window would keep its size while the picture is drawn for the
+// screen's, cropped, with the settings' box outside what shows.
+TEST(BareDesktop, FullScreenShowsTheBackBufferStretchedOverTheClientArea)
+{
+    const proc::Result run = proc::Run({proc::ThisProgram(), "--gtest_also_run_disabled_tests",
+                                        "--gtest_filter=PresentedPicture.DISABLED_WithoutAWindowManager"},
+                                       "", 600);
+    if (run.out.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << "Xvfb and openbox are needed";
+    EXPECT_EQ(0, run.status) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("[       OK ] PresentedPicture.DISABLED_WithoutAWindowManager"))
+        << run.out;
 }
 
 }  // namespace

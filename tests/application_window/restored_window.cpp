@@ -11,10 +11,13 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "application/game_app.h"
 #include "application/window_handler_win32.h"
+#include "input/keyboard.h"
 #include "managed_desktop.h"
+#include "support/process.h"
 #include "support/idle_clock.h"
 #include "win32/sdl_window.h"
 #include "win32/testing.h"
@@ -167,5 +170,77 @@ TEST_F(RestoredWindow, ComesBackWhereItWasAfterEachMinimise)
     delete app;
     delete handler;
 }
+
+// Minimised by the window manager and restored by the user 0.4 s later, as a
+// player clicks the title bar's button and then the task bar: the window
+// stays shown and keys typed then reach the game. The game is idle (its
+// frames read the events as they come) or busy (one frame reads the
+// minimise and the restore together, after both).
+struct HeardKeys : input::KeyboardListener {
+    void OnKeyDown(input::KeyRecord* key) override { codes.push_back(key->code); }
+    std::vector<uint32_t> codes;
+};
+
+class MinimisedAndRestored : public ManagedDesktop, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MinimisedAndRestored, StaysShownAndTakesTheNextKeys)
+{
+    const bool busy = GetParam();
+    StartDesktop();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string xdotool = xserver::FindProgram("xdotool");
+    if (xdotool.empty()) GTEST_SKIP() << "xdotool is needed to type";
+
+    WindowHandlerWin32* handler = new WindowHandlerWin32(nullptr);
+    ASSERT_TRUE(handler->CreateAppWindow("TarvikMinimiseTest", "Minimise test", 0, 0, 640, 480));
+    GameApp* app = new GameApp(handler);
+    const HWND hwnd = handler->GetHandle();
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(win32::GetSDLWindow(hwnd), &info)) << SDL_GetError();
+    const XWindow window(m_Server.Display(), info.info.x11.window);
+    ASSERT_TRUE(window.IsOpen());
+    ASSERT_TRUE(PumpUntil(*handler, [&] { return window.IsShown() && handler->IsActive(); }));
+    ASSERT_TRUE(PumpUntilSettled(*handler, window));
+
+    window.Iconify();
+    if (busy) {
+        // The manager has hidden the window before the user restores it.
+        idle::Clock clock;
+        while (clock.Within(60) && window.IsShown()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(window.IsShown()) << "the manager did not minimise the window";
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    } else {
+        ASSERT_TRUE(PumpUntil(*handler, [&] { return IsIconic(hwnd) && !handler->IsActive(); }));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+        PumpUntil(*handler, [&] { return std::chrono::steady_clock::now() >= until; });
+    }
+    window.Activate();
+    ASSERT_TRUE(PumpUntil(*handler, [&] { return !IsIconic(hwnd) && window.IsShown() && handler->IsActive(); }))
+        << "not restored: minimised " << (IsIconic(hwnd) ? "yes" : "no") << ", shown "
+        << (window.IsShown() ? "yes" : "no");
+    // A minimise asked again comes within milliseconds of the restore; two
+    // seconds of frames see it.
+    const auto watchEnd = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    bool hidden = false;
+    PumpUntil(*handler, [&] {
+        hidden = hidden || !window.IsShown() || IsIconic(hwnd);
+        return std::chrono::steady_clock::now() >= watchEnd;
+    });
+    EXPECT_FALSE(hidden) << "the window was minimised again after the user restored it";
+
+    HeardKeys heard;
+    const proc::Result typed = proc::Run({xdotool, "key", "g"}, "", 60);
+    ASSERT_EQ(0, typed.status) << typed.err;
+    EXPECT_TRUE(PumpUntil(*handler, [&] { return !heard.codes.empty(); })) << "the key typed after the restore was lost";
+    EXPECT_EQ((std::vector<uint32_t>{'G'}), heard.codes);
+
+    delete app;
+    delete handler;
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, MinimisedAndRestored, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Busy" : "Idle"; });
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL_scancode.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -603,6 +605,28 @@ TEST_F(Win32Test, WindowManagerEventsBecomeSentMessages)
     EXPECT_EQ(1024, client.right);
     EXPECT_EQ(768, client.bottom);
     EXPECT_EQ(MAKELPARAM(1024, 768), Recorded().back().lParam);
+}
+
+// With the input queue full, a focus change cannot wait behind it: it is
+// made at once, never lost; keys past the bound are the ones lost.
+TEST_F(Win32Test, AFocusChangeAtTheQueuesBoundIsMadeAtOnce)
+{
+    HWND hwnd = Create();
+    ShowWindow(hwnd, SW_SHOW);
+    ASSERT_EQ(hwnd, GetActiveWindow());
+    for (int i = 0; i < 5000; ++i) {
+        win32::testing::FeedKeyDown(hwnd, SDL_SCANCODE_G, false, "g");
+        win32::testing::FeedKeyUp(hwnd, SDL_SCANCODE_G);
+    }
+    win32::testing::FeedFocus(hwnd, false);
+    EXPECT_EQ(nullptr, GetActiveWindow()) << "the focus loss at the bound was not made";
+    win32::testing::FeedMinimized(hwnd);
+    win32::testing::FeedRestored(hwnd);
+    win32::testing::FeedFocus(hwnd, true);
+    EXPECT_EQ(hwnd, GetActiveWindow()) << "the focus given back at the bound was not made";
+    Drain();
+    EXPECT_EQ(hwnd, GetActiveWindow());
+    EXPECT_FALSE(IsIconic(hwnd));
 }
 
 TEST_F(Win32Test, AltF4AsksTheWindowToClose)
