@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "d3d8/d3dx8.h"
+#include "graphics/dx8_dynamic_image.h"
 #include "graphics/dx8_graphics.h"
 #include "graphics/dx8_surface.h"
 #include "graphics/graphics_util.h"
@@ -36,15 +37,12 @@ bool Dx8AVI::DeleteTexture()
 bool Dx8AVI::CreateTexture()
 {
     DeleteTexture();
-    IDirect3DDevice8* device = GetD3DDevice();
     // 24 bits are asked for; D3DX gives the nearest format the device has,
     // and CopyFrame writes whatever that turned out to be.
-    if (device && m_Width > 0 && m_Height > 0 &&
-        SUCCEEDED(D3DXCreateTexture(device, static_cast<UINT>(m_Width), static_cast<UINT>(m_Height), 1,
-                                    D3DUSAGE_DYNAMIC, D3DFMT_R8G8B8, D3DPOOL_DEFAULT, &m_pTexture)) &&
-        m_pTexture)
-        return true;
-    m_pTexture = nullptr;
+    if (m_Width > 0 && m_Height > 0)
+        m_pTexture = Dx8DynamicImage::CreatePictureTexture(static_cast<UINT>(m_Width), static_cast<UINT>(m_Height),
+                                                           D3DFMT_R8G8B8, m_PictureU, m_PictureV);
+    if (m_pTexture) return true;
     LOG_MSG(util::MSG_ERROR) << "Unable to create a " << m_Width << " x " << m_Height
                              << " texture surface for the AVI file";
     CloseVideo();
@@ -77,7 +75,11 @@ void Dx8AVI::CopyFrame()
         return;
     }
     D3DLOCKED_RECT locked{};
-    if (FAILED(m_pTexture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD)) || !locked.pBits) return;
+    if (FAILED(m_pTexture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD))) return;
+    if (!locked.pBits) {
+        m_pTexture->UnlockRect(0);
+        return;
+    }
     uint8_t* destination = static_cast<uint8_t*>(locked.pBits);
     const uint8_t* source = reinterpret_cast<const uint8_t*>(m_ResizeDataA);
     const unsigned width = static_cast<unsigned>(m_Width), height = static_cast<unsigned>(m_Height);
@@ -101,6 +103,9 @@ void Dx8AVI::CopyFrame()
             }
         }
     }
+    // The widget draws only the picture's part of a padded texture, but a
+    // filtered sample at the picture's border reaches one texel past it.
+    GraphicsUtil::ExtendEdges(destination, pitch, bytesPerPixel, width, height, desc.Width, desc.Height);
     m_pTexture->UnlockRect(0);
 }
 

@@ -16,6 +16,12 @@ public:
 
     IDirect3DTexture8* GetTexture() const { return m_pTexture; }
     static D3DFORMAT FormatForDepth(uint16_t depth);
+    // A dynamic default-pool texture for a picture of `width` x `height`
+    // pixels that the program fills itself; `pictureU` and `pictureV` get the
+    // share of it the picture covers. Null when none can be made, also when
+    // the largest the device makes is smaller than the picture.
+    static IDirect3DTexture8* CreatePictureTexture(UINT width, UINT height, D3DFORMAT format, float& pictureU,
+                                                   float& pictureV);
 
 private:
     IDirect3DTexture8* m_pTexture = nullptr;

@@ -547,6 +547,9 @@ bool Dx8Graphics::Reset(unsigned width, unsigned height, bool fullscreen)
         // The device came back with its own defaults.
         ClearCaches();
         RestoreDynamicImages();
+        // Every movie shows the frame it had on show at once, paused, ended
+        // or playing: its bitmap still holds it.
+        RestoreMovies();
     }
     return !m_DeviceLost;
 }

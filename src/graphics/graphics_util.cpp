@@ -106,6 +106,11 @@ void Graphics::RestoreResources()
 {
     for (ImageCache* cache : m_ImageCaches)
         cache->Restore();
+    RestoreMovies();
+}
+
+void Graphics::RestoreMovies()
+{
     if (s_RestoreMovie)
         for (AVI* movie : m_Movies)
             s_RestoreMovie(movie);
@@ -570,6 +575,30 @@ bool CopyRows(uint8_t* destination, const uint8_t* source, unsigned width, unsig
     for (unsigned i = 0; i < height; ++i)
         std::memcpy(destination + static_cast<size_t>(i) * destPitch, source + i * rowBytes, rowBytes);
     return true;
+}
+
+void ExtendEdges(uint8_t* texture, unsigned pitch, unsigned bytesPerPixel, unsigned width, unsigned height,
+                 unsigned textureWidth, unsigned textureHeight)
+{
+    if (!texture || width == 0 || height == 0 || width > textureWidth || height > textureHeight ||
+        static_cast<size_t>(pitch) < static_cast<size_t>(textureWidth) * bytesPerPixel)
+        return;
+    // The nearer half of the padding repeats the far edge; the rest, which a
+    // wrapping sample reaches from the near edge, repeats the near edge.
+    const unsigned lastColumns = width + (textureWidth - width + 1) / 2;
+    for (unsigned y = 0; y < height; ++y) {
+        uint8_t* row = texture + static_cast<size_t>(y) * pitch;
+        for (unsigned x = width; x < textureWidth; ++x) {
+            const unsigned from = x < lastColumns ? width - 1 : 0;
+            std::memcpy(row + static_cast<size_t>(x) * bytesPerPixel, row + static_cast<size_t>(from) * bytesPerPixel,
+                        bytesPerPixel);
+        }
+    }
+    const unsigned lastRows = height + (textureHeight - height + 1) / 2;
+    const size_t rowBytes = static_cast<size_t>(textureWidth) * bytesPerPixel;
+    for (unsigned y = height; y < textureHeight; ++y)
+        std::memcpy(texture + static_cast<size_t>(y) * pitch,
+                    texture + static_cast<size_t>(y < lastRows ? height - 1 : 0) * pitch, rowBytes);
 }
 
 }  // namespace GraphicsUtil

@@ -200,6 +200,9 @@ public:
     virtual Image* ComposeImage(int width, int height, int depth, const std::vector<ImagePart>& parts) = 0;
     virtual void ReleaseResources();
     virtual void RestoreResources();
+    // Makes the listed movies' textures again after a device reset, each
+    // with the frame it has on show.
+    void RestoreMovies();
 
     // The one device; null until a back end makes it.
     static Graphics* Instance() { return s_pGraphics; }
@@ -306,5 +309,13 @@ unsigned BuildSplineRibbon(const math::Vec2& origin, const math::Vec2& scale, ma
                            unsigned Max);
 bool CopyRows(uint8_t* destination, const uint8_t* source, unsigned width, unsigned height, unsigned destPitch,
               unsigned bytesPerPixel);
+// Fills the padding of a texture whose picture covers only its top-left
+// `width` x `height` pixels with the picture's edges, so that a filtered
+// sample at the picture's border reads no padding: the columns right of the
+// picture take its last column, then its first (the one a wrapping sample
+// left of the picture reads); the rows below it likewise its last row, then
+// its first.
+void ExtendEdges(uint8_t* texture, unsigned pitch, unsigned bytesPerPixel, unsigned width, unsigned height,
+                 unsigned textureWidth, unsigned textureHeight);
 
 }  // namespace GraphicsUtil

@@ -79,12 +79,21 @@ public:
     // bind reaches the textures dynamic images and movies keep themselves:
     // every drawing part hands its images to the device the same way.
     virtual bool SetTexture(unsigned stage);
+    // The share of the texture's width and height the picture covers, from
+    // its left and top edges. Textures the program fills itself (movies,
+    // dynamic images) are padded past the picture's right and bottom edges
+    // on a device that wants sides of powers of two; whoever draws one
+    // scales its UVs by these so that UV 1 is the picture's far edge.
+    float GetPictureU() const { return m_PictureU; }
+    float GetPictureV() const { return m_PictureV; }
 
 protected:
     std::string m_Name;
     int32_t m_Width = 256;
     int32_t m_Height = 256;
     Surface* m_pSurface = nullptr;
+    float m_PictureU = 1.0f;
+    float m_PictureV = 1.0f;
 
 private:
     Image(const Image&) = delete;

@@ -99,8 +99,11 @@ bool UIMovieWidget::Render(bool force)
     // A clip whose file failed binds no texture; drawing it would show
     // whatever stage 0 held from the draw before.
     if (m_pMovie && m_pMovie->IsReady() && graphics) {
+        // The UVs are the picture's: its texture may be padded past it.
+        const math::Vec2 picture(m_pMovie->GetPictureU(), m_pMovie->GetPictureV());
+        const math::Vec2 uv1(m_UV1.x * picture.x, m_UV1.y * picture.y), uv2(m_UV2.x * picture.x, m_UV2.y * picture.y);
         ScreenVertex* vertices = GraphicsUtil::GetTempVertices();
-        const unsigned count = GraphicsUtil::BuildQuad(m_Pos, m_Size, m_UV1, m_UV2, m_Color, vertices);
+        const unsigned count = GraphicsUtil::BuildQuad(m_Pos, m_Size, uv1, uv2, m_Color, vertices);
         m_pMovie->SetTexture(0);
         graphics->DrawArray(vertices, count, Graphics::PRIM_TRIANGLELIST);
     }

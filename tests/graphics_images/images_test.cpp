@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -325,6 +326,41 @@ TEST_F(ImagesTest, DynamicImageKinds)
         EXPECT_TRUE(!c.uploads || wide);
         EXPECT_EQ(image->Upload(picture.data()), wide) << c.depth;
     }
+}
+
+// On a device of power-of-two sides a 5 x 3 dynamic image's texture is
+// padded; the image says what share the picture covers, and the padding
+// repeats the picture's edges, far ones first, so no filtered sample at an
+// edge reads anything else. Three rows would leave one spare: it gets five.
+TEST_F(ImagesTest, APaddedDynamicImageSaysItsShareAndRepeatsItsEdges)
+{
+    StartDevice();
+    std::unique_ptr<DynamicImage> image(Gfx()->CreateDynamicImage(5, 3, 32));
+    ASSERT_TRUE(image);
+    IDirect3DTexture8* texture = static_cast<Dx8DynamicImage*>(image.get())->GetTexture();
+    ASSERT_NE(texture, nullptr);
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
+    ASSERT_EQ(desc.Width, 8u);
+    ASSERT_EQ(desc.Height, 8u);
+    EXPECT_FLOAT_EQ(image->GetPictureU(), 5.0f / 8.0f);
+    EXPECT_FLOAT_EQ(image->GetPictureV(), 3.0f / 8.0f);
+    std::vector<uint32_t> picture(15);
+    for (uint32_t i = 0; i < 15; ++i) picture[i] = 0xFF000000u | (i + 1);
+    ASSERT_TRUE(image->Upload(picture.data()));
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto texel = [&](int x, int y) {
+        uint32_t word = 0;
+        std::memcpy(&word, static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+        return word;
+    };
+    // Columns 5 and 6 repeat the last, 7 the first; rows 3 to 5 the last, 6 and 7 the first.
+    const int fromColumn[8] = {0, 1, 2, 3, 4, 4, 4, 0};
+    const int fromRow[8] = {0, 1, 2, 2, 2, 2, 0, 0};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(texel(x, y), picture[fromRow[y] * 5 + fromColumn[x]]) << x << "," << y;
+    texture->UnlockRect(0);
 }
 
 TEST_F(ImagesTest, SquareOnlyDevicesKeepPowerOfTwoSides)

@@ -237,6 +237,7 @@ enum class Clip {
     NOISE,
     CUT_IN_ITS_HEADER,
     TOO_WIDE,
+    TALLER_THAN_A_TEXTURE,
     NO_FRAMES,
     A_FRAME_CUT_SHORT,
     THE_FIRST_FRAME_CUT_SHORT,
@@ -282,6 +283,12 @@ TEST_P(MovieFaults, AreSaidToTheFaultHandlerOnce)
     case Clip::TOO_WIDE:
         spec.width = 9000;
         spec.height = 1;
+        Write("clip.avi", spec);
+        break;
+    case Clip::TALLER_THAN_A_TEXTURE:
+        spec.width = 4;
+        spec.height = 5000;
+        spec.frames = 1;
         Write("clip.avi", spec);
         break;
     case Clip::NO_FRAMES:
@@ -332,6 +339,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "did not load: it is no AVI video the game can read" NOTHING_DRAWN},
         MovieFault{"TooWide", Clip::TOO_WIDE, "clip.avi", false,
                    "did not load: its picture is of no size the game plays (1 to 8192 pixels a side)" NOTHING_DRAWN},
+        // Played, but the device's textures are at most 4096 pixels a side:
+        // none could hold its frames whole.
+        MovieFault{"TallerThanATexture", Clip::TALLER_THAN_A_TEXTURE, "clip.avi", false,
+                   "did not load: no texture of its 4 x 5000 pixels could be made" NOTHING_DRAWN},
         MovieFault{"WithoutFrames", Clip::NO_FRAMES, "clip.avi", false, "did not load: it has no frames" NOTHING_DRAWN},
         MovieFault{"AFrameCutShort", Clip::A_FRAME_CUT_SHORT, "clip.avi", true,
                    "did not load whole: its frame 2 of 3 cannot be read; the movie stops at the frame before it"},

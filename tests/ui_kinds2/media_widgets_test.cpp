@@ -10,7 +10,10 @@
 #include <luabind/detail/class_rep.hpp>
 #include <luabind/luabind.hpp>
 
+#include "application/game_app.h"
+#include "application/window_handler_win32.h"
 #include "console/console.h"
+#include "d3d8/testing.h"
 #include "flash/flash_movie.h"
 #include "graphics/avi.h"
 #include "luaplus/luaplus.h"
@@ -268,11 +271,186 @@ TEST_F(MovieWidget, ResetShowsTheFirstFrameAtOnceAndADeviceResetKeepsThePicture)
     Frames(1);
     shows(GREEN, "once the first frame's time is up");
 
+    // The reset every switch and recovery of the program goes through; the
+    // paused clip is drawn at once after it, with no update between.
     Lua("GetUIMan():GetPanel('Colours'):GetMovieWidgetByName('M'):PauseClip(true)");
-    Graphics::Instance()->ReleaseResources();
-    Graphics::Instance()->RestoreResources();
-    Frames(1);
+    ASSERT_TRUE(m_pHandler->ResetDevice());
     shows(GREEN, "paused, after the device's reset");
+}
+
+// How the program resets its device: the settings box's full-screen switch
+// either way, and a device lost as a frame is presented, which the next
+// frame recovers.
+enum class DeviceReset { TO_FULL_SCREEN, BACK_TO_A_WINDOW, LOST };
+
+// The frame on show stays on show across each of them, drawn at once after
+// it: the clip playing, paused, or ended on its last frame. Time goes on as
+// before the reset.
+TEST_F(MovieWidget, TheFrameOnShowStaysAcrossEveryDeviceResetOfTheProgram)
+{
+    const uint32_t GREEN = 0x00FF00, BLUE = 0x0000FF, WHITE = 0xFFFFFF;
+    ASSERT_TRUE(WriteColours());
+    struct State {
+        const char* name;
+        bool looping, paused;
+        int ticks;           // before the reset
+        uint32_t shown;      // on show then
+        uint32_t threeLater; // three ticks (105 ms) after it
+    };
+    const State states[] = {
+        {"playing", true, false, 12, GREEN, BLUE},  // 420 ms: the second frame, 80 ms before the third
+        {"paused", true, true, 12, GREEN, GREEN},
+        {"ended", false, false, 40, WHITE, WHITE},  // 1400 ms: the last frame held
+    };
+    const struct {
+        DeviceReset reset;
+        const char* name;
+    } resets[] = {{DeviceReset::TO_FULL_SCREEN, "to full screen"},
+                  {DeviceReset::BACK_TO_A_WINDOW, "back to a window"},
+                  {DeviceReset::LOST, "a lost device"}};
+    // The settings box's handler; the box itself only shows the outcome.
+    UIWidget* box = ui::GetUIMan().CreatePanel("Box");
+    ASSERT_NE(box, nullptr);
+    const auto fills = [&](uint32_t colour, const std::string& when) {
+        DrawFrame();
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ASSERT_TRUE(BoxOf(colour, x0, y0, x1, y1)) << when;
+        EXPECT_EQ(x1 - x0 + 1, 100) << when;
+        EXPECT_EQ(y1 - y0 + 1, 50) << when;
+        EXPECT_EQ(CountOf(colour), 100 * 50) << when;
+    };
+    for (const auto& reset : resets)
+        for (const State& state : states) {
+            const std::string when = std::string(state.name) + ", " + reset.name;
+            if (m_pHandler->IsFullscreen() != (reset.reset == DeviceReset::BACK_TO_A_WINDOW))
+                m_pApp->OnFullscreenClicked(0, box);
+            ASSERT_EQ(m_pHandler->IsFullscreen(), reset.reset == DeviceReset::BACK_TO_A_WINDOW) << when;
+            if (UIWidget* old = ui::GetUIMan().GetPanel("Colours")) ui::GetUIMan().RemovePanel(old, true);
+            ASSERT_NE(Load("k2/colours.ui", std::string(R"(Panel = {
+                Name = 'Colours', Pos = { 0, 0 }, Size = { 1, 1 },
+                Children = { { Name = 'M', Type = 'movie', Pos = { 0.25, 0.25 }, Size = { 0.5, 0.5 },
+                               Clip = 'k2/colours.avi', Looping = )") +
+                                                   (state.looping ? "true" : "false") + " } } }"),
+                      nullptr);
+            Frames(state.ticks);
+            if (state.paused) Lua("GetUIMan():GetPanel('Colours'):GetMovieWidgetByName('M'):PauseClip(true)");
+            fills(state.shown, when + ", before");
+            if (reset.reset == DeviceReset::LOST) {
+                d3d8::FailNext(d3d8::FAIL_PRESENT_LOST);
+                EXPECT_TRUE(Gfx()->Present());
+                ASSERT_TRUE(Gfx()->IsDeviceLost()) << when;
+                EXPECT_FALSE(Gfx()->BeginFrame()) << when << ": the frame of the recovery is skipped";
+                ASSERT_FALSE(Gfx()->IsDeviceLost()) << when;
+            } else {
+                const uint32_t resets = d3d8::Stats().reset;
+                m_pApp->OnFullscreenClicked(0, box);
+                ASSERT_EQ(m_pHandler->IsFullscreen(), reset.reset == DeviceReset::TO_FULL_SCREEN) << when;
+                ASSERT_EQ(d3d8::Stats().reset, resets + 1) << when;
+            }
+            fills(state.shown, when + ", at once after");
+            Frames(3);
+            fills(state.threeLater, when + ", 105 ms after");
+        }
+    if (m_pHandler->IsFullscreen()) m_pApp->OnFullscreenClicked(0, box);
+}
+
+// A clip of any size fills its widget, every pixel, drawn filtered as the
+// game draws its panels and unfiltered: a side that is no power of two has
+// its texture padded past the picture, which neither shows nor bleeds into
+// the picture's edges (the 63 x 63 clip has one spare texel a side on a
+// device of powers of two).
+TEST_F(MovieWidget, AClipOfAnySizeFillsItsWidget)
+{
+    const struct {
+        int width, height;
+    } sizes[] = {{64, 48}, {100, 100}, {640, 480}, {63, 63}, {5, 3}, {1, 1}, {64, 64}};
+    for (const auto& size : sizes) {
+        avitest::AviSpec spec;
+        spec.width = size.width;
+        spec.height = size.height;
+        spec.frames = 1;
+        spec.solid = {{255, 0, 0}};
+        const std::string clip = "k2/red_" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".avi";
+        ASSERT_TRUE(avitest::WriteFile(clip, avitest::MakeAvi(spec)));
+        ui::GetUIMan().ClearPanels();
+        ASSERT_NE(Load("k2/red.ui", R"(Panel = {
+            Name = 'Red', Pos = { 0, 0 }, Size = { 1, 1 },
+            Children = { { Name = 'M', Type = 'movie', Pos = { 0.25, 0.25 }, Size = { 0.5, 0.5 },
+                           Clip = ')" + clip + "' } } }"),
+                  nullptr);
+        for (bool filtered : {true, false}) {
+            Gfx()->SetBilinearFilter(filtered);
+            DrawFrame();
+            int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            ASSERT_TRUE(BoxOf(RED, x0, y0, x1, y1)) << clip;
+            EXPECT_EQ(x0, 50) << clip << (filtered ? ", filtered" : "");
+            EXPECT_EQ(y0, 25) << clip << (filtered ? ", filtered" : "");
+            EXPECT_EQ(x1, 149) << clip << (filtered ? ", filtered" : "");
+            EXPECT_EQ(y1, 74) << clip << (filtered ? ", filtered" : "");
+            EXPECT_EQ(CountOf(RED), 100 * 50) << clip << (filtered ? ", filtered" : "");
+        }
+    }
+}
+
+// Drawn filtered, the widget's first and last columns show the picture's
+// first and last columns alone: a sample at an edge of the 63 x 1 clip
+// reaches one texel past it, into the padding on the right and, wrapping,
+// into the padding's far end on the left; neither is black or the other edge.
+TEST_F(MovieWidget, AFilteredClipsEdgesShowOnlyTheirOwnColumn)
+{
+    avitest::AviSpec spec;
+    spec.width = 63;
+    spec.height = 1;
+    spec.frames = 2;  // the second frame's edges are white and cyan
+    ASSERT_TRUE(avitest::WriteFile("k2/strip.avi", avitest::MakeAvi(spec)));
+    ASSERT_NE(Load("k2/strip.ui", R"(Panel = {
+        Name = 'Strip', Pos = { 0, 0 }, Size = { 1, 1 },
+        Children = { { Name = 'M', Type = 'movie', Pos = { 0.25, 0.25 }, Size = { 0.5, 0.5 },
+                       Clip = 'k2/strip.avi' } } })"),
+              nullptr);
+    Frames(3);
+    Gfx()->SetBilinearFilter(true);
+    DrawFrame();
+    const auto rgb = [&](int x) {
+        const avitest::Rgb c = avitest::Pixel(spec, 1, x, 0);
+        return (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+    };
+    ASSERT_NE(rgb(0), rgb(62));
+    for (int y : {25, 50, 74}) {
+        EXPECT_EQ(Pixel(50, y), rgb(0)) << "left, row " << y;
+        EXPECT_EQ(Pixel(149, y), rgb(62)) << "right, row " << y;
+    }
+}
+
+// "UV1" and "UV2" choose a part of the picture, not of its padded texture:
+// the 5 x 3 clip upright (its texture holds its rows bottom up), then its
+// left three columns, each texel a block of the widget.
+TEST_F(MovieWidget, UVsApplyToThePicture)
+{
+    const avitest::AviSpec spec;  // 5 x 3 frames of many colours
+    ASSERT_TRUE(avitest::WriteFile("k2/five.avi", avitest::MakeAvi(spec)));
+    const struct {
+        const char* uv2;
+        int columns;
+    } parts[] = {{"{ 1, 0 }", 5}, {"{ 0.6, 0 }", 3}};
+    for (const auto& part : parts) {
+        ui::GetUIMan().ClearPanels();
+        ASSERT_NE(Load("k2/five.ui", std::string(R"(Panel = {
+            Name = 'Five', Pos = { 0, 0 }, Size = { 1, 1 },
+            Children = { { Name = 'M', Type = 'movie', Pos = { 0.25, 0.25 }, Size = { 0.5, 0.5 },
+                           UV1 = { 0, 1 }, UV2 = )") +
+                                                part.uv2 + ", Clip = 'k2/five.avi' } } }"),
+                  nullptr);
+        DrawFrame();
+        for (int y = 0; y < spec.height; ++y)
+            for (int x = 0; x < part.columns; ++x) {
+                const avitest::Rgb c = avitest::Pixel(spec, 0, x, y);
+                const uint32_t rgb = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+                const int px = 50 + static_cast<int>((x + 0.5f) * 100.0f / static_cast<float>(part.columns));
+                const int py = 25 + static_cast<int>((y + 0.5f) * 50.0f / static_cast<float>(spec.height));
+                EXPECT_EQ(Pixel(px, py), rgb) << "UV2 " << part.uv2 << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST_F(MovieWidget, SameClipRestartsWithAWarningAndAnEmptyNameReleases)
