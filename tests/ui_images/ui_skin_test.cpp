@@ -164,9 +164,10 @@ TEST_F(SkinTest, APanelWidgetNamingASkinNotLoadedSaysSoOnceAndDrawsNothing)
     WriteSkins();
     UISkinManager::Instance().LoadSkins("skins.lua");
     WriteSolidPng("sk/off.png", 4, 4, 0xFFFFFFFF);
-    WriteText("sk/skinned.ui", "Panel = { Name = 'SkinPanel', Pos = { 0, 0 }, Size = { 1, 1 }, Children = {\n"
-                               "  { Name = 'Framed', SkinElement = 'FRAME', MouseOff = 'sk/off.png' },\n"
-                               "  { Name = 'Bare', SkinElement = 'Gone', MouseOff = 'sk/off.png' } } }\n");
+    WriteText("sk/skinned.ui",
+              "Panel = { Name = 'SkinPanel', Pos = { 0, 0 }, Size = { 1, 1 }, Children = {\n"
+              "  { Name = 'Framed', SkinElement = 'FRAME', MouseOff = 'sk/off.png' },\n"
+              "  { Name = 'Bare', SkinElement = 'Gone', MouseOff = 'sk/off.png' } } }\n");
     ui::UIWidget* panel = ui::GetUIMan().AddPanel("sk/skinned.ui");
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(logcap::Count("which is not loaded"), 1) << logcap::Text();
