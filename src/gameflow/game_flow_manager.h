@@ -104,7 +104,8 @@ private:
     GameFlowManager& operator=(const GameFlowManager&) = delete;
 
     void TickFrame();
-    // Counts the queue down; true when a script ran, which ends the frame.
+    // Counts every entry down and runs the first one due; true when a script
+    // ran, which ends the frame.
     bool RunDelayedScript(float dt);
 
     camera::FbCamera* m_pCamera = nullptr;

@@ -104,6 +104,11 @@ bool UIWidget::Load(LuaPlus::LuaObject& table)
         std::snprintf(name, sizeof(name), "Noname_widget%i", NextNonameNumber());
         m_Name = name;
     }
+    // A skin draws in place of the state images; one not loaded (only a
+    // game's own code loads skins) would leave the widget bare without a word.
+    if (m_pSkinElement && !m_pSkinElement->GetSkin())
+        LOG_MSG(util::MSG_WARNING) << "Widget " << m_Name << " names the skin " << m_pSkinElement->GetName()
+                                   << ", which is not loaded: it draws neither the skin nor its state images";
 
     UIText& text = GetTextObject();
     text.SetFont(script::GetString(table, "Font", m_pUIMan ? m_pUIMan->GetDefaultFontName() : "SmallFont"));

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "ui/ui_skin.h"
+#include "ui/ui_widget.h"
 #include "support/ui_image_fixture.h"
 
 using namespace uitest;
@@ -152,6 +153,33 @@ TEST_F(SkinTest, ElementsOutliveTheSkinsTheyWereMadeFor)
     EXPECT_TRUE(devicetest::Logged("Unable to load UI theme none.lua!"));
     EXPECT_EQ(UISkinManager::Instance().GetElementCount(), 0);
     Gfx()->EndFrame();
+}
+
+// Only a game's own code loads skins: a panel naming one that is not loaded
+// gets a widget that shows nothing where its images would be, and the log
+// says which widget and which skin, once, as the panel loads.
+TEST_F(SkinTest, APanelWidgetNamingASkinNotLoadedSaysSoOnceAndDrawsNothing)
+{
+    BeginFrame(128, 64);
+    WriteSkins();
+    UISkinManager::Instance().LoadSkins("skins.lua");
+    WriteSolidPng("sk/off.png", 4, 4, 0xFFFFFFFF);
+    WriteText("sk/skinned.ui",
+              "Panel = { Name = 'SkinPanel', Pos = { 0, 0 }, Size = { 1, 1 }, Children = {\n"
+              "  { Name = 'Framed', SkinElement = 'FRAME', MouseOff = 'sk/off.png' },\n"
+              "  { Name = 'Bare', SkinElement = 'Gone', MouseOff = 'sk/off.png' } } }\n");
+    ui::UIWidget* panel = ui::GetUIMan().AddPanel("sk/skinned.ui");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(logcap::Count("which is not loaded"), 1) << logcap::Text();
+    EXPECT_TRUE(devicetest::Logged(
+        "Widget Bare names the skin Gone, which is not loaded: it draws neither the skin nor its state images"));
+    d3d8::ResetStats();
+    panel->GetWidgetByName("Bare")->Render(false);
+    EXPECT_EQ(d3d8::Stats().draws, 0u);
+    panel->GetWidgetByName("Framed")->Render(false);
+    EXPECT_EQ(d3d8::Stats().draws, 9u);
+    Gfx()->EndFrame();
+    ui::GetUIMan().ClearPanels();
 }
 
 struct FitCase {
