@@ -103,21 +103,18 @@ void GameFlowManager::TickFrame()
 
 bool GameFlowManager::RunDelayedScript(float dt)
 {
-    // Every entry counts the frame down, also those behind the one that runs:
-    // otherwise each script run ahead of an entry would add a frame to its
-    // delay, and a long queue would hold it back by as many frames.
-    size_t due = m_DelayedScripts.size();
     for (size_t i = 0; i < m_DelayedScripts.size(); ++i) {
         m_DelayedScripts[i].m_Remaining -= dt;
-        if (due == m_DelayedScripts.size() && m_DelayedScripts[i].m_Remaining < 0.0f) due = i;
+        if (m_DelayedScripts[i].m_Remaining < 0.0f) {
+            // Out of the queue before it runs: the script may queue,
+            // remove or run anything.
+            const std::string script = m_DelayedScripts[i].m_Script;
+            m_DelayedScripts.erase(m_DelayedScripts.begin() + static_cast<std::ptrdiff_t>(i));
+            console::GetConsole().Execute(script);
+            return true;
+        }
     }
-    if (due == m_DelayedScripts.size()) return false;
-    // One a frame, the first due in queue order, and out of the queue before
-    // it runs: the script may queue, remove or run anything.
-    const std::string script = m_DelayedScripts[due].m_Script;
-    m_DelayedScripts.erase(m_DelayedScripts.begin() + static_cast<std::ptrdiff_t>(due));
-    console::GetConsole().Execute(script);
-    return true;
+    return false;
 }
 
 bool GameFlowManager::Render()

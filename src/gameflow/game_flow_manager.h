@@ -104,8 +104,7 @@ private:
     GameFlowManager& operator=(const GameFlowManager&) = delete;
 
     void TickFrame();
-    // Counts every entry down and runs the first one due; true when a script
-    // ran, which ends the frame.
+    // Counts the queue down; true when a script ran, which ends the frame.
     bool RunDelayedScript(float dt);
 
     camera::FbCamera* m_pCamera = nullptr;
