@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -129,28 +130,51 @@ bool PumpUntilSettled(WindowHandlerWin32& handler, const XWindow& window)
     });
 }
 
+// The game's window of 640 x 480 on the desktop, shown as the game shows
+// it; OpenGame returns once it is shown, active and at rest.
+class GameOnDesktop : public ManagedDesktop {
+protected:
+    void OpenGame()
+    {
+        StartDesktop();
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_pHandler = new WindowHandlerWin32(nullptr);
+        ASSERT_TRUE(m_pHandler->CreateAppWindow("TarvikDesktopTest", "Desktop test", 0, 0, 640, 480));
+        m_pApp = new GameApp(m_pHandler);
+        ShowWindow(m_pHandler->GetHandle(), SW_SHOWNORMAL);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo(win32::GetSDLWindow(m_pHandler->GetHandle()), &info)) << SDL_GetError();
+        m_pWindow.reset(new XWindow(m_Server.Display(), info.info.x11.window));
+        ASSERT_TRUE(m_pWindow->IsOpen());
+        ASSERT_TRUE(PumpUntil(*m_pHandler, [&] { return m_pWindow->IsShown() && m_pHandler->IsActive(); }));
+        ASSERT_TRUE(PumpUntilSettled(*m_pHandler, *m_pWindow));
+    }
+    void TearDown() override
+    {
+        m_pWindow.reset();
+        delete m_pApp;
+        delete m_pHandler;
+        ManagedDesktop::TearDown();
+    }
+
+    WindowHandlerWin32* m_pHandler = nullptr;
+    GameApp* m_pApp = nullptr;
+    std::unique_ptr<XWindow> m_pWindow;
+};
+
 // openbox slides a window from the bottom of the screen back to its place
 // when it restores it; the window reports itself restored as the slide
 // begins. Three cycles, each brought back where the first one started.
-class RestoredWindow : public ManagedDesktop {};
+class RestoredWindow : public GameOnDesktop {};
 
 TEST_F(RestoredWindow, ComesBackWhereItWasAfterEachMinimise)
 {
-    StartDesktop();
+    OpenGame();
     if (IsSkipped() || HasFatalFailure()) return;
-
-    WindowHandlerWin32* handler = new WindowHandlerWin32(nullptr);
-    ASSERT_TRUE(handler->CreateAppWindow("TarvikRestoreTest", "Restore test", 0, 0, 640, 480));
-    GameApp* app = new GameApp(handler);
+    WindowHandlerWin32* handler = m_pHandler;
+    const XWindow& window = *m_pWindow;
     const HWND hwnd = handler->GetHandle();
-    ShowWindow(hwnd, SW_SHOWNORMAL);
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(win32::GetSDLWindow(hwnd), &info)) << SDL_GetError();
-    const XWindow window(m_Server.Display(), info.info.x11.window);
-    ASSERT_TRUE(window.IsOpen());
-    ASSERT_TRUE(PumpUntil(*handler, [&] { return window.IsShown() && GetActiveWindow() == hwnd; }));
-    ASSERT_TRUE(PumpUntilSettled(*handler, window));
     const Place home = window.OnScreen();
     EXPECT_EQ(GameRecord(hwnd), home) << "the game's record differs from the screen from the start";
 
@@ -166,9 +190,6 @@ TEST_F(RestoredWindow, ComesBackWhereItWasAfterEachMinimise)
         EXPECT_EQ(window.OnScreen(), home) << "on the screen after restore " << cycle;
         EXPECT_EQ(GameRecord(hwnd), home) << "in the game's record after restore " << cycle;
     }
-
-    delete app;
-    delete handler;
 }
 
 // Minimised by the window manager and restored by the user 0.4 s later, as a
@@ -181,28 +202,18 @@ struct HeardKeys : input::KeyboardListener {
     std::vector<uint32_t> codes;
 };
 
-class MinimisedAndRestored : public ManagedDesktop, public ::testing::WithParamInterface<bool> {};
+class MinimisedAndRestored : public GameOnDesktop, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(MinimisedAndRestored, StaysShownAndTakesTheNextKeys)
 {
     const bool busy = GetParam();
-    StartDesktop();
-    if (IsSkipped() || HasFatalFailure()) return;
     const std::string xdotool = xserver::FindProgram("xdotool");
     if (xdotool.empty()) GTEST_SKIP() << "xdotool is needed to type";
-
-    WindowHandlerWin32* handler = new WindowHandlerWin32(nullptr);
-    ASSERT_TRUE(handler->CreateAppWindow("TarvikMinimiseTest", "Minimise test", 0, 0, 640, 480));
-    GameApp* app = new GameApp(handler);
+    OpenGame();
+    if (IsSkipped() || HasFatalFailure()) return;
+    WindowHandlerWin32* handler = m_pHandler;
+    const XWindow& window = *m_pWindow;
     const HWND hwnd = handler->GetHandle();
-    ShowWindow(hwnd, SW_SHOWNORMAL);
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(win32::GetSDLWindow(hwnd), &info)) << SDL_GetError();
-    const XWindow window(m_Server.Display(), info.info.x11.window);
-    ASSERT_TRUE(window.IsOpen());
-    ASSERT_TRUE(PumpUntil(*handler, [&] { return window.IsShown() && handler->IsActive(); }));
-    ASSERT_TRUE(PumpUntilSettled(*handler, window));
 
     window.Iconify();
     if (busy) {
@@ -235,9 +246,6 @@ TEST_P(MinimisedAndRestored, StaysShownAndTakesTheNextKeys)
     ASSERT_EQ(0, typed.status) << typed.err;
     EXPECT_TRUE(PumpUntil(*handler, [&] { return !heard.codes.empty(); })) << "the key typed after the restore was lost";
     EXPECT_EQ((std::vector<uint32_t>{'G'}), heard.codes);
-
-    delete app;
-    delete handler;
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, MinimisedAndRestored, ::testing::Values(false, true),
