@@ -134,16 +134,22 @@ void UISprite::SetRect(const math::Vec2& pos, const math::Vec2& size, float rota
     m_Color = color;
 }
 
+math::Vec2 UISprite::TextureUV(const math::Vec2& uv) const
+{
+    if (!m_pImage) return uv;
+    return math::Vec2(uv.x * m_pImage->GetPictureU(), uv.y * m_pImage->GetPictureV());
+}
+
 void UISprite::BuildVertices(ScreenVertex* out) const
 {
-    math::Vec2 a = m_UV1, b = m_UV2;
+    math::Vec2 a = TextureUV(m_UV1), b = TextureUV(m_UV2);
     if (m_MirrorU) std::swap(a.x, b.x);
     GraphicsUtil::BuildOrientedQuad(static_cast<unsigned>(m_Orientation), m_Pos, m_Size, a, b, m_Color, out);
 }
 
 void UISprite::BuildVerticesRotated(ScreenVertex* out, float angle) const
 {
-    math::Vec2 a = m_UV1, b = m_UV2;
+    math::Vec2 a = TextureUV(m_UV1), b = TextureUV(m_UV2);
     if (m_MirrorU) std::swap(a.x, b.x);
     GraphicsUtil::BuildRotatedQuad(m_Pos, m_Size, angle, a, b, m_Color, out);
 }
@@ -175,12 +181,13 @@ void UISprite::BuildVerticesClipped(ScreenVertex* out, const math::Vec2& clipMin
         p1.y = clipMax.y;
         f1.y = 1 - (m_Pos.y + m_Size.y - clipMax.y) / m_Size.y;
     }
+    const math::Vec2 uv1 = TextureUV(m_UV1), uv2 = TextureUV(m_UV2);
     math::Vec2 a, b;
-    a.x = m_UV1.x + (m_UV2.x - m_UV1.x) * f0.x;
-    a.y = m_UV1.y + (m_UV2.y - m_UV1.y) * f0.y;
+    a.x = uv1.x + (uv2.x - uv1.x) * f0.x;
+    a.y = uv1.y + (uv2.y - uv1.y) * f0.y;
     // The far corner is interpolated from the new near corner.
-    b.x = a.x + (m_UV2.x - a.x) * f1.x;
-    b.y = a.y + (m_UV2.y - a.y) * f1.y;
+    b.x = a.x + (uv2.x - a.x) * f1.x;
+    b.y = a.y + (uv2.y - a.y) * f1.y;
     if (m_MirrorU) std::swap(a.x, b.x);
     // A quad cut at its left or top edge must start exactly at the clip edge;
     // rounding it to a whole pixel would uncover a sliver outside the clip.

@@ -112,6 +112,10 @@ public:
     void ReloadLocalized();
 
 private:
+    // The image's UVs as the texture's: a texture the program fills itself
+    // (a movie loaded as an image) may be padded past its picture, and UV 1
+    // is the picture's far edge.
+    math::Vec2 TextureUV(const math::Vec2& uv) const;
     // The texel of the mask under a point of the screen, before clamping.
     void LocalPixel(const math::Vec2& point, float& lx, float& ly) const;
 

@@ -152,7 +152,8 @@ protected:
             Name = 'Movies', Pos = { 0, 0 }, Size = { 1, 1 },
             Children = {
                 { Name = 'M', Type = 'Movie', Pos = { 0.25, 0.25 }, Size = { 0.5, 0.5 },
-                  UV1 = { 0, 1 }, UV2 = { 1, 0 }, Clip = 'k2/three.avi', )" + extra + R"( },
+                  UV1 = { 0, 1 }, UV2 = { 1, 0 }, Clip = 'k2/three.avi', )" +
+                                                  extra + R"( },
             } })");
         return panel ? panel->GetMovieWidgetByName("M") : nullptr;
     }
@@ -293,9 +294,9 @@ TEST_F(MovieWidget, TheFrameOnShowStaysAcrossEveryDeviceResetOfTheProgram)
     struct State {
         const char* name;
         bool looping, paused;
-        int ticks;           // before the reset
-        uint32_t shown;      // on show then
-        uint32_t threeLater; // three ticks (105 ms) after it
+        int ticks;            // before the reset
+        uint32_t shown;       // on show then
+        uint32_t threeLater;  // three ticks (105 ms) after it
     };
     const State states[] = {
         {"playing", true, false, 12, GREEN, BLUE},  // 420 ms: the second frame, 80 ms before the third
@@ -330,7 +331,7 @@ TEST_F(MovieWidget, TheFrameOnShowStaysAcrossEveryDeviceResetOfTheProgram)
                 Name = 'Colours', Pos = { 0, 0 }, Size = { 1, 1 },
                 Children = { { Name = 'M', Type = 'movie', Pos = { 0.25, 0.25 }, Size = { 0.5, 0.5 },
                                Clip = 'k2/colours.avi', Looping = )") +
-                                                   (state.looping ? "true" : "false") + " } } }"),
+                                                (state.looping ? "true" : "false") + " } } }"),
                       nullptr);
             Frames(state.ticks);
             if (state.paused) Lua("GetUIMan():GetPanel('Colours'):GetMovieWidgetByName('M'):PauseClip(true)");
@@ -354,8 +355,9 @@ TEST_F(MovieWidget, TheFrameOnShowStaysAcrossEveryDeviceResetOfTheProgram)
     if (m_pHandler->IsFullscreen()) m_pApp->OnFullscreenClicked(0, box);
 }
 
-// A clip of any size fills its widget, every pixel, drawn filtered as the
-// game draws its panels and unfiltered: a side that is no power of two has
+// A clip of any size fills its widget, every pixel, played by a movie
+// widget or shown as a widget's image, drawn filtered as the game draws its
+// panels and unfiltered: a side that is no power of two has
 // its texture padded past the picture, which neither shows nor bleeds into
 // the picture's edges (the 63 x 63 clip has one spare texel a side on a
 // device of powers of two).
@@ -372,22 +374,25 @@ TEST_F(MovieWidget, AClipOfAnySizeFillsItsWidget)
         spec.solid = {{255, 0, 0}};
         const std::string clip = "k2/red_" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".avi";
         ASSERT_TRUE(avitest::WriteFile(clip, avitest::MakeAvi(spec)));
-        ui::GetUIMan().ClearPanels();
-        ASSERT_NE(Load("k2/red.ui", R"(Panel = {
+        // A movie widget, and a plain widget with the clip for its image.
+        for (const char* keys : {"Type = 'movie', Clip", "MouseOff"}) {
+            ui::GetUIMan().ClearPanels();
+            ASSERT_NE(Load("k2/red.ui", R"(Panel = {
             Name = 'Red', Pos = { 0, 0 }, Size = { 1, 1 },
-            Children = { { Name = 'M', Type = 'movie', Pos = { 0.25, 0.25 }, Size = { 0.5, 0.5 },
-                           Clip = ')" + clip + "' } } }"),
-                  nullptr);
-        for (bool filtered : {true, false}) {
-            Gfx()->SetBilinearFilter(filtered);
-            DrawFrame();
-            int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-            ASSERT_TRUE(BoxOf(RED, x0, y0, x1, y1)) << clip;
-            EXPECT_EQ(x0, 50) << clip << (filtered ? ", filtered" : "");
-            EXPECT_EQ(y0, 25) << clip << (filtered ? ", filtered" : "");
-            EXPECT_EQ(x1, 149) << clip << (filtered ? ", filtered" : "");
-            EXPECT_EQ(y1, 74) << clip << (filtered ? ", filtered" : "");
-            EXPECT_EQ(CountOf(RED), 100 * 50) << clip << (filtered ? ", filtered" : "");
+            Children = { { Name = 'M', Pos = { 0.25, 0.25 }, Size = { 0.5, 0.5 }, )" +
+                                            std::string(keys) + " = '" + clip + "' } } }"),
+                      nullptr);
+            for (bool filtered : {true, false}) {
+                Gfx()->SetBilinearFilter(filtered);
+                DrawFrame();
+                int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+                ASSERT_TRUE(BoxOf(RED, x0, y0, x1, y1)) << clip;
+                EXPECT_EQ(x0, 50) << clip << (filtered ? ", filtered" : "");
+                EXPECT_EQ(y0, 25) << clip << (filtered ? ", filtered" : "");
+                EXPECT_EQ(x1, 149) << clip << (filtered ? ", filtered" : "");
+                EXPECT_EQ(y1, 74) << clip << (filtered ? ", filtered" : "");
+                EXPECT_EQ(CountOf(RED), 100 * 50) << clip << ", " << keys << (filtered ? ", filtered" : "");
+            }
         }
     }
 }
@@ -424,7 +429,8 @@ TEST_F(MovieWidget, AFilteredClipsEdgesShowOnlyTheirOwnColumn)
 
 // "UV1" and "UV2" choose a part of the picture, not of its padded texture:
 // the 5 x 3 clip upright (its texture holds its rows bottom up), then its
-// left three columns, each texel a block of the widget.
+// left three columns, each texel a block of the widget; played by a movie
+// widget, and shown as a plain widget's image.
 TEST_F(MovieWidget, UVsApplyToThePicture)
 {
     const avitest::AviSpec spec;  // 5 x 3 frames of many colours
@@ -433,24 +439,25 @@ TEST_F(MovieWidget, UVsApplyToThePicture)
         const char* uv2;
         int columns;
     } parts[] = {{"{ 1, 0 }", 5}, {"{ 0.6, 0 }", 3}};
-    for (const auto& part : parts) {
-        ui::GetUIMan().ClearPanels();
-        ASSERT_NE(Load("k2/five.ui", std::string(R"(Panel = {
+    for (const char* keys : {"Type = 'movie', Clip", "MouseOff"})
+        for (const auto& part : parts) {
+            ui::GetUIMan().ClearPanels();
+            ASSERT_NE(Load("k2/five.ui", std::string(R"(Panel = {
             Name = 'Five', Pos = { 0, 0 }, Size = { 1, 1 },
-            Children = { { Name = 'M', Type = 'movie', Pos = { 0.25, 0.25 }, Size = { 0.5, 0.5 },
+            Children = { { Name = 'M', Pos = { 0.25, 0.25 }, Size = { 0.5, 0.5 },
                            UV1 = { 0, 1 }, UV2 = )") +
-                                                part.uv2 + ", Clip = 'k2/five.avi' } } }"),
-                  nullptr);
-        DrawFrame();
-        for (int y = 0; y < spec.height; ++y)
-            for (int x = 0; x < part.columns; ++x) {
-                const avitest::Rgb c = avitest::Pixel(spec, 0, x, y);
-                const uint32_t rgb = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
-                const int px = 50 + static_cast<int>((x + 0.5f) * 100.0f / static_cast<float>(part.columns));
-                const int py = 25 + static_cast<int>((y + 0.5f) * 50.0f / static_cast<float>(spec.height));
-                EXPECT_EQ(Pixel(px, py), rgb) << "UV2 " << part.uv2 << " at " << x << "," << y;
-            }
-    }
+                                             part.uv2 + ", " + keys + " = 'k2/five.avi' } } }"),
+                      nullptr);
+            DrawFrame();
+            for (int y = 0; y < spec.height; ++y)
+                for (int x = 0; x < part.columns; ++x) {
+                    const avitest::Rgb c = avitest::Pixel(spec, 0, x, y);
+                    const uint32_t rgb = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+                    const int px = 50 + static_cast<int>((x + 0.5f) * 100.0f / static_cast<float>(part.columns));
+                    const int py = 25 + static_cast<int>((y + 0.5f) * 50.0f / static_cast<float>(spec.height));
+                    EXPECT_EQ(Pixel(px, py), rgb) << keys << ", UV2 " << part.uv2 << " at " << x << "," << y;
+                }
+        }
 }
 
 TEST_F(MovieWidget, SameClipRestartsWithAWarningAndAnEmptyNameReleases)
@@ -700,13 +707,14 @@ TEST_F(FlashWidget, LoopingRoundTripsThroughSaveAndLoad)
     struct Case {
         const char* looping;
         bool expected;
-    } cases[] = {{"'0'", false}, {"'1'", true}, {"0", false}, {"1", true},
+    } cases[] = {{"'0'", false},   {"'1'", true},  {"0", false},  {"1", true},
                  {"false", false}, {"true", true}, {"nil", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.looping);
         LuaPlus::LuaState* state = LuaPlus::LuaState::Create();
         ASSERT_EQ(state->DoString((std::string("Panel = { Name = 'Loaded', FlashMovie = 'k2/red.swf', Looping = ") +
-                                   c.looping + " }").c_str()),
+                                   c.looping + " }")
+                                      .c_str()),
                   0);
         {
             LuaPlus::LuaObject table = state->GetGlobal("Panel");
