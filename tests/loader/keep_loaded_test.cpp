@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -137,6 +138,23 @@ HWND ShowAWindow()
 
 const char* const GL_DRIVER = "_dri.so";
 
+// Where the leak check looks, the probe below says whether the GL driver is
+// still mapped: the exit handler is set before any other of the program's
+// (a constructor run ahead of the others), so it runs after every one of
+// them and after every static object's destructor, which may stop SDL's
+// video and drop a context, and before AddressSanitizer's leak check, set
+// when the sanitizer started, which runs last.
+void SayWhetherTheDriverIsMappedAtTheEnd()
+{
+    std::printf("at the end the GL driver is %s\n", Mapped(GL_DRIVER) ? "mapped" : "unmapped");
+    std::fflush(stdout);
+}
+
+__attribute__((constructor(101))) void WatchTheDriverToTheEnd()
+{
+    if (std::getenv("TARVIK_GL_DRIVER_ROW")) std::atexit(&SayWhetherTheDriverIsMappedAtTheEnd);
+}
+
 // Run as a program of its own on an X server by the rows below: a real
 // window, with or without a GL context, let go of as a test program lets go
 // of its display; the GL driver its visual loaded is still mapped at the
@@ -168,7 +186,14 @@ class GlDriverKept : public scratch::Test, public ::testing::WithParamInterface<
 
 // The driver is Mesa's under Xvfb on any machine; whether the block it keeps
 // shows as a leak once it is unmapped depends on the processor, the
-// mapping at the end does not.
+// mapping at the end does not, so each case asks for both. A window let go
+// of ("window", and "two_resets", which makes the display again after)
+// has libGLX and SDL close the driver and the GL library before the end:
+// the checked build's unloading that does nothing keeps them mapped. A GL
+// context kept for the process ("context"), as the game keeps its own,
+// holds the driver itself, unloaded or not: that case guards the leak
+// check of a program that ends with its context, whose blocks the driver
+// holds.
 TEST_P(GlDriverKept, TillTheLeakCheck)
 {
     if (!CHECKED_BUILD) GTEST_SKIP() << "built without AddressSanitizer: no leak check runs, and plain builds unload";
@@ -187,6 +212,7 @@ TEST_P(GlDriverKept, TillTheLeakCheck)
                                         "TARVIK_HEADLESS", std::string("TARVIK_GL_DRIVER_ROW=") + GetParam()});
     EXPECT_FALSE(run.timedOut) << run.err;
     EXPECT_NE(run.out.find("[  PASSED  ] 1 test."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("at the end the GL driver is mapped\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.err.find("LeakSanitizer"), std::string::npos) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -68,6 +69,32 @@ void UseOwnDisplay(xserver::XServer& server)
     ASSERT_TRUE(win32::testing::HasDisplay()) << SDL_GetError();
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool CHECKED_BUILD = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool CHECKED_BUILD = true;
+#else
+constexpr bool CHECKED_BUILD = false;
+#endif
+#else
+constexpr bool CHECKED_BUILD = false;
+#endif
+
+// Whether a library whose file name holds `name` is mapped in the process.
+bool Mapped(const std::string& name)
+{
+    std::ifstream in("/proc/self/maps");
+    const std::string maps((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return maps.find(name) != std::string::npos;
+}
+
+const char* const GL_DRIVER = "_dri.so";
+
+// Its window's visual has libGLX load the GL driver, which the window
+// layer's reset at the end has SDL and libGLX close again: the checked
+// build's unloading does nothing (platform/loader/library.h), so that the
+// driver is still mapped where the leak check runs, at the program's end.
 TEST(Xvfb, RealWindowOpensPumpsAndCloses)
 {
     xserver::XServer server;
@@ -86,6 +113,7 @@ TEST(Xvfb, RealWindowOpensPumpsAndCloses)
     ASSERT_NE(nullptr, hwnd);
     SDL_Window* sdl = win32::GetSDLWindow(hwnd);
     ASSERT_NE(nullptr, sdl);
+    EXPECT_TRUE(Mapped(GL_DRIVER)) << "the window's visual loaded no GL driver";
     int w = 0, h = 0;
     SDL_GetWindowSize(sdl, &w, &h);
     EXPECT_EQ(320, w);
@@ -136,6 +164,9 @@ TEST(Xvfb, RealWindowOpensPumpsAndCloses)
     }
     win32::testing::Reset();
     unsetenv("SDL_VIDEODRIVER");
+    if (CHECKED_BUILD) {
+        EXPECT_TRUE(Mapped(GL_DRIVER)) << "the GL driver was unmapped before the leak check";
+    }
 }
 
 // The box a player sees: its text is laid out in lines that fit the box
@@ -700,6 +731,21 @@ INSTANTIATE_TEST_SUITE_P(NotTheDisplaysLoss, GuardedFault,
 
 // ---- A window hidden as its display goes ----------------------------------
 
+// SDL asks the server whether the window is mapped before it hides it.
+// With the display gone no answer comes, Xlib leaves the answer's record as
+// it found it, and SDL reads the window's state from it all the same: from
+// what earlier calls left on the stack. Where that reads "mapped", SDL goes
+// on to wait for the server to confirm the unmapping, which a connection
+// that has ended keeps it doing for ever; where it reads "unmapped", SDL
+// returns. The stack below the caller is filled with ones first, so that
+// the state reads "mapped" in every run, and the hide waits where a guard
+// is needed, not where luck spares it.
+__attribute__((noinline)) void FillTheStackBelow()
+{
+    volatile unsigned char below[64 * 1024];
+    for (size_t i = 0; i < sizeof(below); ++i) below[i] = 1;
+}
+
 // Run by the row below in a process of its own, never by itself: a window
 // shown on the display it is given; once the row has killed the server (its
 // socket gone, a minute at most), nothing asked of the server meanwhile, the
@@ -715,6 +761,7 @@ TEST(XvfbHiddenAsLost, DISABLED_HidesTheWindowAsItsDisplayGoes)
     std::fflush(stdout);
     const std::string socket = std::string("/tmp/.X11-unix/X") + (std::getenv("DISPLAY") + 1);
     for (int wait = 0; wait < 6000 && ::access(socket.c_str(), F_OK) == 0; ++wait) ::usleep(10000);
+    FillTheStackBelow();
     ShowWindow(hwnd, SW_HIDE);
     std::printf("returned\n");
     MSG m;

@@ -563,7 +563,7 @@ TEST(BoundedChild, StopsAChildPastItsTimeOrMemoryAndBringsBackAFinishedOnesRepor
 // spinning programs of normal priority share the child's one processor, and
 // the child, at the idle priority, spins until it has once been kept from
 // running for five seconds at once, past its limit of four (a processor
-// shared so hands an idle task a few milliseconds every few seconds, and a
+// shared so hands an idle task a few milliseconds every ten seconds, and a
 // loaded machine far less). The spinning programs stop after half a minute,
 // so that no load stretches the row without end: the child then runs as the
 // machine's load lets it. Its limit leaves room for what no clock of the child sees
@@ -622,19 +622,30 @@ private:
 
 // Spins on the processor `one` at the idle priority until it has once been
 // kept from running for five seconds at once, and says so; gives up after a
-// minute.
+// minute. Then it leaves the idle priority and the one processor (as far as
+// it may: leaving the idle priority takes the right to raise one's
+// priority), so that what the child does after, and the threads it starts
+// then, wait for no spinning program: a thread started now would be kept
+// from running as the child was, while the child, blocked waiting for it,
+// would count that time as its own.
 std::string SpinUntilKeptFromRunning(const cpu_set_t& one)
 {
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return std::string("no processors");
     ::sched_setaffinity(0, sizeof(one), &one);
     const sched_param none{};
     if (::sched_setscheduler(0, SCHED_IDLE, &none) != 0) return std::string("no idle priority");
     const auto start = std::chrono::steady_clock::now();
-    for (auto last = start;;) {
+    std::string said;
+    for (auto last = start; said.empty();) {
         const auto now = std::chrono::steady_clock::now();
-        if (now - last > std::chrono::seconds(5)) return std::string("kept from running for 5 s at once");
-        if (now - start > std::chrono::minutes(1)) return std::string("never kept from running for 5 s");
+        if (now - last > std::chrono::seconds(5)) said = "kept from running for 5 s at once";
+        else if (now - start > std::chrono::minutes(1)) said = "never kept from running for 5 s";
         last = now;
     }
+    ::sched_setscheduler(0, SCHED_OTHER, &none);
+    ::sched_setaffinity(0, sizeof(allowed), &allowed);
+    return said;
 }
 
 TEST(BoundedChild, CountsNotTheTimeABusyMachineKeptTheChildFromRunning)
@@ -665,7 +676,12 @@ TEST(IdleTimeout, EndsACommandPastItsLimit)
 
 // Run by the row below in a copy of this program under idle_timeout, never
 // by itself: spins on the processor TARVIK_IDLE_HELPER names until it has
-// been kept from running for five seconds at once.
+// been kept from running for five seconds at once, says so, and ends at
+// once. Ended so, the copy leaves out the test runner's closing and the
+// checked build's leak check, which a busy machine stretches: the leak check
+// stops the program's threads while a thread of its own looks at the memory,
+// and the main thread, stopped, is not waiting to run, so idle_timeout
+// counts that thread's wait for a processor as the command's own time.
 TEST(IdleHelper, DISABLED_SpinsUntilKeptFromRunning)
 {
     const char* processor = std::getenv("TARVIK_IDLE_HELPER");
@@ -674,11 +690,17 @@ TEST(IdleHelper, DISABLED_SpinsUntilKeptFromRunning)
     CPU_ZERO(&one);
     CPU_SET(std::atoi(processor), &one);
     std::printf("%s\n", SpinUntilKeptFromRunning(one).c_str());
+    std::fflush(stdout);
+    ::_exit(0);
 }
 
 // Nor does `idle_timeout` count the time a busy machine kept the command
 // from running, as the bounded child's limit does not (above): the command,
-// limited to four seconds, is kept from running for five at once.
+// limited to four seconds, is kept from running for five at once, so a
+// limit on the wall clock ends it. What the command runs or waits for on its
+// own, its start and its end, takes a fraction of a second at any load: the
+// spinning programs that keep it from running are the row's, and so is the
+// way it ends (above), so what else runs on the machine only stretches it.
 TEST(IdleTimeout, CountsNotTheTimeABusyMachineKeptTheCommandFromRunning)
 {
     const BusyProcessor busy;
@@ -691,6 +713,7 @@ TEST(IdleTimeout, CountsNotTheTimeABusyMachineKeptTheCommandFromRunning)
     EXPECT_EQ(run.status, 0) << "ended at the limit (124) though kept from running\n" << run.out << run.err;
     EXPECT_NE(run.out.find("kept from running for 5 s at once"), std::string::npos) << "the row shows nothing\n"
                                                                                     << run.out;
+    EXPECT_GT(run.bounds.seconds, 4.0) << "ended within the limit on the wall clock too";
 }
 
 // Test programs side by side start their X servers at once, on the same

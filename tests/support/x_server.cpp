@@ -113,7 +113,7 @@ bool XServer::Start(const std::string& xvfb, int width, int height, const std::s
         // Without -noreset the server starts itself over when its last
         // client leaves, and a program that closes its display and opens it
         // again at once (a test's reset of the window layer) may find it
-        // it between the two and fail to connect on a busy machine.
+        // between the two and fail to connect on a busy machine.
         std::vector<std::string> args = {xvfb, display, "-screen", "0", size, "-nolisten", "tcp", "-noreset"};
         if (!frameBufferDir.empty()) {
             args.push_back("-fbdir");

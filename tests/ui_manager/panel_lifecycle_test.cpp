@@ -126,7 +126,10 @@ TEST_F(PanelLifecycle, NothingComesInAboveAShownModalPanel)
 
     ASSERT_NE(Load("late.ui", PanelText("Late", "lmb_click = \"hit = 'Late'\"")), nullptr);
     Man().PushPanelToFront(screen);
-    Man().CreatePanel("Coded")->RenameWidget("Renamed");
+    UIWidget* coded = Man().CreatePanel("Coded");
+    EXPECT_EQ(PanelNames(), "Late,Screen,Coded,Dim,Box");
+    // Renamed, it leaves the list and comes back in as a new panel does.
+    coded->RenameWidget("Renamed");
     EXPECT_EQ(PanelNames(), "Late,Screen,Renamed,Dim,Box");
     Down(0.5f, 0.5f);
     EXPECT_EQ(GlobalString("hit"), "Box");
