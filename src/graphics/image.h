@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "math/vector.h"
 #include "resman/resource_file.h"
 
 // The alpha of every pixel of a surface, rows from the top; owned by the caller.
@@ -86,6 +87,8 @@ public:
     // scales its UVs by these so that UV 1 is the picture's far edge.
     float GetPictureU() const { return m_PictureU; }
     float GetPictureV() const { return m_PictureV; }
+    // A UV of the picture as the texture's.
+    math::Vec2 TextureUV(const math::Vec2& uv) const { return math::Vec2(uv.x * m_PictureU, uv.y * m_PictureV); }
 
 protected:
     std::string m_Name;

@@ -100,8 +100,7 @@ bool UIMovieWidget::Render(bool force)
     // whatever stage 0 held from the draw before.
     if (m_pMovie && m_pMovie->IsReady() && graphics) {
         // The UVs are the picture's: its texture may be padded past it.
-        const math::Vec2 picture(m_pMovie->GetPictureU(), m_pMovie->GetPictureV());
-        const math::Vec2 uv1(m_UV1.x * picture.x, m_UV1.y * picture.y), uv2(m_UV2.x * picture.x, m_UV2.y * picture.y);
+        const math::Vec2 uv1 = m_pMovie->TextureUV(m_UV1), uv2 = m_pMovie->TextureUV(m_UV2);
         ScreenVertex* vertices = GraphicsUtil::GetTempVertices();
         const unsigned count = GraphicsUtil::BuildQuad(m_Pos, m_Size, uv1, uv2, m_Color, vertices);
         m_pMovie->SetTexture(0);

@@ -136,8 +136,7 @@ void UISprite::SetRect(const math::Vec2& pos, const math::Vec2& size, float rota
 
 math::Vec2 UISprite::TextureUV(const math::Vec2& uv) const
 {
-    if (!m_pImage) return uv;
-    return math::Vec2(uv.x * m_pImage->GetPictureU(), uv.y * m_pImage->GetPictureV());
+    return m_pImage ? m_pImage->TextureUV(uv) : uv;
 }
 
 void UISprite::BuildVertices(ScreenVertex* out) const

@@ -22,6 +22,7 @@
 #include "bass/bass.h"
 #include "d3d8/d3d8.h"
 #include "loader_helpers.h"
+#include "support/leak_check.h"
 #include "support/process.h"
 #include "support/scratch.h"
 #include "support/x_server.h"
@@ -33,19 +34,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using loadertest::Mapped;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool CHECKED_BUILD = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool CHECKED_BUILD = true;
-#else
-constexpr bool CHECKED_BUILD = false;
-#endif
-#else
-constexpr bool CHECKED_BUILD = false;
-#endif
+using leakcheck::CHECKED_BUILD;
+using leakcheck::GL_DRIVER;
+using leakcheck::Mapped;
 
 const char* const HELD_BLOCK_NAME = "loader_held_block";
 
@@ -136,7 +127,6 @@ HWND ShowAWindow()
     return hwnd;
 }
 
-const char* const GL_DRIVER = "_dri.so";
 
 // Where the leak check looks, the probe below says whether the GL driver is
 // still mapped: the exit handler is set before any other of the program's

@@ -10,16 +10,11 @@
 #include <string>
 
 #include "d3d8/d3d8.h"
+#include "support/leak_check.h"
 
 namespace loadertest {
 
-// Whether a file whose path holds `library` is mapped into this process.
-inline bool Mapped(const std::string& library)
-{
-    std::ifstream in("/proc/self/maps");
-    const std::string maps((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return maps.find(library) != std::string::npos;
-}
+using leakcheck::Mapped;
 
 // A small windowed device, made and released around `use`: headless, or
 // over `window` when one is given.

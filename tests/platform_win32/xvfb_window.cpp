@@ -12,13 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/leak_check.h"
 #include "support/process.h"
 #include "loader/x11.h"
 #include "support/x_server.h"
@@ -69,27 +69,9 @@ void UseOwnDisplay(xserver::XServer& server)
     ASSERT_TRUE(win32::testing::HasDisplay()) << SDL_GetError();
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool CHECKED_BUILD = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool CHECKED_BUILD = true;
-#else
-constexpr bool CHECKED_BUILD = false;
-#endif
-#else
-constexpr bool CHECKED_BUILD = false;
-#endif
-
-// Whether a library whose file name holds `name` is mapped in the process.
-bool Mapped(const std::string& name)
-{
-    std::ifstream in("/proc/self/maps");
-    const std::string maps((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return maps.find(name) != std::string::npos;
-}
-
-const char* const GL_DRIVER = "_dri.so";
+using leakcheck::CHECKED_BUILD;
+using leakcheck::GL_DRIVER;
+using leakcheck::Mapped;
 
 // Its window's visual has libGLX load the GL driver, which the window
 // layer's reset at the end has SDL and libGLX close again: the checked
