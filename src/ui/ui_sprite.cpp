@@ -134,10 +134,7 @@ void UISprite::SetRect(const math::Vec2& pos, const math::Vec2& size, float rota
     m_Color = color;
 }
 
-math::Vec2 UISprite::TextureUV(const math::Vec2& uv) const
-{
-    return m_pImage ? m_pImage->TextureUV(uv) : uv;
-}
+math::Vec2 UISprite::TextureUV(const math::Vec2& uv) const { return m_pImage ? m_pImage->TextureUV(uv) : uv; }
 
 void UISprite::BuildVertices(ScreenVertex* out) const
 {
